@@ -154,8 +154,12 @@ void VTPersonAboutMyselfViewController::commentVantirodesk(kit::ui::Button*) {
 }
 
 void VTPersonAboutMyselfViewController::getNewBeta(kit::ui::Button*) {
-  // The same question the launch asks; the user is told its answer.
-  kit::ui::ProgressOverlay::showOn(view().get(), true);
+  // The same question the launch asks; the user is told its answer. The
+  // spinner covers the page below the bar only, so that its back arrow
+  // leaves a slow answer behind.
+  auto spinner = kit::ui::ProgressOverlay::showOn(view().get(), true);
+  const auto page = view()->bounds();
+  spinner->setFrame(Rect(0, kNaviHeight, page.width(), page.height() - kNaviHeight));
   std::weak_ptr<VTPersonAboutMyselfViewController> weak = sharedAs<VTPersonAboutMyselfViewController>();
   AFServer::registerUserWithUrl(
       "common_api.php",

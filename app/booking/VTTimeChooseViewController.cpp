@@ -50,7 +50,12 @@ VTChooseTimePickerView::VTChooseTimePickerView(const Rect& frame) : View(frame) 
   backgroundColor = Color::clear();
   const double w = frame.width(), h = frame.height();
   auto above = make<View>(Rect(0, 0, w, h - units(kSheetUnits)));
-  above->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { cancelTheChoose(); }));
+  above->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer& tap) {
+    const Point at = tap.locationInView(nullptr);
+    auto told = tappedAbove;  // the screen may replace this sheet
+    cancelTheChoose();
+    if (told) told(at);
+  }));
   addSubview(above);
   sheet_ = make<View>(Rect(0, h, w, units(kSheetUnits)));
   sheet_->backgroundColor = Color::whiteColor();
@@ -222,6 +227,14 @@ void VTTimeChooseViewController::didSelectRowAtIndexPath(TableView*, const Index
 void VTTimeChooseViewController::openSheet(long row) {
   sheet = make<VTChooseTimePickerView>(view()->bounds());
   sheet->delegate = static_cast<VTChooseTimePickerViewDelegate*>(this);  // the sheet lives in our view
+  // A tap on a row through the dim area opens that row's sheet.
+  std::weak_ptr<VTTimeChooseViewController> weak = sharedAs<VTTimeChooseViewController>();
+  sheet->tappedAbove = [weak](Point at) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (auto path = self->tableView->indexPathForRowAtPoint(self->tableView->convertPointFrom(at, nullptr)))
+      self->openSheet(path->row);
+  };
   sheet->roomStartTime = roomStartTime;
   sheet->roomEndTime = roomEndTime;
   sheet->endTime = part(roomEndTime, "hour");

@@ -5,9 +5,12 @@
 // whose items come from the calendar helpers, so every span is whole hours.
 // A sheet opens on the time its row shows (the nearest the wheel offers when
 // that time is not on it). Confirming a start moves an end it no longer fits
-// to the nearest one that does, and opens the end sheet at once;
-// "保存" hands the four parts back to the delegate and pops. Pushed by the booking form; owned by the
+// to the nearest one that does, and opens the end sheet at once. The dim
+// area above a sheet closes it; a tap there that lands on a row (the rows
+// show through it) also opens that row's sheet, so the tap that meant the row
+// is not lost. "保存" hands the four parts back to the delegate and pops. Pushed by the booking form; owned by the
 // navigation stack; the sheet lives in its view. Main thread only.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +54,9 @@ class VTChooseTimePickerView : public kit::ui::View,
   std::shared_ptr<kit::ui::PickerView> m_pickerView;
   std::shared_ptr<kit::ui::Label> nameLabel;
   kit::ui::Weak<VTChooseTimePickerViewDelegate> delegate;
+  // Told where (window points) a tap above the sheet landed, once the sheet
+  // has begun to close: the screen under it may take the tap.
+  std::function<void(kit::ui::Point)> tappedAbove;
 
   // Titles the sheet, turns the wheels to the hour and minute (or the nearest
   // ones on the wheels), slides it up.

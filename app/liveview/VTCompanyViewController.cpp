@@ -155,6 +155,8 @@ bool VTCompanyViewController::textFieldShouldReturn(TextField* field) {
   return true;
 }
 
+void VTCompanyViewController::touchesBegan(const kit::ui::Touch&) { view()->endEditing(true); }
+
 void VTCompanyViewController::gotohelpVC() {
   if (auto* nav = navigationController()) nav->pushViewController(std::make_shared<VTCompanyHelpViewController>(), true);
 }

@@ -61,6 +61,9 @@ class VTCompanyViewController : public VTBaseViewController, public kit::ui::Tex
                                      const std::string& replacement) override;
   bool textFieldShouldReturn(kit::ui::TextField* field) override;
 
+  // A touch on the screen outside the field ends editing (the keyboard goes).
+  void touchesBegan(const kit::ui::Touch& touch) override;
+
   void gotohelpVC();
   void sureBtnClick();
   void fixPassWord();

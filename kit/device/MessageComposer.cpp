@@ -1,5 +1,14 @@
 #include "kit/device/MessageComposer.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -12,7 +21,15 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/TextMeasurer.h"
 
+extern char** environ;
+
 namespace kit::device {
+
+namespace {
+// The most of the mail-handler query's answer read (a program's name).
+constexpr size_t kMailHandlerAnswerLimit = 4096;
+const std::string kCanSendMailSetting = "device.can_send_mail";
+}  // namespace
 
 ComposeService& ComposeService::shared() {
   static ComposeService service;
@@ -25,8 +42,83 @@ void ComposeService::reset() {
   auto& s = kit::Settings::shared();
   composerAvailable = true;
   canSendText = s.boolean("device.can_send_text", false);
-  canSendMail = s.boolean("device.can_send_mail", false);
+  canSendMail = s.has(kCanSendMailSetting) ? std::optional<bool>(s.boolean(kCanSendMailSetting, false)) : std::nullopt;
   outbox.clear();
+}
+
+bool ComposeService::desktopHasMailHandler(std::chrono::milliseconds limit) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
+  // What it says besides its answer is of no use to the user.
+  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const auto& a : kMailHandlerQuery) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // A group of its own, so that what it started ends with it when it is cut short.
+  posix_spawnattr_t group;
+  posix_spawnattr_init(&group);
+  posix_spawnattr_setflags(&group, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&group, 0);
+  pid_t pid = 0;
+  const int error = posix_spawnp(&pid, argv[0], &files, &group, argv.data(), environ);
+  posix_spawnattr_destroy(&group);
+  posix_spawn_file_actions_destroy(&files);
+  ::close(out[1]);
+  if (error != 0) {
+    ::close(out[0]);
+    return false;
+  }
+  // Its end is waited for, at most limit, reading its answer meanwhile (what
+  // it started may hold its output open after it ended); without a handle on
+  // its end, the end of its output stands for it.
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  std::string answer;
+  bool open = true, exited = false, dropped = false;
+  // Reads what is there; false once nothing more is (or too much came).
+  auto readSome = [&] {
+    char buffer[512];
+    const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) return true;
+    if (got <= 0) {
+      open = false;
+      return false;
+    }
+    if (answer.size() + static_cast<size_t>(got) > kMailHandlerAnswerLimit) {
+      dropped = true;  // more than a program's name: no answer
+      return false;
+    }
+    answer.append(buffer, static_cast<size_t>(got));
+    return true;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!dropped && (ended >= 0 ? !exited : open)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready[2] = {{open ? out[0] : -1, POLLIN, 0}, {ended, POLLIN, 0}};
+    const int n = left.count() > 0 ? ::poll(ready, 2, static_cast<int>(left.count())) : 0;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      dropped = true;  // not answered in time
+      break;
+    }
+    if (ready[1].revents) exited = true;
+    if (ready[0].revents) readSome();
+  }
+  if (!dropped && open && ::fcntl(out[0], F_SETFL, O_NONBLOCK) == 0)
+    while (readSome()) {
+    }
+  ::close(out[0]);
+  if (ended >= 0) ::close(ended);
+  // Ours to end: a question not answered in time, or with garbage, is dropped.
+  if (dropped) ::kill(-pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (dropped || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  return answer.find_first_not_of(" \t\r\n") != std::string::npos;
 }
 
 bool MessageComposeViewController::canSendText() {
@@ -91,7 +183,8 @@ void MessageComposeViewController::viewWillAppear(bool animated) {
 
 bool MailComposeViewController::canSendMail() {
   auto& s = ComposeService::shared();
-  return s.composerAvailable && s.canSendMail;
+  if (!s.composerAvailable) return false;
+  return s.canSendMail ? *s.canSendMail : ComposeService::desktopHasMailHandler();
 }
 
 void MailComposeViewController::setMessageBody(const std::string& body, bool isHTML) {
@@ -248,8 +341,14 @@ void MailComposeViewController::setSending(bool sending) {
   for (const auto& button : {sendButton, cancelButton})
     if (button) button->setEnabled(!sending);
   if (!view()) return;
-  if (sending) kit::ui::ProgressOverlay::showOn(view().get(), true);
-  else kit::ui::ProgressOverlay::hideAllOn(view().get(), true);
+  if (!sending) {
+    kit::ui::ProgressOverlay::hideAllOn(view().get(), true);
+    return;
+  }
+  // Said as under way: whether a program took the mail is the system's
+  // answer, told when it comes.
+  auto busy = kit::ui::ProgressOverlay::showOn(view().get(), true);
+  busy->labelText = kHandingOver;
 }
 
 void MailComposeViewController::send() {

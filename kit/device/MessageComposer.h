@@ -5,10 +5,13 @@
 // composer (recipients, body, subject, attachments), sets its delegate and
 // presents it; the user sends or cancels, the composer tells its delegate, and
 // the delegate dismisses it. What the device can do comes from the
-// ComposeService: on this Linux machine no SMS and no mail unless the settings
-// say so ("device.can_send_text", "device.can_send_mail"); tests set it and
-// finish a presented composer with finishWithResult(). Sent messages are kept in
-// the service's outbox.
+// ComposeService: on this Linux machine no SMS unless the setting
+// "device.can_send_text" says so; mail where the setting "device.can_send_mail"
+// says so, and without it where the desktop has a program for mail addresses
+// (as the phone asks whether a mail account is set up, the desktop is asked
+// each time: xdg-mime's default for "x-scheme-handler/mailto"). Tests set
+// them and finish a presented composer with finishWithResult(). Sent messages
+// are kept in the service's outbox.
 //
 // The SMS composer draws what the system's does: a navigation bar titled
 // "新信息" whose cancel button takes the bar's tint, the body, and a send
@@ -22,9 +25,12 @@
 // attachments written to files of ours when the system's hand-over takes mail
 // files (a desktop's mail program does); where it takes none, no attachment is
 // listed, since none would go. The composer waits for the answer (its buttons
-// rest meanwhile): a mail a program took finishes it as sent; one nothing took
-// leaves it open with what was written, and the system's notice says so.
+// rest meanwhile, and it says that the mail is being handed over): a mail a
+// program took finishes it as sent; one nothing took, or that nothing
+// answered for, leaves it open with what was written, and the system's notice
+// says so.
 // Main thread only.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,7 +78,17 @@ class ComposeService {
   // Whether the system offers the composers at all (old systems had none).
   bool composerAvailable = true;
   bool canSendText = false;
-  bool canSendMail = false;
+  // Empty: whether the desktop has a mail program, asked each time.
+  std::optional<bool> canSendMail;
+
+  // The desktop's question for its mail program, and how long it may take
+  // (a program that does not answer in time counts as no mail program).
+  static inline const std::vector<std::string> kMailHandlerQuery = {"xdg-mime", "query", "default",
+                                                                    "x-scheme-handler/mailto"};
+  static constexpr std::chrono::milliseconds kMailHandlerQueryLimit{3000};
+  // Whether the desktop names a program for mail addresses: the query exits
+  // 0 with a program's name. Waits for it, at most limit.
+  static bool desktopHasMailHandler(std::chrono::milliseconds limit = kMailHandlerQueryLimit);
 
   struct Sent {
     std::string kind;  // "sms" or "mail"
@@ -165,6 +181,8 @@ class MailComposeViewController : public kit::ui::ViewController, public kit::ui
   // The folder (under the data root's tmp) where attachments are written for
   // the mail program, one folder per content so that a resend reuses it.
   static inline const std::string kAttachmentsFolder = "mail-attachments";
+  // Shown while the system has the mail and has not answered.
+  static inline const std::string kHandingOver = "正在把邮件交给电脑的邮件程序";
   // Said when an attachment cannot be written for the mail program.
   static inline const std::string kAttachmentsNotWritten = "附件无法保存，邮件未发出";
   static constexpr double kNoticeSeconds = 2.0;

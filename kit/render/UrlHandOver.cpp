@@ -1,11 +1,15 @@
 #include "kit/render/UrlHandOver.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -13,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Url.h"
 #include "kit/ui/Application.h"
@@ -108,8 +113,8 @@ constexpr int kNotStarted = -1;
 
 // The openers that have not answered yet, by number: main thread only.
 struct Waiting {
-  std::function<void(bool)> answer;
-  kit::TimerId patience = 0;
+  std::function<void(UrlHandOver::OpenerAnswer)> answer;
+  kit::TimerId limit = 0;
 };
 std::map<uint64_t, Waiting>& waiting() {
   static std::map<uint64_t, Waiting> openers;
@@ -117,14 +122,14 @@ std::map<uint64_t, Waiting>& waiting() {
 }
 uint64_t nextOpener = 1;  // main thread only
 
-void answerOpener(uint64_t id, bool taken) {
+void answerOpener(uint64_t id, UrlHandOver::OpenerAnswer answer) {
   auto& openers = waiting();
   auto it = openers.find(id);
-  if (it == openers.end()) return;  // answered already
+  if (it == openers.end()) return;  // answered already (a late end is only logged)
   Waiting w = std::move(it->second);
   openers.erase(it);
-  if (w.patience) kit::RunLoop::main().cancel(w.patience);
-  w.answer(taken);
+  if (w.limit) kit::RunLoop::main().cancel(w.limit);
+  w.answer(answer);
 }
 
 // Answers an opener whose child has ended; false while it runs.
@@ -137,7 +142,8 @@ bool settle(uint64_t id) {
     status = it->second;
     children().exits.erase(it);
   }
-  answerOpener(id, *status != kNotStarted && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  const bool taken = *status != kNotStarted && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+  answerOpener(id, taken ? UrlHandOver::OpenerAnswer::Taken : UrlHandOver::OpenerAnswer::Failed);
   return true;
 }
 
@@ -149,22 +155,86 @@ void recordExit(uint64_t id, int status) {
   kit::RunLoop::main().post([id] { settle(id); });
 }
 
+// One line of the opener log: the local time, the opener and its number,
+// what happened. Any thread; a log that cannot be written loses the line.
+void logLine(const std::filesystem::path& log, const std::string& opener, uint64_t id, const std::string& what) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char when[32];
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+  const std::string line = std::string(when) + " " + opener + " (opener " + std::to_string(id) + ") " + what + "\n";
+  const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+  ::close(fd);
+}
+
+// The log the next opener writes to, opened for appending (a full one moved
+// aside first); -1 when it cannot be, and the opener's output is then dropped.
+int openOpenerLog(const std::filesystem::path& log) {
+  namespace fs = std::filesystem;
+  if (!kit::Paths::ensureFolder(log.parent_path(), true).ok()) return -1;
+  std::error_code ec;
+  if (fs::file_size(log, ec) > UrlHandOver::kOpenerLogLimit && !ec) fs::rename(log, fs::path(log) += ".1", ec);
+  return ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+}
+
+std::string endOf(int status) {
+  if (status == kNotStarted) return "could not start";
+  if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+  return "ended";
+}
+
+// The opener's standard input is empty and its output goes to the log.
+struct ChildFiles {
+  posix_spawn_file_actions_t actions;
+  int log = -1;
+  explicit ChildFiles(const std::filesystem::path& logFile) {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    log = openOpenerLog(logFile);
+    for (int out : {STDOUT_FILENO, STDERR_FILENO}) {
+      if (log >= 0) posix_spawn_file_actions_adddup2(&actions, log, out);
+      else posix_spawn_file_actions_addopen(&actions, out, "/dev/null", O_WRONLY, 0);
+    }
+  }
+  ~ChildFiles() {
+    posix_spawn_file_actions_destroy(&actions);
+    if (log >= 0) ::close(log);
+  }
+  ChildFiles(const ChildFiles&) = delete;
+  ChildFiles& operator=(const ChildFiles&) = delete;
+};
+
 bool startChild(const std::vector<std::string>& argv, uint64_t id) {
   if (argv.empty()) return false;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  const std::string opener = argv[0];
+  // The log of the data root the opener started under, whatever it is later.
+  const std::filesystem::path log = UrlHandOver::openerLog();
+  {
+    ChildFiles files(log);
+    logLine(log, opener, id, "started");
+    if (const int error = posix_spawnp(&pid, args[0], &files.actions, nullptr, args.data(), environ); error != 0) {
+      logLine(log, opener, id, std::string("could not start: ") + std::strerror(error));
+      return false;
+    }
+  }
   // Reaped on a thread of its own, so that no child is left a zombie.
   {
     std::lock_guard lock(children().mutex);
     ++children().running;
   }
-  std::thread([pid, id] {
+  std::thread([pid, id, opener, log] {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    logLine(log, opener, id, endOf(status));
     recordExit(id, status);
     std::lock_guard lock(children().mutex);
     --children().running;
@@ -222,16 +292,21 @@ std::string UrlHandOver::readableAddress(const std::string& url) {
   return text;
 }
 
-UrlHandOver::Notice UrlHandOver::noticeFor(const std::string& url, bool opened, bool taken, const std::string& title) {
+UrlHandOver::Notice UrlHandOver::noticeFor(const std::string& url, bool opened, OpenerAnswer answer,
+                                           const std::string& title) {
   auto named = [&](const std::string& address) { return title.empty() ? readableAddress(address) : title; };
   if (!opened) return {"没有可以打开此地址的应用", named(url)};
   std::string scheme = schemeOf(url);
   if (scheme == "mailto") {
     const std::string to = readableAddress(addressPart(url));
-    return {taken ? "邮件已交给电脑的邮件程序" : "无法打开电脑的邮件程序，邮件未发出", to};
+    switch (answer) {
+      case OpenerAnswer::Taken: return {"邮件已交给电脑的邮件程序", to};
+      case OpenerAnswer::Failed: return {"无法打开电脑的邮件程序，邮件未发出", to};
+      case OpenerAnswer::NoAnswer: return {"电脑的邮件程序没有应答，邮件未发出", to};
+    }
   }
   if (const std::string web = browserAddress(url); !web.empty())
-    return {taken ? "已在浏览器中打开" : "无法打开浏览器", named(web)};
+    return {takenAfter(url, answer) ? "已在浏览器中打开" : "无法打开浏览器", named(web)};
   // A desktop has no telephone, no SMS and no phone settings: say so.
   if (scheme == "tel" || scheme == "telprompt") return {"电脑不能拨打电话，请用手机拨打", addressPart(url)};
   if (scheme == "sms") return {"电脑不能发送短信，请用手机发送至", addressPart(url)};
@@ -240,17 +315,23 @@ UrlHandOver::Notice UrlHandOver::noticeFor(const std::string& url, bool opened, 
   return {"电脑上没有“" + scheme + "”应用，未能打开", named(url)};
 }
 
+bool UrlHandOver::takenAfter(const std::string& url, OpenerAnswer answer) {
+  if (answer != OpenerAnswer::NoAnswer) return answer == OpenerAnswer::Taken;
+  // A mail nobody answered for stays with its writer; a page is not lost.
+  return schemeOf(url) != "mailto";
+}
+
 void UrlHandOver::handOver(const std::string& url, bool opened, const Application::OpenURLOptions& options,
                            Application::OpenURLCompletion done) {
   // Only a web or mail address reaches the desktop's opener.
   const auto argv = opened ? openerCommand(url, options.mailFiles) : std::vector<std::string>{};
   if (argv.empty()) {
-    showNotice(noticeFor(url, opened, false, options.title));
+    showNotice(noticeFor(url, opened, OpenerAnswer::Failed, options.title));
     return done(false);
   }
-  runOpener(argv, [url, title = options.title, done = std::move(done)](bool taken) {
-    showNotice(noticeFor(url, true, taken, title));
-    done(taken);
+  runOpener(argv, [url, title = options.title, done = std::move(done)](OpenerAnswer answer) {
+    showNotice(noticeFor(url, true, answer, title));
+    done(takenAfter(url, answer));
   });
 }
 
@@ -261,7 +342,9 @@ void UrlHandOver::install() {
   app.removeInstalledScheme("maps");
 }
 
-void UrlHandOver::runOpener(const std::vector<std::string>& argv, std::function<void(bool taken)> answer) {
+std::filesystem::path UrlHandOver::openerLog() { return kit::Paths::library() / "Logs" / "openers.log"; }
+
+void UrlHandOver::runOpener(const std::vector<std::string>& argv, std::function<void(OpenerAnswer)> answer) {
   const uint64_t id = nextOpener++;
   waiting()[id] = Waiting{std::move(answer), 0};
   if (!startChild(argv, id)) {
@@ -270,10 +353,10 @@ void UrlHandOver::runOpener(const std::vector<std::string>& argv, std::function<
     kit::RunLoop::main().post([id] { settle(id); });
     return;
   }
-  // Still running after the patience: its program is up in the foreground.
-  waiting()[id].patience = kit::RunLoop::main().postAfter(kOpenerPatience, [id] {
-    if (auto it = waiting().find(id); it != waiting().end()) it->second.patience = 0;
-    answerOpener(id, true);
+  // Still running at the limit: no answer (its end is then only logged).
+  waiting()[id].limit = kit::RunLoop::main().postAfter(kOpenerLimit, [id] {
+    if (auto it = waiting().find(id); it != waiting().end()) it->second.limit = 0;
+    answerOpener(id, OpenerAnswer::NoAnswer);
   });
 }
 

@@ -9,19 +9,29 @@
 // (xdg-email --attach). The opener is started as a child process, no shell
 // between, with the address as its last argument, and nothing a page chose
 // ever becomes an option. The opener's answer is its exit status: 0 is taken,
-// anything else (or an opener that cannot start) is not; one still running
-// after kOpenerPatience has started its program in the foreground and counts
-// as taken. Only then does a notice on the key window say what happened (the
-// page opened in the browser, the mail handed to the mail program, or that
-// nothing took it) and the caller's completion learn it. What a desktop has
-// no application for (calls, texts, the phone's settings and maps) is said to
-// be impossible here, never as if it had happened, as is any other
+// anything else (or an opener that cannot start) is not. One still running
+// after kOpenerLimit (far longer than an opener takes to find no program) has
+// not answered: a mail is then not taken, so that its writer keeps it and may
+// send it again; a web address is, since its browser most likely runs in the
+// opener's foreground and nothing is lost either way. Only then does a notice
+// on the key window say what happened (the page opened in the browser, the
+// mail handed to the mail program, or that nothing took it) and the caller's
+// completion learn it; an answer after that is only logged. What a desktop
+// has no application for (calls, texts, the phone's settings and maps) is
+// said to be impossible here, never as if it had happened, as is any other
 // application of the phone, named by its scheme; a refused address, that
 // nothing can open it. Notices name what was opened (the caller's title, else
-// the address made readable), never a percent-encoded address. Installed by
-// the desktop host; main thread only (the children are waited for on threads
-// of their own, whose answers come back through the main run loop).
+// the address made readable), never a percent-encoded address.
+//
+// What an opener prints (xdg-utils print the whole address, a mail's text
+// included) goes to openerLog() under the data root, never to the terminal;
+// the log also says when each opener started and how it ended, without its
+// arguments. Installed by the desktop host; main thread only (the children
+// are waited for on threads of their own, whose answers come back through the
+// main run loop).
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,10 +44,13 @@ class UrlHandOver {
  public:
   // How long a notice stays.
   static constexpr double kNoticeSeconds = 2.0;
-  // How long an opener may run before it counts as having taken the address:
-  // one that finds no program fails within moments, one that started its
-  // program in the foreground runs as long as that program does.
-  static constexpr std::chrono::milliseconds kOpenerPatience{4000};
+  // How long an opener may run before it counts as not answering. xdg-email
+  // takes up to 7 s on a loaded machine to find that no mail program is set
+  // up; one that started its program in the foreground runs as long as that
+  // program does.
+  static constexpr std::chrono::milliseconds kOpenerLimit{15000};
+  // Past this size the opener log starts again (the old one kept as ".1").
+  static constexpr std::uintmax_t kOpenerLogLimit = 1 << 20;
   // The programs that open web and mail addresses on the desktop (they start
   // the browser or the mail program the user chose); both from xdg-utils.
   static inline const char* const kBrowserOpener = "xdg-open";
@@ -69,14 +82,22 @@ class UrlHandOver {
     std::string address;
     friend bool operator==(const Notice&, const Notice&) = default;
   };
-  // The notice shown for url (taken: the opener's answer; title: what the
-  // address is, named instead of it when given).
-  static Notice noticeFor(const std::string& url, bool opened, bool taken, const std::string& title = {});
+  // How an opener answered: it exited 0; it ended otherwise or could not
+  // start; it was still running at kOpenerLimit.
+  enum class OpenerAnswer { Taken, Failed, NoAnswer };
+  // The notice shown for url (answer: the opener's; title: what the address
+  // is, named instead of it when given).
+  static Notice noticeFor(const std::string& url, bool opened, OpenerAnswer answer, const std::string& title = {});
+  // Whether the caller is told that url was taken after its opener's answer.
+  static bool takenAfter(const std::string& url, OpenerAnswer answer);
 
   // Starts argv (argv[0] looked up on PATH) as a child process without a
-  // shell and tells answer, once and on the main run loop, whether it took
-  // its address (see above).
-  static void runOpener(const std::vector<std::string>& argv, std::function<void(bool taken)> answer);
+  // shell, its output to the opener log, and tells answer, once and on the
+  // main run loop, how it answered (see above).
+  static void runOpener(const std::vector<std::string>& argv, std::function<void(OpenerAnswer)> answer);
+  // The file the openers' output goes to: "Library/Logs/openers.log" under
+  // the data root, readable by the user only.
+  static std::filesystem::path openerLog();
   // Runs the main loop until every opener started so far has answered and
   // every child has ended, or the time-out; false on the time-out. Main thread.
   static bool waitForAnswers(std::chrono::milliseconds timeout);

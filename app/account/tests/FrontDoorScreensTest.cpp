@@ -146,8 +146,9 @@ TEST_F(FrontDoorScreensTest, TheLoginScreensOtherWaysHeadingIsDrawn) {
 // "意见反馈" with a mail account: the composer opens with the feedback box,
 // the subject, the logo listed (it goes with the mail) and the body's prompt
 // drawn where the body is empty; the user taps the body and writes, and the
-// writing is drawn. "发送" with no opener on the desktop leaves the composer
-// open with the mail as written and the notice says it was not sent; with
+// writing is drawn. "发送" with no opener on the desktop, or one that fails
+// only after seconds or does not answer, leaves the composer open with the
+// mail as written and the notice says it was not sent; with
 // the opener there the mail program gets one mailto: address carrying the
 // recipient, the subject and the body as written, and the logo as a PNG file
 // to attach; the composer closes and the screen says where the mail went.
@@ -198,6 +199,42 @@ TEST_F(FrontDoorScreensTest, TheFeedbackMailIsNeverLostAndGoesWithItsLogo) {
   frame("account_feedback_mail_not_sent");
   ProgressOverlay::hideAllOn(window.get(), false);
   driver.runPending();
+
+  // An opener that answers only after seconds (xdg-email finding no mail
+  // program on a loaded machine), or not at all: meanwhile the composer says,
+  // drawn, that the mail is being handed over; then the mail is still there,
+  // not sent, and the hanging opener's end changes nothing.
+  const double limit = std::chrono::duration<double>(kit::render::UrlHandOver::kOpenerLimit).count();
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "fails late" : "no answer");
+    opener->answerWith(Answer::Held);
+    ASSERT_TRUE(driver.tap(mail->sendButton));
+    driver.advance(limit - 0.5);
+    ASSERT_EQ(more->presentedViewController(), mail) << "the composer closed before the answer";
+    auto busy = ProgressOverlay::overlayFor(mail->view().get());
+    ASSERT_TRUE(busy) << tree();
+    EXPECT_EQ(busy->labelText, kit::device::MailComposeViewController::kHandingOver);
+    EXPECT_TRUE(ProgressOverlay::overlaysOn(window.get()).empty()) << "said before the answer";
+    if (answers) {
+      frame("account_feedback_mail_handing_over");
+      opener->release(3);
+      ASSERT_TRUE(kit::render::UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+    } else {
+      driver.advance(0.5);
+    }
+    driver.finishAnimations();
+    ASSERT_EQ(more->presentedViewController(), mail) << "the composer closed with the mail\n" << tree();
+    EXPECT_EQ(mail->messageBody(), "预订很顺利，希望多开几家琴房。\n谢谢！");
+    EXPECT_TRUE(mail->sendButton->enabled());
+    notices = ProgressOverlay::overlaysOn(window.get());
+    ASSERT_FALSE(notices.empty()) << tree();
+    EXPECT_EQ(notices.back()->labelText, answers ? "无法打开电脑的邮件程序，邮件未发出" : "电脑的邮件程序没有应答，邮件未发出");
+    ProgressOverlay::hideAllOn(window.get(), false);
+    opener->release(0);
+    ASSERT_TRUE(kit::render::UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+    driver.runPending();
+    EXPECT_EQ(more->presentedViewController(), mail);
+  }
 
   // The opener installed: the mail goes, the logo with it.
   opener->answerWith(Answer::Taken);

@@ -3,6 +3,10 @@
 // version, and the Weibo feedback post with its topics and the product's site.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "app/account/VTPersonMoreAboutViewController.h"
 #include "app/account/tests/AccountTestSupport.h"
 #include "app/foundation/Singleton.h"
@@ -10,6 +14,8 @@
 #include "app/foundation/VTSinaShareEditViewController.h"
 #include "kit/device/MessageComposer.h"
 #include "kit/render/HtmlPageLoader.h"
+#include "kit/render/InputRouter.h"
+#include "kit/render/tests/RecordingBrowserOpener.h"
 #include "kit/services/SocialShare.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
@@ -39,13 +45,51 @@ class MoreAboutTest : public testing::AccountTest {
   std::shared_ptr<VTPersonMoreAboutViewController> more;
 };
 
+// Feedback opens the composer where the device can send mail: where the
+// setting says so, and without it where the desktop names a mail program (the
+// phone's mail account). Elsewhere it says there is no mail account and opens
+// nothing.
 TEST_F(MoreAboutTest, FeedbackWithoutAMailAccountSaysSoAndOpensNothing) {
-  ASSERT_TRUE(driver.tapText("意见反馈")) << tree();
-  EXPECT_EQ(driver.alertTitle(), "提示");
-  EXPECT_EQ(driver.alertMessage(), "您的邮箱账号还未设置，请前往设置");
-  ASSERT_TRUE(driver.tapAlertButton("好的"));
-  EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty());
-  EXPECT_EQ(more->presentedViewController(), nullptr);
+  std::string pattern = (std::filesystem::temp_directory_path() / "vt-more-mail-XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(pattern.data());
+  {
+    kit::render::testing::RecordingBrowserOpener desktop(dir);
+    struct Case {
+      const char* what;
+      std::optional<bool> setting;
+      std::optional<std::string> mailProgram;  // the desktop's, for mail addresses
+      bool composer;
+    };
+    for (const Case& c : {Case{"no mail program", std::nullopt, std::nullopt, false},
+                          Case{"the desktop's mail program", std::nullopt, "thunderbird.desktop", true},
+                          Case{"the setting says none", false, "thunderbird.desktop", false},
+                          Case{"the setting says one", true, std::nullopt, true}}) {
+      SCOPED_TRACE(c.what);
+      desktop.setMailHandler(c.mailProgram);
+      kit::Value device = kit::Value::object({});
+      if (c.setting) device.set("can_send_mail", *c.setting);
+      useSettings(15, testing::kTestPermitCode, kit::Value::object({{"device", device}}));
+      kit::device::ComposeService::shared().reset();
+      ASSERT_TRUE(driver.tapText("意见反馈")) << tree();
+      driver.finishAnimations();
+      if (c.composer) {
+        EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty());
+        auto* mail = dynamic_cast<kit::device::MailComposeViewController*>(more->presentedViewController());
+        ASSERT_TRUE(mail) << tree();
+        EXPECT_EQ(mail->subject(), VTPersonMoreAboutViewController::kMailSubject);
+        more->dismissViewControllerAnimated(false);
+        driver.finishAnimations();
+        continue;
+      }
+      EXPECT_EQ(driver.alertTitle(), "提示");
+      EXPECT_EQ(driver.alertMessage(), "您的邮箱账号还未设置，请前往设置");
+      ASSERT_TRUE(driver.tapAlertButton("好的"));
+      EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty());
+      EXPECT_EQ(more->presentedViewController(), nullptr);
+    }
+  }
+  kit::device::ComposeService::shared().reset();
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(MoreAboutTest, TheInvoiceEntryShowsTheServersInvoicePageWithItsSaveButton) {
@@ -112,6 +156,43 @@ TEST_F(MoreAboutTest, TheVersionCheckTellsUpToDateOnlyWhenTheServerSaysSo) {
       return false;
     });
   }
+}
+
+// A slow version check (the server answers only at the request's time-out)
+// leaves the bar's back arrow working: its spinner covers the page below the
+// bar, where the entries wait for the answer, and a tap on the arrow through
+// the window's input goes back to the more page at once.
+TEST_F(MoreAboutTest, ASlowVersionCheckLeavesTheBackArrowWorking) {
+  ASSERT_TRUE(driver.tapText("关于Vantiro")) << tree();
+  auto about = shown<VTPersonAboutMyselfViewController>();
+  ASSERT_TRUE(about) << tree();
+  server.rule(kit::Value::object({{"path", "/api_v6/common_api.php"},
+                                  {"action", "get_newest_version"},
+                                  {"mode", "status"},
+                                  {"status", 200},
+                                  {"body", R"({"code":"1","msg":"","data":{"version":"6.0.2"}})"},
+                                  {"hold", true},
+                                  {"times", 1}}));
+  kit::render::InputRouter router(window.get());
+  auto tapOn = [&](kit::ui::View& v) {
+    const auto p = v.convertPointTo(v.bounds().center(), nullptr);
+    router.pointerDown(p);
+    router.pointerUp(p);
+    driver.finishAnimations();
+  };
+  auto check = driver.findByText("检查新版本");
+  ASSERT_TRUE(check) << tree();
+  tapOn(*check);
+  auto spinner = kit::ui::ProgressOverlay::overlayFor(about->view().get());
+  ASSERT_TRUE(spinner) << "no spinner while the check runs\n" << tree();
+  EXPECT_TRUE(spinner->isShowing());
+  // The page's entries wait for the answer.
+  tapOn(*driver.findByText("去微博吐槽"));
+  EXPECT_EQ(top<VTPersonAboutMyselfViewController>(*nav), about) << "an entry answered under the spinner";
+  ASSERT_TRUE(about->backButton);
+  tapOn(*about->backButton);
+  EXPECT_EQ(top<VTPersonMoreAboutViewController>(*nav), more) << "the back arrow is covered\n" << tree();
+  server.control(kit::Value::object({{"release", true}}));
 }
 
 }  // namespace

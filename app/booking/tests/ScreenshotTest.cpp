@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/booking/VTClassDetialViewController.h"
@@ -35,6 +36,7 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/render/HtmlPageLoader.h"
+#include "kit/render/InputRouter.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Button.h"
@@ -307,6 +309,82 @@ TEST_F(BookingScreenshotTest, TimeSheetsOpenOnTheTimesTheirRowsShow) {
   EXPECT_EQ(rowText(1), "21 : 00");
   kit::render::Renderer::render(*window, kScale, Qt::white)
       .save(QString::fromStdString(screenshotPath("booking_time_after_new_start").string()));
+}
+
+// The time form through the window's input, as a user works it: a start
+// chosen on the wheel and confirmed opens the end sheet at once, over the
+// dimmed rows that still show through. The user's next tap, on a row, is the
+// form's: the sheet under way closes and that row's sheet opens, drawn; a tap
+// on the dim area elsewhere only closes the sheet.
+TEST_F(BookingScreenshotTest, TheTimeFormTakesTheFirstTapAfterItsWheelCloses) {
+  kit::render::InputRouter router(window.get());
+  auto tapAt = [&](Point p) {
+    router.pointerDown(p);
+    router.pointerUp(p);
+    driver.runPending();
+  };
+  auto middle = [](View& v) { return v.convertPointTo(v.bounds().center(), nullptr); };
+  // A user's pace: the sheets have moved by the next touch.
+  auto pause = [&] { driver.advance(1.0); };
+  struct Case {
+    const char* tapped;
+    std::optional<long> row;  // the row tapped through the dim area, none: the area below the rows
+  } cases[] = {{"上课结束时间", 1}, {"上课开始时间", 0}, {"the dim area below the rows", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("then a tap on ") + c.tapped);
+    auto form = demoStoreForm();
+    auto nav = std::make_shared<CustomNavigationController>(form);
+    nav->setNavigationBarHidden(true);
+    window->setRootViewController(nav);
+    driver.finishAnimations();
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return form->maxRoomNumber.has_value(); }, kWaitLimit)) << tree();
+    ASSERT_TRUE(driver.tapRow(form->tableView.get(), IndexPath::indexPathForRow(2, 0))) << tree();
+    driver.finishAnimations();
+    auto time = std::dynamic_pointer_cast<VTTimeChooseViewController>(nav->topViewController()->sharedAs<ViewController>());
+    ASSERT_TRUE(time) << tree();
+    auto row = [&](long r) { return middle(*time->tableView->cellForRowAtIndexPath(IndexPath::indexPathForRow(r, 0))); };
+    tapAt(row(0));
+    pause();
+    ASSERT_TRUE(time->sheet && time->sheet->superview()) << "the start sheet did not open\n" << tree();
+    ASSERT_EQ(time->sheet->chooseType, VTChooseTimePickerView::kStart);
+    // The hour wheel turned by a drag.
+    PickerView& wheels = *time->sheet->m_pickerView;
+    const Rect wheelsRect = wheels.convertRectTo(wheels.bounds(), nullptr);
+    const Point from{wheelsRect.x() + wheelsRect.width() / 6, wheelsRect.y() + wheelsRect.height() / 2};
+    router.pointerDown(from);
+    for (int i = 1; i <= 10; ++i) router.pointerMoved({from.x, from.y - 4.0 * i});
+    router.pointerUp({from.x, from.y - 40});
+    pause();
+    Button* sure = nullptr;
+    for (const auto& b : driver.findAll<Button>(time->sheet.get()))
+      if (b->currentTitle() == "确定") sure = b.get();
+    ASSERT_TRUE(sure) << tree();
+    tapAt(middle(*sure));
+    pause();
+    const auto endSheet = time->sheet;
+    ASSERT_TRUE(endSheet && endSheet->superview()) << tree();
+    ASSERT_EQ(endSheet->chooseType, VTChooseTimePickerView::kEnd) << "a confirmed start opens the end sheet";
+    const std::string start = time->rowTime(0);
+    ASSERT_NE(start, "8 : 30") << "the wheel's turn was not taken";
+
+    tapAt(c.row ? row(*c.row) : Point{187, 300});
+    pause();
+    EXPECT_EQ(endSheet->superview(), nullptr) << "the sheet under way did not close\n" << tree();
+    EXPECT_EQ(time->rowTime(0), start) << "the tap changed the chosen start";
+    if (!c.row) {
+      EXPECT_EQ(time->sheet, endSheet) << "a tap beside the rows opened a sheet";
+      continue;
+    }
+    ASSERT_TRUE(time->sheet != endSheet && time->sheet->superview()) << "the tap on " << c.tapped << " was lost\n"
+                                                                      << tree();
+    EXPECT_EQ(time->sheet->chooseType, *c.row == 0 ? VTChooseTimePickerView::kStart : VTChooseTimePickerView::kEnd);
+    const std::string title = *c.row == 0 ? "请选择开始时间" : "请选择结束时间";
+    EXPECT_EQ(time->sheet->nameLabel->text(), title);
+    window->layoutIfNeeded();
+    const QImage drawn = kit::render::Renderer::render(*window, 1, Qt::white);
+    const Rect label = time->sheet->nameLabel->convertRectTo(time->sheet->nameLabel->bounds(), nullptr);
+    EXPECT_GT(ink(drawn, QRectF(label.x(), label.y(), label.width(), label.height())), 20) << "the sheet is not drawn";
+  }
 }
 
 // The order confirmation with a remark typed and then a coupon picked while

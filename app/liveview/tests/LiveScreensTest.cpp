@@ -31,6 +31,7 @@
 #include "kit/services/SocialShare.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/ImageEditor.h"
+#include "kit/ui/Keyboard.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/TableView.h"
@@ -223,6 +224,46 @@ TEST_F(LiveScreensTest, TheConfirmButtonWantsFiveCharacters) {
   driver.clearText(screen->passFiled.get());
   ASSERT_TRUE(driver.type(screen->passFiled.get(), "1234"));
   EXPECT_FALSE(screen->sureBtn->userInteractionEnabled);
+}
+
+// A tap on the screen outside the password field ends editing, wherever it
+// lands (the page, the tips, the confirm button while it takes no touches,
+// the box around the field): the keyboard goes and is drawn no more; what was
+// typed stays. A tap in the field brings it back.
+TEST_F(LiveScreensTest, ATapOutsideThePasswordFieldPutsTheKeyboardAway) {
+  auto screen = entry();
+  kit::render::InputRouter router(window.get());
+  auto tapAt = [&](kit::ui::Point p) {
+    router.pointerDown(p);
+    router.pointerUp(p);
+    driver.finishAnimations();
+  };
+  auto middle = [](kit::ui::View& v) { return v.convertPointTo(v.bounds().center(), nullptr); };
+  tapAt(middle(*screen->passFiled));
+  ASSERT_TRUE(router.textInputFocused()) << tree();
+  router.typeText("123");
+  ASSERT_EQ(screen->passFiled->text(), "123");
+  const auto box = screen->passBakView->convertRectTo(screen->passBakView->bounds(), nullptr);
+  struct Case {
+    const char* where;
+    kit::ui::Point at;
+  } cases[] = {
+      {"the page below the form", {187, 380}},
+      {"the tips", middle(*screen->tipsLabel)},
+      {"the inert confirm button", middle(*screen->sureBtn)},
+      {"the box's rounded end", {box.x() + 6, box.y() + box.height() / 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    tapAt(middle(*screen->passFiled));
+    ASSERT_TRUE(kit::ui::Keyboard::isVisible()) << "the field's tap brings no keyboard";
+    tapAt(c.at);
+    EXPECT_FALSE(router.textInputFocused()) << tree();
+    EXPECT_FALSE(screen->passFiled->isFirstResponder());
+    EXPECT_FALSE(kit::ui::Keyboard::isVisible()) << "the keyboard is still drawn";
+    EXPECT_EQ(screen->passFiled->text(), "123");
+    EXPECT_EQ(top<VTCompanyViewController>(), screen.get()) << "the tap opened something";
+  }
 }
 
 TEST(RemainingTimeTest, UnitsAndTheEnd) {

@@ -2,8 +2,11 @@
 // fixture pictures.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "kit/device/ImagePicker.h"
 #include "kit/device/MessageComposer.h"
@@ -11,6 +14,7 @@
 #include "kit/device/tests/ExifFixture.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Paths.h"
+#include "kit/foundation/Settings.h"
 #include "kit/foundation/RunLoop.h"
 
 namespace kit::device {
@@ -55,6 +59,62 @@ TEST(Composers, WhatTheDeviceCanSendAndWhatWasSent) {
   EXPECT_EQ(service.outbox[0].body, "分享内容");
   EXPECT_EQ(service.outbox[1].attachments, 1u);
   service.reset();
+}
+
+// Mail where the setting says so; without it, where the desktop names a
+// program for mail addresses. The desktop's question is a script of ours
+// first on PATH, answering as it is told; one that does not answer in time,
+// or answers garbage, names no program.
+TEST(Composers, MailGoesWhereTheSettingOrTheDesktopNamesAMailProgram) {
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "vt-mail-handler-XXXXXX").string();
+  const fs::path dir = mkdtemp(tmpl.data());
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const auto limit = std::chrono::milliseconds(400);
+  struct Case {
+    const char* what;
+    std::optional<bool> setting;
+    std::string script;  // the desktop's xdg-mime; empty: none on PATH
+    bool desktop;        // whether the desktop names a mail program
+    bool hangs;          // answered only by the limit
+  };
+  // Answers only the question for mail addresses, as xdg-mime does.
+  const std::string asked = "[ \"$*\" = 'query default x-scheme-handler/mailto' ] || exit 1\n";
+  const Case cases[] = {
+      {"a mail program", std::nullopt, asked + "echo thunderbird.desktop\n", true, false},
+      {"none set", std::nullopt, asked + "exit 0\n", false, false},
+      {"no xdg-mime", std::nullopt, "", false, false},
+      {"a failing question", std::nullopt, asked + "echo thunderbird.desktop\nexit 4\n", false, false},
+      {"blank answer", std::nullopt, asked + "printf ' \\n'\n", false, false},
+      {"garbage", std::nullopt, asked + "head -c 100000 /dev/zero | tr '\\0' x\n", false, false},
+      // What it started may hold its output after it ended.
+      {"named, a child left behind", std::nullopt, asked + "sleep 5 &\necho thunderbird.desktop\n", true, false},
+      {"no answer in time", std::nullopt, asked + "sleep 5\necho thunderbird.desktop\n", false, true},
+      {"named, then hangs", std::nullopt, asked + "echo thunderbird.desktop\nsleep 5\n", false, true},
+      {"the setting says yes", true, asked + "exit 0\n", false, false},
+      {"the setting says no", false, asked + "echo thunderbird.desktop\n", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "xdg-mime");
+    if (!c.script.empty()) {
+      std::ofstream(dir / "xdg-mime") << "#!/bin/sh\n" << c.script;
+      fs::permissions(dir / "xdg-mime", fs::perms::owner_all);
+    }
+    ::setenv("PATH", c.script.empty() ? dir.c_str() : (dir.string() + ":" + oldPath).c_str(), 1);
+    kit::Settings::shared().loadText(
+        c.setting ? "{\"device\":{\"can_send_mail\":" + std::string(*c.setting ? "true" : "false") + "}}" : "{}");
+    ComposeService::shared().reset();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ComposeService::desktopHasMailHandler(limit), c.desktop);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "the question was not cut short";
+    // The composer's question at its own limit, where the answer comes at once.
+    if (!c.hangs) EXPECT_EQ(MailComposeViewController::canSendMail(), c.setting.value_or(c.desktop));
+  }
+  ::setenv("PATH", oldPath.c_str(), 1);
+  kit::Settings::shared().load(kit::Settings::defaultPath());
+  ComposeService::shared().reset();
+  fs::remove_all(dir);
 }
 
 class PicturesTest : public ::testing::Test {

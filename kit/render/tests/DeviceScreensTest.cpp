@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,88 @@ TEST_F(DeviceScreensTest, AMailNothingTookStaysInTheComposerWithItsText) {
   EXPECT_EQ(kit::dictionaryFromQuery(got[2].substr(got[2].find('?') + 1)).value("body"), "琴房很好");
   ASSERT_EQ(ComposeService::shared().outbox.size(), 1u);
   EXPECT_EQ(ComposeService::shared().outbox[0].attachments, 1u);
+  kit::Paths::setDataRoot({});
+}
+
+// The composer holds the mail until the mail program's opener has exited 0,
+// however long it takes: meanwhile it says, drawn, that the mail is being
+// handed over. An opener that fails late (xdg-email takes seconds to find no
+// mail program) or does not answer at all leaves the mail in the composer to
+// send again, and the notice says it did not go; an end after that changes
+// nothing. The mail sent at last goes once.
+TEST_F(DeviceScreensTest, TheComposerHoldsTheMailUntilTheMailProgramTookIt) {
+  using Answer = testing::RecordingBrowserOpener::Answer;
+  ComposeService::shared().canSendMail = true;
+  kit::Paths::setDataRoot(album / "data");
+  testing::RecordingBrowserOpener opener(album / "bin", Answer::Held);
+  auto mail = std::make_shared<MailComposeViewController>();
+  mail->setSubject("反馈");
+  mail->setToRecipients({"feedback@example.test"});
+  mail->mailComposeDelegate = chooser.get();
+  present(mail);
+  ASSERT_TRUE(driver.type(mail->bodyTextView.get(), "琴房很好"));
+  const double limit = std::chrono::duration<double>(UrlHandOver::kOpenerLimit).count();
+  // Taps send and waits as long as the user would before the opener answers.
+  auto sendAndWait = [&] {
+    opener.answerWith(Answer::Held);
+    ASSERT_TRUE(driver.tap(mail->sendButton));
+    driver.advance(limit - 0.5);
+    EXPECT_TRUE(mail->isSending());
+    EXPECT_FALSE(mail->sendButton->enabled());
+    EXPECT_FALSE(mail->cancelButton->enabled());
+    EXPECT_TRUE(chooser->mailResults.empty()) << "finished before the mail program answered";
+    auto busy = ProgressOverlay::overlayFor(mail->view().get());
+    ASSERT_TRUE(busy) << tree();
+    EXPECT_EQ(busy->labelText, MailComposeViewController::kHandingOver);
+    const QImage saying = draw("device_mail_handing_over");
+    busy->labelText.clear();
+    EXPECT_NE(draw("device_mail_handing_over_unsaid"), saying) << "the hand-over is not said on the screen";
+    busy->labelText = MailComposeViewController::kHandingOver;
+    EXPECT_TRUE(ProgressOverlay::overlaysOn(window.get()).empty()) << "a notice before the answer";
+  };
+  struct Case {
+    std::optional<int> status;  // none: no answer by the limit
+    std::string notice;
+  };
+  for (const Case& c : {Case{3, "无法打开电脑的邮件程序，邮件未发出"}, Case{std::nullopt, "电脑的邮件程序没有应答，邮件未发出"}}) {
+    SCOPED_TRACE(c.status ? "fails late" : "no answer");
+    sendAndWait();
+    if (c.status) {
+      opener.release(*c.status);
+      ASSERT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+    } else {
+      driver.advance(0.5);
+    }
+    driver.finishAnimations();
+    EXPECT_EQ(host->presentedViewController(), mail.get()) << "the composer closed";
+    EXPECT_EQ(mail->messageBody(), "琴房很好");
+    EXPECT_FALSE(mail->isSending());
+    EXPECT_TRUE(mail->sendButton->enabled()) << "the mail cannot be sent again";
+    EXPECT_EQ(ProgressOverlay::overlayFor(mail->view().get()), nullptr) << "still said as under way";
+    auto notices = ProgressOverlay::overlaysOn(window.get());
+    ASSERT_FALSE(notices.empty()) << tree();
+    EXPECT_EQ(notices.back()->labelText, c.notice);
+    ProgressOverlay::hideAllOn(window.get(), false);
+    // The hanging opener ends at last: the composer stays as it is.
+    opener.release(0);
+    ASSERT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+    driver.finishAnimations();
+    EXPECT_TRUE(chooser->mailResults.empty());
+    EXPECT_EQ(host->presentedViewController(), mail.get());
+    EXPECT_TRUE(ComposeService::shared().outbox.empty());
+  }
+
+  // The mail program takes it, late: the composer is done, the mail sent once.
+  sendAndWait();
+  opener.release(0);
+  ASSERT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+  driver.finishAnimations();
+  EXPECT_EQ(chooser->mailResults, std::vector<MailComposeResult>{MailComposeResult::Sent});
+  ASSERT_EQ(ComposeService::shared().outbox.size(), 1u);
+  EXPECT_EQ(ComposeService::shared().outbox[0].body, "琴房很好");
+  auto notices = ProgressOverlay::overlaysOn(window.get());
+  ASSERT_FALSE(notices.empty()) << tree();
+  EXPECT_EQ(notices.back()->labelText, "邮件已交给电脑的邮件程序");
   kit::Paths::setDataRoot({});
 }
 

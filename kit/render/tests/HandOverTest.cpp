@@ -5,6 +5,7 @@
 // happened: never that a call, a setting or a mail nothing took went through.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/foundation/Paths.h"
 #include "kit/render/UrlHandOver.h"
 #include "kit/render/tests/RecordingBrowserOpener.h"
 #include "kit/render/tests/RenderTestSupport.h"
@@ -39,11 +41,16 @@ class HandOverTest : public testing::RenderTest {
  protected:
   using Answer = testing::RecordingBrowserOpener::Answer;
   HandOverTest() {
+    // The opener log lives under the data root.
+    kit::Paths::setDataRoot(dir / "data");
     auto back = make<View>(window->bounds());
     back->backgroundColor = Color::whiteColor();
     window->addSubview(back);
   }
-  ~HandOverTest() override { fs::remove_all(dir); }
+  ~HandOverTest() override {
+    kit::Paths::setDataRoot({});
+    fs::remove_all(dir);
+  }
   // Hands url over as a screen does and waits for the opener's answer: what
   // the completion was told (nothing when it was not told exactly once).
   std::optional<bool> openAndWait(const std::string& url, const Application::OpenURLOptions& options = {}) {
@@ -151,23 +158,92 @@ TEST_F(HandOverTest, AMissingOrFailingOpenerIsSaidAndNeverToldAsTaken) {
   }
 }
 
-// An opener that started its program in the foreground runs as long as the
-// program: once its patience is over it counts as taken, and not before.
-TEST_F(HandOverTest, AnOpenerStillRunningAfterItsPatienceHasStartedItsProgram) {
-  const fs::path go = dir / "go";
-  std::ofstream(dir / UrlHandOver::kBrowserOpener) << "#!/bin/sh\nwhile [ ! -e '" << go.string()
-                                                   << "' ]; do sleep 0.05; done\nexit 0\n";
-  std::vector<bool> told;
-  Application::shared().openURL("https://example.test/", {}, [&told](bool taken) { told.push_back(taken); });
-  driver.advance(std::chrono::duration<double>(UrlHandOver::kOpenerPatience).count() - 0.5);
-  EXPECT_TRUE(told.empty()) << "answered before the opener did or its patience ended";
-  EXPECT_TRUE(ProgressOverlay::overlaysOn(window.get()).empty());
-  driver.advance(0.5);
-  EXPECT_EQ(told, std::vector<bool>{true});
-  EXPECT_EQ(drawnNotice(), (UrlHandOver::Notice{"已在浏览器中打开", "https://example.test/"}));
-  std::ofstream(go) << "";
-  EXPECT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
-  EXPECT_EQ(told, std::vector<bool>{true}) << "told once";
+// An opener's answer is its exit status, however late it comes (xdg-email
+// takes seconds to find no mail program on a loaded machine): until then
+// nothing is told and no notice is shown. One that has not answered by the
+// limit has not taken a mail, which its writer keeps; a browser it runs in
+// the foreground keeps its page. An end after that is told to nobody.
+TEST_F(HandOverTest, AnOpenerIsAnsweredByItsExitStatusAndANoAnswerKeepsTheMail) {
+  opener.answerWith(Answer::Held);
+  const double limit = std::chrono::duration<double>(UrlHandOver::kOpenerLimit).count();
+  struct Case {
+    std::string url;
+    std::optional<int> status;  // none: still running at the limit
+    bool told;
+    UrlHandOver::Notice notice;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"mailto:a@example.test?body=x", 3, false, {"无法打开电脑的邮件程序，邮件未发出", "a@example.test"}},
+           {"mailto:a@example.test?body=x", 0, true, {"邮件已交给电脑的邮件程序", "a@example.test"}},
+           {"mailto:a@example.test?body=x", std::nullopt, false, {"电脑的邮件程序没有应答，邮件未发出", "a@example.test"}},
+           {"https://example.test/", 3, false, {"无法打开浏览器", "https://example.test/"}},
+           {"https://example.test/", 0, true, {"已在浏览器中打开", "https://example.test/"}},
+           {"https://example.test/", std::nullopt, true, {"已在浏览器中打开", "https://example.test/"}},
+       }) {
+    SCOPED_TRACE(c.url + (c.status ? " ends " + std::to_string(*c.status) : " hangs"));
+    opener.answerWith(Answer::Held);
+    std::vector<bool> told;
+    Application::shared().openURL(c.url, {}, [&told](bool taken) { told.push_back(taken); });
+    // Far past the moment xdg-email fails on a loaded machine, short of the limit.
+    driver.advance(limit - 0.5);
+    EXPECT_TRUE(told.empty()) << "told before the opener answered";
+    EXPECT_TRUE(ProgressOverlay::overlaysOn(window.get()).empty()) << "a notice before the opener answered";
+    if (c.status) {
+      opener.release(*c.status);
+      EXPECT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+    } else {
+      driver.advance(0.5);
+    }
+    EXPECT_EQ(told, std::vector<bool>{c.told});
+    EXPECT_EQ(drawnNotice(), c.notice);
+    // The hanging one ends at last, the other way than it was told: nobody hears of it.
+    opener.release(c.told ? 3 : 0);
+    EXPECT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+    EXPECT_EQ(told, std::vector<bool>{c.told}) << "told twice";
+    EXPECT_TRUE(ProgressOverlay::overlaysOn(window.get()).empty()) << "a late end was said";
+  }
+}
+
+// What an opener prints (xdg-email prints the whole address, the mail's text
+// with it) goes to the opener log, never to the terminal; the log says when
+// each opener started and how it ended, and only the user may read it. A
+// full log is moved aside.
+TEST_F(HandOverTest, OpenersPrintIntoTheLogAndNeverIntoTheTerminal) {
+  const fs::path log = UrlHandOver::openerLog();
+  fs::create_directories(log.parent_path());
+  std::ofstream(log) << std::string(UrlHandOver::kOpenerLogLimit + 1, 'x');
+  std::ofstream(dir / UrlHandOver::kMailOpener) << "#!/bin/sh\necho \"xdg-email: no method available for $1\"\n"
+                                                   "echo \"$1\" >&2\nexit 3\n";
+  fs::permissions(dir / UrlHandOver::kMailOpener, fs::perms::owner_all);
+  const fs::path terminal = dir / "terminal";
+  std::optional<bool> told;
+  {
+    // The test's own standard output and error, as a terminal would show them.
+    std::fflush(nullptr);
+    const int out = ::dup(STDOUT_FILENO), err = ::dup(STDERR_FILENO);
+    const int file = ::open(terminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDOUT_FILENO);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    told = openAndWait("mailto:a@example.test?body=%E7%90%B4%E6%88%BF%E5%BE%88%E5%A5%BD");
+    std::fflush(nullptr);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::close(out);
+    ::close(err);
+  }
+  EXPECT_EQ(told, false);
+  EXPECT_EQ(kit::readFile(terminal).valueOr("?"), "") << "the opener printed into the terminal";
+  const std::string logged = kit::readFile(log).valueOr("");
+  EXPECT_NE(logged.find("xdg-email: no method available for mailto:a@example.test?body=%E7%90%B4"), std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find(" xdg-email (opener "), std::string::npos) << logged;
+  EXPECT_NE(logged.find(") started\n"), std::string::npos) << logged;
+  EXPECT_NE(logged.find(") exited with status 3\n"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("xxx"), std::string::npos) << "the full log was not moved aside";
+  EXPECT_EQ(fs::file_size(fs::path(log) += ".1"), UrlHandOver::kOpenerLogLimit + 1);
+  EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // What a desktop cannot do is said as such: no call, text, setting or phone
