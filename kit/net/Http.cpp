@@ -28,11 +28,14 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 }
 
 std::string HttpResponse::mediaType() const {
-  std::string type = header("Content-Type").value_or("");
-  type = type.substr(0, type.find(';'));
-  const auto first = type.find_first_not_of(" \t");
-  const auto last = type.find_last_not_of(" \t");
-  type = first == std::string::npos ? "" : type.substr(first, last - first + 1);
+  const std::optional<std::string> value = header("Content-Type");
+  if (!value) return "";
+  const std::string& whole = *value;
+  const std::size_t end = std::min(whole.find(';'), whole.size());
+  const std::size_t first = whole.find_first_not_of(" \t");
+  if (first == std::string::npos || first >= end) return "";
+  const std::size_t last = whole.find_last_not_of(" \t", end - 1);
+  std::string type = whole.substr(first, last - first + 1);
   std::transform(type.begin(), type.end(), type.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return type;
