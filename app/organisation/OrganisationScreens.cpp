@@ -70,7 +70,7 @@ Screen organisationDestination(int index, VTPersonalCenterViewController& from) 
     }
     case Centre::kOrganisation: {
       auto page = std::make_shared<VTCertificateAuthorityViewController>();
-      page->identity = organisation::intOf(m.org_auth) == 2 ? "2" : "1";
+      page->identity = std::to_string(organisation::intOf(m.org_auth) == 2 ? 2 : 1);
       page->order_flag = m.is_pay;
       return page;
     }

@@ -41,6 +41,30 @@ TEST(FormEncoding, KeepsFieldOrderAndEmptyValues) {
   EXPECT_EQ(appendQuery("http://h/a.php", {}), "http://h/a.php");
 }
 
+TEST(HttpResponseMediaType, IsTheLowerCaseTypeWithoutParametersOrBlanks) {
+  const struct {
+    const char* contentType;  // nullptr: no Content-Type at all
+    const char* expected;
+  } rows[] = {
+      {nullptr, ""},
+      {"", ""},
+      {"   ", ""},
+      {";charset=utf-8", ""},
+      {" \t; charset=utf-8", ""},
+      {"text/html", "text/html"},
+      {"Text/HTML; charset=UTF-8", "text/html"},
+      {" \tapplication/json \t;charset=utf-8", "application/json"},
+      {"application/json;", "application/json"},
+      {"image/png ; a=b; c=d", "image/png"},
+      {"x", "x"},
+  };
+  for (const auto& row : rows) {
+    HttpResponse response;
+    if (row.contentType) response.headers.push_back({"content-type", row.contentType});
+    EXPECT_EQ(response.mediaType(), row.expected) << (row.contentType ? row.contentType : "(none)");
+  }
+}
+
 TEST(HttpSessionUrls, RelativeUrlsResolveAgainstTheBase) {
   HttpSession session({.baseUrl = "http://api.example/root/api_v6/"});
   struct Case { std::string in, out; };
