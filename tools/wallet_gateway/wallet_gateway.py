@@ -302,11 +302,11 @@ class Member:
                 return a
         raise GatewayError("account01", "账户不存在")
 
-    def add_flow(self, account, kind, cents, describe):
+    def add_flow(self, account, kind, cents, describe, opposite="钱包"):
         lines = self.flows.setdefault(account["id"], [])
         lines.insert(0, {"id": account["id"] * 10000 + 5000 + len(lines), "time": int(time.time() * 1000),
                          "describe": describe, "type": kind, "cents": cents,
-                         "balanceCents": account["cents"], "opposite": "钱包"})
+                         "balanceCents": account["cents"], "opposite": opposite})
 
     def public(self):
         # No secret: neither the pay password nor any digest of it.
@@ -951,7 +951,8 @@ def withdraw(state, m, b):
         raise GatewayError("pay04", "余额不足")
     available["cents"] -= cents
     frozen["cents"] += cents
-    m.add_flow(available, 2, cents, "提现")
+    # The counterpart of a withdrawal is the card it went to.
+    m.add_flow(available, 2, cents, "提现", "%s（尾号%s）" % (card["bankName"], card["cardNum"][-4:]))
     return {"responseCode": "111", "responseMsg": "提现受理中", "tradeId": state.new_id()}
 
 
