@@ -133,7 +133,9 @@ void ChoosePayModeViewController::rechargeDataRequest() {
   sendRequest(
       &Recharge_DAL::Recharge, QvoPayBaseRequest::signedRequest(body),
       [this, body](const GatewayReply& reply) {
-        if (reply) gateway::requestAnswered(body);
+        // An answer that says nothing keeps the id: the recharge asked again
+        // is the same one.
+        if (Settlement::ofRequest(reply) != Settlement::Outcome::NotYetKnown) gateway::requestAnswered(body);
         orderArrived(reply);
       },
       tellingFailure());

@@ -65,6 +65,34 @@ class LostAnswerTest : public testing::PayTest {
     driver.tap(entry->nextButton);
     return waitTop<BalanceWithDrawViewController>();
   }
+  // A recharge of 50.00 whose order request is answered in that mode
+  // ("lost", "code" for a busy gateway), then asked again from the amount
+  // screen and paid with the saved card.
+  void rechargeTwice(const std::string& mode) {
+    if (!startFlow(QvoPaySDK::kRecharge)) FAIL() << tree();
+    auto* entry = waitTop<RechargeViewController>();
+    ASSERT_TRUE(entry) << tree();
+    loseAnswers(service::kRecharge, mode);
+    auto* lost = rechargeCashier(*entry, "50");
+    ASSERT_TRUE(lost) << tree();
+    ASSERT_TRUE(waitRequests(service::kRecharge, 1));
+    settle();
+    EXPECT_FALSE(lost->sureButton) << "no order came: nothing to confirm";
+    forgive();
+    driver.advance(4);
+    // Back to the amount and "下一步" again.
+    lost->baseBackButtonClick();
+    driver.finishAnimations();
+    ASSERT_EQ(top<RechargeViewController>(), entry) << tree();
+    auto* cashier = rechargeCashier(*entry, "50");
+    ASSERT_TRUE(cashier && waitFor([&] { return cashier->sureButton != nullptr; })) << tree();
+    driver.advance(2);
+    auto* sms = savedCardSmsStep(*cashier);
+    ASSERT_TRUE(sms) << tree();
+    driver.type(sms->codeTextField.get(), gateway.lastSmsCode());
+    driver.tap(sms->sureButton);
+    ASSERT_TRUE(waitTop<PayResultViewController>()) << tree();
+  }
   // The recharge entry with the amount typed, "下一步" tapped: the cashier on top.
   ChoosePayModeViewController* rechargeCashier(RechargeViewController& entry, const std::string& amount) {
     driver.clearText(entry.priceTextField.get());
@@ -126,33 +154,10 @@ TEST_F(LostAnswerTest, ATapAgainAfterALostAnswerMovesTheMoneyOnce) {
          EXPECT_EQ(page->payResultMode, "PayWithDraw");
        },
        -20000},
-      {"recharge", service::kRecharge,
-       [&] {
-         if (!startFlow(QvoPaySDK::kRecharge)) FAIL() << tree();
-         auto* entry = waitTop<RechargeViewController>();
-         ASSERT_TRUE(entry) << tree();
-         loseAnswers(service::kRecharge);
-         auto* lost = rechargeCashier(*entry, "50");
-         ASSERT_TRUE(lost) << tree();
-         ASSERT_TRUE(waitRequests(service::kRecharge, 1));
-         settle();
-         EXPECT_FALSE(lost->sureButton) << "no order came: nothing to confirm";
-         forgive();
-         driver.advance(4);
-         // Back to the amount and "下一步" again.
-         lost->baseBackButtonClick();
-         driver.finishAnimations();
-         ASSERT_EQ(top<RechargeViewController>(), entry) << tree();
-         auto* cashier = rechargeCashier(*entry, "50");
-         ASSERT_TRUE(cashier && waitFor([&] { return cashier->sureButton != nullptr; })) << tree();
-         driver.advance(2);
-         auto* sms = savedCardSmsStep(*cashier);
-         ASSERT_TRUE(sms) << tree();
-         driver.type(sms->codeTextField.get(), gateway.lastSmsCode());
-         driver.tap(sms->sureButton);
-         ASSERT_TRUE(waitTop<PayResultViewController>()) << tree();
-       },
-       5000},
+      {"recharge", service::kRecharge, [&] { rechargeTwice("lost"); }, 5000},
+      // A busy gateway's answer says nothing of the order: asked again, the
+      // recharge keeps its id.
+      {"recharge, answered busy", service::kRecharge, [&] { rechargeTwice("code"); }, 5000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
