@@ -63,6 +63,14 @@ fi
 
 union_salt=$(setting app.union_login_salt "")
 
+# The wallet partner's host key, made for this run and handed to the API
+# stand-in (which signs the wallet's order bodies and registers new users'
+# members with it) and the wallet gateway stand-in in a file only this user
+# can read; the repository holds none, so nobody else can register the
+# members of users still to come.
+partner_key_file="$work/partner_key"
+(umask 077 && "$python" -c 'import secrets; print(secrets.token_hex(16))' >"$partner_key_file")
+
 # The API stand-in's control page (which moves the world's clock) answers only
 # this start-up's token, kept in a file only this user can read.
 api_token=$("$python" -c 'import secrets; print(secrets.token_hex(16))')
@@ -73,7 +81,8 @@ standin_start "API stand-in" "$wanted" "$work/server" \
   env API_SERVER_CONTROL_TOKEN="$api_token" \
   "$python" "$root/tools/api_server/api_server.py" --port "{port}" \
   --fixtures "$root/tools/api_server/demo" --journal "$work/journal.jsonl" \
-  --accounts "$root/tools/api_server/account/users.json" --union-login-salt "$union_salt" || exit 1
+  --accounts "$root/tools/api_server/account/users.json" --union-login-salt "$union_salt" \
+  --partner-key-file "$partner_key_file" || exit 1
 port=$standin_port
 echo "demo: API stand-in on http://127.0.0.1:$port/ (demo data; control token in $work/api_control_token)"
 
@@ -97,7 +106,7 @@ standin_start "wallet gateway stand-in" "$gateway_wanted" "$work/gateway" \
   env WALLET_GATEWAY_CONTROL_TOKEN="$gateway_token" \
   "$python" "$root/tools/wallet_gateway/wallet_gateway.py" --port "{port}" \
   --data "$root/tools/wallet_gateway/demo/gateway.json" --journal "$work/gateway.jsonl" \
-  --sms-url "http://127.0.0.1:$sms_port/sms" || exit 1
+  --partner-key-file "$partner_key_file" --sms-url "http://127.0.0.1:$sms_port/sms" || exit 1
 gateway_port=$standin_port
 echo "demo: wallet gateway stand-in on http://127.0.0.1:$gateway_port/ (control token in $work/gateway_control_token)"
 # New users of the API stand-in get their wallet member at this gateway; its

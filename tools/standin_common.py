@@ -118,6 +118,23 @@ def add_server_arguments(parser):
 SMS_TIMEOUT_S = 5
 
 
+def read_private_key(path):
+    """The key kept in a file only its owner may read (as a start-up writes it,
+    mode 0600): its text without the line end. A file others may read, or an
+    empty one, is refused (ValueError), so that a key is never taken from where
+    any local user could have read or put it."""
+    import os
+    import stat
+    info = os.stat(path)
+    if info.st_mode & (stat.S_IRWXG | stat.S_IRWXO):
+        raise ValueError("%s may be read by others (it must be 0600)" % path)
+    with open(path, encoding="utf-8") as f:
+        key = f.read().strip()
+    if not key:
+        raise ValueError("%s holds no key" % path)
+    return key
+
+
 def deliver_sms(url, mobile, text):
     """Hands an SMS to the SMS stand-in, when there is one. A lost text is the
     phone's business: the reply to the app does not change."""

@@ -9,6 +9,7 @@
 #include "app/foundation/VTTools.h"
 #include "app/orders/OrderRules.h"
 #include "app/orders/OrderViews.h"
+#include "app/orders/OrderWebScreen.h"
 #include "app/orders/VTInitializeQvoPay.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
@@ -26,7 +27,10 @@ const Color kDark = Color::rgb(51, 51, 51);
 const Color kSoft = Color::rgb(143, 143, 143);
 const Color kInactive = Color::rgb(156, 181, 173);
 const Color kBand = Color::rgb(241, 241, 241);
-constexpr double kBottomBar = 49, kBannerHeight = 35, kRoomRow = 130;
+constexpr double kBottomBar = 49, kBannerHeight = 35;
+// The type the room cell is told: an unpaid order's, which hides the detail
+// link and the room layout.
+const std::string kUnpaidType = "0";
 
 }  // namespace
 
@@ -114,6 +118,8 @@ void VTPersonPayOrderViewController::takeOrder(const kit::Value& reply) {
     sid = order2Arr[0].sid;
     sname = order2Arr[0].sname;
   }
+  // A row keeps whether it is collapsed only while the order has it.
+  directionBool_.assign(order2Arr.size(), false);
   order1Id = order.id;
   nowTimeStr = reply["time"].textOr("");
   totalLabel->setText("合计:￥" + order.real_fee);
@@ -236,6 +242,52 @@ void VTPersonPayOrderViewController::clickedButtonAtIndex(AlertView* alert, long
   if (buttonIndex == 0 && codeStr == "1") goBack();
 }
 
+// ---- Room rows
+
+const VTPersonODetial_order2* VTPersonPayOrderViewController::roomAt(long index) const {
+  return index >= 0 && static_cast<size_t>(index) < order2Arr.size() ? &order2Arr[static_cast<size_t>(index)] : nullptr;
+}
+
+bool VTPersonPayOrderViewController::collapsed(long row) const {
+  return row >= 0 && static_cast<size_t>(row) < directionBool_.size() && directionBool_[static_cast<size_t>(row)];
+}
+
+void VTPersonPayOrderViewController::useButtonClick(Button* sender) {
+  const auto* room = sender ? roomAt(sender->tag - 100) : nullptr;
+  if (!room) return;
+  const std::string url = OrderWebScreen::h5Address(
+      "picclass.html",
+      {{"typeid", room->type_id}, {"pictype", "pictype"}, {"type", "2"}, {"sid", room->sid}, {"title", room->sname}});
+  orders::pushNamed(*this, "VTClassDetialViewController",
+                    kit::Value::object({{"typeID", room->type_id},
+                                        {"schoolName", room->sname},
+                                        {"sid", room->sid},
+                                        {"theUrl", url},
+                                        {"detail", ""}}));
+}
+
+void VTPersonPayOrderViewController::schoolnameButtonClick(Button* sender) {
+  const auto* room = sender ? roomAt(sender->tag) : nullptr;
+  if (!room) return;
+  orders::pushNamed(*this, "VTClassRoomViewController",
+                    kit::Value::object({{"ScholName", room->sname},
+                                        {"SchoolId", room->sid},
+                                        {"Tags", room->tags},
+                                        {"Address", room->saddress},
+                                        {"ComeFromStr", "OrderDetail"}}));
+}
+
+void VTPersonPayOrderViewController::OrdingGotoPrice(long orderId) {
+  orders::pushNamed(*this, "VTCancelDetialViewController",
+                    kit::Value::object({{"state", "课室费用"}, {"oid", std::to_string(orderId)}}));
+}
+
+void VTPersonPayOrderViewController::changeArrowDirection(Button* sender) {
+  if (!sender || sender->tag < 0 || static_cast<size_t>(sender->tag) >= directionBool_.size()) return;
+  directionBool_[static_cast<size_t>(sender->tag)] = !directionBool_[static_cast<size_t>(sender->tag)];
+  if (tableView) tableView->reloadData();
+}
+
 // ---- Wallet results
 
 void VTPersonPayOrderViewController::getPayResult(const kit::Notification& n) {
@@ -300,7 +352,10 @@ std::shared_ptr<View> VTPersonPayOrderViewController::orderHeader() {
 }
 
 std::optional<double> VTPersonPayOrderViewController::heightForRowAtIndexPath(TableView*, const IndexPath& path) {
-  if (path.section == 0) return kRoomRow;
+  if (path.section == 0) {
+    const auto* room = roomAt(path.row);
+    return room ? VTPersonDetailTableViewCell::heightFor(*room, kUnpaidType, collapsed(path.row)) : 0;
+  }
   if (path.row == 0) {
     const std::string& remark = allDataModel->remark;
     return remark.empty() ? 70.0 : Common::getLabelHeightWith(remark, screenWidth() - 94, 14) + 100;
@@ -308,21 +363,27 @@ std::optional<double> VTPersonPayOrderViewController::heightForRowAtIndexPath(Ta
   return path.row == 1 ? 135.0 : 52.0;
 }
 
-std::shared_ptr<TableViewCell> VTPersonPayOrderViewController::cellForRowAtIndexPath(TableView*, const IndexPath& path) {
-  auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "identfal");
+std::shared_ptr<TableViewCell> VTPersonPayOrderViewController::cellForRowAtIndexPath(TableView* table,
+                                                                                    const IndexPath& path) {
+  if (path.section == 0) {
+    auto room = std::dynamic_pointer_cast<VTPersonDetailTableViewCell>(
+        table->dequeueReusableCellWithIdentifier(VTPersonDetailTableViewCell::kReuseIdentifier));
+    if (!room) room = std::make_shared<VTPersonDetailTableViewCell>();
+    room->initWithDetailOrdingCell(order2Arr, path.row, kUnpaidType, collapsed(path.row));
+    room->delegate = static_cast<OrdingGotoPriceDelegate*>(this);  // the cell lives in our table
+    room->arrowButton->tag = static_cast<int>(path.row);
+    room->arrowButton->addTarget(this, &VTPersonPayOrderViewController::changeArrowDirection,
+                                 ControlEvent::TouchUpInside);
+    room->useButton->addTarget(this, &VTPersonPayOrderViewController::useButtonClick, ControlEvent::TouchUpInside);
+    room->nameButton->addTarget(this, &VTPersonPayOrderViewController::schoolnameButtonClick,
+                                ControlEvent::TouchUpInside);
+    return room;
+  }
+  auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "identfial_info");
   cell->selectionStyle = TableViewCellSelectionStyle::None;
   auto* c = cell->contentView().get();
   const double w = screenWidth();
   const auto& order = *allDataModel;
-  if (path.section == 0) {
-    const auto& room = order2Arr[static_cast<size_t>(path.row)];
-    c->addSubview(band(Rect(0, 0, w, 10), Color::rgb(245, 245, 245)));
-    c->addSubview(label(Rect(12, 18, w - 24, 22), room.sname, 16));
-    c->addSubview(label(Rect(12, 44, w - 24, 20), room.type_desc + "  x" + room.room_count, 14, Color::rgb(0, 160, 233)));
-    c->addSubview(label(Rect(12, 68, w - 24, 20), room.start_date + " - " + room.end_date, 14, kSoft));
-    c->addSubview(label(Rect(12, 92, w - 24, 20), "共" + room.total_hour + "小时", 14, kSoft));
-    return cell;
-  }
   if (path.row == 0) {
     c->addSubview(band(Rect(0, 10, w, 12), kBand));
     c->addSubview(label(Rect(12, 30, 70, 20), "联系方式", 16));

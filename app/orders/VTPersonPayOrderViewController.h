@@ -17,6 +17,7 @@
 #include "app/foundation/OrderRecords.h"
 #include "app/foundation/VTBaseViewController.h"
 #include "app/orders/OrderViews.h"
+#include "app/orders/VTPersonDetailTableViewCell.h"
 #include "app/orders/VTOrderPayHandOver.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/CountdownLabel.h"
@@ -28,6 +29,7 @@ namespace app {
 class VTPersonPayOrderViewController : public VTBaseViewController,
                                        public OrderCloseReporter,
                                        public wallet::QvoPayResultObserver,
+                                       public OrdingGotoPriceDelegate,
                                        private kit::ui::TableViewDataSource,
                                        private kit::ui::TableViewDelegate,
                                        private kit::ui::AlertViewDelegate {
@@ -65,6 +67,15 @@ class VTPersonPayOrderViewController : public VTBaseViewController,
   void clickPhoneNum();
   void gotoOrderLogVC();
   void gotoPriceBtnClick();
+  // The room rows' links: the classroom type (tag row + 100), the venue (tag
+  // row), a booking's fees (its id), and the arrow that opens or closes the
+  // row's date adjustments (tag row).
+  void useButtonClick(kit::ui::Button* sender);
+  void schoolnameButtonClick(kit::ui::Button* sender);
+  void OrdingGotoPrice(long orderId) override;
+  void changeArrowDirection(kit::ui::Button* sender);
+  // Whether a room row's date adjustments are collapsed (all open at first).
+  bool collapsed(long row) const;
 
   // Wallet results
   void getPayResult(const kit::Notification& notification) override;
@@ -73,11 +84,13 @@ class VTPersonPayOrderViewController : public VTBaseViewController,
 
  private:
   void takeOrder(const kit::Value& reply);
+  const VTPersonODetial_order2* roomAt(long index) const;
   void startCountdown();
   void showTimeOutBanner();
   void setPayActive(bool active);
   void pushPayResult(bool success);
   std::shared_ptr<kit::ui::View> orderHeader();
+  std::vector<bool> directionBool_;  // per room row: its date adjustments collapsed
 
   // Table data source
   long numberOfSectionsInTableView(kit::ui::TableView*) override { return allDataModel ? 2 : 0; }

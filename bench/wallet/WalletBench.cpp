@@ -31,7 +31,7 @@ struct Stage {
     s.secretKeyForDES = DemoMember::kCipherKey;
     s.requestURL = gateway.url();
     s.body = R"({"memberId":"880001","orderAmount":"1.00","orderDescribe":"bench"})";
-    s.sign = QVMD5::md5HexDigest(s.body + DemoMember::kHostKey);
+    s.sign = QVMD5::md5HexDigest(s.body + DemoMember::hostKey());
     bool done = false;
     CreateOrder_DAL::CreateOrder(
         [&](const GatewayReply& r) {

@@ -77,7 +77,9 @@ booking_actions.py (room types, cart, coupons, commit, the wallet's order body,
 each user's wallet link and the gateway's paid notice) answers from that world,
 kept per user, before the fixtures. --wallet-gateway (or {"wallet_gateway":
 root} in a control document) names the wallet gateway, where users who have no
-wallet member yet get one.
+wallet member yet get one. --partner-key-file (or {"partner_key_file": path})
+names the file (mode 0600) holding the partner's host key, which signs the
+wallet's order bodies and the members' registration; the world holds none.
 
 SMS codes. The account actions' codes (registration, password reset, phone
 binding) go as text messages to --sms-url (or {"sms_url": address} in a
@@ -199,6 +201,8 @@ class State:
             self.clock.pin(doc["now"])
         if "wallet_gateway" in doc and self.booking:
             self.booking.set_gateway(doc["wallet_gateway"])
+        if "partner_key_file" in doc and self.booking:
+            self.booking.set_partner_key(standin_common.read_private_key(doc["partner_key_file"]))
         if "venue_platform" in doc and self.orders:
             self.orders.set_venue_platform(doc["venue_platform"])
         if "sms_url" in doc and self.accounts:
@@ -424,7 +428,7 @@ class Handler(standin_common.QuietHandler):
         if self.command == "POST":
             try:
                 state.set_control(json.loads(body.decode("utf-8") or "{}"))
-            except (ValueError, AttributeError, TypeError) as e:
+            except (OSError, ValueError, AttributeError, TypeError) as e:
                 return self.send(400, json.dumps({"error": str(e)}).encode(), "application/json")
         elif self.command == "DELETE":
             state.set_control({})
@@ -496,6 +500,8 @@ def main():
     ap.add_argument("--union-login-salt", default="", help="salt the outside-account login is signed with")
     ap.add_argument("--wallet-gateway", default="", help="root URL of the wallet gateway (new users' members)")
     ap.add_argument("--sms-url", default="", help="address of the SMS stand-in's /sms (the codes sent)")
+    ap.add_argument("--partner-key-file", default="",
+                    help="file (mode 0600) holding the wallet partner's host key (order bodies, registrations)")
     args = ap.parse_args()
 
     state = State([os.path.abspath(d) for d in args.fixtures], args.journal)
@@ -504,6 +510,11 @@ def main():
         state.booking = BookingActions.find(state.fixture_dirs, state.orders, state.clock)
     if state.booking:
         state.booking.set_gateway(args.wallet_gateway)
+        if args.partner_key_file:
+            try:
+                state.booking.set_partner_key(standin_common.read_private_key(args.partner_key_file))
+            except (OSError, ValueError) as e:
+                sys.exit("api_server: the partner key cannot be used: %s" % e)
         state.booking.sessions = state.sessions
     if args.accounts:
         state.accounts = AccountActions(args.accounts, args.union_login_salt,

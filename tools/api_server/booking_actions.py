@@ -5,7 +5,9 @@ body (create_order), the wallet link of each user (getWorkingKey) and the
 gateway's notice that an order was paid (pay_notify).
 
 The world comes from a JSON file beside the demo replies (demo/booking.json,
-written by make_demo.py from demo_world.py): the partner's token and host key,
+written by make_demo.py from demo_world.py): the partner's token (its host key
+is no part of the world: set_partner_key gives it, from the file the start-up
+hands over),
 the stores with their opening hours, room types (prices per hour on weekdays and
 at weekends, room ids) and devices (fee per unit, room and day; stock per day),
 each user's coupons and the wallet members already linked to users. Orders go
@@ -826,8 +828,17 @@ class BookingActions:
                           ensure_ascii=False, separators=(",", ":"))
         return envelope("1", "", body=body, sign=self.signature(body.encode()))
 
+    def set_partner_key(self, key):
+        with self.lock:
+            self.partner["host_key"] = key
+
     def signature(self, raw):
-        return hashlib.md5(raw + self.partner["host_key"].encode()).hexdigest()
+        """The host's signature of a body; without the partner's key nothing is
+        signed (the wallet cannot be used)."""
+        key = self.partner.get("host_key")
+        if not key:
+            raise Refusal("钱包服务暂不可用")
+        return hashlib.md5(raw + key.encode()).hexdigest()
 
     def get_working_key(self, fields, session_uid):
         """The user's wallet keys, only within that user's own signed-in

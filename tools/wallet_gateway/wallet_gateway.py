@@ -3,7 +3,7 @@
 
 Usage:
   wallet_gateway.py [--data FILE] [--port N] [--host H] [--journal FILE]
-                    [--sms-url URL] [--control-token T]
+                    [--sms-url URL] [--control-token T] [--partner-key-file FILE]
 
 It binds 127.0.0.1 (port 0 unless --port says otherwise) and prints the port
 it got as the first line of standard output.
@@ -20,6 +20,12 @@ DES (ECB, PKCS#7) under the first 8 bytes of the member's cipher key. Every
 reply is a JSON object with `responseCode` ("000" success, "111" a further
 step follows, anything else a failure) and `responseMsg`.
 
+The partners' host keys are no part of the data: a partner the data names
+without a "key" takes the one in --partner-key-file (a file only its owner may
+read, written by whoever started the gateway, which hands the same file to
+the host's server); without one that partner's requests are refused
+("gateway00").
+
 State (from --data, see demo/gateway.json): members with their keys,
 certified name and identity number, pay password, accounts of type 1
 (available) and 2 (frozen) in integer cents, bound cards and statement lines;
@@ -32,7 +38,9 @@ As strict as a real gateway:
   certified (account opening). The keys are answered once, to the
   registration that made the member: the same user registered again is
   refused ("member02" 会员已注册) with no keys, so that whoever holds a
-  partner's key cannot take the keys of its users.
+  partner's key cannot take the keys of its users. A member of the data
+  names its host user ("host": {"partner", "userId"}), and is registered
+  already.
 - A host order ("createOrder", partner-signed) is a merchant order: its
   merchantOrderNo is kept, and the same number gives the same merged order
   again (same amount, same member); a paid or closed one is refused with
@@ -302,11 +310,11 @@ class Member:
                 return a
         raise GatewayError("account01", "账户不存在")
 
-    def add_flow(self, account, kind, cents, describe):
+    def add_flow(self, account, kind, cents, describe, opposite="钱包"):
         lines = self.flows.setdefault(account["id"], [])
         lines.insert(0, {"id": account["id"] * 10000 + 5000 + len(lines), "time": int(time.time() * 1000),
                          "describe": describe, "type": kind, "cents": cents,
-                         "balanceCents": account["cents"], "opposite": "钱包"})
+                         "balanceCents": account["cents"], "opposite": opposite})
 
     def public(self):
         # No secret: neither the pay password nor any digest of it.
@@ -321,8 +329,9 @@ class Member:
 
 
 class State:
-    def __init__(self, data):
+    def __init__(self, data, partner_key=None):
         self.data = data
+        self.partner_key = partner_key  # the key of the data's partners that name none
         self.lock = threading.Lock()
         self.rules = []
         self.pinned = None  # seconds since 1970 the control pinned the clock at, or None
@@ -338,16 +347,19 @@ class State:
     def load(self):
         d = copy.deepcopy(self.data)
         self.partners = d.get("partners", {})
+        for partner in self.partners.values():
+            if partner.get("key") is None and self.partner_key:
+                partner["key"] = self.partner_key
         self.bins = sorted(d.get("bins", []), key=lambda b: -len(b["prefix"]))
         self.brands = d.get("brands", [])
         self.members = {}
+        self.host_users = {}  # (partner, hostUserId) -> member id
         for member_id, doc in d.get("members", {}).items():
             self.members[str(member_id)] = self.new_member(member_id, doc)
         self.binds = {}
         self.orders = {}
         self.merchant_orders = {}  # (partner, merchantOrderNo) -> merged order id
         self.payments = {}
-        self.host_users = {}  # (partner, hostUserId) -> member id
         # service -> {field: keyed digest of what its last request carried, deciphered}; only
         # compared against a test's guess ({"carried": ...}), never shown.
         self.secret_digests = {}
@@ -361,6 +373,9 @@ class State:
 
     def new_member(self, member_id, doc):
         member = Member(member_id, doc)
+        host = doc.get("host")
+        if host:
+            self.host_users[(str(host["partner"]), str(host["userId"]))] = member.id
         for card in member.cards:
             self.complete_card(card)
         return member
@@ -951,7 +966,8 @@ def withdraw(state, m, b):
         raise GatewayError("pay04", "余额不足")
     available["cents"] -= cents
     frozen["cents"] += cents
-    m.add_flow(available, 2, cents, "提现")
+    # The counterpart of a withdrawal is the card it went to.
+    m.add_flow(available, 2, cents, "提现", "%s（尾号%s）" % (card["bankName"], card["cardNum"][-4:]))
     return {"responseCode": "111", "responseMsg": "提现受理中", "tradeId": state.new_id()}
 
 
@@ -1270,6 +1286,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--data", help="JSON file of partners, members, BINs and brands")
     ap.add_argument("--sms-url", default="", help="where each SMS code is posted (the SMS stand-in)")
+    ap.add_argument("--partner-key-file", default="",
+                    help="file (mode 0600) holding the host key of the data's partners that name none")
     ap.add_argument("--control-token", default="",
                     help="the token /__control requests must carry in %s (else the environment's "
                          "WALLET_GATEWAY_CONTROL_TOKEN; without one the control is closed)" % CONTROL_TOKEN_HEADER)
@@ -1279,7 +1297,11 @@ def main():
     if args.data:
         with open(args.data, encoding="utf-8") as f:
             data = json.load(f)
-    Handler.state = State(data)
+    try:
+        partner_key = standin_common.read_private_key(args.partner_key_file) if args.partner_key_file else None
+    except (OSError, ValueError) as e:
+        sys.exit("wallet_gateway: the partner key cannot be used: %s" % e)
+    Handler.state = State(data, partner_key)
     Handler.journal = standin_common.JournalFile(args.journal)
     Handler.sms_url = args.sms_url
     Handler.control_token = args.control_token or os.environ.get("WALLET_GATEWAY_CONTROL_TOKEN", "")

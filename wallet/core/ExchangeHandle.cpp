@@ -50,12 +50,17 @@ int64_t ExchangeHandle::nowMilliseconds() {
 
 int64_t ExchangeHandle::timeBeforeMonth() { return nowMilliseconds() - kMonthMilliseconds; }
 
-std::string ExchangeHandle::exchangeStrWithStr(const std::string& message) {
+bool ExchangeHandle::isBusyChannelCode(const std::string& message) {
   static const char* const kBusy[] = {"channel111",  "channel113",  "channel115",  "channel137",
                                       "channel138",  "channel41",   "channel43",   "channel1015",
                                       "channel1016", "channel1017", "channel1019", "channel6010"};
   for (const char* code : kBusy)
-    if (message == code) return "网络繁忙，请稍后再试；";
+    if (message == code) return true;
+  return false;
+}
+
+std::string ExchangeHandle::exchangeStrWithStr(const std::string& message) {
+  if (isBusyChannelCode(message)) return "网络繁忙，请稍后再试；";
   if (message == "channel118" || message == "channel1018") return "卡号和发卡行不匹配";
   if (message == "channel1005") return "交易受理失败";
   return message;

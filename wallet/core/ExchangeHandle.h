@@ -33,6 +33,9 @@ class ExchangeHandle {
   static int64_t nowMilliseconds();
   // The user text of a gateway channel error message; other texts unchanged.
   static std::string exchangeStrWithStr(const std::string& message);
+  // Whether a gateway message is a channel's busy code (the bank did not
+  // answer in time, or is busy): the request's outcome is not known.
+  static bool isBusyChannelCode(const std::string& message);
   // An amount (number or decimal text) with exactly two decimals, rounded half
   // up on its decimal digits, so that 1234567.89 stays 1234567.89; empty for a
   // value that is no amount.

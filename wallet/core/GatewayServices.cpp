@@ -79,6 +79,13 @@ std::optional<QvoPaySingleton::PendingRequest> unresolvedRequest(const kit::Valu
   return at->second;
 }
 
+std::optional<QvoPaySingleton::PendingRequest> pendingRequest(const kit::Value& body) {
+  const auto& pending = QvoPaySingleton::sharedQvoPaySingleton().pendingRequestIds;
+  auto at = pending.find(askedDigest(body));
+  if (at == pending.end()) return std::nullopt;
+  return at->second;
+}
+
 void requestAnswered(const kit::Value& body) {
   QvoPaySingleton::sharedQvoPaySingleton().pendingRequestIds.erase(askedDigest(body));
 }

@@ -69,6 +69,9 @@ inline const std::string kAlreadyPaid = "pay03";
 // The merged order is not paid (yet): what the order's state says when no
 // payment reached the gateway.
 inline const std::string kNotPaid = "merge01";
+// The merged order is closed (its host order closed, or a settlement the host
+// refused and the gateway reversed).
+inline const std::string kClosed = "pay06";
 }  // namespace code
 
 namespace gateway {
@@ -94,6 +97,8 @@ void setRequestId(kit::Value& body, const std::shared_ptr<const void>& confirmat
 // one. Nothing when there is none, or when this confirmation sent it (a tap
 // again after a lost answer is a retry).
 std::optional<QvoPaySingleton::PendingRequest> unresolvedRequest(const kit::Value& body, const void* confirmation);
+// The pending request of that content, whoever sent it; nothing when none.
+std::optional<QvoPaySingleton::PendingRequest> pendingRequest(const kit::Value& body);
 // An answer came for that body (or the member's state told its outcome): what
 // it asks again later is a new request.
 void requestAnswered(const kit::Value& body);

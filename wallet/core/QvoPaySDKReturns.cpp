@@ -102,7 +102,8 @@ void QvoPaySDK::settle(Return kind, const std::string& mode, const GatewayReply&
   const bool wechat = kind == Return::WeChat || kind == Return::WeChatConfirmed;
   const bool channelSaidPaid = kind == Return::AlipayConfirmed || kind == Return::WeChatConfirmed;
   const auto& s = QvoPaySingleton::sharedQvoPaySingleton();
-  if (gateway::succeeded(reply)) {
+  const auto outcome = Settlement::ofOrderState(reply, channelSaidPaid);
+  if (outcome == Settlement::Outcome::Done) {
     if (wechat && block) block(*reply);
     if (pay) {
       post(kQvoPayResultNotification, reply);
@@ -118,13 +119,14 @@ void QvoPaySDK::settle(Return kind, const std::string& mode, const GatewayReply&
     return;
   }
   // One notification, of the mode's own kind: a failed recharge is not
-  // reported as a failed payment.
-  if (recharge) post(kQvoRechargeResultNotification, reply);
-  else if (pay || kind == Return::AlipayConfirmed) post(kQvoPayResultNotification, reply);
-  // The channel may have taken the money: a result not learnt (no answer, or
-  // Alipay said paid and the gateway has not heard yet) is never called
-  // failed; the user is told where it will show.
-  if (Settlement::notYetKnown(reply, channelSaidPaid)) {
+  // reported as a failed payment. A state not learnt goes as not known.
+  const GatewayReply reported = Settlement::reported(reply, outcome);
+  if (recharge) post(kQvoRechargeResultNotification, reported);
+  else if (pay || kind == Return::AlipayConfirmed) post(kQvoPayResultNotification, reported);
+  // The channel may have taken the money: a result not learnt (no answer, an
+  // error, or the channel said paid and the gateway has not heard yet) is
+  // never called failed; the user is told where it will show.
+  if (outcome == Settlement::Outcome::NotYetKnown) {
     CommonTool::showRefusal(recharge ? Settlement::kRechargeNotYetKnownText : Settlement::kNotYetKnownText,
                             CommonTool::frontWindow());
     return;
@@ -134,6 +136,7 @@ void QvoPaySDK::settle(Return kind, const std::string& mode, const GatewayReply&
     if (pay || recharge) CommonTool::showRefusal(pay ? "支付失败" : "充值失败", CommonTool::frontWindow());
     return;
   }
+  // Closed: a failure.
   if (pay) CommonTool::showWeakTips("支付失败", CommonTool::frontWindow());
   if (recharge || wechat)
     goToFailResultViewControllerWithCode(gateway::responseCode(reply), gateway::responseMsg(reply), mode);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kit::ui {
 class NavigationController;
@@ -56,6 +57,17 @@ class QvoPaySingleton {
   // Payments handed off and not known to have failed, by merged order:
   // whether the outside channel said it paid (Settlement::paymentHandedOff).
   std::map<std::string, bool> paymentsOut;
+  // Withdrawals whose outcome this session learnt (answered, or found in the
+  // statement), newest last and at most kAnsweredWithdrawals: their statement
+  // lines name no other withdrawal whose answer was lost.
+  struct AnsweredWithdrawal {
+    std::string cardId;
+    int64_t cents = 0;
+    int64_t sentAtMs = 0;
+    int64_t answeredAtMs = 0;
+  };
+  static constexpr size_t kAnsweredWithdrawals = 50;
+  std::vector<AnsweredWithdrawal> answeredWithdrawals;
 
   // From the last account query.
   std::string name;           // holder of the available-funds account, taken while empty

@@ -1,6 +1,7 @@
 #include "wallet/core/Settlement.h"
 
 #include "kit/foundation/Dispatch.h"
+#include "wallet/core/ExchangeHandle.h"
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QvoPaySingleton.h"
 
@@ -10,9 +11,43 @@ kit::Value Settlement::unknownResult() {
   return kit::Value::object({{"responseCode", kUnknownCode}, {"responseMsg", kUnknownMsg}});
 }
 
-bool Settlement::notYetKnown(const GatewayReply& reply, bool channelSaidPaid) {
+namespace {
+
+// The gateway's own errors: it could not take the request (busy, a signature
+// or format it could not read, a service it does not know), so the answer
+// says nothing of the money.
+const std::string kSystemPrefix = "sys";
+const std::string kGatewayPrefix = "gateway";
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+bool Settlement::saysNothing(const GatewayReply& reply) {
   const std::string code = gateway::responseCode(reply);
-  return code == kUnknownCode || (channelSaidPaid && code == code::kNotPaid);
+  if (code.empty() || code == kUnknownCode) return true;
+  if (startsWith(code, kSystemPrefix) || startsWith(code, kGatewayPrefix)) return true;
+  return ExchangeHandle::isBusyChannelCode(gateway::responseMsg(reply)) || ExchangeHandle::isBusyChannelCode(code);
+}
+
+Settlement::Outcome Settlement::ofRequest(const GatewayReply& reply, bool furtherStepIsDone) {
+  const std::string code = gateway::responseCode(reply);
+  if (code == code::kSuccess || (furtherStepIsDone && code == code::kFurtherStep)) return Outcome::Done;
+  if (saysNothing(reply)) return Outcome::NotYetKnown;
+  return Outcome::Failed;
+}
+
+kit::Value Settlement::reported(const GatewayReply& reply, Outcome outcome) {
+  if (outcome == Outcome::NotYetKnown) return unknownResult();
+  return reply && reply->isObject() ? *reply : kit::Value::object();
+}
+
+Settlement::Outcome Settlement::ofOrderState(const GatewayReply& reply, bool channelSaidPaid) {
+  const std::string code = gateway::responseCode(reply);
+  if (code == code::kSuccess) return Outcome::Done;
+  if (code == code::kNotPaid) return channelSaidPaid ? Outcome::NotYetKnown : Outcome::Failed;
+  if (code == code::kClosed) return Outcome::Failed;
+  return Outcome::NotYetKnown;
 }
 
 void Settlement::paymentHandedOff(const std::string& mergeId, bool channelSaidPaid) {

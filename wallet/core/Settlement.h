@@ -31,9 +31,36 @@ class Settlement {
   static inline const std::string kNotYetKnownText = "支付结果确认中，请稍后在订单列表中查看";
   // The same for a recharge: its credit shows in the balance once it is known.
   static inline const std::string kRechargeNotYetKnownText = "充值结果确认中，请稍后在余额明细中查看";
-  // Whether a settlement's answer leaves the result unknown: none came, or, after a
-  // channel that said it paid, the order is not paid yet (its report is on the way).
-  static bool notYetKnown(const GatewayReply& reply, bool channelSaidPaid);
+  // What the user reads when a withdrawal's answer could not be read: the
+  // money may be on its way to the card.
+  static inline const std::string kWithdrawNotYetKnownText = "提现结果确认中，请稍后在余额明细中查看";
+
+  // The one reading of what the gateway answered about money, shared by every
+  // screen and return that reads an outcome (a payment, a card's SMS
+  // confirmation, a withdrawal, an order's state on leaving the cashier or
+  // after an outside app). Only an answer that says unpaid or refused is a
+  // failure; an answer that says nothing (none at all, an empty or unreadable
+  // body, one without a code, the gateway's own errors "sys…" and
+  // "gateway…", a channel that is busy) leaves the outcome not yet known, and
+  // the order's state is asked again rather than calling it failed.
+  enum class Outcome { Done, Failed, NotYetKnown };
+  // Whether an answer says nothing of what was asked.
+  static bool saysNothing(const GatewayReply& reply);
+  // A request that moves money: "000" done ("111" too where the service
+  // accepts with a further step, a withdrawal); a refusal failed.
+  static Outcome ofRequest(const GatewayReply& reply, bool furtherStepIsDone = false);
+  // An order's state: paid done; unpaid ("merge01") or closed ("pay06")
+  // failed, unless an outside channel said it paid and the order is merely
+  // not paid yet (the channel's report is on its way).
+  static Outcome ofOrderState(const GatewayReply& reply, bool channelSaidPaid);
+  // What a reader posts for an answer it read as `outcome`: the answer as
+  // received, or unknownResult() when it is not yet known (hosts read that
+  // code as "ask the server again", never as a failure).
+  static kit::Value reported(const GatewayReply& reply, Outcome outcome);
+  // Whether a settlement's answer leaves the result unknown (ofOrderState).
+  static bool notYetKnown(const GatewayReply& reply, bool channelSaidPaid) {
+    return ofOrderState(reply, channelSaidPaid) == Outcome::NotYetKnown;
+  }
 
   using Reply = std::function<void(const GatewayReply& reply)>;
   static void queryMerge(std::shared_ptr<void> holder, std::chrono::milliseconds delay, Reply answered,

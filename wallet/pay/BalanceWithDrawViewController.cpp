@@ -1,9 +1,12 @@
+#include <algorithm>
+
 #include "wallet/account/SetPasswordViewController.h"
 #include "wallet/core/CommonTool.h"
 #include "wallet/core/ExchangeHandle.h"
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QvoPaySDK.h"
 #include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/Settlement.h"
 #include "wallet/core/WalletViews.h"
 #include "wallet/pay/PaySupport.h"
 #include "wallet/pay/ResultPages.h"
@@ -67,11 +70,62 @@ void BalanceWithDrawViewController::send(kit::Value body) {
   gateway::setRequestId(body, sharedController());
   sendRequest(
       &Withdraw_DAL::Withdraw, QvoPayBaseRequest::signedRequest(body),
-      [this, body](const GatewayReply& reply) {
-        if (reply) gateway::requestAnswered(body);
-        withdrawAnswered(reply);
-      },
-      tellingFailure());
+      [this, body](const GatewayReply& reply) { withdrawAnswered(body, reply); },
+      // No answer (a time-out, a lost connection): not known either.
+      [this, body] { withdrawAnswered(body, std::nullopt); });
+}
+
+namespace {
+
+// Whether a statement line could be the withdrawal of `cents` to the card
+// (its bank name and its last four digits): money out, that amount, the card
+// named as the line's counterpart, and made no earlier than `sinceMs`.
+bool couldBe(const kit::Value& line, const std::string& bankName, const std::string& tail, int64_t cents,
+             int64_t sinceMs) {
+  if (line["type"].intOr(0) == 1 || pay::centsOrZero(line["amount"]) != cents) return false;
+  if (line["time"].intOr(0) < sinceMs) return false;
+  const std::string opposite = line["opposite"].textOr("");
+  return !tail.empty() && opposite.find(tail) != std::string::npos &&
+         (bankName.empty() || opposite.find(bankName) != std::string::npos);
+}
+
+// The four digits of "尾号1234".
+std::string tailDigits(const std::string& bankNum) {
+  std::string digits;
+  for (char c : bankNum)
+    if (c >= '0' && c <= '9') digits += c;
+  return digits.size() > 4 ? digits.substr(digits.size() - 4) : digits;
+}
+
+void rememberAnswered(const std::string& cardId, int64_t cents, int64_t sentAtMs) {
+  auto& answered = QvoPaySingleton::sharedQvoPaySingleton().answeredWithdrawals;
+  answered.push_back({cardId, cents, sentAtMs, ExchangeHandle::nowMilliseconds()});
+  if (answered.size() > QvoPaySingleton::kAnsweredWithdrawals) answered.erase(answered.begin());
+}
+
+}  // namespace
+
+bool BalanceWithDrawViewController::statementNames(const kit::Value& flows, int64_t sentAtMs) const {
+  if (!flows.isArray()) return false;
+  const int64_t cents = pay::centsOrZero(kit::Value(amount));
+  const std::string tail = tailDigits(bankNum);
+  // Lines of this card and amount made since the lost request left (the
+  // gateway's clock may differ a little from ours), oldest first.
+  std::vector<std::pair<int64_t, bool>> lines;  // time, accounted for
+  for (const auto& line : flows.items())
+    if (couldBe(line, bankName, tail, cents, sentAtMs - kStatementSlackMs)) lines.push_back({line["time"].intOr(0), false});
+  std::sort(lines.begin(), lines.end());
+  // A withdrawal of the same card and amount whose outcome was learnt has a
+  // line of its own: the earliest line in its time is its, not the lost one's.
+  for (const auto& known : QvoPaySingleton::sharedQvoPaySingleton().answeredWithdrawals) {
+    if (known.cardId != cardId || known.cents != cents) continue;
+    for (auto& [time, taken] : lines)
+      if (!taken && time >= known.sentAtMs - kStatementSlackMs && time <= known.answeredAtMs + kStatementSlackMs) {
+        taken = true;
+        break;
+      }
+  }
+  return std::any_of(lines.begin(), lines.end(), [](const auto& l) { return !l.second; });
 }
 
 void BalanceWithDrawViewController::askEarlier(const kit::Value& body,
@@ -86,18 +140,17 @@ void BalanceWithDrawViewController::askEarlier(const kit::Value& body,
   query.set("endTime", ExchangeHandle::nowMilliseconds() + kStatementSlackMs);
   query.set("pageSize", kStatementLines);
   query.set("pageNum", 1);
-  const int64_t cents = pay::centsOrZero(kit::Value(amount));
+  const int64_t sentAtMs = earlier.sentAtMs;
   sendRequest(
       query,
-      [this, body, cents](const GatewayReply& reply) {
+      [this, body, sentAtMs](const GatewayReply& reply) {
         asking_ = false;
         if (!gateway::succeeded(reply)) return CommonTool::showRefusal(kEarlierUnresolvedText, view().get());
-        bool wentThrough = false;
-        if ((*reply)["flows"].isArray())
-          for (const auto& line : (*reply)["flows"].items())
-            if (line["type"].intOr(0) != 1 && pay::centsOrZero(line["amount"]) == cents) wentThrough = true;
-        if (!wentThrough) return send(body);  // the earlier id goes now: it moves the money once
+        // No line names the earlier withdrawal: its id goes now, and the
+        // gateway, which applies an id once, answers for it.
+        if (!statementNames((*reply)["flows"], sentAtMs)) return send(body);
         // The earlier withdrawal is known; a tap again is a withdrawal of its own.
+        rememberAnswered(cardId, pay::centsOrZero(kit::Value(amount)), sentAtMs);
         gateway::requestAnswered(body);
         CommonTool::showRefusal(kEarlierWentThroughText, view().get());
       },
@@ -107,9 +160,23 @@ void BalanceWithDrawViewController::askEarlier(const kit::Value& body,
       });
 }
 
-void BalanceWithDrawViewController::withdrawAnswered(const GatewayReply& reply) {
-  const std::string code = gateway::responseCode(reply);
-  if (code == code::kSuccess || code == code::kFurtherStep) {
+void BalanceWithDrawViewController::withdrawAnswered(const kit::Value& body, const GatewayReply& reply) {
+  const auto outcome = Settlement::ofRequest(reply, /*furtherStepIsDone=*/true);
+  if (outcome == Settlement::Outcome::NotYetKnown) {
+    // An answer that says nothing (none, an empty or unreadable body, an
+    // error, a busy gateway) is no refusal and no wrong password: the money
+    // may be on its way. The request keeps its id, the digits stay, and a tap
+    // again asks the gateway for the same withdrawal.
+    CommonTool::showRefusal(Settlement::kWithdrawNotYetKnownText, view().get());
+    pay::postResult(QvoPaySDK::kQvoWithDrawResultNotification, pay::withAmount(Settlement::unknownResult(), amount),
+                    this);
+    return;
+  }
+  const auto pending = gateway::pendingRequest(body);
+  gateway::requestAnswered(body);
+  if (outcome == Settlement::Outcome::Done) {
+    rememberAnswered(cardId, pay::centsOrZero(kit::Value(amount)),
+                     pending ? pending->sentAtMs : ExchangeHandle::nowMilliseconds());
     // "111": accepted and in progress, which the page tells as submitted.
     auto page = std::make_shared<PayResultViewController>();
     page->payResultMode = "PayWithDraw";

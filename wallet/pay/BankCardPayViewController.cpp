@@ -251,51 +251,69 @@ void BankCardCodePayViewController::sureButtonClick() {
   if (comFrom == "Pay") Settlement::paymentHandedOff(QvoPaySingleton::sharedQvoPaySingleton().mergeId);
   sendRequest(
       &CheckQuicklyCode_DAL::CheckQuicklyCode, QvoPayBaseRequest::signedRequest(body),
-      [this](const GatewayReply& reply) { codeChecked(reply); }, tellingFailure([this] { confirming_ = false; }));
+      [this](const GatewayReply& reply) { codeChecked(reply); },
+      // No answer (a time-out, a lost connection): the card may be charged.
+      [this] { settle(false); });
 }
 
 void BankCardCodePayViewController::codeChecked(const GatewayReply& reply) {
-  if (!gateway::succeeded(reply)) confirming_ = false;
-  if (gateway::succeeded(reply)) {
-    if (comFrom == "Pay") return settle();
-    if (comFrom != "Recharge") return;
-    // A credited recharge: no settlement query; the page, the notice, the push.
-    auto page = std::make_shared<PayResultViewController>();
-    page->payResultMode = "PayWithRecharge";
-    page->amount = amount;
-    pay::postResult(QvoPaySDK::kQvoRechargeResultNotification, pay::withAmount(reply, amount), this);
-    WalletScreens::push(page);
-    return;
+  switch (Settlement::ofRequest(reply)) {
+    case Settlement::Outcome::Done:
+      if (comFrom == "Pay") return settle(true);
+      if (comFrom != "Recharge") return;
+      // A credited recharge: no settlement query; the page, the notice, the push.
+      return rechargeCredited(reply);
+    // Whether the card was charged is not known: the order's state tells.
+    case Settlement::Outcome::NotYetKnown: return settle(false);
+    case Settlement::Outcome::Failed: break;
   }
+  confirming_ = false;
   if (gateway::responseMsg(reply) == kWrongCodeMsg) {
     // Only reported: the user types the code again.
     CommonTool::showWeakTips("验证码错误", view().get());
     codeTextField->setText("");
     return;
   }
-  const std::string tip =
-      reply ? ExchangeHandle::exchangeStrWithStr(gateway::responseMsg(reply)) : gateway::kTransportFailedText;
+  const std::string tip = ExchangeHandle::exchangeStrWithStr(gateway::responseMsg(reply));
   if (comFrom == "Pay") pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(reply), this);
   if (comFrom == "Recharge")
     pay::postResult(QvoPaySDK::kQvoRechargeResultNotification, pay::withAmount(reply, amount), this);
   CommonTool::showRefusal(tip, view().get());
 }
 
-void BankCardCodePayViewController::settle() {
+void BankCardCodePayViewController::rechargeCredited(const GatewayReply& reply) {
+  auto page = std::make_shared<PayResultViewController>();
+  page->payResultMode = "PayWithRecharge";
+  page->amount = amount;
+  pay::postResult(QvoPaySDK::kQvoRechargeResultNotification, pay::withAmount(reply, amount), this);
+  WalletScreens::push(page);
+}
+
+void BankCardCodePayViewController::settle(bool gatewaySaidPaid) {
   ProgressOverlay::showOn(view().get(), true);
   auto* raw = this;
-  auto done = [raw](const kit::Value& result) {
+  const bool recharge = comFrom == "Recharge";
+  auto done = [raw, recharge, gatewaySaidPaid](const GatewayReply& result) {
     ProgressOverlay::hideAllOn(raw->view().get(), true);
-    pay::postResult(QvoPaySDK::kQvoPayResultNotification, result, raw);
-    if (gateway::succeeded(result)) return;
-    // The code was taken and the card charged: an unconfirmed settlement is
-    // no failure; the user is pointed to the order list.
+    const auto outcome = Settlement::ofOrderState(result, gatewaySaidPaid);
+    if (recharge && outcome == Settlement::Outcome::Done) return raw->rechargeCredited(result);
+    if (recharge)
+      pay::postResult(QvoPaySDK::kQvoRechargeResultNotification,
+                      pay::withAmount(Settlement::reported(result, outcome), raw->amount), raw);
+    else
+      pay::postResult(QvoPaySDK::kQvoPayResultNotification, Settlement::reported(result, outcome), raw);
+    if (outcome == Settlement::Outcome::Done) return;
     raw->confirming_ = false;
-    CommonTool::showRefusal(Settlement::kNotYetKnownText, raw->view().get());
+    // Not paid: this confirmation did not go through.
+    if (outcome == Settlement::Outcome::Failed)
+      return CommonTool::showRefusal(recharge ? "充值失败" : "支付失败", raw->view().get());
+    // The card may be charged: an unconfirmed settlement is no failure; the
+    // user is pointed to where it will show.
+    CommonTool::showRefusal(recharge ? Settlement::kRechargeNotYetKnownText : Settlement::kNotYetKnownText,
+                            raw->view().get());
   };
   Settlement::queryMerge(
-      sharedController(), Settlement::kPaidDelay,
-      [done](const GatewayReply& reply) { done(pay::asReceived(reply)); },
+      sharedController(), Settlement::kPaidDelay, [done](const GatewayReply& reply) { done(reply); },
       [done] { done(Settlement::unknownResult()); });
 }
 

@@ -6,7 +6,9 @@
 // BankCardCodePayViewController, which takes the code (checkQuicklyCode) with a
 // 59 s countdown before a new code may be asked for. An accepted code settles
 // a payment (queryMerge, QvoPayResultNotification) or completes a recharge
-// (success page, QvoRechargeResultNotification).
+// (success page, QvoRechargeResultNotification). An answer to the code that
+// says nothing (none, an error, a busy bank) is no refusal: the order's state
+// is asked, and until it is learnt the payment or recharge is not yet known.
 //
 // The pay password travels only enciphered. The code step keeps the plain
 // digits to ask for a new code; they are wiped when that screen goes, and the
@@ -87,7 +89,11 @@ class BankCardCodePayViewController : public BaseViewController {
   void startCountdown();
   void tick(int generation);
   void codeChecked(const GatewayReply& reply);
-  void settle();
+  // The recharge is credited: the success page, and the result posted.
+  void rechargeCredited(const GatewayReply& reply);
+  // Asks the order's state (the payment's or the recharge's) and tells it;
+  // `gatewaySaidPaid`: the code was accepted ("000").
+  void settle(bool gatewaySaidPaid);
   // A code was sent for confirmation and not yet refused: a second tap sends nothing.
   bool confirming_ = false;
   kit::ObserverToken textObserver_;

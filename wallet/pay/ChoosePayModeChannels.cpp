@@ -206,40 +206,38 @@ void ChoosePayModeViewController::alipayCompleted(const kit::Value& result) {
 }
 
 void ChoosePayModeViewController::alipaySettled(const GatewayReply& reply, bool alipaySaidPaid) {
-  const bool ok = gateway::succeeded(reply);
-  const kit::Value info = isRecharge() ? pay::withAmount(reply, amount) : pay::asReceived(reply);
+  if (!isPay() && !isRecharge()) return;
+  const auto outcome = Settlement::ofOrderState(reply, alipaySaidPaid);
+  const kit::Value reported = Settlement::reported(reply, outcome);
+  const kit::Value info = isRecharge() ? pay::withAmount(reported, amount) : reported;
   const std::string& name = isRecharge() ? QvoPaySDK::kQvoRechargeResultNotification
                                          : QvoPaySDK::kQvoPayResultNotification;
-  if (!ok && (isPay() || isRecharge())) {
-    // Alipay said paid but the order's state is not learnt: no failure.
-    if (Settlement::notYetKnown(reply, alipaySaidPaid)) {
-      pay::postResult(name, info, this);
-      return CommonTool::showRefusal(isPay() ? Settlement::kNotYetKnownText : Settlement::kRechargeNotYetKnownText,
-                                     view().get());
-    }
-    // Not paid (the user left Alipay): said, and the cashier stays usable
-    // for another channel.
-    if (gateway::responseCode(reply) == code::kNotPaid) {
-      pay::postResult(name, info, this);
-      return CommonTool::showRefusal(isPay() ? "支付失败" : "充值失败", view().get());
-    }
+  if (outcome == Settlement::Outcome::NotYetKnown) {
+    // The order's state is not learnt (no answer, an error, or Alipay said
+    // paid and the gateway has not heard yet): no failure.
+    pay::postResult(name, info, this);
+    return CommonTool::showRefusal(isPay() ? Settlement::kNotYetKnownText : Settlement::kRechargeNotYetKnownText,
+                                   view().get());
   }
   if (isPay()) {
-    pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(reply), this);
-    if (!ok) CommonTool::showRefusal("支付失败", view().get());
+    pay::postResult(name, info, this);
+    // Not paid (the user left Alipay) or closed: said, and the cashier stays
+    // usable for another channel.
+    if (outcome == Settlement::Outcome::Failed) CommonTool::showRefusal("支付失败", view().get());
     return;
   }
-  if (!isRecharge()) return;
-  if (ok) {
+  if (outcome == Settlement::Outcome::Done) {
     auto page = std::make_shared<PayResultViewController>();
     page->payResultMode = "PayWithRecharge";
     page->amount = amount;
-    pay::postResult(QvoPaySDK::kQvoRechargeResultNotification, pay::withAmount(reply, amount), this);
+    pay::postResult(name, info, this);
     WalletScreens::push(page);
     return;
   }
+  pay::postResult(name, info, this);
+  // Left Alipay without paying: said, and the cashier stays for another channel.
+  if (gateway::responseCode(reply) == code::kNotPaid) return CommonTool::showRefusal("充值失败", view().get());
   CommonTool::showWeakTips("充值失败", view().get());
-  pay::postResult(QvoPaySDK::kQvoRechargeResultNotification, pay::withAmount(reply, amount), this);
   goToFailResultViewControllerWithCode(gateway::responseCode(reply), gateway::responseMsg(reply), state().payMode);
 }
 

@@ -133,7 +133,9 @@ void ChoosePayModeViewController::rechargeDataRequest() {
   sendRequest(
       &Recharge_DAL::Recharge, QvoPayBaseRequest::signedRequest(body),
       [this, body](const GatewayReply& reply) {
-        if (reply) gateway::requestAnswered(body);
+        // An answer that says nothing keeps the id: the recharge asked again
+        // is the same one.
+        if (Settlement::ofRequest(reply) != Settlement::Outcome::NotYetKnown) gateway::requestAnswered(body);
         orderArrived(reply);
       },
       tellingFailure());
@@ -389,22 +391,23 @@ void ChoosePayModeViewController::leavePaidOrder() {
   auto done = [raw, channelSaidPaid](const GatewayReply& reply) {
     raw->leaving_ = false;
     ProgressOverlay::hideAllOn(raw->view().get(), true);
-    // Paid: the host hears the order's state.
-    if (gateway::succeeded(reply)) {
-      pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(reply), raw);
-      return;
+    switch (Settlement::ofOrderState(reply, channelSaidPaid)) {
+      // Paid: the host hears the order's state.
+      case Settlement::Outcome::Done:
+        return pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(reply), raw);
+      // Not paid (or closed) after all: left as any other.
+      case Settlement::Outcome::Failed:
+        return pay::postResult(QvoPaySDK::kQvoPayResultNotification, leftResult(), raw);
+      // Not learnt (no answer, an error or a busy gateway, or a channel said
+      // it paid and the gateway has not heard yet): never called failed. The
+      // host hears that it is not known; the user is told where it will show
+      // and leaves for the host screen.
+      case Settlement::Outcome::NotYetKnown:
+        pay::postResult(QvoPaySDK::kQvoPayResultNotification, Settlement::unknownResult(), raw);
+        CommonTool::showRefusal(Settlement::kNotYetKnownText, CommonTool::frontWindow());
+        WalletScreens::popTo(state().comeFromVC);
+        return;
     }
-    // Not learnt (no answer, or a channel said it paid and the gateway has not
-    // heard yet): never called failed. The host hears that it is not known;
-    // the user is told where it will show and leaves for the host screen.
-    if (Settlement::notYetKnown(reply, channelSaidPaid)) {
-      pay::postResult(QvoPaySDK::kQvoPayResultNotification, Settlement::unknownResult(), raw);
-      CommonTool::showRefusal(Settlement::kNotYetKnownText, CommonTool::frontWindow());
-      WalletScreens::popTo(state().comeFromVC);
-      return;
-    }
-    // Not paid after all: left as any other.
-    pay::postResult(QvoPaySDK::kQvoPayResultNotification, leftResult(), raw);
   };
   Settlement::queryMerge(
       sharedController(), std::chrono::seconds(0), [done](const GatewayReply& reply) { done(reply); },

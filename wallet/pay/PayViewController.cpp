@@ -76,53 +76,57 @@ void PayViewController::balancePayRequest() {
   sendRequest(
       &BalancePay_DAL::BalancePay, QvoPayBaseRequest::signedRequest(body),
       [this](const GatewayReply& reply) {
-    if (gateway::succeeded(reply)) return settle();
-    paying_ = false;
-    if (comFrom != "Pay") return;
-    // An order paid before (a payment whose confirmation was not learnt) is
-    // no failure of this one.
-    if (gateway::responseCode(reply) == code::kAlreadyPaid) {
-      pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(reply, amount), this);
-      return CommonTool::showRefusal(gateway::responseMsg(reply), view().get());
-    }
-    // Refused, whatever the reason: the host hears the refusal, the user is
-    // told why ("支付密码错误", "余额不足") and may try again.
-    pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(reply, amount), this);
-    // The keyboard comes back to the boxes (it left them at the sixth digit),
-    // so that a correction typed lands in them.
-    passwordTextView->textField()->becomeFirstResponder();
-    // No readable answer: whether the money moved is not known, so it is not
-    // called failed; the same digits may go again (a second try is refused
-    // by the gateway if the first paid).
-    if (!reply) return CommonTool::showRefusal(gateway::kTransportFailedText, view().get());
-    // A refusal empties the boxes: the digits it refused are not offered again.
-    passwordTextView->editAgain();
-    wipe(passwordText);
-    views::setMainButtonEnabled(*sureButton, false);
-    if (gateway::payPasswordLocked(reply))
-      return CommonTool::showRefusal(gateway::payPasswordLockedText(reply), view().get());
-    const std::string why = gateway::responseMsg(reply);
-    CommonTool::showRefusal(why.empty() ? "支付失败" : "支付失败：" + why, view().get());
+        switch (Settlement::ofRequest(reply)) {
+          case Settlement::Outcome::Done: return settle(true);
+          // Whether the balance was charged is not known: the order's state tells.
+          case Settlement::Outcome::NotYetKnown: return settle(false);
+          case Settlement::Outcome::Failed: break;
+        }
+        paying_ = false;
+        if (comFrom != "Pay") return;
+        pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(reply, amount), this);
+        // An order paid before (a payment whose confirmation was not learnt) is
+        // no failure of this one.
+        if (gateway::responseCode(reply) == code::kAlreadyPaid)
+          return CommonTool::showRefusal(gateway::responseMsg(reply), view().get());
+        // Refused, whatever the reason: the host hears the refusal, the user is
+        // told why ("支付密码错误", "余额不足") and may try again. The keyboard
+        // comes back to the boxes (it left them at the sixth digit), so that a
+        // correction typed lands in them; the digits refused are not offered again.
+        passwordTextView->textField()->becomeFirstResponder();
+        passwordTextView->editAgain();
+        wipe(passwordText);
+        views::setMainButtonEnabled(*sureButton, false);
+        if (gateway::payPasswordLocked(reply))
+          return CommonTool::showRefusal(gateway::payPasswordLockedText(reply), view().get());
+        const std::string why = gateway::responseMsg(reply);
+        CommonTool::showRefusal(why.empty() ? "支付失败" : "支付失败：" + why, view().get());
       },
-      tellingFailure([this] { paying_ = false; }));
+      // No answer (a time-out, a lost connection): not known either.
+      [this] { settle(false); });
 }
 
-void PayViewController::settle() {
+void PayViewController::settle(bool gatewaySaidPaid) {
   ProgressOverlay::showOn(view().get(), true);
   auto* raw = this;
   const std::string paid = amount;
-  auto done = [raw, paid](const kit::Value& result) {
+  auto done = [raw, paid, gatewaySaidPaid](const GatewayReply& result) {
     ProgressOverlay::hideAllOn(raw->view().get(), true);
-    pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(result, paid), raw);
-    if (gateway::succeeded(result)) return;
-    // The gateway took the money: a settlement that did not say "paid" is no
-    // failure. The user is pointed to the order list, and may ask again.
+    const auto outcome = Settlement::ofOrderState(result, gatewaySaidPaid);
+    pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(Settlement::reported(result, outcome), paid),
+                    raw);
+    if (outcome == Settlement::Outcome::Done) return;
     raw->paying_ = false;
+    // The order is not paid: this payment did not go through, and the same
+    // digits may go again.
+    if (outcome == Settlement::Outcome::Failed) return CommonTool::showRefusal("支付失败", raw->view().get());
+    // The money may have moved: never called failed. The user is pointed to
+    // the order list, and may ask again (a second payment of a paid order is
+    // refused).
     CommonTool::showRefusal(Settlement::kNotYetKnownText, raw->view().get());
   };
   Settlement::queryMerge(
-      sharedController(), Settlement::kPaidDelay,
-      [done](const GatewayReply& reply) { done(pay::asReceived(reply)); },
+      sharedController(), Settlement::kPaidDelay, [done](const GatewayReply& reply) { done(reply); },
       [done] { done(Settlement::unknownResult()); });
 }
 

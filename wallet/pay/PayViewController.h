@@ -3,7 +3,9 @@
 // with the six-digit pay password. The confirm button sends balancePay with
 // the password enciphered; an accepted payment settles the merged order two
 // seconds later and posts the settlement with the amount; a refused one posts
-// the refusal and stays ("支付失败"). The host's observer decides where the
+// the refusal and stays ("支付失败"). An answer that says nothing (none, an
+// error, a busy gateway) is no refusal: the order's state is asked the same
+// way, and until it is learnt the payment reads as not yet known. The host's observer decides where the
 // user goes: this screen opens no result page. The typed digits are wiped
 // when the screen goes.
 //
@@ -40,7 +42,9 @@ class PayViewController : public BaseViewController, public PasswordTextViewDele
 
  private:
   void initPayView();
-  void settle();
+  // Asks the order's state and posts it; `gatewaySaidPaid`: balancePay
+  // answered "000" (an unpaid state is then only not yet known).
+  void settle(bool gatewaySaidPaid);
   // A payment was sent and not yet refused: a second tap sends nothing (a
   // double tap must not ask the gateway twice).
   bool paying_ = false;

@@ -8,7 +8,9 @@
 // ("余额提现") takes the pay password and sends withdraw with it enciphered:
 // an accepted withdrawal ("000", or "111" for one in progress) opens the
 // success page, a refused one clears the password and shows the gateway's
-// message; both then post QvoWithDrawResultNotification.
+// message; both then post QvoWithDrawResultNotification. An answer that says
+// nothing (none, an unreadable body, an error) is neither: the result is not
+// yet known, and the request keeps its id for a tap again.
 //
 // Pushed on the wallet's navigation controller, which owns them; replies reach
 // a screen only while it lives. The typed password is wiped when the
@@ -110,8 +112,10 @@ class ChooseBankCardViewController : public BaseViewController {
 class BalanceWithDrawViewController : public BaseViewController, public PasswordTextViewDelegate {
  public:
   // Said when an earlier confirmation's withdrawal of the same amount to the
-  // same card went unanswered and the statement shows it went through: this
-  // tap sent nothing, the next one is a withdrawal of its own.
+  // same card went unanswered and a line of the statement names it (that
+  // card, that amount, since it left, and no withdrawal known to this session
+  // accounts for the line): this tap sent nothing, the next one is a
+  // withdrawal of its own.
   static inline const std::string kEarlierWentThroughText = "上一笔相同的提现已受理，本次未提交；如需再提现一笔，请再次确认";
   // Said when whether that earlier withdrawal went through cannot be learnt.
   static inline const std::string kEarlierUnresolvedText = "上一笔相同的提现结果确认中，请稍后再试";
@@ -132,7 +136,13 @@ class BalanceWithDrawViewController : public BaseViewController, public Password
   void sureButtonClick();
 
  private:
-  void withdrawAnswered(const GatewayReply& reply);
+  // The withdrawal's answer (nothing: none came), read by the one rule of the
+  // wallet's outcomes.
+  void withdrawAnswered(const kit::Value& body, const GatewayReply& reply);
+  // Whether the statement lines name the earlier withdrawal sent at
+  // `sentAtMs`: a line of this card and amount since it left that no
+  // withdrawal whose outcome is known accounts for.
+  bool statementNames(const kit::Value& flows, int64_t sentAtMs) const;
   // Sends the withdrawal with its request id (this confirmation's own, or the
   // earlier one's when the statement shows that one did not go through).
   void send(kit::Value body);

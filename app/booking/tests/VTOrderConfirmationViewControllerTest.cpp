@@ -10,6 +10,7 @@
 #include "app/discovery/NeighbourScreens.h"
 #include "kit/crypto/Crypto.h"
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/net/tests/StandInPartnerKey.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/NavigationController.h"
@@ -215,9 +216,12 @@ TEST_F(ConfirmationTest, PayCommitsTheCartThenHandsTheOrderToTheWallet) {
   // without a gateway the start fails and the wallet is set up again.
   waitFor([&] { return keysFetchedAfterTheOrder(); });
   EXPECT_TRUE(keysFetchedAfterTheOrder());
-  EXPECT_EQ(wallet::QvoPaySDK::defaultService().dataBody,
-            R"({"merchantOrderNo":"T20260309001","memberId":"880001","orderAmount":"300.00","orderDescribe":"课室预订"})");
-  EXPECT_EQ(wallet::QvoPaySDK::defaultService().sign, "28631aab485dc63727a705c47a214280");
+  const std::string walletBody =
+      R"({"merchantOrderNo":"T20260309001","memberId":"880001","orderAmount":"300.00","orderDescribe":"课室预订"})";
+  EXPECT_EQ(wallet::QvoPaySDK::defaultService().dataBody, walletBody);
+  // Signed with this test program's partner key (the stand-ins' own).
+  EXPECT_EQ(wallet::QvoPaySDK::defaultService().sign,
+            kit::crypto::md5Hex(std::string_view(walletBody + kit::net::testing::StandInPartnerKey::shared().key())));
 }
 
 TEST_F(ConfirmationTest, ASecondPayTapWhileThePaymentIsHandedOverSendsNothing) {

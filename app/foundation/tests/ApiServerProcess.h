@@ -21,8 +21,29 @@
 #include "kit/foundation/Value.h"
 #include "kit/net/HttpSession.h"
 #include "kit/net/tests/ServerProcess.h"
+#include "kit/net/tests/StandInPartnerKey.h"
 
 namespace app::testing {
+
+// The tests' wallet order (pay_api.php create_order): its body and the host's
+// signature of it with this test program's partner key, in a folder of
+// replies served after the tests' own (the key is made per program, so the
+// reply cannot be a file of the repository).
+inline const std::string& walletOrderReplies() {
+  static const std::string folder = [] {
+    const auto& partner = kit::net::testing::StandInPartnerKey::shared();
+    const std::filesystem::path dir = std::filesystem::path(partner.file()).parent_path() / "replies";
+    std::error_code ec;
+    std::filesystem::create_directories(dir / "api_v6" / "pay_api.php", ec);
+    const std::string body =
+        R"({"merchantOrderNo":"T20260309001","memberId":"880001","orderAmount":"300.00","orderDescribe":"课室预订"})";
+    const kit::Value reply = kit::Value::object(
+        {{"code", "1"}, {"msg", ""}, {"body", body}, {"sign", kit::crypto::md5Hex(std::string_view(body + partner.key()))}});
+    std::ofstream(dir / "api_v6" / "pay_api.php" / "create_order.json") << reply.toJson();
+    return dir.string();
+  }();
+  return folder;
+}
 
 class ApiServerProcess {
  public:
@@ -38,12 +59,17 @@ class ApiServerProcess {
       argv.push_back("--fixtures");
       argv.push_back(fixtures);
     }
+    argv.push_back("--fixtures");
+    argv.push_back(walletOrderReplies());
     argv.push_back("--journal");
     argv.push_back((dir_ / "journal.jsonl").string());
     // The control page answers only this test's own token.
     token_ = kit::crypto::toHex(kit::crypto::randomBytes(16).value_or(kit::crypto::Bytes(16, 7)));
     argv.push_back("--control-token");
     argv.push_back(token_);
+    // The wallet partner's key of this test program (the gateway stand-in's too).
+    argv.push_back("--partner-key-file");
+    argv.push_back(kit::net::testing::StandInPartnerKey::shared().file());
     argv.insert(argv.end(), extra.begin(), extra.end());
     process_ = std::make_unique<kit::net::testing::ServerProcess>(argv);
     port_ = process_->readPort();

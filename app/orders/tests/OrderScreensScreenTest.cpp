@@ -13,7 +13,9 @@
 #include "app/foundation/tests/ApiStandIn.h"
 #include "app/orders/OrderRules.h"
 #include "app/orders/OrderScreens.h"
+#include "app/orders/VTCancelDetialViewController.h"
 #include "app/orders/VTInitializeQvoPay.h"
+#include "app/orders/VTPersonDetailTableViewCell.h"
 #include "app/orders/VTPersonDetailViewController.h"
 #include "app/orders/VTPersonMyOrderViewController.h"
 #include "app/orders/VTPersonPayOrderViewController.h"
@@ -290,6 +292,82 @@ TEST_F(OrderScreensTest, TheUnpaidPageSaysTheStateAndThatNothingWasPaid) {
     EXPECT_TRUE(driver.findByText("￥20.00")) << "its discount" << tree();
     nav.reset();
   }
+}
+
+// The unpaid order's room rows are the order detail's room cells: week days and
+// times drawn, and their links work on this page too. The venue's name opens
+// the venue, the room type the classroom type page, the subtotal the room's
+// fees, and the arrow folds and unfolds the dates given up or added.
+TEST_F(OrderScreensTest, TheUnpaidOrdersRoomRowsOpenTheVenueTheTypeTheFeesAndTheDates) {
+  auto order = kit::Value::parseJson(orderJson("81", "0", 600)).value();
+  kit::Value room = order["order2"][0];
+  room.set("type_id", "12");
+  room.set("tags", "钢琴");
+  room.set("saddress", "朝阳路1号");
+  room.set("repeat", "6,7");
+  room.set("start_time", "800");
+  room.set("end_time", "1200");
+  room.set("fee", "300");
+  room.set("room_adjust",
+           kit::Value::object({{"cancel_date", kit::Value::array({kit::Value::object({{"date", "2099-01-02"},
+                                                                                       {"start_time", "800"},
+                                                                                       {"end_time", "1200"},
+                                                                                       {"room_count", "1"}})})},
+                               {"add_date", kit::Value::array()}}));
+  kit::Value rooms = kit::Value::array({room});
+  order.set("order2", rooms);
+  installOrderScreens();
+  auto detail = showDetail(order.toJson());
+  driver.finishAnimations();
+  EXPECT_TRUE(driver.findByText("周六、周日")) << tree();
+  EXPECT_TRUE(driver.findByText("08:00 - 12:00")) << tree();
+  EXPECT_TRUE(driver.findByText("取消课室")) << tree();
+  auto cell = [&] {
+    return std::dynamic_pointer_cast<VTPersonDetailTableViewCell>(
+        detail->tableView->cellForRowAtIndexPath(kit::ui::IndexPath::indexPathForRow(0, 0)));
+  };
+  ASSERT_TRUE(cell()) << "the room row is the room cell\n" << tree();
+  EXPECT_FALSE(cell()->changeButton->superview()) << "an unpaid order's layout is not changed here";
+  auto back = [&] {
+    nav->popToViewController(detail.get(), false);
+    driver.finishAnimations();
+  };
+
+  ASSERT_TRUE(driver.tap(cell()->nameButton)) << tree();
+  auto* venue = top<NeighbourStandInViewController>();
+  ASSERT_TRUE(venue) << tree();
+  EXPECT_EQ(venue->className, "VTClassRoomViewController");
+  EXPECT_EQ(venue->properties["SchoolId"].textOr(""), "31");
+  EXPECT_EQ(venue->properties["Address"].textOr(""), "朝阳路1号");
+  EXPECT_EQ(venue->properties["ComeFromStr"].textOr(""), "OrderDetail");
+  back();
+
+  ASSERT_TRUE(driver.tap(cell()->useButton)) << tree();
+  auto* type = top<NeighbourStandInViewController>();
+  ASSERT_TRUE(type) << tree();
+  EXPECT_EQ(type->className, "VTClassDetialViewController");
+  EXPECT_EQ(type->properties["typeID"].textOr(""), "12");
+  EXPECT_NE(type->properties["theUrl"].textOr("").find("picclass.html?typeid=12"), std::string::npos)
+      << type->properties.toJson();
+  back();
+
+  ASSERT_TRUE(driver.tap(cell()->priceButton)) << tree();
+  auto* fees = top<VTCancelDetialViewController>();
+  ASSERT_TRUE(fees) << tree();
+  EXPECT_EQ(fees->state, "课室费用");
+  EXPECT_EQ(fees->oid, "810");
+  back();
+
+  // The arrow folds the dates away and opens them again; the row follows.
+  const double open = detail->tableView->rectForRowAtIndexPath(kit::ui::IndexPath::indexPathForRow(0, 0)).height();
+  ASSERT_TRUE(cell()->adjustPanel && !cell()->adjustPanel->hidden) << tree();
+  ASSERT_TRUE(driver.tap(cell()->arrowButton)) << tree();
+  EXPECT_TRUE(cell()->adjustPanel->hidden);
+  EXPECT_FALSE(driver.findByText("取消课室")) << "folded away\n" << tree();
+  EXPECT_LT(detail->tableView->rectForRowAtIndexPath(kit::ui::IndexPath::indexPathForRow(0, 0)).height(), open);
+  ASSERT_TRUE(driver.tap(cell()->arrowButton)) << tree();
+  EXPECT_FALSE(cell()->adjustPanel->hidden);
+  EXPECT_EQ(detail->tableView->rectForRowAtIndexPath(kit::ui::IndexPath::indexPathForRow(0, 0)).height(), open);
 }
 
 TEST_F(OrderScreensTest, AnEmptyReplyKeepsTheScreenEmpty) {

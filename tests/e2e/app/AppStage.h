@@ -28,6 +28,8 @@
 #include "app/foundation/VTTools.h"
 #include "app/foundation/tests/AppTestSupport.h"
 #include "app/wiring/AreaScreens.h"
+#include "app/foundation/tests/ApiServerProcess.h"
+#include "kit/net/tests/StandInPartnerKey.h"
 #include "kit/crypto/Crypto.h"
 #include "kit/device/Location.h"
 #include "kit/foundation/Keychain.h"
@@ -190,7 +192,10 @@ class ApiStandIn : private ControlFile, public StandIn {
   }
   static std::vector<std::string> arguments(const std::string& replies, const std::string& control,
                                             const std::vector<std::string>& extra, const std::string& token) {
-    std::vector<std::string> argv{"--fixtures", replies, "--control", control, "--control-token", token};
+    // The wallet partner's key of this test program (the gateway stand-in's too).
+    std::vector<std::string> argv{"--fixtures", replies, "--fixtures", app::testing::walletOrderReplies(),
+                                  "--control", control, "--control-token", token,
+                                  "--partner-key-file", kit::net::testing::StandInPartnerKey::shared().file()};
     argv.insert(argv.end(), extra.begin(), extra.end());
     return argv;
   }

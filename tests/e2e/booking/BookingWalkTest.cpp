@@ -14,6 +14,7 @@
 #include "app/booking/VTSingleChangeViewController.h"
 #include "app/booking/VTSingleDayViewController.h"
 #include "kit/crypto/Crypto.h"
+#include "kit/net/tests/StandInPartnerKey.h"
 #include "tests/e2e/app/DemoWorldStage.h"
 #include "wallet/core/QvoPaySDK.h"
 
@@ -140,7 +141,7 @@ TEST_F(BookingWalkTest, FromTheNearestStoresRoomTypeThroughTheLoginScreenToTheWa
   EXPECT_EQ(body["merchantOrderNo"].textOr(""), confirmation->trade_Id);
   EXPECT_EQ(wallet::QvoPaySDK::defaultService().sign,
             kit::crypto::md5Hex(std::string_view(wallet::QvoPaySDK::defaultService().dataBody +
-                                                 "demo-host-key-not-a-secret")));
+                                                 kit::net::testing::StandInPartnerKey::shared().key())));
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ class UnconfirmedPaymentTest : public PayWalkStage {
     ASSERT_TRUE(driver.tap(cashier->sureButton));
     ASSERT_NO_FATAL_FAILURE(handOff());
     ASSERT_TRUE(passUntil([&] { return !results.empty(); }, "the settlement"));
-    EXPECT_EQ(codes(), std::vector<std::string>{"merge01"}) << "not paid at the gateway yet";
+    EXPECT_EQ(codes(), std::vector<std::string>{wallet::Settlement::kUnknownCode})
+        << "not paid at the gateway yet: the host hears that it is not known";
     EXPECT_TRUE(driver.findByText(wallet::Settlement::kNotYetKnownText)) << tree();
     EXPECT_FALSE(driver.findByText("支付失败")) << tree();
     EXPECT_EQ(top<wallet::ChoosePayModeViewController>(), cashier) << "no failure page" << tree();

@@ -273,7 +273,7 @@ def teacher_picture(t, which):
 DEMO_USER = "10086"  # tools/api_server/account/users.json: 13800000000 / demo1234
 DEMO_AVATAR = "avatar_demo.jpg"  # the demo user's picture (users.json names it)
 # The wallet's partner and the demo user's member (tools/wallet_gateway/demo/gateway.json).
-PARTNER = {"token": "VT-PARTNER-DEMO", "host_key": "demo-host-key-not-a-secret"}
+PARTNER = {"token": "VT-PARTNER-DEMO"}  # its host key is made at each demo start
 DEMO_WALLET = {"pay_uid": "880001", "signatureKey": "demo-sign-key-not-a-secret",
                "cipherKey": "demo-des-key-not-a-secret"}
 

@@ -21,7 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "wallet_gateway", "tests"))
 from test_api_server import REQUEST_LIMIT_S, StandIn, StandInTestCase  # noqa: E402  (the API stand-in as a child process)
-from test_wallet_gateway import Gateway, E, MEMBER, Receiver, SIGN_KEY  # noqa: E402  (the gateway stand-in)
+from test_wallet_gateway import Gateway, E, HOST_KEY, KEY_FILE, MEMBER, Receiver, SIGN_KEY  # noqa: E402  (the gateway stand-in)
 
 sys.path.insert(0, os.path.join(HERE, ".."))
 import booking_actions  # noqa: E402  (the room placement, checked whole below)
@@ -42,7 +42,7 @@ class BookingWorldTest(StandInTestCase):
         self.addCleanup(self.gw.close)
         self.phone = Receiver()  # where the account actions' SMS codes go
         self.addCleanup(self.phone.close)
-        self.s = StandIn("--fixtures", DEMO, "--accounts", USERS,
+        self.s = StandIn("--fixtures", DEMO, "--accounts", USERS, "--partner-key-file", KEY_FILE,
                          "--wallet-gateway", "http://127.0.0.1:%d" % self.gw.port, "--sms-url", self.phone.url + "sms")
         self.addCleanup(self.s.close)
         self.s.rules({"start": NOW})
@@ -66,7 +66,7 @@ class BookingWorldTest(StandInTestCase):
         order2 = self.book(end_time="1230")["order2_id"]
         trade = self.commit(order2, coupon="501")["trade_id"]
         body = self.post(PAY, action="create_order", trade_id=trade, terminalType="SDK")
-        cashier = self.gw.post(body["body"].encode(), partner="VT-PARTNER-DEMO", key="demo-host-key-not-a-secret")
+        cashier = self.gw.post(body["body"].encode(), partner="VT-PARTNER-DEMO", key=HOST_KEY)
         return trade, body, cashier
 
     def balance(self):
@@ -357,7 +357,7 @@ class BookingWorldTest(StandInTestCase):
         body = json.loads(created["body"])
         self.assertEqual((body["merchantOrderNo"], body["memberId"], body["orderAmount"]),
                          (committed["trade_id"], MEMBER, "370.00"))
-        self.assertEqual(created["sign"], hashlib.md5(created["body"].encode() + b"demo-host-key-not-a-secret")
+        self.assertEqual(created["sign"], hashlib.md5(created["body"].encode() + HOST_KEY.encode())
                          .hexdigest())
         # The coupon is held by the unpaid order: no other booking may use it.
         other = self.book(start_date="2026-12-25", end_date="2026-12-26")["order2_id"]
@@ -411,7 +411,7 @@ class BookingWorldTest(StandInTestCase):
         again = self.post(PAY, action="create_order", trade_id=trade, terminalType="SDK")
         self.assertEqual(again["msg"], "订单已支付")
         self.assertEqual(gw.post(body["body"].encode(), partner="VT-PARTNER-DEMO",
-                                 key="demo-host-key-not-a-secret")["responseCode"], "pay03")
+                                 key=HOST_KEY)["responseCode"], "pay03")
         # A forged notice is refused.
         status, _, reply = self.s.request("POST", PAY + "?action=pay_notify", b'{"merchantOrderNo":"T7101"}',
                                           {"sign": "0" * 32, "Content-Type": "application/json"})

@@ -151,6 +151,20 @@ def live_view():
     met["rtsp"] = rtsp_options(met["media_url"])
     return met
 attempt(report, "live_view", live_view)
+
+def wallet_order():
+    # The demo user's unpaid order, its wallet body signed by the API stand-in
+    # and taken by the gateway stand-in: both hold this run's partner key.
+    form = urllib.parse.urlencode({"action": "create_order", "trade_id": "T7101", "terminalType": "SDK"}).encode()
+    with opener.open(settings["api"]["request_base"] + "api_v6/pay_api.php", data=form, timeout=10) as r:
+        created = json.load(r)
+    request = urllib.request.Request(settings["wallet"]["gateway_base"] + "/gateway-outrpc/acquirer/interact",
+                                     data=created["body"].encode(), method="POST",
+                                     headers={"partner": "VT-PARTNER-DEMO", "sign": created["sign"],
+                                              "version": "v1.1", "Content-Type": "application/json"})
+    with opener.open(request, timeout=10) as r:
+        return json.load(r)["responseCode"]
+attempt(report, "wallet_order", wallet_order)
 json.dump(report, open(os.environ["VT_TEST_REPORT"], "w", encoding="utf-8"), ensure_ascii=False)
 '''.replace("@VCODE@", DEMO_VIDEO_PASSWORD)
 
@@ -385,6 +399,9 @@ class DemoScriptTest(unittest.TestCase):
         self.assertEqual((live["login"], live["video"]), (200, 200), live)
         self.assertEqual(live["media_url"], "rtsp://127.0.0.1:%d/live/1" % ports["media"])
         self.assertTrue(live["rtsp"].startswith("RTSP/1.0 200"), live)
+        # The wallet: the gateway takes the order body the API signed with this
+        # run's partner key (made at the start, in no file of the repository).
+        self.assertEqual(seen["wallet_order"], "000", seen["wallet_order"])
 
     def test_with_its_ports_taken_the_sample_program_reaches_every_platform_stand_in(self):
         taken = self.hold("cms", "media", "dms", "ads")

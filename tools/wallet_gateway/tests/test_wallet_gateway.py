@@ -32,7 +32,15 @@ PATH = "/gateway-outrpc/acquirer/interact"
 LINE_LIMIT_S = 10
 REQUEST_LIMIT_S = 10
 MEMBER, SIGN_KEY, DES_KEY = "880001", "demo-sign-key-not-a-secret", "demo-des-key-not-a-secret"
-PARTNER, HOST_KEY = "VT-PARTNER-DEMO", "demo-host-key-not-a-secret"
+PARTNER = "VT-PARTNER-DEMO"
+# The partner's host key is no part of the data: this test program makes its
+# own and hands it to the stand-ins in a file only its user may read, as the
+# demo's start-up does.
+HOST_KEY = secrets.token_hex(16)
+_KEY_DIR = tempfile.TemporaryDirectory()
+KEY_FILE = os.path.join(_KEY_DIR.name, "partner_key")
+with open(os.open(KEY_FILE, os.O_WRONLY | os.O_CREAT, 0o600), "w") as _f:
+    _f.write(HOST_KEY + "\n")
 
 
 class Gateway:
@@ -47,6 +55,8 @@ class Gateway:
         if "--sms-url" not in extra:
             self.phone = Receiver()
             extra = extra + ("--sms-url", self.phone.url + "sms")
+        if "--partner-key-file" not in extra:
+            extra = extra + ("--partner-key-file", KEY_FILE)
         env = dict(os.environ, WALLET_GATEWAY_CONTROL_TOKEN=self.token)
         self.proc = subprocess.Popen([sys.executable, SERVER, "--data", DATA, "--journal", self.journal, *extra],
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
@@ -731,6 +741,30 @@ class StrictGatewayTest(unittest.TestCase):
                               certNumber=E("440301198511202335", cipher))["idCertification"], 1)
         self.assertEqual([(a["type"], a["balance"]) for a in call("queryAccount")["accounts"]], [(1, 0.0), (2, 0.0)])
         self.assertNotIn(key, json.dumps(gw.control()))
+        # A member of the data is registered already: its host user again gets no keys.
+        demo_user = register("10086")
+        self.assertEqual(demo_user["responseCode"], "member02")
+        for name in ("memberId", "signatureKey", "cipherKey"):
+            self.assertNotIn(name, demo_user)
+
+    def test_the_partners_key_comes_only_from_a_private_file(self):
+        body = json.dumps({"memberId": MEMBER, "orderAmount": "1"}).encode()
+        # Without the file the partner signs nothing; with it, what it signs holds.
+        bare = Gateway("--partner-key-file", "")
+        self.addCleanup(bare.close)
+        self.assertEqual(bare.post(body, partner=PARTNER, key=HOST_KEY)["responseCode"], "gateway00")
+        self.assertEqual(self.gw.post(body, partner=PARTNER, key=HOST_KEY)["responseCode"], "000")
+        # A key file others may read is refused at start.
+        shared = os.path.join(_KEY_DIR.name, "shared_key")
+        with open(shared, "w") as f:
+            f.write(HOST_KEY)
+        os.chmod(shared, 0o644)
+        proc = subprocess.run([sys.executable, SERVER, "--data", DATA, "--partner-key-file", shared],
+                              capture_output=True, text=True, timeout=LINE_LIMIT_S)
+        self.assertNotEqual(proc.returncode, 0)
+        self.assertIn("0600", proc.stderr)
+        with open(DATA, encoding="utf-8") as f:
+            self.assertNotIn("key\"", json.dumps(json.load(f)["partners"]), "the data holds no partner key")
 
     def test_the_journal_keeps_no_secret_field(self):
         gw = self.gw

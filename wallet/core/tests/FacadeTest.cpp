@@ -260,7 +260,9 @@ TEST_F(FacadeTest, AConfirmedAlipayReturnAsksFiveSecondsLaterAndPostsOnePerMode)
     std::vector<std::string> names;
     for (auto& p : posted) names.push_back(p.first);
     EXPECT_EQ(names, c.notifications);
-    EXPECT_EQ(posted[0].second["responseCode"].textOr(""), c.answer);
+    // Not known goes to the host as such, whatever the gateway's own words.
+    const bool known = std::string(c.answer) != code::kNotPaid;
+    EXPECT_EQ(posted[0].second["responseCode"].textOr(""), known ? c.answer : Settlement::kUnknownCode);
     EXPECT_EQ(gateway.lastBody(service::kQueryMerge)["mergeId"].textOr(""), "12345");
     if (c.screen) {
       ASSERT_TRUE(top());

@@ -25,6 +25,7 @@
 #include "kit/foundation/Value.h"
 #include "kit/net/HttpSession.h"
 #include "kit/net/tests/ServerProcess.h"
+#include "kit/net/tests/StandInPartnerKey.h"
 
 namespace wallet::testing {
 
@@ -34,7 +35,9 @@ struct DemoMember {
   static inline const std::string kPartner = "VT-PARTNER-DEMO";
   static inline const std::string kSignKey = "demo-sign-key-not-a-secret";
   static inline const std::string kCipherKey = "demo-des-key-not-a-secret";
-  static inline const std::string kHostKey = "demo-host-key-not-a-secret";
+  // The partner's host key: no part of the demo data, made for this test
+  // program and handed to the stand-ins in a 0600 file.
+  static const std::string& hostKey() { return kit::net::testing::StandInPartnerKey::shared().key(); }
   static inline const std::string kPayPassword = "147258";
   static inline const std::string kStyleColor = "0x1eb482";
 };
@@ -56,7 +59,8 @@ class GatewayProcess {
     const std::string tools = root + "wallet_gateway/";
     process_ = std::make_unique<kit::net::testing::ServerProcess>(std::vector<std::string>{
         "python3", tools + "wallet_gateway.py", "--data", tools + "demo/gateway.json", "--journal",
-        (dir_ / "journal.jsonl").string(), "--control-token", token_, "--sms-url",
+        (dir_ / "journal.jsonl").string(), "--control-token", token_, "--partner-key-file",
+        kit::net::testing::StandInPartnerKey::shared().file(), "--sms-url",
         "http://127.0.0.1:" + std::to_string(phonePort_) + "/sms"});
     port_ = process_->readPort(kStartLimit);
   }

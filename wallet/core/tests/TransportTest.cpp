@@ -73,7 +73,7 @@ TEST_F(TransportTest, AnotherKeyIsRefusedWithGateway00) {
 
 TEST_F(TransportTest, OrderCreationSendsTheHostsBodyAndSignUntouched) {
   state().body = R"({"memberId":"880001",  "orderAmount":"12.50","orderDescribe":"教室租赁"})";
-  state().sign = QVMD5::md5HexDigest(state().body + DemoMember::kHostKey);
+  state().sign = QVMD5::md5HexDigest(state().body + DemoMember::hostKey());
   const GatewayRequest request = QvoPayBaseRequest::createOrderRequest();
   EXPECT_EQ(request.timeout, QvoPayBaseRequest::kCreateOrderTimeout);
   Outcome o;
@@ -106,7 +106,7 @@ TEST_F(TransportTest, EveryRequestEndsInExactlyOneCallback) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.mode) + (createOrder ? " createOrder" : " queryAccount"));
       state().body = R"({"memberId":"880001","orderAmount":"1"})";
-      state().sign = QVMD5::md5HexDigest(state().body + DemoMember::kHostKey);
+      state().sign = QVMD5::md5HexDigest(state().body + DemoMember::hostKey());
       gateway.rule(createOrder ? "createOrder" : service::kQueryAccount, c.mode, c.extra);
       Outcome o;
       if (createOrder) CreateOrder_DAL::CreateOrder(onSuccess(o), onFailure(o));
@@ -131,7 +131,7 @@ TEST_F(TransportTest, EveryRequestEndsInExactlyOneCallback) {
 
 TEST_F(TransportTest, TheCreateOrderTimeOutIsFifteenSeconds) {
   state().body = R"({"memberId":"880001","orderAmount":"1"})";
-  state().sign = QVMD5::md5HexDigest(state().body + DemoMember::kHostKey);
+  state().sign = QVMD5::md5HexDigest(state().body + DemoMember::hostKey());
   gateway.rule("createOrder", "delay", kit::Value::object({{"delay_ms", 1500}}));
   Outcome o;
   CreateOrder_DAL::CreateOrder(onSuccess(o), onFailure(o));

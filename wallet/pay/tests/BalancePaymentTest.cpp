@@ -153,10 +153,11 @@ TEST_F(BalancePaymentTest, EverySettlementEndsInExactlyOneNotificationAndNeverCa
                       // connection may be retried once by the transport itself)
     std::string code;  // responseCode posted ("" none)
   } cases[] = {
-      {"empty", 1, ""},
-      {"nonjson", 1, ""},
-      {"code", 1, "merge01"},
-      {"drop", 3, "queryMerge00"},
+      // Whatever the settlement met, the host hears that it is not known.
+      {"empty", 1, Settlement::kUnknownCode},
+      {"nonjson", 1, Settlement::kUnknownCode},
+      {"code", 1, Settlement::kUnknownCode},
+      {"drop", 3, Settlement::kUnknownCode},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -169,7 +170,12 @@ TEST_F(BalancePaymentTest, EverySettlementEndsInExactlyOneNotificationAndNeverCa
     const int64_t before = availableCents();
     const size_t queriesBefore = gateway.requests(service::kQueryMerge).size();
     confirm(*step);
-    for (int i = 0; i < 4 && results.empty(); ++i) passSeconds(2);
+    // A second at a time: each retry leaves only once the failure before it
+    // has come back, however slowly on a busy machine.
+    for (int i = 0; i < 30 && results.empty(); ++i) {
+      driver.advance(1);
+      kit::RunLoop::main().runUntil([&] { return !results.empty(); }, std::chrono::milliseconds(300));
+    }
     ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
     EXPECT_TRUE(waitToast(step->view().get(), Settlement::kNotYetKnownText));
     for (const auto& toast : toastsOn(step->view().get())) EXPECT_EQ(toast.find("失败"), std::string::npos) << toast;
@@ -190,30 +196,30 @@ TEST_F(BalancePaymentTest, EverySettlementEndsInExactlyOneNotificationAndNeverCa
   }
 }
 
-// No readable answer to the payment: the user hears once that the request got
-// no answer (not that the payment failed), and the button works again.
-TEST_F(BalancePaymentTest, APaymentTheGatewayAnswersBadlyIsReportedAtMostOnceAndSaid) {
-  struct Case {
-    const char* mode;
-    size_t posted;  // a reply that is no answer is a refusal; no reply at all posts nothing
-  } cases[] = {{"empty", 1}, {"nonjson", 1}, {"drop", 0}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode);
+// No readable answer to the payment: nobody is told it failed before the
+// order's state is asked; the state says it is not paid (the gateway did
+// nothing), which is posted once and said, the digits stay and the button
+// works again.
+TEST_F(BalancePaymentTest, APaymentTheGatewayAnswersBadlyIsAskedAboutAndReportedOnce) {
+  for (const char* mode : {"empty", "nonjson", "drop"}) {
+    SCOPED_TRACE(mode);
     results.clear();
     gateway.control(kit::Value::object({{"reset", true}}));
-    gateway.rule(service::kBalancePay, c.mode);
+    gateway.rule(service::kBalancePay, mode);
     auto* step = payStep("20", "147258");
     ASSERT_TRUE(step) << tree();
+    const size_t queried = gateway.requests(service::kQueryMerge).size();
     confirm(*step);
+    EXPECT_TRUE(results.empty()) << "nothing is said before the order's state";
+    for (int i = 0; i < 6 && results.empty(); ++i) passSeconds(1);
+    ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
     passSeconds(3);
-    EXPECT_EQ(results.size(), c.posted);
-    if (c.posted) {
-      EXPECT_EQ(results[0].userInfo["responseCode"].textOr("-"), "-");
-      EXPECT_EQ(results[0].userInfo["amount"].textOr(""), "20");
-    }
-    EXPECT_TRUE(gateway.requests(service::kQueryMerge).empty());
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), code::kNotPaid);
+    EXPECT_EQ(results[0].userInfo["amount"].textOr(""), "20");
+    EXPECT_GT(gateway.requests(service::kQueryMerge).size(), queried);
     EXPECT_EQ(top<PayViewController>(), step);
-    EXPECT_EQ(toastsOn(step->view().get()), std::vector<std::string>{gateway::kTransportFailedText});
+    EXPECT_EQ(step->passwordText, "147258");
     EXPECT_TRUE(step->sureButton->enabled());
     gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
     navi->popToRootViewControllerAnimated(false);

@@ -151,7 +151,14 @@ TEST_F(ChannelsTest, TransportFailuresOnThePayRoadAreSaid) {
     gateway.rule(service::kCheckQuicklyCode, mode);
     driver.type(sms->codeTextField.get(), "123456");
     driver.tap(sms->sureButton);
-    EXPECT_TRUE(waitToast(sms->view().get(), gateway::kTransportFailedText));
+    // Whether the card was charged is asked first: the order is not paid.
+    auto told = [&] {
+      for (const auto& t : toastsOn(sms->view().get()))
+        if (t == "支付失败") return true;
+      return false;
+    };
+    for (int i = 0; i < 8 && !told(); ++i) passSeconds(1);
+    EXPECT_TRUE(told()) << tree();
     gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
     driver.advance(5);
     // The button works again: the right code pays.
@@ -220,7 +227,7 @@ TEST_F(ChannelsTest, AlipayStatusesDecideWhenTheOrderIsAskedAndOnlyAReportedPaym
     const char* code;       // the code posted to the host
     std::string toast;      // what the cashier says ("" nothing)
   } cases[] = {{"9000", true, 2, true, "000", ""},
-               {"9000", false, 2, true, "merge01", Settlement::kNotYetKnownText},
+               {"9000", false, 2, true, Settlement::kUnknownCode.c_str(), Settlement::kNotYetKnownText},
                {"4000", false, 0, true, "merge01", "支付失败"},
                {"6001", false, 0, true, "merge01", "支付失败"},
                {"", false, 0, true, "merge01", "支付失败"}};

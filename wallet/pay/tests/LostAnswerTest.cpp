@@ -13,6 +13,7 @@
 
 #include "wallet/core/CommonTool.h"
 #include "wallet/core/GatewayServices.h"
+#include "wallet/core/Settlement.h"
 #include "wallet/pay/tests/PayTestSupport.h"
 
 namespace wallet {
@@ -38,15 +39,59 @@ class LostAnswerTest : public testing::PayTest {
   // until released) or "drop" (no work, the connection closed).
   void loseAnswers(const std::string& service, const std::string& mode = "lost") { gateway.rule(service, mode); }
   void forgive() { gateway.control(kit::Value::object({{"rules", kit::Value::array()}, {"release", true}})); }
+  std::string lastCode(const std::string& name) {
+    const auto posted = resultsOf(name);
+    return posted.empty() ? "(none)" : posted.back().userInfo["responseCode"].textOr("");
+  }
 
-  // The withdrawal's confirmation for an amount, from the facade's flow.
-  BalanceWithDrawViewController* withdrawalConfirmation(const std::string& amount) {
+  // The withdrawal's confirmation for an amount, from the facade's flow, to
+  // the card of that row of the card choice (0: the one shown first).
+  BalanceWithDrawViewController* withdrawalConfirmation(const std::string& amount, size_t cardRow = 0) {
     if (!startFlow(QvoPaySDK::kWithDraw)) return nullptr;
     auto* entry = waitTop<WithDrawViewController>();
     if (!entry || !waitFor([&] { return entry->nextButton != nullptr; })) return nullptr;
+    if (cardRow > 0) {
+      driver.tap(entry->topViewButton);
+      auto* choice = waitTop<ChooseBankCardViewController>();
+      if (!choice || !waitFor([&] { return choice->queryCardsArray.size() > cardRow; })) return nullptr;
+      std::shared_ptr<kit::ui::Button> row;
+      for (const auto& sub : choice->scrollView->subviews())
+        if (auto b = std::dynamic_pointer_cast<kit::ui::Button>(sub); b && b->tag == static_cast<long>(cardRow)) row = b;
+      if (!row) return nullptr;
+      driver.tap(row);
+      if (waitTop<WithDrawViewController>() != entry) return nullptr;
+    }
     driver.type(entry->priceTextField.get(), amount);
     driver.tap(entry->nextButton);
     return waitTop<BalanceWithDrawViewController>();
+  }
+  // A recharge of 50.00 whose order request is answered in that mode
+  // ("lost", "code" for a busy gateway), then asked again from the amount
+  // screen and paid with the saved card.
+  void rechargeTwice(const std::string& mode) {
+    if (!startFlow(QvoPaySDK::kRecharge)) FAIL() << tree();
+    auto* entry = waitTop<RechargeViewController>();
+    ASSERT_TRUE(entry) << tree();
+    loseAnswers(service::kRecharge, mode);
+    auto* lost = rechargeCashier(*entry, "50");
+    ASSERT_TRUE(lost) << tree();
+    ASSERT_TRUE(waitRequests(service::kRecharge, 1));
+    settle();
+    EXPECT_FALSE(lost->sureButton) << "no order came: nothing to confirm";
+    forgive();
+    driver.advance(4);
+    // Back to the amount and "下一步" again.
+    lost->baseBackButtonClick();
+    driver.finishAnimations();
+    ASSERT_EQ(top<RechargeViewController>(), entry) << tree();
+    auto* cashier = rechargeCashier(*entry, "50");
+    ASSERT_TRUE(cashier && waitFor([&] { return cashier->sureButton != nullptr; })) << tree();
+    driver.advance(2);
+    auto* sms = savedCardSmsStep(*cashier);
+    ASSERT_TRUE(sms) << tree();
+    driver.type(sms->codeTextField.get(), gateway.lastSmsCode());
+    driver.tap(sms->sureButton);
+    ASSERT_TRUE(waitTop<PayResultViewController>()) << tree();
   }
   // The recharge entry with the amount typed, "下一步" tapped: the cashier on top.
   ChoosePayModeViewController* rechargeCashier(RechargeViewController& entry, const std::string& amount) {
@@ -75,7 +120,7 @@ TEST_F(LostAnswerTest, ATapAgainAfterALostAnswerMovesTheMoneyOnce) {
          const int64_t before = availableCents();
          loseAnswers(service::kWithdraw);
          driver.tap(confirm->sureButton);
-         ASSERT_TRUE(waitToast(confirm->view().get(), gateway::kTransportFailedText)) << tree();
+         ASSERT_TRUE(waitToast(confirm->view().get(), Settlement::kWithdrawNotYetKnownText)) << tree();
          EXPECT_EQ(availableCents(), before - 20000) << "the gateway did the work";
          forgive();
          driver.advance(4);
@@ -100,7 +145,7 @@ TEST_F(LostAnswerTest, ATapAgainAfterALostAnswerMovesTheMoneyOnce) {
          ASSERT_TRUE(waitFor([&] { return gateway.requests(service::kWithdraw).size() == sent + 1; }));
          EXPECT_EQ(availableCents(), before - 20000) << "the gateway did the work";
          driver.advance(static_cast<double>(QvoPayBaseRequest::kTimeout.count()) + 1);
-         ASSERT_TRUE(waitToast(confirm->view().get(), gateway::kTransportFailedText)) << tree();
+         ASSERT_TRUE(waitToast(confirm->view().get(), Settlement::kWithdrawNotYetKnownText)) << tree();
          forgive();  // the answer comes now, to nobody
          driver.advance(4);
          driver.tap(confirm->sureButton);
@@ -109,33 +154,10 @@ TEST_F(LostAnswerTest, ATapAgainAfterALostAnswerMovesTheMoneyOnce) {
          EXPECT_EQ(page->payResultMode, "PayWithDraw");
        },
        -20000},
-      {"recharge", service::kRecharge,
-       [&] {
-         if (!startFlow(QvoPaySDK::kRecharge)) FAIL() << tree();
-         auto* entry = waitTop<RechargeViewController>();
-         ASSERT_TRUE(entry) << tree();
-         loseAnswers(service::kRecharge);
-         auto* lost = rechargeCashier(*entry, "50");
-         ASSERT_TRUE(lost) << tree();
-         ASSERT_TRUE(waitRequests(service::kRecharge, 1));
-         settle();
-         EXPECT_FALSE(lost->sureButton) << "no order came: nothing to confirm";
-         forgive();
-         driver.advance(4);
-         // Back to the amount and "下一步" again.
-         lost->baseBackButtonClick();
-         driver.finishAnimations();
-         ASSERT_EQ(top<RechargeViewController>(), entry) << tree();
-         auto* cashier = rechargeCashier(*entry, "50");
-         ASSERT_TRUE(cashier && waitFor([&] { return cashier->sureButton != nullptr; })) << tree();
-         driver.advance(2);
-         auto* sms = savedCardSmsStep(*cashier);
-         ASSERT_TRUE(sms) << tree();
-         driver.type(sms->codeTextField.get(), gateway.lastSmsCode());
-         driver.tap(sms->sureButton);
-         ASSERT_TRUE(waitTop<PayResultViewController>()) << tree();
-       },
-       5000},
+      {"recharge", service::kRecharge, [&] { rechargeTwice("lost"); }, 5000},
+      // A busy gateway's answer says nothing of the order: asked again, the
+      // recharge keeps its id.
+      {"recharge, answered busy", service::kRecharge, [&] { rechargeTwice("code"); }, 5000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -182,7 +204,7 @@ TEST_F(LostAnswerTest, ANewConfirmationOfTheSameWithdrawalAsksTheStatementBefore
     typeBox(*first->passwordTextView, DemoMember::kPayPassword);
     loseAnswers(service::kWithdraw, row.mode);
     driver.tap(first->sureButton);
-    ASSERT_TRUE(waitToast(first->view().get(), gateway::kTransportFailedText)) << tree();
+    ASSERT_TRUE(waitToast(first->view().get(), Settlement::kWithdrawNotYetKnownText)) << tree();
     forgive();
     driver.advance(4);
 
@@ -214,6 +236,88 @@ TEST_F(LostAnswerTest, ANewConfirmationOfTheSameWithdrawalAsksTheStatementBefore
   }
 }
 
+// A withdrawal whose request never reached the gateway, confirmed again on a
+// new screen: only a statement line that names it (its card, its amount,
+// since it left, not the line of a withdrawal whose outcome is known) counts
+// as the earlier one gone through. A line that only looks like it (an
+// earlier answered withdrawal of that amount, a balance payment of it, a
+// withdrawal of it to another card) is not: the earlier id goes, the gateway
+// applies it once, and nobody is told "已受理" of a withdrawal not made.
+TEST_F(LostAnswerTest, OnlyALineThatNamesTheLostWithdrawalCountsAsItsOutcome) {
+  struct Row {
+    const char* name;
+    bool before;                 // the look-alike comes before the lost request (else after it)
+    std::function<void()> make;  // makes the look-alike, which moves 200.00 out
+  };
+  auto answeredWithdrawal = [&](size_t cardRow) {
+    auto* other = withdrawalConfirmation("200", cardRow);
+    ASSERT_TRUE(other) << tree();
+    typeBox(*other->passwordTextView, DemoMember::kPayPassword);
+    driver.tap(other->sureButton);
+    ASSERT_TRUE(waitTop<PayResultViewController>()) << tree();
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+  };
+  const Row rows[] = {
+      {"an earlier withdrawal of the same amount to the same card", true, [&] { answeredWithdrawal(0); }},
+      {"a balance payment of that amount", false,
+       [&] {
+         auto* cashier = startPayment("200");
+         ASSERT_TRUE(cashier) << tree();
+         driver.tap(cashier->sureButton);
+         auto* step = waitTop<PayViewController>();
+         ASSERT_TRUE(step) << tree();
+         typeBox(*step->passwordTextView, DemoMember::kPayPassword);
+         driver.tap(step->sureButton);
+         // The settlement leaves two seconds after the answer came.
+         for (int i = 0; i < 20 && resultsOf(QvoPaySDK::kQvoPayResultNotification).empty(); ++i) passSeconds(1);
+         ASSERT_EQ(lastCode(QvoPaySDK::kQvoPayResultNotification), "000");
+         navi->popToRootViewControllerAnimated(false);
+         driver.finishAnimations();
+       }},
+      {"a withdrawal of that amount to another card", false, [&] { answeredWithdrawal(1); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(startAfresh());
+    results.clear();
+    const int64_t before = availableCents();
+    if (row.before) row.make();
+    if (HasFatalFailure()) return;
+
+    auto* lost = withdrawalConfirmation("200");
+    ASSERT_TRUE(lost) << tree();
+    typeBox(*lost->passwordTextView, DemoMember::kPayPassword);
+    loseAnswers(service::kWithdraw, "drop");
+    driver.tap(lost->sureButton);
+    ASSERT_TRUE(waitToast(lost->view().get(), Settlement::kWithdrawNotYetKnownText)) << tree();
+    forgive();
+    driver.advance(4);
+    const size_t sentBefore = gateway.requests(service::kWithdraw).size();
+    const std::string lostId = requestIds(service::kWithdraw).back();
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    if (!row.before) row.make();
+    if (HasFatalFailure()) return;
+
+    auto* again = withdrawalConfirmation("200");
+    ASSERT_TRUE(again) << tree();
+    typeBox(*again->passwordTextView, DemoMember::kPayPassword);
+    const size_t statements = gateway.requests(service::kQueryFlow).size();
+    driver.tap(again->sureButton);
+    ASSERT_TRUE(waitRequests(service::kQueryFlow, statements + 1)) << "the statement is asked first";
+    auto* page = waitTop<PayResultViewController>();
+    ASSERT_TRUE(page) << tree() << ::testing::PrintToString(toastsOn(again->view().get()));
+    EXPECT_EQ(page->payResultMode, "PayWithDraw");
+    for (const auto& toast : toastsOn(again->view().get()))
+      EXPECT_NE(toast, BalanceWithDrawViewController::kEarlierWentThroughText);
+    settle();
+    EXPECT_GT(gateway.requests(service::kWithdraw).size(), sentBefore);
+    EXPECT_EQ(requestIds(service::kWithdraw).back(), lostId) << "the lost request's id went";
+    EXPECT_EQ(availableCents() - before, -40000) << "the look-alike and the lost withdrawal, each once";
+  }
+}
+
 // A withdrawal refused for a wrong password whose answer was lost, then the
 // right password: another confirmation, another id; it is done, not answered
 // with the first one's refusal, and the money moves once.
@@ -225,7 +329,7 @@ TEST_F(LostAnswerTest, AnotherPasswordAfterALostAnswerIsAnotherRequest) {
   typeBox(*confirm->passwordTextView, "000000");
   loseAnswers(service::kWithdraw);
   driver.tap(confirm->sureButton);
-  ASSERT_TRUE(waitToast(confirm->view().get(), gateway::kTransportFailedText)) << tree();
+  ASSERT_TRUE(waitToast(confirm->view().get(), Settlement::kWithdrawNotYetKnownText)) << tree();
   forgive();
   driver.advance(4);
   driver.clearText(confirm->passwordTextView->textField().get());

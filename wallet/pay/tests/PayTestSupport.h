@@ -47,7 +47,7 @@ class PayTest : public AccountTest {
     if (!merchantOrderNo.empty()) body.set("merchantOrderNo", merchantOrderNo);
     return body.toJson();
   }
-  static std::string hostSign(const std::string& body) { return QVMD5::md5HexDigest(body + DemoMember::kHostKey); }
+  static std::string hostSign(const std::string& body) { return QVMD5::md5HexDigest(body + DemoMember::hostKey()); }
 
   // Starts paying an order of the amount from the host screen; the cashier
   // with its channels, or nullptr.
