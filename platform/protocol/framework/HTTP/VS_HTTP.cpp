@@ -304,6 +304,7 @@ int HTTPCommon::parseHeaders(char* head) {
     char* cr = static_cast<char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
     size_t len = cr ? static_cast<size_t>(cr - p) : static_cast<size_t>(end - p);
     char line[kStartLineLen];
+    const bool lineCut = len > sizeof line - 1;
     boundedCopy(line, sizeof line, p, len);
     trim(line);
     p += len;
@@ -314,9 +315,11 @@ int HTTPCommon::parseHeaders(char* head) {
     const HeaderDef* def = nullptr;
     char name[kHeaderPartLen];
     char value[kHeaderPartLen];
+    bool valueCut = lineCut;  // a value cut short reads as another number
     if (colon != nullptr) {
       boundedCopy(name, sizeof name, line, static_cast<size_t>(colon - line));
       trim(name);
+      valueCut = valueCut || std::strlen(colon + 1) > sizeof value - 1;
       boundedCopy(value, sizeof value, colon + 1);
       trim(value);
       def = findHeader(name);
@@ -335,7 +338,10 @@ int HTTPCommon::parseHeaders(char* head) {
         if (def->read == NumberRead::Plain) {
           v = str2int(value);
         } else {
-          const PeerLength length = readPeerLength(value, kMaxPduContentLength);
+          // A length whose text was cut (a line of zeros in front of it)
+          // cannot be read whole: it is no length this reader can hold.
+          const PeerLength length = valueCut ? PeerLength{0, PeerLengthFault::kTooLarge}
+                                             : readPeerLength(value, kMaxPduContentLength);
           if (length.ok()) v = static_cast<int32_t>(length.value);
           if (!length.ok() && def->read == NumberRead::HintLength) v = -1;
           // A repeated line counts as its value does: the last one.

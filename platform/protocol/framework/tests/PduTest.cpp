@@ -169,6 +169,10 @@ TEST(PduReader, ContentLengthIsOnePeerLengthOrAnImpossibleFrame) {
       {"", -1},
       {"3 4", -1},
       {"3a", -1},
+      // Zeros in front are fine while the value is read whole; cut at the
+      // value's 127 characters or the line's 255 it would read as 0.
+      {"000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000012", 12},
+      {"0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000012", -1},
   };
   for (const Case& c : cases) {
     for (const char* start : {"HTTP/1.1 200 OK", "RTSP/1.0 200 OK", "POST /x HTTP/1.1", "SETUP rtsp://a/b RTSP/1.0"}) {
