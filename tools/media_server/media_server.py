@@ -49,6 +49,8 @@ With --control it reads commands from standard input, one a line:
   "redirect URL"     answer the next SETUP with 302 and that Location
   "garbage"          put bytes that are no frame between the next two frames
   "badlength"        send one '$' frame whose length no RTP packet can have
+  "forgelength TEXT" answer the next SETUP with a head whose Content-Length
+                     is TEXT (a number no message can have) and no body
   "foreign"          send RTP to the UDP client from a socket of another port
   "drop"             close every connection
   "dataover"         send SET_PARAMETER "data over" on every playback connection
@@ -82,6 +84,7 @@ import zlib
 HOST = "127.0.0.1"
 HEAD_END = b"\r\n\r\n"
 MAX_HEAD_BYTES = 4096
+MAX_BODY_BYTES = 65536
 RTP_CLOCK = 90000
 PAYLOAD_TYPE = 96
 SESSION_TIMEOUT = 60
@@ -186,8 +189,11 @@ def cut_request(buffer):
     for line in lines[1:]:
         name, _, value = line.partition(":")
         headers[name.strip().lower()] = value.strip()
-    length = int(headers.get("content-length", "0") or 0)
-    total = end + 4 + length
+    stated = headers.get("content-length", "0")
+    # A client's length is digits only and no longer than a request can be.
+    if not re.fullmatch(r"[0-9]{1,7}", stated) or int(stated) > MAX_BODY_BYTES:
+        raise ValueError("bad Content-Length")
+    total = end + 4 + int(stated)
     if len(buffer) < total:
         return None, buffer
     return Request(parts[0], parts[1], headers, buffer[end + 4:total]), buffer[total:]
@@ -243,7 +249,8 @@ class MediaServer:
         self.journal_file = open(args.journal, "a", encoding="utf-8") if args.journal else None
         self.vsav_out = open(args.vsav_out, "wb") if args.vsav_out else None
         self.connections = []
-        self.pending = {"refuse": None, "redirect": None, "garbage": False, "badlength": False, "foreign": False}
+        self.pending = {"refuse": None, "redirect": None, "garbage": False, "badlength": False, "foreign": False,
+                        "forgelength": None}
         self.ssrc = random.getrandbits(32)
 
     def journal(self, entry):
@@ -300,6 +307,10 @@ class MediaServer:
             status, self.pending["refuse"] = self.pending["refuse"], None
             self.journal_request(req, status)
             return reply(status, cseq)
+        if self.pending["forgelength"] is not None:
+            stated, self.pending["forgelength"] = self.pending["forgelength"], None
+            self.journal_request(req, 200, "forged length")
+            return ("RTSP/1.0 200 OK\r\nCSeq: %s\r\nContent-Length: %s\r\n\r\n" % (cseq, stated)).encode()
         if url_token(req.url) != str(self.args.token):
             self.journal_request(req, 401, "token refused")
             return reply(401, cseq)
@@ -544,6 +555,8 @@ class MediaServer:
             self.pending["refuse"] = int(words[1])
         elif words[0] == "redirect" and len(words) > 1:
             self.pending["redirect"] = " ".join(words[1:])
+        elif words[0] == "forgelength" and len(words) > 1:
+            self.pending["forgelength"] = words[1]
         elif words[0] in ("garbage", "badlength", "foreign"):
             self.pending[words[0]] = True
         elif words[0] == "dataover":

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/dsl/DLog.h"
+#include "platform/protocol/framework/PeerLength.h"
 
 namespace {
 
@@ -64,7 +65,12 @@ int32_t CRTPPacket::release() {
 int32_t CRTPPacket::headerLength() const {
   const uint8_t* d = rtpData();
   int32_t len = kRtpFixedHeader + 4 * (d[0] & 0x0f);
-  if (d[0] & 0x10) len += 4 + 4 * Get16(d + len + 2);
+  if (d[0] & 0x10) {
+    // The extension's length in 32-bit words (at most 262,140 bytes: the sum
+    // stays far inside int32; setReceivedLength checks it against the bytes).
+    const cfl::PeerLength words = cfl::readPeerLengthBigEndian(d + len + 2, 2, UINT16_MAX);
+    len += 4 + 4 * static_cast<int32_t>(words.value);
+  }
   return len;
 }
 
@@ -187,7 +193,11 @@ void CRTCPPacket::setData(const void* data, int32_t length) {
 void CRTCPPacket::setVersion(int32_t v) { buf_[0] = static_cast<uint8_t>((buf_[0] & 0x3f) | ((v & 3) << 6)); }
 
 int32_t CRTCPPacket::packetLength() const {
-  return static_cast<uint16_t>((Get16(buf_ + 2) + 1) * 4);
+  // The length field counts 32-bit words after the first: read as the peer
+  // wrote it and counted exactly (up to 262,144 bytes), never cut to 16 bits,
+  // so a walk over a compound datagram ends where the peer's length does.
+  const cfl::PeerLength words = cfl::readPeerLengthBigEndian(buf_ + 2, 2, UINT16_MAX);
+  return (static_cast<int32_t>(words.value) + 1) * 4;
 }
 
 void CRTCPPacket::setLengthField(int32_t bytes) {

@@ -9,6 +9,7 @@
 #include "platform/client/transit/RTSPClient.h"
 #include "platform/dsl/DClock.h"
 #include "platform/dsl/DLog.h"
+#include "platform/protocol/framework/PeerLength.h"
 
 namespace {
 
@@ -374,8 +375,10 @@ bool CRTPSession::readRtcpDatagram(int fd, char* buffer, int transportId) {
     RtcpPacketRef p = TakeRtcpPacket();
     p->setData(buffer + off, static_cast<int32_t>(n - off));
     deliverRtcp(sessionId_, transportId, p.get());
+    // The element's own length moves the walk on; one that runs past the
+    // datagram ends it (nothing after it can be found).
     const int step = p->packetLength();
-    if (step <= 0) break;
+    if (step <= 0 || step > n - off) break;
     off += step;
   }
   return true;
@@ -520,8 +523,11 @@ void CRTPSession::parseStream(int transportId, const char* data, int len) {
     const bool xSet = (p[0] & 0x10) != 0;
     const int extLen = p[extAt + 2] << 8 | p[extAt + 3];
     const int profile = p[extAt] << 8 | p[extAt + 1];
-    const int length = p[extAt + 4] | p[extAt + 5] << 8;
-    if (!xSet || extLen != kLengthExtWords || profile != kLengthExtProfile || length < extAt + 8) {
+    // The packet's length (header included), in the first two bytes of the
+    // extension, little-endian; it must fit the buffer it is collected in.
+    const cfl::PeerLength stated = cfl::readPeerLengthLittleEndian(p + extAt + 4, 2, kFifoSize - 1);
+    const int length = static_cast<int>(stated.value);
+    if (!xSet || extLen != kLengthExtWords || profile != kLengthExtProfile || !stated.ok() || length < extAt + 8) {
       // Garbage or a length shorter than the packet's own header: no later
       // byte can be trusted, so the connection is ended instead of stalling.
       DSL_LOG(dsl::DLOG_LEVEL_TRACE, "wrong protocol: extenstion detection fault while over TCP! ");

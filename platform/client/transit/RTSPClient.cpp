@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dsl/DLog.h"
+#include "platform/protocol/framework/PeerLength.h"
 
 namespace {
 
@@ -36,23 +37,6 @@ bool StartsWithSyncWord(const uint8_t* p, int32_t avail, bool* partial) {
   return false;
 }
 
-// Offset of the blank line that ends a head, or -1.
-int32_t HeadEnd(const uint8_t* p, int32_t avail) {
-  for (int32_t i = 0; i + 3 < avail; ++i) {
-    if (p[i] == '\r' && p[i + 1] == '\n' && p[i + 2] == '\r' && p[i + 3] == '\n') return i + 4;
-  }
-  return -1;
-}
-
-// Content-Length of a complete head (case-insensitive), 0 when absent.
-int64_t HeadContentLength(const uint8_t* p, int32_t headLen) {
-  std::string head(reinterpret_cast<const char*>(p), static_cast<size_t>(headLen));
-  for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const size_t at = head.find("\ncontent-length:");
-  if (at == std::string::npos) return 0;
-  return std::strtoll(head.c_str() + at + 16, nullptr, 10);
-}
-
 }  // namespace
 
 // ---- PDUs
@@ -66,18 +50,18 @@ int RtspResponse::onExtraHeader(char* line) {
   return 0;
 }
 
-cfl::HTTPCommon* CreateRtspPdu(const char* bytes, int32_t available, int32_t* consumed) {
+cfl::HTTPCommon* CreateRtspPdu(const char* bytes, int32_t available, int32_t* consumed, int wholeBody) {
   if (available >= 5 && std::memcmp(bytes, "RTSP/", 5) == 0) {
     auto* r = new RtspResponse();
     const int32_t n = r->fromStream(bytes, available);
     if (consumed) *consumed = n;
-    if (n < 0 || (r->ContentLength > 0 && r->getBodyLength() < r->ContentLength)) {
+    if (n < 0 || (wholeBody == 1 && r->ContentLength > 0 && r->getBodyLength() < r->ContentLength)) {
       delete r;
       return nullptr;
     }
     return r;
   }
-  return cfl::HTTPCommon::createFromStream(bytes, available, consumed, 1);
+  return cfl::HTTPCommon::createFromStream(bytes, available, consumed, wholeBody);
 }
 
 CRTSPPdu::CRTSPPdu(cfl::HTTPCommon* pdu) : pdu_(pdu) {
@@ -201,25 +185,37 @@ CRTSPClient::Step CRTSPClient::rtspStep() {
   const int32_t avail = window_.available();
   bool partial = false;
   if (!StartsWithSyncWord(p, avail, &partial)) return partial ? Step::kWait : resync();
-  int32_t consumed = 0;
-  cfl::HTTPCommon* pdu = CreateRtspPdu(reinterpret_cast<const char*>(p), avail, &consumed);
-  if (pdu != nullptr && consumed >= 1) {
-    window_.consume(consumed);
-    dispatch(pdu);
-    return Step::kProgress;
+  // The PDU reader reads the Content-Length once; everything below works on
+  // the number it hands on.
+  int32_t read = 0;
+  dsl::DRef<cfl::HTTPCommon> pdu(CreateRtspPdu(reinterpret_cast<const char*>(p), avail, &read, 0));
+  if (!pdu) {
+    if (read == cfl::kPduImpossibleLength) {
+      DSL_LOG(dsl::DLOG_LEVEL_TRACE, "rtsp message: a Content-Length that no message can have");
+      return Step::kClose;
+    }
+    if (read == cfl::kPduIncompleteHead) return avail >= kHeadLimit ? resync() : Step::kWait;
+    return resync();  // a head that does not read
   }
-  delete pdu;
-  const int32_t headLen = HeadEnd(p, avail < kHeadLimit + 4 ? avail : kHeadLimit + 4);
-  if (headLen < 0) return avail >= kHeadLimit ? resync() : Step::kWait;
-  const int64_t bodyLen = HeadContentLength(p, headLen);
+  const int64_t headLen = pdu->headLength();
+  const int64_t bodyLen = pdu->ContentLength;  // 0 to INT32_MAX: the reader refused the rest
+  if (bodyLen > kRtspMaxBody) {
+    DSL_LOG(dsl::DLOG_LEVEL_TRACE, "rtsp message body %lld beyond the window", static_cast<long long>(bodyLen));
+    return Step::kClose;
+  }
   if (bodyLen >= cfl::CFL_MAX_BODY_LEN) {
     // A body no PDU can hold would never complete: skip the message whole.
+    uint64_t whole = 0;
+    if (!cfl::addPeerLengths(static_cast<uint64_t>(headLen), static_cast<uint64_t>(bodyLen), INT64_MAX, &whole))
+      return Step::kClose;
     DSL_LOG(dsl::DLOG_LEVEL_TRACE, "rtsp message body %lld too large, skipped", static_cast<long long>(bodyLen));
-    skipRemaining_ = headLen + bodyLen;
+    skipRemaining_ = static_cast<int64_t>(whole);
     return Step::kProgress;
   }
-  if (consumed > 0 || bodyLen > avail - headLen) return Step::kWait;  // body still arriving
-  return resync();                                                     // a head that does not read
+  if (pdu->getBodyLength() < bodyLen) return Step::kWait;  // body still arriving
+  window_.consume(read);
+  dispatch(pdu.get());
+  return Step::kProgress;
 }
 
 CRTSPClient::Step CRTSPClient::resync() {
@@ -307,13 +303,14 @@ CRTSPClient::Step CRTSPStdClient::interleavedStep() {
   const int hdr = headerSize();
   if (avail < hdr) return Step::kWait;
   const uint8_t channel = p[1];
-  int64_t length = hdr == 4 ? (p[2] << 8 | p[3])
-                            : (static_cast<int64_t>(p[2]) << 24 | p[3] << 16 | p[4] << 8 | p[5]);
-  if ((channel == 0 && length < kMinInterleavedRtp && hdr == 4) || length + hdr > window_.size() - 1)
-    return Step::kClose;
-  if (avail < length + hdr) return Step::kWait;
-  if (channel == 0 && length > 0) deliverMedia(p + hdr, static_cast<int32_t>(length));
-  window_.consume(static_cast<int32_t>(length + hdr));
+  // A frame must fit the window with its header (a longer one never completes).
+  const uint64_t limit = static_cast<uint64_t>(window_.size() - 1 - hdr);
+  const cfl::PeerLength length = cfl::readPeerLengthBigEndian(p + 2, static_cast<size_t>(hdr - 2), limit);
+  if (!length.ok() || (channel == 0 && length.value < kMinInterleavedRtp && hdr == 4)) return Step::kClose;
+  const int32_t payload = static_cast<int32_t>(length.value);
+  if (avail - hdr < payload) return Step::kWait;
+  if (channel == 0 && payload > 0) deliverMedia(p + hdr, payload);
+  window_.consume(payload + hdr);
   return Step::kProgress;
 }
 

@@ -17,8 +17,11 @@
 // never stalls: bytes that start no message are skipped up to the next '$'
 // (framed clients) or RTSP start line, a message whose body exceeds what a
 // PDU holds is skipped whole, and a frame whose length no peer can mean
-// (shorter than an RTP header, or longer than the window) closes the
-// connection, which the listener hears as onDisconnect.
+// (shorter than an RTP header, longer than the window, or a Content-Length
+// that is no number, negative or beyond the window) closes the connection,
+// which the listener hears as onDisconnect. Every length is read once, by the
+// shared peer-length reader (a message's through the PDU reader), and only
+// that number is acted on.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,6 +39,10 @@ constexpr int32_t kRtspSocketReceiveBuffer = 131072;
 constexpr int32_t kDaverBlock = 4000;
 constexpr int32_t kDaverBlankHeader = 12;
 constexpr int32_t kMinInterleavedRtp = 12;  // a channel-0 frame shorter than an RTP header is impossible
+// The longest body an RTSP message may announce: one the receive window could
+// hold. Bodies from CFL_MAX_BODY_LEN up to it are skipped whole; a longer one
+// is an impossible frame and ends the connection.
+constexpr int64_t kRtspMaxBody = kRtspWindowSize;
 
 // An RTSP response that also keeps its Location header.
 class RtspResponse : public cfl::HTTPResponse {
@@ -44,9 +51,11 @@ class RtspResponse : public cfl::HTTPResponse {
   std::string location;
 };
 
-// Reads one RTSP PDU from the front of bytes (whole body required); null
-// when none is complete. *consumed as HTTPCommon::createFromStream.
-cfl::HTTPCommon* CreateRtspPdu(const char* bytes, int32_t available, int32_t* consumed);
+// Reads one RTSP PDU from the front of bytes; null when none is complete
+// (with wholeBody 1, also when its body has not fully arrived). *consumed as
+// HTTPCommon::createFromStream (kPduImpossibleLength for a Content-Length no
+// message can have).
+cfl::HTTPCommon* CreateRtspPdu(const char* bytes, int32_t available, int32_t* consumed, int wholeBody = 1);
 
 class CRTSPPdu : public AX_IAddRefAble {
  public:

@@ -450,6 +450,10 @@ int32_t CRTSPClientCommMdl::DealWithOneRequest(VPSDKMessage* msg) {
     DSL_LOG_INFO("[PSDK] CRTSPClientCommMdl::DealWithOneRequest: Send packet failed, statsu=%d", body->m_command);
     return kRtspSendFailed;
   }
+  {
+    std::lock_guard<std::mutex> sent(m_sentMutex);
+    m_sentCSeqs.insert(static_cast<int32_t>(cseq));
+  }
   AddWaitingMsg(static_cast<int32_t>(cseq), msg);
   return 0;
 }
@@ -458,6 +462,10 @@ int CRTSPClientCommMdl::onResponse(int id, int connection, CRTSPPdu* pdu) {
   auto* rsp = dynamic_cast<cfl::HTTPResponse*>(pdu ? pdu->getPdu() : nullptr);
   if (!rsp) return -1;
   const auto cseq = static_cast<int32_t>(std::strtoul(rsp->CSeq, nullptr, 10));
+  {
+    std::lock_guard<std::mutex> sent(m_sentMutex);
+    m_sentCSeqs.erase(cseq);
+  }
   VPSDKMessagePtr msg;
   if (TakeWaitingMsg(cseq, &msg) != 0 || !msg) return -1;
   auto* body = msg->Body<RtstMsg>();
@@ -494,6 +502,17 @@ int CRTSPClientCommMdl::onResponse(int id, int connection, CRTSPPdu* pdu) {
 
 int CRTSPClientCommMdl::onDisconnect(int id, int connection) {
   m_connected = false;
+  std::set<int32_t> unanswered;
+  {
+    std::lock_guard<std::mutex> sent(m_sentMutex);
+    unanswered.swap(m_sentCSeqs);
+  }
+  for (int32_t cseq : unanswered) {
+    VPSDKMessagePtr msg;
+    if (TakeWaitingMsg(cseq, &msg) != 0 || !msg) continue;  // purged meanwhile
+    if (auto* body = msg->Body<RtstMsg>()) body->m_rtspModuleId = m_moduleId;
+    msg->Reply(kRtspConnectionClosed);
+  }
   PostNotice(VPSDK_CMD_VIDEO_RTSP_DISCONNECT);
   return 0;
 }

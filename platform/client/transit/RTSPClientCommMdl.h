@@ -16,12 +16,18 @@
 // their work (connecting happens before the worker takes it). Answers and
 // notices go to the transit module's queue.
 //
+// A closed connection answers every command still waiting for its response
+// at once (kRtspConnectionClosed), before the disconnect notice: responses
+// only ever come on the connection that carried the request.
+//
 // Safety: the stream's token never reaches the log, and a redirect is
 // followed only to an rtsp:// URL of bounded length whose host is a plain
 // address or host name.
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +59,9 @@ constexpr int32_t kRtspNotReachable = 11;
 constexpr int32_t kRtspSendFailed = 2;
 constexpr int32_t kRtspUnknownCommand = 57;
 constexpr int32_t kRtspRefusalBase = 1003000;
+// A command whose connection closed before its response came (the peer went,
+// or sent a frame no RTSP message can have): no answer can come any more.
+constexpr int32_t kRtspConnectionClosed = kRtspNotReachable;
 
 constexpr const char* kRtspUserAgent = "Daver Rtsp Client/2.0";
 constexpr int64_t kDefaultKeepAliveMs = 40000;
@@ -171,6 +180,8 @@ class CRTSPClientCommMdl : public IRTSPListener, public VPSDKModule {
   bool m_rtpAttached = false;  // under m_mutex
   VPSDKModule* m_noticeTarget = nullptr;  // not owned; the transit module outlives its RTSP modules
   uint32_t m_localCSeq = 0;               // without an entity (tests)
+  std::mutex m_sentMutex;                 // guards m_sentCSeqs (a close may come from any caller of the client)
+  std::set<int32_t> m_sentCSeqs;          // CSeqs of the commands waiting for a response
   dsl::DRunner m_pollThread;
 };
 

@@ -6,6 +6,7 @@
 
 #include "platform/protocol/alarm/AlarmBodies.h"
 #include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/framework/PeerLength.h"
 #include "platform/protocol/framework/XmlDoc.h"
 
 namespace cfl {
@@ -100,6 +101,7 @@ int32_t CFLCUGetSchemeInfoResponse::parseBody(const char* text, int32_t length) 
   xml_ = std::make_unique<char[]>(body.size() + 1);
   xmlLength_ = 0;
   bool sizeKnown = false;
+  bool refused = false;  // a stated size no body can have
   walkPieces(body, [&](std::string_view key, std::string_view value, size_t valueEnd) -> size_t {
     const size_t valueAt = static_cast<size_t>(value.data() - body.data());
     if (key == "xml") {
@@ -117,14 +119,16 @@ int32_t CFLCUGetSchemeInfoResponse::parseBody(const char* text, int32_t length) 
     if (key == "templateid") templateid = readUInt32(v);
     if (key == "status") status = readUInt32(v);
     if (key == "size") {
-      size = readUInt32(v);
+      const PeerLength stated = readPeerLength(v, UINT32_MAX);
+      refused = refused || !stated.ok();
+      size = static_cast<uint32_t>(stated.value);
       sizeKnown = true;
     }
     if (key == "schemename") boundedCopy(schemename, sizeof schemename, trim(std::string(v).data()));
     if (key == "desc") boundedCopy(desc, sizeof desc, trim(std::string(v).data()));
     return valueEnd + 1;
   });
-  return 0;
+  return refused ? -1 : 0;
 }
 
 CFLCUSaveSchemeFileRequest::CFLCUSaveSchemeFileRequest() : CFLAttachedDataRequest(1034, kAttached, kSaveSchemePairs) {}

@@ -7,6 +7,7 @@
 
 #include "platform/protocol/framework/Base64.h"
 #include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/framework/PeerLength.h"
 
 namespace cfl {
 
@@ -121,8 +122,15 @@ int32_t CFLTransferAlarmRequest::parseBody(const char* body, int32_t length) {
       const std::pair<std::string_view, uint32_t*> numbers[] = {
           {"srcId", &srcId},       {"dstId", &dstId},           {"Type", &Type},
           {"channelAlarmType", &channelAlarmType}, {"Status", &Status}, {"DeviceType", &DeviceType},
-          {"AlarmLevel", &AlarmLevel}, {"AlarmSourceType", &AlarmSourceType}, {"count", &statedData},
-          {"picDataLen", &statedPic}, {"retransCount", &retransCount}};
+          {"AlarmLevel", &AlarmLevel}, {"AlarmSourceType", &AlarmSourceType}, {"retransCount", &retransCount}};
+      // The lengths of the two Base64 blocks: one no body can have refuses the notice.
+      const std::pair<std::string_view, uint32_t*> lengths[] = {{"count", &statedData}, {"picDataLen", &statedPic}};
+      for (const auto& [k, field] : lengths) {
+        if (key != k) continue;
+        const PeerLength stated = readPeerLength(value, UINT32_MAX);
+        if (!stated.ok()) return -1;
+        *field = static_cast<uint32_t>(stated.value);
+      }
       const std::pair<std::string_view, std::string*> strings[] = {
           {"AlarmID", &AlarmID}, {"DeviceID", &DeviceID}, {"DeviceName", &DeviceName}, {"ChannelName", &ChannelName},
           {"Coding", &Coding},   {"Message", &Message},   {"data", &dataText},       {"picData", &picText}};

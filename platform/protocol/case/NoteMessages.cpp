@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/framework/PeerLength.h"
 
 namespace cfl {
 
@@ -56,7 +57,12 @@ int32_t CFLCUCommonSentenceResponse::parseBody(const char* body, int32_t length)
       }
       const std::string value(text.substr(from, end - from));
       if (name == "m_userId") boundedCopy(m_userId, sizeof m_userId, value.c_str());
-      if (name == "_len") stated = static_cast<int64_t>(std::strtoul(value.c_str(), nullptr, 10));
+      if (name == "_len") {
+        // The payload's length: one no body can have refuses the reply.
+        const PeerLength length = readPeerLength(value, static_cast<uint64_t>(INT32_MAX));
+        if (!length.ok()) return -1;
+        stated = static_cast<int64_t>(length.value);
+      }
     }
     if (last) break;
     pos = amp + 1;

@@ -8,6 +8,7 @@
 
 #include "platform/protocol/framework/HTTP/String.h"
 #include "platform/protocol/framework/MessageHelper.h"
+#include "platform/protocol/framework/PeerLength.h"
 
 namespace cfl {
 
@@ -93,7 +94,10 @@ int32_t CFLCUBatchGetStatusResponse::parseBody(const char* bytes, int32_t length
     std::string_view key = trim(name.data());
     std::string_view value = piece.substr(eq + 1);
     if (key == "count") {
-      count = static_cast<uint32_t>(std::strtoul(std::string(value).c_str(), nullptr, 10));
+      // The data's length: one no body can have refuses the reply.
+      const PeerLength stated = readPeerLength(value, UINT32_MAX);
+      if (!stated.ok()) return -1;
+      count = static_cast<uint32_t>(stated.value);
     } else if (key == "data") {
       std::memcpy(data_.get(), value.data(), value.size());
       data_[value.size()] = '\0';

@@ -12,6 +12,7 @@
 #include "platform/protocol/framework/HTTP/String.h"
 #include "platform/protocol/framework/CFL_StreamBuffer.h"
 #include "platform/protocol/framework/PeerJson.h"
+#include "platform/protocol/framework/PeerLength.h"
 
 namespace cfl {
 
@@ -94,6 +95,15 @@ int32_t CFLLargeMessageRequest::decode(const char* bytes, int32_t count) { retur
 
 int32_t CFLLargeMessageResponse::decode(const char* bytes, int32_t count) { return decodeLarge(*this, bytes, count); }
 
+namespace {
+// A length field's text: up to the next "&" (the last field runs to the end
+// of the body, so a number there may have further pairs behind it).
+std::string_view numberText(const char* value, const char* fieldEnd) {
+  const std::string_view text(value, static_cast<size_t>(fieldEnd - value));
+  return text.substr(0, text.find('&'));
+}
+}  // namespace
+
 int32_t CFLLargeMessageResponse::parseLargeBody(const char* body, int32_t length) {
   if (body == nullptr) return -1;
   if (length < 0) length = 0;
@@ -139,11 +149,16 @@ int32_t CFLLargeMessageResponse::parseLargeBody(const char* body, int32_t length
       next = after < end && *after == '&' ? after + 1 : nullptr;
       if (next == nullptr && after < end) next = after;  // no separator: read on from there
     } else if (key == "paramsLen") {
-      paramsLen = std::strtoll(std::string(value, fieldEnd).c_str(), nullptr, 10);
+      // A length no body can have says the body is not what it claims to be.
+      const PeerLength stated = readPeerLength(numberText(value, fieldEnd), static_cast<uint64_t>(INT32_MAX));
+      if (!stated.ok()) return -1;
+      paramsLen = static_cast<int64_t>(stated.value);
     } else if (key == "paramsData") {
       xml.assign(value, fieldEnd);
     } else if (key == "size") {
-      statedSize = static_cast<uint32_t>(std::strtoul(std::string(value, fieldEnd).c_str(), nullptr, 10));
+      const PeerLength stated = readPeerLength(numberText(value, fieldEnd), static_cast<uint64_t>(UINT32_MAX));
+      if (!stated.ok()) return -1;
+      statedSize = static_cast<uint32_t>(stated.value);
     } else if (key == "data") {
       // A size larger than the bytes that followed is cut to them: binarySize
       // never promises bytes the body did not bring. The copy's NUL is copied

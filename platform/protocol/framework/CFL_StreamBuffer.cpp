@@ -10,6 +10,7 @@
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/framework/CFL_Registry.h"
 #include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/framework/PeerLength.h"
 
 namespace cfl {
 
@@ -28,28 +29,6 @@ int32_t sizeFor(int32_t need) {
 }
 
 int64_t largestBodyOrDefault(int64_t given) { return given > 0 ? given : kDefaultMaxLargeBody; }
-
-// Content-Length of a head, read as the PDU reader reads it (names compared
-// without case, values trimmed, the last line wins); 0 when absent.
-int64_t headContentLength(const char* head, size_t headLen) {
-  int64_t length = 0;
-  size_t pos = 0;
-  while (pos < headLen) {
-    const char* line = head + pos;
-    const void* cr = std::memchr(line, '\r', headLen - pos);
-    size_t len = cr ? static_cast<size_t>(static_cast<const char*>(cr) - line) : headLen - pos;
-    pos += len + 2;
-    const void* colon = std::memchr(line, ':', len);
-    if (colon == nullptr) continue;
-    char name[kHeaderPartLen];
-    char value[kHeaderPartLen];
-    size_t nameLen = static_cast<size_t>(static_cast<const char*>(colon) - line);
-    boundedCopy(name, sizeof name, line, nameLen);
-    boundedCopy(value, sizeof value, static_cast<const char*>(colon) + 1, len - nameLen - 1);
-    if (strcasecmp(trim(name), "Content-Length") == 0) length = str2int(trim(value));
-  }
-  return length;
-}
 
 // The sequence of a CFL line ("CFL_Asynch:operation=..&sequence=<n>&.."),
 // read within its length.
@@ -193,13 +172,21 @@ bool CFLStreamBuffer::ensureLargeBody(int32_t contentLength) {
 CFLStreamBuffer::FailedCut CFLStreamBuffer::classifyFailedCut(const char* bytes, int32_t count) const {
   const void* end = memmem(bytes, static_cast<size_t>(count), "\r\n\r\n", 4);
   if (end == nullptr) return {FailedCut::Wait, 0};
-  int64_t headLen = static_cast<const char*>(end) - bytes + 4;
-  int64_t contentLength = headContentLength(bytes, static_cast<size_t>(headLen - 4));
-  if (contentLength < 0) contentLength = 0;
+  const int64_t headLen = static_cast<const char*>(end) - bytes + 4;
+  if (headLen == 4) return {FailedCut::Skip, 4, 0};  // an empty head: blank lines between messages
+  // The head's Content-Length as the PDU reader reads it for every message
+  // (a status-line PDU reads any start line): one reader, one number. A head
+  // whose length cannot be read leaves no way to find the next message.
+  auto head = std::make_unique<HTTPResponse>();
+  const int32_t read = head->fromStream(bytes, count);
+  if (read < 0) return {FailedCut::Impossible, 0};  // kPduImpossibleLength, or a NUL inside the head
+  const int64_t contentLength = head->ContentLength;  // 0 to INT32_MAX
   if (contentLength > maxLargeBody_) return {FailedCut::TooLarge, 0};
-  int64_t total = headLen + contentLength;
-  if (contentLength < CFL_MAX_BODY_LEN && total > count) return {FailedCut::Wait, 0};
-  return {FailedCut::Skip, total, headLen - 4};
+  uint64_t total = 0;
+  if (!addPeerLengths(static_cast<uint64_t>(headLen), static_cast<uint64_t>(contentLength), INT64_MAX, &total))
+    return {FailedCut::Impossible, 0};
+  if (contentLength < CFL_MAX_BODY_LEN && total > static_cast<uint64_t>(count)) return {FailedCut::Wait, 0};
+  return {FailedCut::Skip, static_cast<int64_t>(total), headLen - 4};
 }
 
 int CFLStreamBuffer::parsePackets(const char* bytes, int32_t count) {
@@ -229,9 +216,14 @@ int CFLStreamBuffer::parsePackets(const char* bytes, int32_t count) {
         reportError(consumed < 1 ? CFL_STREAM_INCOMPLETE : CFL_STREAM_INCOMPLETE_AFTER_CUT);
         break;
       }
-      if (cut.kind == FailedCut::TooLarge) {
-        DSL_LOG_WARN("connection %d: message body larger than %lld bytes; the stream is refused", connectionId_,
-                     static_cast<long long>(maxLargeBody_));
+      if (cut.kind == FailedCut::TooLarge || cut.kind == FailedCut::Impossible) {
+        if (cut.kind == FailedCut::TooLarge) {
+          DSL_LOG_WARN("connection %d: message body larger than %lld bytes; the stream is refused", connectionId_,
+                       static_cast<long long>(maxLargeBody_));
+        } else {
+          DSL_LOG_WARN("connection %d: a message head whose length cannot be read; the stream is refused",
+                       connectionId_);
+        }
         pos = pendingLength_;
         refuse();
         break;

@@ -8,9 +8,12 @@
 // A message that arrived whole but cannot be decoded is skipped (its head and
 // Content-Length bytes) and reported once; the buffer waits only while a
 // message is incomplete. A Content-Length above the largest body its owner
-// gave it is a stream error that ends the stream: the refused body's bytes
-// cannot be told from messages, so nothing more is read (every later byte is
-// dropped) until reset(); the listener closes the connection.
+// gave it, or one the PDU reader refuses (not a number, negative, beyond
+// what a PDU holds), is a stream error that ends the stream: the refused
+// body's bytes cannot be told from messages, so nothing more is read (every
+// later byte is dropped) until reset(); the listener closes the connection.
+// Every Content-Length is read by the PDU reader, through the shared
+// peer-length reader; this class only works on the number it hands on.
 //
 // Ownership: the server session owns the reassembler and is its listener (not
 // owned; it outlives the reassembler). One thread - the session's module
@@ -36,7 +39,7 @@ enum CFLStreamError : int32_t {
   CFL_STREAM_OVERFLOW = 2,              // pending bytes reached the limit and were dropped
   CFL_STREAM_INCOMPLETE = 3,            // no further message can be cut yet; bytes kept
   CFL_STREAM_SKIPPED = 4,               // a whole message that could not be decoded was skipped
-  CFL_STREAM_BODY_TOO_LARGE = 5,        // Content-Length above the largest body; the stream is refused
+  CFL_STREAM_BODY_TOO_LARGE = 5,        // Content-Length above the largest body, or unreadable; the stream is refused
 };
 
 // What the head of a whole message that could not be decoded says: whether
@@ -91,7 +94,7 @@ class CFLStreamBuffer {
 
   // How a front that createMessageFromPacket refused is treated.
   struct FailedCut {
-    enum Kind { Wait, Skip, TooLarge } kind;
+    enum Kind { Wait, Skip, TooLarge, Impossible } kind;
     int64_t total;  // bytes of the PDU (head and Content-Length) for Skip
     int64_t head = 0;  // bytes of the head (up to the blank line) for Skip
   };

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/framework/PeerLength.h"
 
 namespace cfl {
 
@@ -135,7 +136,12 @@ int32_t CFLSizeXmlResponse::parseBody(const char* data, int32_t length) {
         held_ = static_cast<uint32_t>(strnlen(payload_.get(), xml.size()));
         break;
       }
-      if (key == "size") size = static_cast<uint32_t>(std::strtoul(trim(piece.data() + eq + 1), nullptr, 10));
+      if (key == "size") {
+        // The stated size of the document: a length no body can have refuses the reply.
+        const PeerLength stated = readPeerLength(trim(piece.data() + eq + 1), UINT32_MAX);
+        if (!stated.ok()) return -1;
+        size = static_cast<uint32_t>(stated.value);
+      }
     }
     if (last) break;
     pos = amp + 1;
@@ -159,7 +165,12 @@ int32_t CFLCountDataResponse::parseBody(const char* text, int32_t length) {
     std::string key(piece.substr(0, eq));
     const std::string_view name = trim(key.data());
     const std::string_view value = piece.substr(eq + 1);
-    if (name == "count") count = static_cast<uint32_t>(std::strtoul(std::string(value).c_str(), nullptr, 10));
+    if (name == "count") {
+      // The data's length: one no body can have refuses the reply.
+      const PeerLength stated = readPeerLength(value, UINT32_MAX);
+      if (!stated.ok()) return -1;
+      count = static_cast<uint32_t>(stated.value);
+    }
     if (name == "data") data.assign(value);
   }
   return 0;

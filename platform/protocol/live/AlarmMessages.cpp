@@ -6,6 +6,7 @@
 
 #include "platform/protocol/framework/Base64.h"
 #include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/framework/PeerLength.h"
 
 namespace cfl {
 
@@ -107,6 +108,7 @@ int32_t CFLReportAlarmRequest::parseBody(const char* text, int32_t length) {
   uint32_t picPresent = 0;
   uint32_t linkCount = 0;
   LinkVideoInfo current;
+  bool refused = false;  // a stated length no body can have
 
   std::string_view body(text, strnlen(text, static_cast<size_t>(length)));
   walkFormPieces(body, false, [&](std::string_view key, std::string_view value) {
@@ -131,8 +133,17 @@ int32_t CFLReportAlarmRequest::parseBody(const char* text, int32_t length) {
                                  {"Status", &Status},     {"DeviceType", &DeviceType},
                                  {"AlarmLevel", &AlarmLevel}, {"Intervention", &Intervention},
                                  {"AlarmSourceType", &AlarmSourceType}, {"UrgentGrade", &UrgentGrade},
-                                 {"LinkInfoId", &LinkInfoId}, {"count", &dataPresent},
-                                 {"picDataLen", &picPresent}, {"linkVideoCount", &linkCount}};
+                                 {"LinkInfoId", &LinkInfoId}, {"linkVideoCount", &linkCount}};
+    // The lengths of the two Base64 blocks.
+    const NumberKey lengths[] = {{"count", &dataPresent}, {"picDataLen", &picPresent}};
+    for (const NumberKey& n : lengths) {
+      if (key == n.key) {
+        const PeerLength stated = readPeerLength(value, UINT32_MAX);
+        refused = refused || !stated.ok();
+        *n.field = static_cast<uint32_t>(stated.value);
+        return;
+      }
+    }
     for (const NumberKey& n : numbers) {
       if (key == n.key) {
         *n.field = toU32(value);
@@ -160,7 +171,7 @@ int32_t CFLReportAlarmRequest::parseBody(const char* text, int32_t length) {
 
   if (dataPresent != 0 && !dataText.empty()) m_dataLen = base64Decode(dataText.c_str(), m_data.get());
   if (picPresent != 0 && !picText.empty()) m_picDataLen = base64Decode(picText.c_str(), m_picData.get());
-  return 0;
+  return refused ? -1 : 0;
 }
 
 }  // namespace cfl

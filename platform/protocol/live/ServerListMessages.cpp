@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/framework/PeerLength.h"
 #include "platform/protocol/framework/XmlDoc.h"
 
 namespace cfl {
@@ -86,15 +87,18 @@ int32_t CFLCULoadDataResponse::parseBody(const char* text, int32_t length) {
   if (length < 0) length = 0;
   const size_t capacity = static_cast<size_t>(length) > 0 ? static_cast<size_t>(length) : 1;
   xml = std::make_unique<char[]>(capacity);  // zeroed
+  bool refused = false;  // a stated size no body can have
   walkFormPieces(std::string_view(text, strnlen(text, static_cast<size_t>(length))), true,
-                 [this, capacity](std::string_view key, std::string_view value) {
+                 [this, capacity, &refused](std::string_view key, std::string_view value) {
                    if (key == "size") {
-                     size = static_cast<uint32_t>(std::strtoul(std::string(value).c_str(), nullptr, 10));
+                     const PeerLength stated = readPeerLength(value, UINT32_MAX);
+                     refused = refused || !stated.ok();
+                     size = static_cast<uint32_t>(stated.value);
                    } else if (key == "xml") {
                      boundedCopy(xml.get(), capacity, value.data(), value.size());
                    }
                  });
-  return 0;
+  return refused ? -1 : 0;
 }
 
 const char* serverListUnitName(uint32_t serverType) {

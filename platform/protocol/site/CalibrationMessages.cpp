@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/framework/PeerLength.h"
 
 namespace cfl {
 
@@ -51,7 +52,9 @@ int32_t CFLLoadMCaliInfoResponse::parseBody(const char* body, int32_t length) {
           rest = rest.substr(0, std::min<size_t>(size, rest.size()));
         } else if (const size_t last = rest.rfind("&size="); last != std::string_view::npos &&
                                                               allDigits(rest.substr(last + 6))) {
-          size = static_cast<uint32_t>(std::strtoul(std::string(rest.substr(last + 6)).c_str(), nullptr, 10));
+          const PeerLength stated = readPeerLength(rest.substr(last + 6), UINT32_MAX);
+          if (!stated.ok()) return -1;  // a size no body can have
+          size = static_cast<uint32_t>(stated.value);
           rest = rest.substr(0, last);
         }
         data_.assign(rest);
@@ -59,7 +62,9 @@ int32_t CFLLoadMCaliInfoResponse::parseBody(const char* body, int32_t length) {
       }
       if (key == "size") {
         std::string value(text.substr(eq + 1, end - eq - 1));
-        size = static_cast<uint32_t>(std::strtoul(trim(value.data()), nullptr, 10));
+        const PeerLength stated = readPeerLength(trim(value.data()), UINT32_MAX);
+        if (!stated.ok()) return -1;  // a size no body can have
+        size = static_cast<uint32_t>(stated.value);
         sized = true;
       }
     }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/protocol/framework/Base64.h"
+#include "platform/protocol/framework/PeerLength.h"
 
 namespace cfl {
 
@@ -63,11 +64,16 @@ int32_t CFLFaceDataResponse::parseBody(const char* body, int32_t length) {
   const std::string_view text(body, length > 0 ? static_cast<size_t>(length) : 0);
   count = 0;
   data_.clear();
+  bool refused = false;  // a stated count of bytes no body can have
   eachPair(text, 1, [&](std::string_view key, std::string_view value) {
-    if (key == "count") count = static_cast<uint32_t>(readUnsigned(value));
+    if (key == "count") {
+      const PeerLength stated = readPeerLength(value, UINT32_MAX);
+      refused = refused || !stated.ok();
+      count = static_cast<uint32_t>(stated.value);
+    }
     if (key == "data") data_.assign(value);
   });
-  return 0;
+  return refused ? -1 : 0;
 }
 
 std::string_view CFLFaceDataResponse::payload() const {
@@ -101,6 +107,7 @@ int32_t CFLCUFaceRecognitionAlarmRequest::parseBody(const char* body, int32_t le
   const std::string_view text(body, length > 0 ? static_cast<size_t>(length) : 0);
   jsonLen = 0;
   jsonData_.clear();
+  bool refused = false;  // a stated length no body can have
   eachPair(text, kAlarmCuts, [&](std::string_view key, std::string_view value) {
     auto number = [&] { return static_cast<uint32_t>(readUnsigned(value)); };
     if (key == "id") boundedCopy(id, sizeof id, value.data(), value.size());
@@ -111,10 +118,14 @@ int32_t CFLCUFaceRecognitionAlarmRequest::parseBody(const char* body, int32_t le
     if (key == "type") type = number();
     if (key == "channelno") channelno = number();
     if (key == "status") status = static_cast<uint8_t>(number());
-    if (key == "jsonLen") jsonLen = number();
+    if (key == "jsonLen") {
+      const PeerLength stated = readPeerLength(value, UINT32_MAX);
+      refused = refused || !stated.ok();
+      jsonLen = static_cast<uint32_t>(stated.value);
+    }
     if (key == "jsonData") jsonData_.assign(value);
   });
-  return 0;
+  return refused ? -1 : 0;
 }
 
 std::string_view CFLCUFaceRecognitionAlarmRequest::json() const {

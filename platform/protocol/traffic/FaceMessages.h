@@ -49,7 +49,8 @@ CFL_TABLE_CLASS(CFLCUDoFindFaceRequest, CFLTableRequest, CFL_DO_FIND_FACE_FIELDS
 // first ("&" included), else to its first "&".
 class CFLFaceDataResponse : public CFLTableResponse {
  public:
-  // 0, or -1 for a null text (nothing changed).
+  // 0, or -1 for a null text (nothing changed) or a count that is not a
+  // length (not a number, negative, beyond 32 bits).
   int32_t parseBody(const char* body, int32_t length);
   // The data a reader may copy: the stated count, never past the bytes held.
   std::string_view payload() const;

@@ -8,6 +8,7 @@
 #include "platform/protocol/framework/Base64.h"
 #include "platform/protocol/framework/HTTP/String.h"
 #include "platform/protocol/framework/LeRecord.h"
+#include "platform/protocol/framework/PeerLength.h"
 
 namespace cfl {
 
@@ -173,11 +174,15 @@ int32_t CFLCUNotifyInformationRequest::parseBody(const char* body, int32_t lengt
       const std::string_view value = pair.substr(eq + 1);
       if (key == "data") {
         base64 = value;
-      } else if (key == "type" || key == "count" || key == "length") {
+      } else if (key == "length") {
+        // The records' length: one no body can have refuses the notice.
+        const PeerLength length = readPeerLength(value, UINT32_MAX);
+        if (!length.ok()) return -1;
+        stated = static_cast<uint32_t>(length.value);
+      } else if (key == "type" || key == "count") {
         const unsigned long number = std::strtoul(std::string(value.substr(0, 32)).c_str(), nullptr, 10);
         if (key == "type") type = static_cast<uint16_t>(number);
         if (key == "count") count = static_cast<uint32_t>(number);
-        if (key == "length") stated = static_cast<uint32_t>(number);
       }
     }
     if (last) break;

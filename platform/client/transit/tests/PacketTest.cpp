@@ -110,10 +110,24 @@ TEST(RtcpPacket, BuilderMisuseCodes) {
   RtcpPacketRef sdes(CRTCPPacket::withType(202));
   EXPECT_EQ(sdes->addReportBlock(1, RtcpReportBlock{}), -1);
   EXPECT_EQ(rr->addSourceDescriptionChunk(1, 1, 3, "x"), -1);
-  RtcpPacketRef big(CRTCPPacket::withSize(8));
-  big->buffer()[2] = 0x3f;
-  big->buffer()[3] = 0xff;  // length field 16,383 wraps to 0 bytes
-  EXPECT_EQ(big->packetLength(), 0);
+}
+
+TEST(RtcpPacket, PacketLengthIsTheWholeLengthFieldNeverCut) {
+  // (field + 1) x 4 over the field's whole range: no value wraps to a short
+  // or zero length that would send a compound walk into the wrong bytes.
+  struct Case {
+    uint8_t high, low;
+    int32_t bytes;
+  } const cases[] = {
+      {0x00, 0x00, 4},     {0x00, 0x01, 8},          {0x00, 0x06, 28},         {0x3f, 0xff, 65536},
+      {0x40, 0x00, 65540}, {0x7f, 0xff, 131072},     {0xbf, 0xff, 196608},     {0xff, 0xff, 262144},
+  };
+  for (const Case& c : cases) {
+    RtcpPacketRef p(CRTCPPacket::withSize(8));
+    p->buffer()[2] = c.high;
+    p->buffer()[3] = c.low;
+    EXPECT_EQ(p->packetLength(), c.bytes) << static_cast<int>(c.high) << " " << static_cast<int>(c.low);
+  }
 }
 
 TEST(SerialOrder, SequenceNumbersWrap) {

@@ -2,6 +2,8 @@
 // interleaved frames, resynchronisation after garbage, and the in-flight table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,64 @@ TEST(RtspStdClient, ImpossibleLengthClosesTheConnection) {
   EXPECT_EQ(r.disconnects, 1);
   EXPECT_TRUE(sink.frames.empty());
   EXPECT_EQ(client.buffered(), 0);
+}
+
+TEST(RtspClient, ContentLengthIsReadOnceAndAnImpossibleOneCloses) {
+  // Every client reads a message's Content-Length through the PDU reader and
+  // acts on that one number: a body that completes is dispatched, one no PDU
+  // holds is skipped whole, and a length that is no number, negative, or
+  // beyond the window closes the connection at once, whether its body has
+  // arrived or not (the parse loop never spins on it). A message after a
+  // skipped one is still read; after a close nothing is.
+  struct Case {
+    const char* length;
+    size_t bodySent;
+    bool closes;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {"5", 5, false, {"response 200 1", "response 200 2"}},
+      {" 005 ", 5, false, {"response 200 1", "response 200 2"}},
+      {"8191", 8191, false, {"response 200 1", "response 200 2"}},
+      {"8192", 8192, false, {"response 200 2"}},      // skipped whole
+      {"512000", 512000, false, {"response 200 2"}},  // the longest skipped
+      {"512001", 0, true, {}},
+      {"2147483647", 0, true, {}},
+      {"2147483648", 0, true, {}},
+      {"4294967297", 0, true, {}},  // 1 in 32 bits
+      {"9223372036854775808", 0, true, {}},
+      {"18446744073709551616", 0, true, {}},
+      {"18446744073709551617", 0, true, {}},
+      {"99999999999999999999", 0, true, {}},
+      {"99999999999999999999", 100, true, {}},
+      {"-1", 0, true, {}},
+      {"+5", 5, true, {}},
+      {"", 0, true, {}},
+      {"5x", 5, true, {}},
+      {"0x10", 16, true, {}},
+  };
+  for (int kind = 0; kind < 3; ++kind) {
+    for (const Case& c : cases) {
+      Recorder r;
+      std::unique_ptr<CRTSPClient> client;
+      if (kind == 0) client = std::make_unique<CRTSPClient>(&r, 0);
+      if (kind == 1) client = std::make_unique<CRTSPStdClient>(&r, 0);
+      if (kind == 2) {
+        auto daver = std::make_unique<CRTSPDaverClient>(&r, 0);
+        daver->setDaverFraming(true);
+        client = std::move(daver);
+      }
+      const std::string stream = "RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Length: " + std::string(c.length) +
+                                 "\r\n\r\n" + std::string(c.bodySent, 'b') + Response(2);
+      // In window-sized arrivals, as the socket would hand them on.
+      for (size_t at = 0; at < stream.size() && r.disconnects == 0; at += 65536)
+        client->feed(stream.data() + at, static_cast<int>(std::min<size_t>(65536, stream.size() - at)));
+      const std::string what = std::string("'") + c.length + "' on client " + std::to_string(kind);
+      EXPECT_EQ(r.calls, c.calls) << what;
+      EXPECT_EQ(r.disconnects, c.closes ? 1 : 0) << what;
+      EXPECT_EQ(client->buffered(), 0) << what;
+    }
+  }
 }
 
 TEST(RtspStdClient, FrameWithoutReceiverIsConsumed) {

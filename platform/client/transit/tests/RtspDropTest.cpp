@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +27,7 @@
 namespace VPSdk {
 namespace {
 
+using transit_test::Field;
 using transit_test::Requests;
 using transit_test::StandIn;
 using namespace transit_support;
@@ -53,6 +55,12 @@ class Caller : public VPSDKModule {
   std::vector<int32_t> disconnects() {
     std::lock_guard<std::mutex> lock(mutex_);
     return disconnects_;
+  }
+  // Forgets the answers and notices heard so far.
+  void Reset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answers_.clear();
+    disconnects_.clear();
   }
 
  protected:
@@ -86,13 +94,14 @@ class RtspDrop : public ::testing::Test {
     server_.reset();
   }
 
-  // The media stand-in, streaming its clip in a loop; on `port` when given.
-  void StartMedia(int port = 0) {
+  // The media stand-in, streaming its clip in a loop; on `port` when given;
+  // reading control commands when asked.
+  void StartMedia(int port = 0, bool control = false) {
     ASSERT_FALSE(clip_.empty()) << "ffmpeg could not make the clip";
-    server_ = std::make_unique<StandIn>(
-        "tools/media_server/media_server.py",
-        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kToken), "--loop", "--port",
-                                 std::to_string(port), "--lifetime", "120"});
+    std::vector<std::string> args{"--h264", clip_, "--token", std::to_string(kToken), "--loop", "--port",
+                                  std::to_string(port), "--lifetime", "120"};
+    if (control) args.push_back("--control");
+    server_ = std::make_unique<StandIn>("tools/media_server/media_server.py", args);
     ASSERT_GT(server_->port(), 0);
     if (port != 0) ASSERT_EQ(port, server_->port());
     url_ = "rtsp://127.0.0.1:" + std::to_string(server_->port()) + "/live/1";
@@ -109,9 +118,9 @@ class RtspDrop : public ::testing::Test {
     token_ = -1;
   }
 
-  // The module, of the UDP transport, given the server's address.
-  void StartModule() {
-    module_ = dsl::MakeRef<CRTSPClientCommMdl>(kModuleId, nullptr, 0, 1, 0, kDefaultKeepAliveMs);
+  // The module, of the UDP transport unless told, given the server's address.
+  void StartModule(int32_t transportType = 0) {
+    module_ = dsl::MakeRef<CRTSPClientCommMdl>(kModuleId, nullptr, transportType, 1, 0, kDefaultKeepAliveMs);
     module_->SetNoticeTarget(caller_.get());
     const RtspServerCandidates servers(url_.c_str());
     module_->SetServerAddresses(servers.hosts, servers.ports);
@@ -184,6 +193,63 @@ class RtspDrop : public ::testing::Test {
 TEST_F(RtspDrop, KilledMediaStandInIsReportedOnceAndTheNextCommandConnectsAgain) {
   ASSERT_NO_FATAL_FAILURE(StreamKillAndComeBack([this](int port) { StartMedia(port); }));
   EXPECT_EQ(1u, Requests(server_->journal(), "SETUP").size()) << "the same module set the stream up again";
+}
+
+TEST_F(RtspDrop, ForgedContentLengthRefusesTheOpenAndTheModuleStopsAtOnce) {
+  // A media server answers SETUP with a Content-Length no message can have and
+  // no body. The client ends the connection as an impossible frame: the SETUP
+  // is answered with the closed connection's refusal (not left to its
+  // time-out), the transit module hears one disconnect, the next SETUP on the
+  // same module connects again and is answered, and stopping the module
+  // returns (its poll thread does not spin holding the module's lock).
+  struct Row {
+    const char* length;
+    int32_t transportType;  // 0: plain RTSP client; 3: the Daver-framed one
+  } const rows[] = {
+      {"18446744073709551617", 0}, {"99999999999999999999", 0}, {"18446744073709551617", 3},
+      {"99999999999999999999", 3}, {"-1", 0},                   {"4294967297", 3},
+      {"12abc", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("Content-Length ") + row.length + ", transport " + std::to_string(row.transportType));
+    ASSERT_NO_FATAL_FAILURE(StartMedia(0, true));
+    StartModule(row.transportType);
+    ASSERT_TRUE(server_->command(std::string("forgelength ") + row.length));
+    ASSERT_TRUE(server_->waitFor([&] {
+      for (const std::string& line : server_->journal())
+        if (Field(line, "note") == "control") return true;
+      return false;
+    })) << "the stand-in did not take the command";
+
+    VPSDKMessagePtr refused = Command(RTSP_CMD_SETUP, "");
+    ASSERT_TRUE(refused) << "the open was never answered";
+    EXPECT_EQ(kRtspConnectionClosed, refused->GetInnerMsg()->m_retVal);
+    ASSERT_TRUE(WaitUntil([&] { return !caller_->disconnects().empty(); })) << "no disconnect notice";
+    EXPECT_EQ(std::vector<int32_t>{kModuleId}, caller_->disconnects());
+
+    VPSDKMessagePtr again = Command(RTSP_CMD_SETUP, "");
+    ASSERT_TRUE(again) << "no answer to the next SETUP";
+    EXPECT_EQ(0, again->GetInnerMsg()->m_retVal);
+    EXPECT_FALSE(again->Body<RtstMsg>()->m_rtspSession.empty());
+
+    // Stop from another thread, with a guard: a module whose poll thread
+    // spins would never return, and the test must not hang with it.
+    auto stopped = std::make_shared<std::promise<void>>();
+    std::future<void> done = stopped->get_future();
+    CRTSPClientCommMdl* module = module_.get();  // module_ keeps it alive while Stop runs
+    std::thread([module, stopped] {
+      module->Stop();
+      stopped->set_value();
+    }).detach();
+    if (done.wait_for(kWait) != std::future_status::ready) {
+      new dsl::DRef<CRTSPClientCommMdl>(module_);  // left running: its stop never returned
+      module_.reset();
+      FAIL() << "stopping the module blocked";
+    }
+    module_.reset();
+    caller_->Reset();
+    server_.reset();
+  }
 }
 
 TEST_F(RtspDrop, KilledGStreamerPeerIsReportedOnceAndTheNextCommandConnectsAgain) {

@@ -201,6 +201,42 @@ TEST_F(TransitRoad, RefusedSetupAnswersTheRtspStatus) {
   EXPECT_EQ(transit_->RtspModuleCount(), 0u);
 }
 
+TEST_F(TransitRoad, ForgedContentLengthRefusesTheOpenAndFreesItsModule) {
+  // The media server answers SETUP with a Content-Length no message can have
+  // and no body: the open is answered with the closed connection's refusal
+  // (well before any time-out), its session and RTSP module are gone at once,
+  // and the next open on the same server plays.
+  StartMedia({"--pace", "50", "--loop"});
+  int32_t sequence = 4100;
+  size_t commands = 0;
+  auto commandsTaken = [&] {
+    size_t n = 0;
+    for (const auto& l : media_->journal()) n += Field(l, "note") == "control";
+    return n;
+  };
+  for (const char* length : {"18446744073709551617", "99999999999999999999"}) {
+    for (int32_t transport : {0, 1}) {
+      SCOPED_TRACE(std::string(length) + " over transport " + std::to_string(transport));
+      ASSERT_TRUE(media_->command(std::string("forgelength ") + length));
+      // The stand-in reads its commands beside its connections: open only
+      // once it has taken this one.
+      ++commands;
+      ASSERT_TRUE(media_->waitFor([&] { return commandsTaken() == commands; })) << "the command was not taken";
+      const int32_t refused = Open(transport, sequence += 10);
+      EXPECT_EQ(collector_->answerOf(VPSDK_CMD_OPEN_VIDEO, refused), kRtspConnectionClosed);
+      EXPECT_TRUE(collector_->waitFor([&] { return transit_->RtspModuleCount() == 0; })) << "the module stayed";
+      EXPECT_EQ(transit_->RealSessionCount(), 0u);
+
+      const int32_t played = Open(transport, sequence += 10);
+      ASSERT_EQ(collector_->answerOf(VPSDK_CMD_OPEN_VIDEO, played), 0);
+      const size_t before = sink_.snapshot().size();
+      EXPECT_TRUE(collector_->waitFor([&] { return sink_.snapshot().size() > before; })) << "no pictures after";
+      Close(played);
+      ASSERT_TRUE(collector_->waitFor([&] { return transit_->RtspModuleCount() == 0; }));
+    }
+  }
+}
+
 TEST_F(TransitRoad, UdpDeliversInOrderAfterTheReorderWindowAndIgnoresAForeignSender) {
   ResetRtpPortForTest();
   StartMedia({"--pace", "200", "--loop"});

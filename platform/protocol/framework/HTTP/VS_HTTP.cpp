@@ -18,27 +18,37 @@ constexpr const char* kContentTypeTexts[] = {
 
 enum class HeaderKind : uint8_t { Text, Number, AlwaysNumber, ContentType };
 
+// How a number header is read: a plain number (str2int), the framing length
+// (through the peer-length reader; a fault makes the frame impossible), or a
+// length that only sizes work on the body (through the peer-length reader;
+// a fault leaves it unknown, -1, and the body's unpacking refuses it).
+enum class NumberRead : uint8_t { Plain, FrameLength, HintLength };
+
 struct HeaderDef {
   const char* name;
   uint8_t nameLen;
   HeaderKind kind;
   uint16_t offset;    // into HTTPHeaderFields
   uint16_t capacity;  // text fields
+  NumberRead read = NumberRead::Plain;
 };
 
 #define CFL_TEXT_HEADER(name, member) \
   {name, sizeof(name) - 1, HeaderKind::Text, offsetof(HTTPHeaderFields, member), sizeof(HTTPHeaderFields::member)}
 #define CFL_NUMBER_HEADER(name, member) \
   {name, sizeof(name) - 1, HeaderKind::Number, offsetof(HTTPHeaderFields, member), 0}
+#define CFL_HINT_LENGTH_HEADER(name, member) \
+  {name, sizeof(name) - 1, HeaderKind::Number, offsetof(HTTPHeaderFields, member), 0, NumberRead::HintLength}
 
 // The header lines in the order they are written.
 const HeaderDef kHeaders[] = {
-    {"Content-Length", 14, HeaderKind::AlwaysNumber, offsetof(HTTPHeaderFields, ContentLength), 0},
+    {"Content-Length", 14, HeaderKind::AlwaysNumber, offsetof(HTTPHeaderFields, ContentLength), 0,
+     NumberRead::FrameLength},
     {"Content-Type", 12, HeaderKind::ContentType, offsetof(HTTPHeaderFields, ContentType),
      sizeof(HTTPHeaderFields::ContentType)},
     CFL_NUMBER_HEADER("Content-Compress-TYPE", compressType),
-    CFL_NUMBER_HEADER("Content-BeforeCompress-Length", beforeCompressLength),
-    CFL_NUMBER_HEADER("Content-BeforeBase64-Length", beforeBase64Length),
+    CFL_HINT_LENGTH_HEADER("Content-BeforeCompress-Length", beforeCompressLength),
+    CFL_HINT_LENGTH_HEADER("Content-BeforeBase64-Length", beforeBase64Length),
     CFL_TEXT_HEADER("From", From),
     CFL_TEXT_HEADER("To", To),
     CFL_TEXT_HEADER("Call-ID", CallID),
@@ -87,6 +97,7 @@ const HeaderDef kHeaders[] = {
 
 #undef CFL_TEXT_HEADER
 #undef CFL_NUMBER_HEADER
+#undef CFL_HINT_LENGTH_HEADER
 
 const HeaderDef* findHeader(const char* name) {
   size_t len = std::strlen(name);
@@ -293,6 +304,7 @@ int HTTPCommon::parseHeaders(char* head) {
     char* cr = static_cast<char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
     size_t len = cr ? static_cast<size_t>(cr - p) : static_cast<size_t>(end - p);
     char line[kStartLineLen];
+    const bool lineCut = len > sizeof line - 1;
     boundedCopy(line, sizeof line, p, len);
     trim(line);
     p += len;
@@ -303,9 +315,11 @@ int HTTPCommon::parseHeaders(char* head) {
     const HeaderDef* def = nullptr;
     char name[kHeaderPartLen];
     char value[kHeaderPartLen];
+    bool valueCut = lineCut;  // a value cut short reads as another number
     if (colon != nullptr) {
       boundedCopy(name, sizeof name, line, static_cast<size_t>(colon - line));
       trim(name);
+      valueCut = valueCut || std::strlen(colon + 1) > sizeof value - 1;
       boundedCopy(value, sizeof value, colon + 1);
       trim(value);
       def = findHeader(name);
@@ -320,7 +334,19 @@ int HTTPCommon::parseHeaders(char* head) {
         break;
       case HeaderKind::Number:
       case HeaderKind::AlwaysNumber: {
-        int32_t v = str2int(value);
+        int32_t v = 0;
+        if (def->read == NumberRead::Plain) {
+          v = str2int(value);
+        } else {
+          // A length whose text was cut (a line of zeros in front of it)
+          // cannot be read whole: it is no length this reader can hold.
+          const PeerLength length = valueCut ? PeerLength{0, PeerLengthFault::kTooLarge}
+                                             : readPeerLength(value, kMaxPduContentLength);
+          if (length.ok()) v = static_cast<int32_t>(length.value);
+          if (!length.ok() && def->read == NumberRead::HintLength) v = -1;
+          // A repeated line counts as its value does: the last one.
+          if (def->read == NumberRead::FrameLength) lengthFault_ = length.fault;
+        }
         std::memcpy(base + def->offset, &v, sizeof v);
         break;
       }
@@ -348,9 +374,15 @@ int32_t HTTPCommon::fromStream(const char* bytes, int32_t available) {
   if (std::memchr(bytes, '\0', headLen) != nullptr) return kPduBadStartLine;
   char head[kHeadCopyLen];
   boundedCopy(head, sizeof head, bytes, headLen);
+  lengthFault_ = PeerLengthFault::kNone;
   if (parseHead(head) != 0) return kPduBadStartLine;
+  if (lengthFault_ != PeerLengthFault::kNone) {
+    ContentLength = 0;
+    return kPduImpossibleLength;
+  }
 
   int32_t bodyOffset = static_cast<int32_t>(headLen);
+  headLength_ = bodyOffset;
   if (ContentLength < 1) return bodyOffset;
   int32_t n = ContentLength;
   if (n > available - bodyOffset) n = available - bodyOffset;

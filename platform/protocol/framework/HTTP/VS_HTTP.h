@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "platform/dsl/DRefObj.h"
+#include "platform/protocol/framework/PeerLength.h"
 
 namespace cfl {
 
@@ -28,6 +29,11 @@ constexpr int32_t kUrlLen = 1024;
 constexpr int32_t kPduIncompleteHead = -100;  // no complete head yet
 constexpr int32_t kPduBadStartLine = -1;
 constexpr int32_t kPduUnknownMethod = -101;   // parseHead of a request
+constexpr int32_t kPduImpossibleLength = -102;  // a Content-Length no peer can mean
+
+// The largest Content-Length a PDU reads: what its field holds. A larger one,
+// or one that is not a number, is an impossible frame (kPduImpossibleLength).
+constexpr uint64_t kMaxPduContentLength = INT32_MAX;
 
 enum HttpMethod : int32_t {
   HTTP_METHOD_NONE = -1,
@@ -175,8 +181,16 @@ class HTTPCommon : public AX_IAddRefAble, public HTTPHeaderFields {
 
   // Reads a PDU from the start of `bytes` into this (fresh) object: bytes
   // taken (head plus the body bytes copied), -100 without a complete head,
-  // -1 for a refused start line. Reads at most `available` bytes.
+  // -1 for a refused start line, -102 for a Content-Length that is not a
+  // number, negative or above kMaxPduContentLength (an impossible frame: no
+  // reader can tell where the next message starts). Reads at most
+  // `available` bytes.
   int32_t fromStream(const char* bytes, int32_t available);
+  // Bytes of the head read by the last fromStream (start line to the blank
+  // line included); 0 when no head was read.
+  int32_t headLength() const { return headLength_; }
+  // What the reader found wrong with the Content-Length; kNone when it read.
+  PeerLengthFault contentLengthFault() const { return lengthFault_; }
 
   // A stand-alone request or response made from the kind of the start line;
   // null for an unrecognised line (consumed untouched) or a failed read. With
@@ -216,6 +230,8 @@ class HTTPCommon : public AX_IAddRefAble, public HTTPHeaderFields {
   bool outputCut_ = false;    // an append was cut at the buffer's end
   int32_t kind_;
   int32_t protocol_ = HTTP_PROTOCOL_HTTP;
+  int32_t headLength_ = 0;
+  PeerLengthFault lengthFault_ = PeerLengthFault::kNone;
 };
 
 class HTTPRequest : public HTTPCommon {

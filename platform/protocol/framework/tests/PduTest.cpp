@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "platform/dsl/DRefObj.h"
 #include "platform/protocol/framework/HTTP/String.h"
@@ -139,6 +140,79 @@ TEST(PduReader, HeadCutsAndBodies) {
   HTTPResponse r;
   EXPECT_EQ(r.fromStream(big.c_str(), static_cast<int32_t>(big.size())), static_cast<int32_t>(big.size() - 10000 + 8192));
   EXPECT_EQ(r.getBodyLength(), 8192);
+}
+
+TEST(PduReader, ContentLengthIsOnePeerLengthOrAnImpossibleFrame) {
+  // The reader's Content-Length over its domain: what it stores, or the
+  // impossible-frame result with nothing kept, for both kinds and with the
+  // body there or not. The two hint lengths of packed bodies read the same
+  // way, a bad one becoming unknown (-1) without refusing the frame.
+  struct Case {
+    const char* value;
+    int32_t stored;  // -1: refused
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"007", 7},
+      {"  12  ", 12},
+      {"2147483647", 2147483647},
+      {"2147483648", -1},
+      {"4294967296", -1},
+      {"4294967297", -1},
+      {"18446744073709551615", -1},
+      {"18446744073709551617", -1},
+      {"99999999999999999999", -1},
+      {"999999999999999999999999999999999999999999999999999999999999", -1},
+      {"-1", -1},
+      {"-0", -1},
+      {"+3", -1},
+      {"", -1},
+      {"3 4", -1},
+      {"3a", -1},
+      // Zeros in front are fine while the value is read whole; cut at the
+      // value's 127 characters or the line's 255 it would read as 0.
+      {"000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000012", 12},
+      {"0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000012", -1},
+  };
+  for (const Case& c : cases) {
+    for (const char* start : {"HTTP/1.1 200 OK", "RTSP/1.0 200 OK", "POST /x HTTP/1.1", "SETUP rtsp://a/b RTSP/1.0"}) {
+      const std::string head = std::string(start) + "\r\nContent-Length: " + c.value + "\r\n\r\n";
+      for (const std::string& bytes : {head, head + "abc"}) {
+        int32_t consumed = 0;
+        dsl::DRef<HTTPCommon> pdu(
+            HTTPCommon::createFromStream(bytes.c_str(), static_cast<int32_t>(bytes.size()), &consumed, 0));
+        const std::string what = std::string(start) + " / '" + c.value + "'";
+        if (c.stored < 0) {
+          EXPECT_FALSE(pdu) << what;
+          EXPECT_EQ(consumed, kPduImpossibleLength) << what;
+          continue;
+        }
+        ASSERT_TRUE(pdu) << what;
+        EXPECT_EQ(pdu->ContentLength, c.stored) << what;
+        EXPECT_EQ(pdu->contentLengthFault(), PeerLengthFault::kNone) << what;
+        EXPECT_EQ(pdu->headLength(), static_cast<int32_t>(head.size())) << what;
+      }
+    }
+    // A hint length never refuses the frame: a bad one is unknown.
+    const std::string hinted = std::string("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nContent-BeforeCompress-Length: ") +
+                               c.value + "\r\nContent-BeforeBase64-Length: " + c.value + "\r\n\r\n";
+    HTTPResponse r;
+    EXPECT_GT(r.fromStream(hinted.c_str(), static_cast<int32_t>(hinted.size())), 0) << c.value;
+    EXPECT_EQ(r.beforeCompressLength, c.stored) << c.value;
+    EXPECT_EQ(r.beforeBase64Length, c.stored) << c.value;
+  }
+  // A repeated line counts as its value does: the last one.
+  for (const auto& [first, last, stored] : {std::tuple{"5", "x", -1}, std::tuple{"x", "5", 5}}) {
+    const std::string bytes = std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + first + "\r\nContent-Length: " +
+                              last + "\r\n\r\n12345";
+    HTTPResponse r;
+    const int32_t read = r.fromStream(bytes.c_str(), static_cast<int32_t>(bytes.size()));
+    if (stored < 0) {
+      EXPECT_EQ(read, kPduImpossibleLength) << first << " then " << last;
+    } else {
+      EXPECT_EQ(r.ContentLength, stored) << first << " then " << last;
+    }
+  }
 }
 
 TEST(PduReader, StartLines) {

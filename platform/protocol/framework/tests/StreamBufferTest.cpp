@@ -281,6 +281,36 @@ TEST_F(StreamBufferTest, BodyAboveTheLimitRefusesTheStreamAndNoByteOfItIsAMessag
   }
 }
 
+TEST_F(StreamBufferTest, ImpossibleContentLengthRefusesTheStreamWhateverDecodes) {
+  // A Content-Length the PDU reader refuses ends the stream as an impossible
+  // frame: for a message that would decode (a raw reply) and for one that
+  // would not (a heartbeat reply missing its elements), with its body there
+  // or not, in one piece or byte by byte. Nothing after it is a message.
+  const char* const lengths[] = {"18446744073709551617", "99999999999999999999", "-1", "4294967297", "12x", ""};
+  for (const char* length : lengths) {
+    for (const char* operation : {"nothingHere", "cuHeartbeat"}) {
+      for (size_t piece : {size_t{1} << 20, size_t{1}}) {
+        Recorder r;
+        CFLStreamBuffer b(0, 0, &r);
+        const std::string stream = std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length +
+                                   "\r\nCFL_Asynch:operation=" + operation +
+                                   "&session=1&sequence=1&unit=OP_CLIENT&id=2\r\n\r\n<body/>" + pdu(2, "ok");
+        for (size_t at = 0; at < stream.size(); at += piece) feed(b, stream.substr(at, piece));
+        const std::string what = std::string("'") + length + "' " + operation + " piece " + std::to_string(piece);
+        EXPECT_EQ(r.deliveries(), (std::vector<std::string>{"error 5"})) << what;
+        EXPECT_TRUE(b.refused()) << what;
+        EXPECT_TRUE(r.skipped.empty()) << what;
+      }
+    }
+  }
+  // Blank lines between messages are still skipped, not refused.
+  Recorder r;
+  CFLStreamBuffer b(0, 0, &r);
+  feed(b, "\r\n\r\n" + pdu(1, "a"));
+  EXPECT_FALSE(b.refused());
+  EXPECT_EQ(r.deliveries().back(), "msg op=0 seq=1 len=1");
+}
+
 TEST_F(StreamBufferTest, AnySplitGivesTheSameDeliveries) {
   std::string stream;
   uint32_t seq = 0;
