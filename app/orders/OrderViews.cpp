@@ -2,6 +2,7 @@
 
 #include "app/booking/BookingScale.h"
 #include "app/discovery/NeighbourScreens.h"
+#include "app/orders/OrderWebScreen.h"
 #include "kit/foundation/Settings.h"
 #include "kit/ui/NavigationController.h"
 
@@ -65,6 +66,32 @@ std::string hotlineDisplay() { return spacedNumber(hotlineDigits()); }
 
 void pushNamed(ViewController& from, const std::string& className, const kit::Value& properties) {
   if (auto* nav = from.navigationController()) nav->pushViewController(NeighbourScreens::make(className, properties), true);
+}
+
+void pushRoomType(ViewController& from, const VTPersonODetial_order2& room) {
+  const std::string url = OrderWebScreen::h5Address(
+      "picclass.html",
+      {{"typeid", room.type_id}, {"pictype", "pictype"}, {"type", "2"}, {"sid", room.sid}, {"title", room.sname}});
+  pushNamed(from, "VTClassDetialViewController",
+            kit::Value::object({{"typeID", room.type_id},
+                                {"schoolName", room.sname},
+                                {"sid", room.sid},
+                                {"theUrl", url},
+                                {"detail", ""}}));
+}
+
+void pushRoomVenue(ViewController& from, const VTPersonODetial_order2& room) {
+  pushNamed(from, "VTClassRoomViewController",
+            kit::Value::object({{"ScholName", room.sname},
+                                {"SchoolId", room.sid},
+                                {"Tags", room.tags},
+                                {"Address", room.saddress},
+                                {"ComeFromStr", "OrderDetail"}}));
+}
+
+void pushRoomFees(ViewController& from, long orderId) {
+  pushNamed(from, "VTCancelDetialViewController",
+            kit::Value::object({{"state", "课室费用"}, {"oid", std::to_string(orderId)}}));
 }
 
 }  // namespace app::orders

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/foundation/OrderRecords.h"
 #include "kit/foundation/Value.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
@@ -49,5 +50,11 @@ std::string spacedNumber(const std::string& digits);
 // Pushes the screen a class name stands for (installed by its area) on the
 // screen's navigation stack.
 void pushNamed(kit::ui::ViewController& from, const std::string& className, const kit::Value& properties);
+
+// A booked room's links, the same on the order detail and on the unpaid order
+// page: its room type's page, its venue's page, and the order's room fees.
+void pushRoomType(kit::ui::ViewController& from, const VTPersonODetial_order2& room);
+void pushRoomVenue(kit::ui::ViewController& from, const VTPersonODetial_order2& room);
+void pushRoomFees(kit::ui::ViewController& from, long orderId);
 
 }  // namespace app::orders

@@ -9,7 +9,6 @@
 #include "app/orders/OrderPriceCells.h"
 #include "app/orders/OrderRules.h"
 #include "app/orders/OrderViews.h"
-#include "app/orders/OrderWebScreen.h"
 #include "app/orders/VTPersonClassDetialViewController.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationController.h"
@@ -142,10 +141,7 @@ void VTPersonDetailViewController::cancelPriceBtnClick() {
                       kit::Value::object({{"state", "退款金额明细"}, {"oid", allDataModel->id}}));
 }
 
-void VTPersonDetailViewController::OrdingGotoPrice(long orderId) {
-  orders::pushNamed(*this, "VTCancelDetialViewController",
-                    kit::Value::object({{"state", "课室费用"}, {"oid", std::to_string(orderId)}}));
-}
+void VTPersonDetailViewController::OrdingGotoPrice(long orderId) { orders::pushRoomFees(*this, orderId); }
 
 void VTPersonDetailViewController::gotoPriceBtnClick() {
   orders::pushNamed(*this, "VTDepositViewController", kit::Value::object());
@@ -175,28 +171,11 @@ void VTPersonDetailViewController::changeArrowDirection(Button* sender) {
 }
 
 void VTPersonDetailViewController::useButtonClick(Button* sender) {
-  const auto* room = sender ? roomAt(sender->tag - 100) : nullptr;
-  if (!room) return;
-  const std::string url = OrderWebScreen::h5Address(
-      "picclass.html",
-      {{"typeid", room->type_id}, {"pictype", "pictype"}, {"type", "2"}, {"sid", room->sid}, {"title", room->sname}});
-  orders::pushNamed(*this, "VTClassDetialViewController",
-                    kit::Value::object({{"typeID", room->type_id},
-                                        {"schoolName", room->sname},
-                                        {"sid", room->sid},
-                                        {"theUrl", url},
-                                        {"detail", ""}}));
+  if (const auto* room = sender ? roomAt(sender->tag - 100) : nullptr) orders::pushRoomType(*this, *room);
 }
 
 void VTPersonDetailViewController::schoolnameButtonClick(Button* sender) {
-  const auto* room = sender ? roomAt(sender->tag) : nullptr;
-  if (!room) return;
-  orders::pushNamed(*this, "VTClassRoomViewController",
-                    kit::Value::object({{"ScholName", room->sname},
-                                        {"SchoolId", room->sid},
-                                        {"Tags", room->tags},
-                                        {"Address", room->saddress},
-                                        {"ComeFromStr", "OrderDetail"}}));
+  if (const auto* room = sender ? roomAt(sender->tag) : nullptr) orders::pushRoomVenue(*this, *room);
 }
 
 void VTPersonDetailViewController::layoutRoomButtonClick(Button* sender) {

@@ -9,7 +9,6 @@
 #include "app/foundation/VTTools.h"
 #include "app/orders/OrderRules.h"
 #include "app/orders/OrderViews.h"
-#include "app/orders/OrderWebScreen.h"
 #include "app/orders/VTInitializeQvoPay.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
@@ -253,34 +252,14 @@ bool VTPersonPayOrderViewController::collapsed(long row) const {
 }
 
 void VTPersonPayOrderViewController::useButtonClick(Button* sender) {
-  const auto* room = sender ? roomAt(sender->tag - 100) : nullptr;
-  if (!room) return;
-  const std::string url = OrderWebScreen::h5Address(
-      "picclass.html",
-      {{"typeid", room->type_id}, {"pictype", "pictype"}, {"type", "2"}, {"sid", room->sid}, {"title", room->sname}});
-  orders::pushNamed(*this, "VTClassDetialViewController",
-                    kit::Value::object({{"typeID", room->type_id},
-                                        {"schoolName", room->sname},
-                                        {"sid", room->sid},
-                                        {"theUrl", url},
-                                        {"detail", ""}}));
+  if (const auto* room = sender ? roomAt(sender->tag - 100) : nullptr) orders::pushRoomType(*this, *room);
 }
 
 void VTPersonPayOrderViewController::schoolnameButtonClick(Button* sender) {
-  const auto* room = sender ? roomAt(sender->tag) : nullptr;
-  if (!room) return;
-  orders::pushNamed(*this, "VTClassRoomViewController",
-                    kit::Value::object({{"ScholName", room->sname},
-                                        {"SchoolId", room->sid},
-                                        {"Tags", room->tags},
-                                        {"Address", room->saddress},
-                                        {"ComeFromStr", "OrderDetail"}}));
+  if (const auto* room = sender ? roomAt(sender->tag) : nullptr) orders::pushRoomVenue(*this, *room);
 }
 
-void VTPersonPayOrderViewController::OrdingGotoPrice(long orderId) {
-  orders::pushNamed(*this, "VTCancelDetialViewController",
-                    kit::Value::object({{"state", "课室费用"}, {"oid", std::to_string(orderId)}}));
-}
+void VTPersonPayOrderViewController::OrdingGotoPrice(long orderId) { orders::pushRoomFees(*this, orderId); }
 
 void VTPersonPayOrderViewController::changeArrowDirection(Button* sender) {
   if (!sender || sender->tag < 0 || static_cast<size_t>(sender->tag) >= directionBool_.size()) return;

@@ -125,7 +125,7 @@ TEST_F(MapRouteTest, StoresFromTheHomeTabRouteAmapToTheirPlainCoordinates) {
 // screen says so and opens nothing.
 TEST_F(MapRouteTest, WithoutSystemMapsTheWebMapsRouteNamesBothEnds) {
   // The screen's settings with the web map's address.
-  auto webRoute = [this](const std::string& address) {
+  auto webRoute = [](const std::string& address) {
     kit::Settings::shared().loadText(
         kit::Value::object({{"api", kit::Value::object({{"timeout_s", 15},
                                                         {"allowed_hosts", kit::Value::array({"127.0.0.1"})}})},

@@ -94,7 +94,7 @@ TEST_F(SessionKeeperTest, NothingIsGivenBackWithoutALoginOrFromADamagedFiling) {
   EXPECT_TRUE(kit::net::HttpSession::cookies().empty());
   // A damaged filing is left out, whole or line by line.
   kit::UserDefaults::standard().setObject(keys::VTUID, kit::Value("10086"));
-  for (const std::string damaged : {std::string("not json"), std::string(R"({"a":1})"), std::string(R"([1,"ALL"])")}) {
+  for (const std::string& damaged : {std::string("not json"), std::string(R"({"a":1})"), std::string(R"([1,"ALL"])")}) {
     SCOPED_TRACE(damaged);
     ASSERT_TRUE(kit::Keychain::shared().set(SessionKeeper::kKeychainService, SessionKeeper::kCookiesAccount, damaged).ok());
     SessionKeeper::restore();

@@ -95,7 +95,7 @@ TEST(PayloadCipher, RoundTripsKeepLengthAndTakeTheIvAsArgument) {
   EXPECT_TRUE(std::regex_match(key, std::regex("[0-9a-f]{32}"))) << key;
   EXPECT_NE(key, AESCrypto::generateEncryptKey());
   const std::string iv(16, '\x01'), otherIv(16, '\x02');
-  for (const std::string plain : {std::string(""), std::string("a"), std::string(1000, 'q')}) {
+  for (const std::string& plain : {std::string(""), std::string("a"), std::string(1000, 'q')}) {
     auto c = AESCrypto::encrypt(key, iv, plain);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->size(), plain.size());

@@ -22,7 +22,6 @@ constexpr int kInFlightWindow = 1000;              // completion releases at mos
 // server sends.
 const char* const kSyncWords[] = {"RTSP/", "OPTIONS", "DESCRIBE", "ANNOUNCE", "SETUP", "PLAY", "PAUSE",
                                   "TEARDOWN", "GET_PARAMETER", "SET_PARAMETER", "REDIRECT", "RECORD"};
-constexpr int32_t kLongestSyncWord = 13;
 
 bool StartsWithSyncWord(const uint8_t* p, int32_t avail, bool* partial) {
   *partial = false;

@@ -62,6 +62,7 @@ class CPlayMethod : public IPlayTimer {
   static constexpr int kRefFrameBatch = 2;
   static constexpr int kRefFrameLowWater = 1;
 
+  // The port is the graph's; nothing here depends on it.
   explicit CPlayMethod(int port);
   ~CPlayMethod() override;
 
@@ -106,7 +107,6 @@ class CPlayMethod : public IPlayTimer {
   void WakeDecoderIfFed();
   void ReleaseAudio(PlayItem& item);
 
-  int m_port;
   std::atomic<int> m_timerSlot{-1};
   std::atomic<int> m_stopped{1};
   std::atomic<int> m_flushing{0};

@@ -59,9 +59,9 @@ int32_t CFLCUCommonSentenceResponse::parseBody(const char* body, int32_t length)
       if (name == "m_userId") boundedCopy(m_userId, sizeof m_userId, value.c_str());
       if (name == "_len") {
         // The payload's length: one no body can have refuses the reply.
-        const PeerLength length = readPeerLength(value, static_cast<uint64_t>(INT32_MAX));
-        if (!length.ok()) return -1;
-        stated = static_cast<int64_t>(length.value);
+        const PeerLength payload = readPeerLength(value, static_cast<uint64_t>(INT32_MAX));
+        if (!payload.ok()) return -1;
+        stated = static_cast<int64_t>(payload.value);
       }
     }
     if (last) break;

@@ -176,9 +176,9 @@ int32_t CFLCUNotifyInformationRequest::parseBody(const char* body, int32_t lengt
         base64 = value;
       } else if (key == "length") {
         // The records' length: one no body can have refuses the notice.
-        const PeerLength length = readPeerLength(value, UINT32_MAX);
-        if (!length.ok()) return -1;
-        stated = static_cast<uint32_t>(length.value);
+        const PeerLength records = readPeerLength(value, UINT32_MAX);
+        if (!records.ok()) return -1;
+        stated = static_cast<uint32_t>(records.value);
       } else if (key == "type" || key == "count") {
         const unsigned long number = std::strtoul(std::string(value.substr(0, 32)).c_str(), nullptr, 10);
         if (key == "type") type = static_cast<uint16_t>(number);
