@@ -36,7 +36,10 @@ connection then stays open). Every HTTP request is
 journalled when it opens ("http_open") and when its reply is written
 ("http_done"). SIP text for
 a user who is not signed in waits in that user's SIP folder, stamped with the
-sender and the gateway's time, for the user's next sync. The journal
+sender and the gateway's time, for the user's next sync. A folder whose id
+begins with a user id ("10086-conv-bob", "20002-sip-stack") is that user's:
+another user's unread query does not name it and their sync reads nothing
+from it (a folder a test names without a user id is everyone's). The journal
 (one JSON line per event) masks tokens and credentials. It stops by itself
 after --lifetime seconds.
 """
@@ -415,10 +418,20 @@ class Gateway:
         for folder, records in self.folders.items():
             if req.folderId and folder not in req.folderId:
                 continue
+            if not self.belongs(folder, conn):
+                continue
             u = resp.unread.add()
             u.folderId = folder
             u.num = len(records)
         self.send(conn, self.packet(257, "13", content=resp.SerializeToString()))
+
+    @staticmethod
+    def belongs(folder, conn):
+        """Whether the connection's user may see the folder: one whose id begins with a user id
+        ("20002-sip-stack") is that user's alone, so that the text a caller filed for a user
+        who is away never comes back to the caller as a record of their own."""
+        owner, dash, _ = folder.partition("-")
+        return not (dash and owner.isdigit()) or owner == conn["uid"]
 
     @staticmethod
     def key_position(key):
@@ -428,11 +441,15 @@ class Gateway:
     def sync(self, conn, p):
         req = INNER.SyncReq()
         req.ParseFromString(p.content)
-        if req.folderId.endswith(MEMBER_FOLDER):
+        foreign = not self.belongs(req.folderId, conn)
+        if foreign:
+            # Another user's folder: an empty last page, and nothing of the client's is filed in it.
+            records = []
+        elif req.folderId.endswith(MEMBER_FOLDER):
             records = self.member_records.setdefault(req.folderId[:-len(MEMBER_FOLDER)], [])
         else:
             records = self.folders.setdefault(req.folderId, [])
-        echoes = [self.accept(req.folderId, records, change) for change in req.clientChanges]
+        echoes = [] if foreign else [self.accept(req.folderId, records, change) for change in req.clientChanges]
         start = self.key_position(req.key)
         page = records[start:start + PAGE_SIZE]
         end = start + len(page)
@@ -445,7 +462,7 @@ class Gateway:
             resp.serverChanges.add().ParseFromString(r)
         resp.clientChanges.extend(echoes)
         self.journal.write(event="sync", folder=req.folderId, key=req.key, sent=len(page),
-                           clientChanges=len(req.clientChanges), nextKey=resp.nextKey)
+                           clientChanges=len(req.clientChanges), nextKey=resp.nextKey, foreign=foreign)
         self.send(conn, self.packet(257, "07", content=resp.SerializeToString()))
 
     def accept(self, folder, records, change):

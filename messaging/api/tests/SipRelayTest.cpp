@@ -1,7 +1,8 @@
 // The SIP relay through the facade and the stand-in gateway: the engine's
 // text reaches the gateway as a packet for the peer (with the sender the
-// gateway knows), the peer's text comes back to the engine's port, and a
-// synced invitation older than the miss time-out becomes a missed call.
+// gateway knows), the peer's text comes back to the engine's port, the text
+// the gateway keeps for a peer who is away never comes back to the engine,
+// and a synced invitation older than the miss time-out becomes a missed call.
 #include <fstream>
 
 #include "kit/crypto/Crypto.h"
@@ -58,6 +59,38 @@ TEST_F(SipRelayTest, EngineTextGoesToThePeerAndThePeersTextComesBack) {
   const auto heard = engine.receive(10'000);
   ASSERT_TRUE(heard) << dump();
   EXPECT_EQ(*heard, answer);
+}
+
+// The peer is away: the gateway keeps the invitation in the peer's SIP folder.
+// The client's next look at everything unread (a reconnection's, or a sign-in's
+// that reaches the gateway after the text) names only the user's own folders,
+// so the engine's first datagram is the peer's answer, not its own invitation.
+TEST_F(SipRelayTest, TheTextKeptForAPeerWhoIsAwayNeverComesBackToTheEngine) {
+  registered();
+  // The sign-in's own look at what is unread is answered before the text is kept.
+  ASSERT_TRUE(waitFor([&] { return gateway_->journalCount("unread_query") >= 1; })) << dump();
+  Engine engine;
+  KChatSDK::setSipMediaPort(engine.port);
+  engine.sendTo(static_cast<int>(KChatSDK::getkchatPort()), sipText("INVITE", "20002", "10086", "20002"));
+  ASSERT_TRUE(waitFor([&] {
+    kit::RunLoop::main().runOnce();
+    return gateway_->journalCount("sip_filed") >= 1;
+  })) << dump();
+  // A folder of the user's own after the kept text: the reconnection syncs
+  // both in that order, so its message is reported only once whatever the
+  // kept text's sync handed the engine has been sent.
+  gateway_->control(R"({"command": "add_records", "folder": "10086-conv-bob", "count": 1})");
+  sdk_->kchatReconnect();
+  ASSERT_TRUE(delegate_->waitForPrefix("msg:", 1)) << dump();
+
+  const std::string answer = sipText("200", "", "20002", "10086");
+  const std::string content = kit::Value::object({{"from", "20002"}, {"isInvite", "0"},
+                                                  {"content", kit::crypto::base64Encode(answer)}})
+                                  .toJson();
+  gateway_->control(kit::Value::object({{"command", "push"}, {"sort", 769}, {"content", content}}).toJson());
+  const auto heard = engine.receive(10'000);
+  ASSERT_TRUE(heard) << dump();
+  EXPECT_EQ(*heard, answer) << dump();
 }
 
 TEST_F(SipRelayTest, ALateSyncedInvitationIsAMissedCallFromTheStampedSender) {

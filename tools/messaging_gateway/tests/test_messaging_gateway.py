@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Tests of the stand-in gateway on its own: it frames what it answers, refuses
 a sign-in it cannot decipher, pages a folder's records in order with
-nextKey/hasNext, files SIP text for a user who is away, and answers the token
-and host-list requests."""
+nextKey/hasNext, files SIP text for a user who is away in that user's folder
+(which no other user sees), and answers the token and host-list requests."""
 
 import json
 import os
@@ -28,6 +28,7 @@ class GatewayTest(unittest.TestCase):
                        stderr=subprocess.DEVNULL)
         cls.proc = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(HERE), "messaging_gateway.py"),
                                      "--key", os.path.join(cls.dir, "k.pem"), "--user", "u:p",
+                                     "--device-uid", "phone-b:20002",
                                      "--host-list", '["a.example", "b.example"]', "--lifetime", "60"],
                                     stdout=subprocess.PIPE, text=True)
         cls.primary, cls.wifi, cls.fallback, cls.http = map(int, cls.proc.stdout.readline().split())
@@ -71,6 +72,30 @@ class GatewayTest(unittest.TestCase):
             h.name, h.value = name.encode(), value.encode()
         return p
 
+    def oauth(self, udid):
+        """KOAuth of an access token the gateway issued for the device (and so for its user)."""
+        body = ("client_id=c&client_secret=secret&udid=%s&grant_type=udid" % udid).encode()
+        reply = json.loads(urllib.request.urlopen(urllib.request.Request(
+            "http://127.0.0.1:%d/app/token" % self.http, body, method="POST"), timeout=10).read())
+        return "KOAuth " + self.basic(reply["result"]["access_token"]).split(" ", 1)[1]
+
+    def sync_request(self, folder, key="0"):
+        req = gw.INNER.SyncReq()
+        req.key, req.folderId = key, folder
+        p = gw.OUTER.KWDormaPacket()
+        p.sort, p.callbackId, p.uri, p.content = 257, "07", b"\x00", req.SerializeToString()
+        return p
+
+    def unread_folders(self, s, *folders):
+        """The folders a signed-in user's unread query names (all of the user's when none is asked)."""
+        req = gw.INNER.GetItemUnreadReq()
+        req.folderId.extend(folders)
+        p = gw.OUTER.KWDormaPacket()
+        p.sort, p.callbackId, p.uri, p.content = 257, "13", b"\x05", req.SerializeToString()
+        resp = gw.INNER.GetItemUnreadResp()
+        resp.ParseFromString(self.exchange(s, p).content)
+        return {u.folderId: u.num for u in resp.unread}
+
     def basic(self, text):
         """KBasic of the text under the test certificate's key, in B - 12 byte chunks."""
         from cryptography import x509
@@ -110,26 +135,35 @@ class GatewayTest(unittest.TestCase):
 
     def test_sip_text_for_a_user_away_waits_in_the_users_folder_stamped_by_the_gateway(self):
         packet = {"from": "99999", "to": "20002", "isInvite": "1", "isconference": 0, "content": "SU5WSVRF"}
+        self.control(command="add_records", folder="10086-conv-sip-caller", count=1)
         with socket.create_connection(("127.0.0.1", self.primary), timeout=10) as s:
             start = json.loads(self.exchange(s, self.handshake(self.basic("u:p:" + "cd" * 16))).content)["systemTime"]
             p = gw.OUTER.KWDormaPacket()
             p.sort, p.callbackId, p.content = 769, "0b", json.dumps(packet).encode()
             self.assertEqual(self.exchange(s, p).sort, 769)
-            self.control(command="advance_clock", seconds=60)
-            req = gw.INNER.SyncReq()
-            req.key, req.folderId = "0", "20002-sip-stack"
-            p = gw.OUTER.KWDormaPacket()
-            p.sort, p.callbackId, p.uri, p.content = 257, "07", b"\x00", req.SerializeToString()
+            # The caller's own unread query and sync see nothing of the text it filed for the
+            # user away: a client that synced it would hand its own text back to its engine.
+            named = self.unread_folders(s)
+            self.assertEqual(named.get("10086-conv-sip-caller"), 1, "the caller's own folders are named")
+            self.assertNotIn("20002-sip-stack", named)
+            self.assertEqual(self.unread_folders(s, "20002-sip-stack"), {})
             resp = gw.INNER.SyncResp()
-            resp.ParseFromString(self.exchange(s, p).content)
+            resp.ParseFromString(self.exchange(s, self.sync_request("20002-sip-stack")).content)
+            self.assertEqual((len(resp.serverChanges), resp.hasNext), (0, False))
+            self.control(command="advance_clock", seconds=60)
+        with socket.create_connection(("127.0.0.1", self.primary), timeout=10) as s:
+            reply = self.exchange(s, self.handshake(self.oauth("phone-b")))
+            self.assertEqual(reply.uid, "20002")
+            self.assertEqual(json.loads(reply.content)["systemTime"], start + 60)
+            self.assertEqual(self.unread_folders(s).get("20002-sip-stack"), 1)
+            self.assertNotIn("10086-conv-sip-caller", self.unread_folders(s), "nor the caller's to the addressee")
+            resp = gw.INNER.SyncResp()
+            resp.ParseFromString(self.exchange(s, self.sync_request("20002-sip-stack")).content)
         self.assertEqual(len(resp.serverChanges), 1)
         record = resp.serverChanges[0]
         self.assertEqual((record.type, getattr(record, "from"), record.time), (b"\x13", "10086", start))
         self.assertEqual(json.loads(record.content)["from"], "10086", "the sender the gateway knows")
         self.assertEqual(json.loads(record.content)["content"], packet["content"])
-        with socket.create_connection(("127.0.0.1", self.primary), timeout=10) as s:
-            later = json.loads(self.exchange(s, self.handshake(self.basic("u:p:" + "ef" * 16))).content)["systemTime"]
-        self.assertEqual(later, start + 60)
 
     def test_manage_group_decodes_the_operations_and_refuses_unknown_groups_and_codes(self):
         self.control(command="add_group", group="70", members=["bob"])
