@@ -248,7 +248,8 @@ TEST_F(PESClientTest, ADeviceControlNamesTheDeviceAndItsItem) {
       {"id", "host1"}, {"_ctrID", "fan-1"}, {"label", "4"}, {"op", "-1"}, {"param", ""}};
   for (const auto& [key, value] : first) EXPECT_EQ(value, Field("mcdDevControl", 0, key)) << key;
   EXPECT_EQ(longest, Field("mcdDevControl", 1, "_ctrID"));
-  EXPECT_EQ(kRefused, control("host1", "", 1)) << "no item";
+  EXPECT_EQ(0, control("host1", "", 1)) << "no item goes out as none";
+  EXPECT_EQ("", Field("mcdDevControl", 2, "_ctrID"));
   EXPECT_EQ(kRefused, control("other1", "fan-1", 1));
   EXPECT_EQ(VPSDK_RET_NOT_IN_TREE, control("host9", "fan-1", 1));
 }
