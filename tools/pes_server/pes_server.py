@@ -32,7 +32,7 @@ refused with 400 unless every field is as the platform takes it:
   "UserId" (the user the client logged in as), "DeviceId" (a device
   served), "Type" (the command), "StartTime", "EndTime" and "ChnlId" (all
   0), in that order; kept per device, answered with the empty XML reply.
-- "mcdDevControl": the URL form "id" (a device served), "_ctrID" (1 to 63
+- "mcdDevControl": the URL form "id" (a device served), "_ctrID" (at most 63
   characters), "label" and "op" (numbers) and an empty "param", in that
   order; kept per device, answered with the form "desc" and "res" 0.
 The form and large-message requests come as "application/octet-stream".
@@ -240,7 +240,7 @@ def on_mcd_dev_control(server, conn, pdu):
         return STATUS_BAD_REQUEST, b""
     form = dict(pairs)
     if ("$" in form["id"] or outside_tree(server, form["id"])
-            or not 0 < len(form["_ctrID"]) <= CONTROLLED_ITEM_MAX
+            or len(form["_ctrID"]) > CONTROLLED_ITEM_MAX
             or not is_int(form["label"]) or not is_int(form["op"]) or form["param"] != ""):
         return STATUS_BAD_REQUEST, b""
     server.controls[form["id"]] = (form["_ctrID"], int(form["label"]), int(form["op"]))

@@ -264,6 +264,8 @@ int32_t CMSClientMdl::DealWithOneResponse(VPSDKMessage* msg) {
   }
 }
 
+void CMSClientMdl::OnWaitingPurged(int64_t timeoutMs) { m_login.OnWaitingPurged(timeoutMs); }
+
 int32_t CMSClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
   if (msg == nullptr || msg->GetInnerMsg() == nullptr) return -1;
   switch (msg->GetInnerMsg()->m_cmd) {

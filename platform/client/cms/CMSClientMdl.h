@@ -105,6 +105,7 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
   int32_t DealWithOneRequest(VPSDKMessage* msg) override;
   int32_t DealWithOneResponse(VPSDKMessage* msg) override;
   int32_t DealWithOneNotify(VPSDKMessage* msg) override;
+  void OnWaitingPurged(int64_t timeoutMs) override;
 
  private:
   // CMSSession::Receiver: every reassembled CFL message (worker).

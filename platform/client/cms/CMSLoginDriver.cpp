@@ -272,6 +272,15 @@ bool CMSLoginDriver::OnTreeReloaded(VPSDKMessage* msg) {
   return true;
 }
 
+void CMSLoginDriver::OnWaitingPurged(int64_t timeoutMs) {
+  // The reload waited under the same time-out as every request: purged with
+  // them, its answer never comes, and without this the login held for it
+  // would never be told, leaving the module logged in while nobody hears it
+  // (every later login refused as one already made).
+  if (m_treeReload && m_treeReload->GetCreateTime() + timeoutMs < VPSDKTime::NowMs())
+    OnTreeReloaded(m_treeReload.get());
+}
+
 void CMSLoginDriver::ReleaseHeldLogin(int32_t code) {
   m_treeReload = VPSDKMessagePtr();
   VPSDKMessagePtr login = std::move(m_heldLogin);

@@ -60,6 +60,10 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   // when it was the reconnection's reload of the tree (then the login held
   // for it is answered).
   bool OnTreeReloaded(VPSDKMessage* msg);
+  // The waiting entries older than timeoutMs were purged: a reconnection's
+  // reload of the tree among them was never answered, and the login held
+  // for it is answered now (the connection is back, its tree is not).
+  void OnWaitingPurged(int64_t timeoutMs);
   // The user name of the last login (worker).
   const std::string& UserName() const { return m_credentials.userName; }
   // The current login used the digest, and the realm of its challenge.

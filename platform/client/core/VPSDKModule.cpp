@@ -138,6 +138,7 @@ void VPSDKModule::OnMessage(dsl::DMessage* m) {
     case VPSDK_MSG_NOTIFY:
       if (body->m_cmd == VPSDK_CMD_CLEANUP) {
         PurgeWaiting(static_cast<CleanupMsg*>(body)->m_time);
+        OnWaitingPurged(static_cast<CleanupMsg*>(body)->m_time);
         return;
       }
       DealWithOneNotify(msg);

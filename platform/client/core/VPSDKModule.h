@@ -140,6 +140,10 @@ class VPSDKModule : public dsl::DMessageQueue, public dsl::DTimerHandler, public
   virtual int32_t DealWithOneNotify(VPSDKMessage* msg) { return 0; }
   virtual int32_t DealWithSendJson(VPSDKMessage* msg) { return -1; }
   virtual int32_t DealWithSendData(VPSDKMessage* msg) { return -1; }
+  // Called on the worker after a clean-up notice has purged the waiting
+  // entries older than timeoutMs: a module whose own work waits on such an
+  // entry's answer ends that work here, as the answer will never come.
+  virtual void OnWaitingPurged(int64_t timeoutMs) {}
 
   // Drops the waiting entries created more than timeoutMs before now.
   void PurgeWaiting(int64_t timeoutMs);

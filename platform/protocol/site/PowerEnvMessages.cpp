@@ -1,11 +1,41 @@
 #include "platform/protocol/site/PowerEnvMessages.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/protocol/framework/PeerLength.h"
 
 namespace cfl {
 
 namespace {
 constexpr uint16_t kEnvPiece = 4224;
+
+// An entry's DataLen, the count of its Data's characters that the entry uses,
+// read by the shared peer-length reader: a count beyond what the field holds
+// (or no number at all) is one no entry can have and refuses the reply,
+// instead of wrapping into a small count that cuts the entry's data. A
+// negative count of any size is an entry without data.
+bool readDataLen(XmlDoc& document, int32_t* dataLen) {
+  (void)document.get_int("DataLen");  // a missing item or one without text is the document's error
+  if (!document.ok()) return false;
+  const std::string text = document.get_string("DataLen");
+  std::string_view number(text);
+  const size_t first = number.find_first_not_of(" \t\r\n");
+  number = first == std::string_view::npos ? std::string_view() : number.substr(first);
+  number = number.substr(0, number.find_last_not_of(" \t\r\n") + 1);
+  const bool negative = !number.empty() && number.front() == '-';
+  if (negative) number.remove_prefix(1);
+  const uint64_t limit = negative ? static_cast<uint64_t>(INT32_MAX) + 1 : static_cast<uint64_t>(INT32_MAX);
+  const PeerLength count = readPeerLength(number, limit);
+  if (negative && count.fault == PeerLengthFault::kTooLarge) {
+    *dataLen = INT32_MIN;
+    return true;
+  }
+  if (!count.ok()) return false;
+  *dataLen = negative ? static_cast<int32_t>(-static_cast<int64_t>(count.value)) : static_cast<int32_t>(count.value);
+  return true;
+}
 }  // namespace
 
 CFL_SITE_FORM(CFLCUEnvQueryRequest, CFL_ENV_QUERY_FIELDS, 133, kEnvPiece)
@@ -27,11 +57,15 @@ int32_t CFLCUEnvQueryResponse::encodeParams(XmlDoc& document) {
 
 int32_t CFLCUEnvQueryResponse::decodeParams(XmlDoc& document) {
   if (!document.enterNode("EnvList")) return -2;
+  bool refused = false;
   if (document.hasNode("EnvInfo") && document.enterNode("EnvInfo")) {
     do {
       EnvInfo e;
       e.DataType = document.get_int("DataType");
-      e.DataLen = document.get_int("DataLen");
+      if (!readDataLen(document, &e.DataLen)) {
+        refused = true;
+        break;
+      }
       document.get_string("Data", e.Data, sizeof e.Data);
       if (!document.ok()) break;
       envInfos.push_back(e);
@@ -39,7 +73,7 @@ int32_t CFLCUEnvQueryResponse::decodeParams(XmlDoc& document) {
     document.leaveNode();
   }
   document.leaveNode();
-  return document.ok() ? 0 : -2;
+  return document.ok() && !refused ? 0 : -2;
 }
 
 CFL_SITE_FORM(CFLCUEnvReportRequest, CFL_ENV_REPORT_FIELDS, 132, kEnvPiece)

@@ -133,7 +133,10 @@ class PesServerTest(unittest.TestCase):
         self.assertEqual(200, self.client.exchange("cuConnectToDMS", 1, LOGIN).status)
         answer = self.client.exchange("mcdDevControl", 2, "id=1000002&_ctrID=C1&label=0&op=-1&param=", OCTET)
         self.assertEqual((200, b"desc=done&res=0"), (answer.status, answer.body))
-        for body in ("id=1000009&_ctrID=C1&label=0&op=1&param=", "id=1000002&_ctrID=&label=0&op=1&param=",
+        # The item is "at most 63 characters": none is no refusal.
+        answer = self.client.exchange("mcdDevControl", 2, "id=1000002&_ctrID=&label=0&op=1&param=", OCTET)
+        self.assertEqual(200, answer.status)
+        for body in ("id=1000009&_ctrID=C1&label=0&op=1&param=",
                      "id=1000002&_ctrID=%s&label=0&op=1&param=" % ("c" * 64),
                      "id=1000002&_ctrID=C1&label=x&op=1&param=", "id=1000002&_ctrID=C1&label=0&op=1&param=p",
                      "_ctrID=C1&id=1000002&label=0&op=1&param=", "id=1000002&_ctrID=C1&label=0&op=1"):

@@ -148,7 +148,7 @@ TEST_F(PESClientTest, EnvironmentQueriesFillTheBodyFromTheEntries) {
 
 // What the caller hears when the query goes wrong: a refusal, a reply that
 // does not read, a device the tree lacks (nothing sent), a device the server
-// does not serve (its refusal).
+// does not serve (its refusal), an entry's forged DataLen.
 TEST_F(PESClientTest, EnvironmentQueryFailuresReachTheCaller) {
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
   struct Row {
@@ -163,6 +163,12 @@ TEST_F(PESClientTest, EnvironmentQueryFailuresReachTheCaller) {
        VPSDK_RET_BAD_REPLY, 1},
       {"a device the tree lacks", "", "host9", VPSDK_RET_NOT_IN_TREE, 0},
       {"a device the server does not serve", "", "other1", kRefused, 1},
+      // A DataLen past 32 bits that a 32-bit conversion wraps to 5 (the
+      // zone "Long^1", not one that does not read).
+      {"an entry's DataLen no entry can have", "env host1 103/1 1:Long^1^2:4294967301", "host1",
+       VPSDK_RET_BAD_REPLY, 1},
+      // Wrapped to 5 the other way: an entry without data all the same.
+      {"an entry's negative DataLen past 32 bits", "env host1 103/1 1:Long^1^2:-4294967291", "host1", 0, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -242,7 +248,8 @@ TEST_F(PESClientTest, ADeviceControlNamesTheDeviceAndItsItem) {
       {"id", "host1"}, {"_ctrID", "fan-1"}, {"label", "4"}, {"op", "-1"}, {"param", ""}};
   for (const auto& [key, value] : first) EXPECT_EQ(value, Field("mcdDevControl", 0, key)) << key;
   EXPECT_EQ(longest, Field("mcdDevControl", 1, "_ctrID"));
-  EXPECT_EQ(kRefused, control("host1", "", 1)) << "no item";
+  EXPECT_EQ(0, control("host1", "", 1)) << "no item goes out as none";
+  EXPECT_EQ("", Field("mcdDevControl", 2, "_ctrID"));
   EXPECT_EQ(kRefused, control("other1", "fan-1", 1));
   EXPECT_EQ(VPSDK_RET_NOT_IN_TREE, control("host9", "fan-1", 1));
 }

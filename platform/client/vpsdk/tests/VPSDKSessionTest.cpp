@@ -409,5 +409,43 @@ TEST_F(VPSDKSession, TheReconnectionReloadsTheTreeBeforeItReportsTheConnection) 
   }
 }
 
+// The reconnection's reload of the tree is never answered: the connection is
+// reported back once that reload's wait has run out with the other waiting
+// requests (the tree is the channels' loss, not the login's), instead of the
+// client staying logged in while it says the connection is down.
+TEST_F(VPSDKSession, AReconnectionWhoseTreeNeverComesIsReportedBackAfterTheWait) {
+  ASSERT_NO_FATAL_FAILURE(Start({"--control", "--fault", "cuGetOrgTree#2:silent"}));
+  StatusSeen seen;
+  ASSERT_EQ(0, Queue()->SetConnectStatusCallback(&OnStatus, &seen));
+  const tagLoginInfo info = Account();
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
+  int xmlLength = 0;
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_LoadGroupInfo(handle_, &xmlLength, kTimeoutMs));
+  const size_t accepted = AcceptedLogins(*server_);
+
+  ASSERT_TRUE(server_->command("drop"));
+  ASSERT_TRUE(Eventually([&] { return !seen.snapshot().empty() && seen.snapshot().back() == 2; }));
+  clock_.advance(CMSClientMdl::kReconnectPeriodMs);
+  ASSERT_TRUE(server_->waitFor([&] { return server_->linesOf("cuGetOrgTree").size() == 2; }))
+      << "the reconnection asks for the tree again";
+  EXPECT_EQ(accepted + 1, AcceptedLogins(*server_));
+  EXPECT_EQ(2, seen.snapshot().back()) << "not reported back while the tree may still come";
+
+  // The waiting requests are purged on the clock; the reload's wait runs out
+  // after the waiting time-out.
+  int64_t passed = 0;
+  while (passed <= VPSDKModule::kDefaultWaitingTimeoutMs + VPSDKModule::kWaitingPurgePeriodMs &&
+         seen.snapshot().back() != 1) {
+    clock_.advance(VPSDKModule::kWaitingPurgePeriodMs);
+    passed += VPSDKModule::kWaitingPurgePeriodMs;
+    Eventually([&] { return seen.snapshot().back() == 1; }, std::chrono::milliseconds(200));
+  }
+  ASSERT_EQ(1, seen.snapshot().back()) << "the connection is reported back";
+  EXPECT_GT(passed, VPSDKModule::kDefaultWaitingTimeoutMs) << "only once the reload's wait ran out";
+  EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Logout(handle_, kTimeoutMs));
+  EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs)) << "the user's next login counts";
+  EXPECT_EQ(accepted + 2, AcceptedLogins(*server_));
+}
+
 }  // namespace
 }  // namespace VPSdk

@@ -5,6 +5,7 @@
 // task's attached body.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -114,6 +115,53 @@ TEST(SiteBodies, EnvironmentListAppendsItsRecords) {
   CFLCUEnvQueryResponse none;
   EXPECT_EQ(none.parseLargeBody(empty.c_str(), static_cast<int32_t>(empty.size())), 0);
   EXPECT_TRUE(none.envInfos.empty());
+}
+
+// An entry's DataLen is a length the peer states: read whole, never wrapped
+// into 32 bits. One beyond what the field holds, or no number, refuses the
+// reply (the entries before it stay); a negative one of any size is an entry
+// without data.
+TEST(SiteBodies, EnvironmentDataLenIsReadWholeOrRefused) {
+  struct Row {
+    const char* text;
+    int32_t result;   // of parseLargeBody
+    int32_t dataLen;  // of the second entry, when read
+  } const rows[] = {
+      {"5", 0, 5},
+      {"0", 0, 0},
+      {"007", 0, 7},
+      {" 12 ", 0, 12},
+      {"2147483647", 0, INT32_MAX},
+      {"-1", 0, -1},
+      {"-2147483648", 0, INT32_MIN},
+      {"-4294967291", 0, INT32_MIN},  // wrapped into 5 by a 32-bit conversion
+      {"-99999999999999999999", 0, INT32_MIN},
+      {"2147483648", -2, 0},
+      {"4294967301", -2, 0},  // wrapped into 5 by a 32-bit conversion
+      {"18446744073709551617", -2, 0},
+      {"99999999999999999999", -2, 0},
+      {"abc", -2, 0},
+      {"5x", -2, 0},
+      {"+5", -2, 0},
+      {"-", -2, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const std::string body = largeBody(
+        std::string("<Params><EnvList>"
+                    "<EnvInfo><DataType>1</DataType><DataLen>3</DataLen><Data>a^b</Data></EnvInfo>"
+                    "<EnvInfo><DataType>2</DataType><DataLen>") +
+        row.text + "</DataLen><Data>c^d^e</Data></EnvInfo></EnvList></Params>");
+    CFLCUEnvQueryResponse got;
+    EXPECT_EQ(row.result, got.parseLargeBody(body.c_str(), static_cast<int32_t>(body.size())));
+    ASSERT_EQ(row.result == 0 ? 2u : 1u, got.envInfos.size());
+    EXPECT_EQ(3, got.envInfos.front().DataLen);
+    if (row.result == 0) EXPECT_EQ(row.dataLen, got.envInfos.back().DataLen);
+  }
+  const std::string empty = largeBody("<Params><EnvList><EnvInfo><DataType>1</DataType><DataLen></DataLen>"
+                                      "<Data>x</Data></EnvInfo></EnvList></Params>");
+  CFLCUEnvQueryResponse none;
+  EXPECT_EQ(-2, none.parseLargeBody(empty.c_str(), static_cast<int32_t>(empty.size()))) << "an empty DataLen";
 }
 
 // Only "Data" elements are records: a trailing "num" or any other element
