@@ -211,6 +211,7 @@ class BookingActions:
         self.gateway = ""  # the wallet gateway's root, set by the server
         self.sessions = None  # Sessions of the signed-in users, set by the server (none: nobody is)
         self.lock = threading.Lock()
+        self.registering = {}  # uid -> the lock its asks for a new member take in turn
 
     def set_gateway(self, base):
         with self.lock:
@@ -848,13 +849,20 @@ class BookingActions:
             raise Refusal("请先登录")
         with self.lock:
             wallet, gateway = self.wallets.get(uid), self.gateway
+            registering = None if wallet else self.registering.setdefault(uid, threading.Lock())
         if not wallet:
-            # Unlocked while the gateway answers: a gateway that is slow or
-            # never answers holds up this request only, not everyone's bookings.
-            made = self.register_member(uid, gateway)
-            with self.lock:
-                # Two first asks of one user: the member stored first stands.
-                wallet = self.wallets.setdefault(uid, made)
+            # The world's lock is free while the gateway answers: a gateway
+            # that is slow or never answers holds up this user's asks only, not
+            # everyone's bookings. The user's own asks wait for each other,
+            # since the gateway gives a member's keys to its first
+            # registration only: a second ask meanwhile finds the member made.
+            with registering:
+                with self.lock:
+                    wallet = self.wallets.get(uid)
+                if not wallet:
+                    made = self.register_member(uid, gateway)
+                    with self.lock:
+                        wallet = self.wallets.setdefault(uid, made)
         return json.dumps({"code": 1, "msg": "成功", "pay_uid": wallet["pay_uid"],
                            "partner_id": self.partner["token"], "signatureKey": wallet["signatureKey"],
                            "cipherKey": wallet["cipherKey"]}, ensure_ascii=False).encode()
