@@ -31,7 +31,7 @@ For a day short of rooms it recommends
 the nearest spans of the same length with rooms left (deviation_time). A
 coupon must exist, belong to the user, be unused, be valid today and the order
 must reach its threshold. Refusals are
-the API's envelope with code "0" (or the Part's own code) and a message for the
+the API's envelope with code "0" (or the action's own code) and a message for the
 screen. Amounts are kept in cents.
 
 The wallet: getWorkingKey answers the user's member of the wallet gateway, and
