@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "wallet/core/CommonTool.h"
@@ -330,6 +331,51 @@ TEST_F(LostAnswerTest, OnlyALineThatNamesTheLostWithdrawalCountsAsItsOutcome) {
     EXPECT_GT(gateway.requests(service::kWithdraw).size(), sentBefore);
     EXPECT_EQ(requestIds(service::kWithdraw).back(), lostId) << "the lost request's id went";
     EXPECT_EQ(availableCents() - before, -40000) << "the look-alike and the lost withdrawal, each once";
+  }
+}
+
+// An order paid, then another order's cashier whose order request is never
+// answered: leaving that cashier is leaving an order nothing was paid for,
+// not the earlier order's payment, whose merged order the wallet still
+// remembers. The host hears "left", never the earlier order's "paid".
+TEST_F(LostAnswerTest, LeavingACashierWhoseOrderNeverCameIsNoEarlierOrdersPayment) {
+  ASSERT_TRUE(startAfresh());
+  auto* paid = startPayment("30", "T-EARLIER");
+  ASSERT_TRUE(paid) << tree();
+  driver.tap(paid->sureButton);
+  auto* step = waitTop<PayViewController>();
+  ASSERT_TRUE(step) << tree();
+  typeBox(*step->passwordTextView, DemoMember::kPayPassword);
+  driver.tap(step->sureButton);
+  for (int i = 0; i < 20 && resultsOf(QvoPaySDK::kQvoPayResultNotification).empty(); ++i) passSeconds(1);
+  ASSERT_EQ(lastCode(QvoPaySDK::kQvoPayResultNotification), "000");
+  navi->popToRootViewControllerAnimated(false);
+  driver.finishAnimations();
+  results.clear();
+
+  for (const char* mode : {"drop", "late"}) {
+    SCOPED_TRACE(mode);
+    loseAnswers("createOrder", mode);
+    std::optional<bool> started;
+    const std::string body = orderBody("40", DemoMember::kMemberId, std::string("T-LATER-") + mode);
+    sdk().startChoosePayModeWithDataBody(body, hostSign(body), navi, host, [&](bool ok) { started = ok; });
+    ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
+    auto* cashier = waitTop<ChoosePayModeViewController>();
+    ASSERT_TRUE(cashier) << tree();
+    // The order request's time-out passes; the cashier lists nothing.
+    passSeconds(static_cast<double>(QvoPayBaseRequest::kCreateOrderTimeout.count()) + 2);
+    forgive();
+    settle();
+    ASSERT_EQ(cashier->sureButton, nullptr) << tree();
+    driver.tap(cashier->backButton);
+    ASSERT_TRUE(waitFor([&] { return !resultsOf(QvoPaySDK::kQvoPayResultNotification).empty(); })) << tree();
+    passSeconds(3);
+    EXPECT_EQ(lastCode(QvoPaySDK::kQvoPayResultNotification), code::kCancelled);
+    for (const auto& posted : resultsOf(QvoPaySDK::kQvoPayResultNotification))
+      EXPECT_NE(posted.userInfo["responseCode"].textOr(""), "000") << "the earlier order's payment";
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    results.clear();
   }
 }
 
