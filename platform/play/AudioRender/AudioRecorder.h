@@ -73,7 +73,6 @@ class CAudioRecorder {
   // Replaced by Open while the capture thread reads them.
   std::atomic<Callback> m_callback{nullptr};
   std::atomic<void*> m_user{nullptr};
-  float m_volume = 1.0f;  // nothing changes it: blocks pass unchanged
   int m_bitsPerSample = 0;
   BackEndFactory m_factory;
 };

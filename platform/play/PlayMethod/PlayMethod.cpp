@@ -17,7 +17,7 @@ bool IsKeyEntry(const PlayItem& item) { return IsKeySubType(item.node.frame.nSub
 
 }  // namespace
 
-CPlayMethod::CPlayMethod(int port) : m_port(port) { m_refFrames.Init(kInitialRefFrames); }
+CPlayMethod::CPlayMethod(int /*port*/) { m_refFrames.Init(kInitialRefFrames); }
 
 CPlayMethod::~CPlayMethod() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);

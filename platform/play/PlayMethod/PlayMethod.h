@@ -106,7 +106,6 @@ class CPlayMethod : public IPlayTimer {
   void WakeDecoderIfFed();
   void ReleaseAudio(PlayItem& item);
 
-  int m_port;
   std::atomic<int> m_timerSlot{-1};
   std::atomic<int> m_stopped{1};
   std::atomic<int> m_flushing{0};

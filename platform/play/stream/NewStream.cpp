@@ -14,7 +14,6 @@ constexpr int32_t kNextStartCode = 4;
 constexpr int32_t kDataMinimum = 17;
 constexpr int32_t kVideoMinimum = 20;
 constexpr int32_t kHbAudioHeader = 16;
-constexpr int32_t kInnerWindowCapacity = 16384;
 constexpr int32_t kCodecCodeH264Interlaced = 2;
 constexpr int32_t kEncodeMpeg4 = 1;
 constexpr int32_t kEncodeH264 = 4;

@@ -6,7 +6,7 @@
 
 namespace Daver::StreamParser {
 
-CStreamAnalyzer::CStreamAnalyzer(int32_t sizeHint) : sizeHint_(sizeHint) {}
+CStreamAnalyzer::CStreamAnalyzer(int32_t /*sizeHint*/) {}
 
 int32_t CStreamAnalyzer::Prepare() {
   if (mainWindow_.prepare() != 0 || detectionWindow_.prepare() != 0) {

@@ -32,6 +32,7 @@ struct CError {
 
 class CStreamAnalyzer : public IFrameCallBack, public IGetError {
  public:
+  // The size hint the parser is created with is taken and has no effect.
   explicit CStreamAnalyzer(int32_t sizeHint);
 
   // Gives both windows their first buffers: 0, or 13.
@@ -54,7 +55,6 @@ class CStreamAnalyzer : public IFrameCallBack, public IGetError {
  private:
   int32_t CreateParser();
 
-  int32_t sizeHint_;  // kept; no effect
   bool parserCreated_ = false;
   CError lastError_;
   CLogicData mainWindow_;       // every byte not yet consumed by the parser
