@@ -57,6 +57,7 @@ import html
 import json
 import os
 import re
+import secrets
 import threading
 import time
 import urllib.error
@@ -212,6 +213,7 @@ class BookingActions:
         self.sessions = None  # Sessions of the signed-in users, set by the server (none: nobody is)
         self.lock = threading.Lock()
         self.registering = {}  # uid -> the lock its asks for a new member take in turn
+        self.registration_ids = {}  # uid -> the requestId its registration goes with, every time
 
     def set_gateway(self, base):
         with self.lock:
@@ -860,20 +862,26 @@ class BookingActions:
                 with self.lock:
                     wallet = self.wallets.get(uid)
                 if not wallet:
-                    made = self.register_member(uid, gateway)
+                    # One id for the user's registration, however often it is
+                    # sent: after a lost answer the gateway gives the member
+                    # it made to that registration again.
+                    with self.lock:
+                        request_id = self.registration_ids.setdefault(uid, secrets.token_hex(16))
+                    made = self.register_member(uid, gateway, request_id)
                     with self.lock:
                         wallet = self.wallets.setdefault(uid, made)
         return json.dumps({"code": 1, "msg": "成功", "pay_uid": wallet["pay_uid"],
                            "partner_id": self.partner["token"], "signatureKey": wallet["signatureKey"],
                            "cipherKey": wallet["cipherKey"]}, ensure_ascii=False).encode()
 
-    def register_member(self, uid, gateway):
+    def register_member(self, uid, gateway, request_id):
         """A new member of the wallet gateway (its root) for the user (no
-        account yet). Called with no lock held; stores nothing."""
+        account yet), registered under request_id. Called with no lock held;
+        stores nothing."""
         if not gateway:
             raise Refusal("钱包服务暂不可用")
         body = json.dumps({"service": "registerMember", "requestTime": str(int(time.time() * 1000)),
-                           "hostUserId": uid}, separators=(",", ":")).encode()
+                           "requestId": request_id, "hostUserId": uid}, separators=(",", ":")).encode()
         request = urllib.request.Request(gateway + GATEWAY_PATH, data=body, method="POST", headers={
             "Content-Type": "application/json", "partner": self.partner["token"], "sign": self.signature(body),
             "version": GATEWAY_VERSION})

@@ -501,6 +501,24 @@ class BookingWorldTest(StandInTestCase):
         self.assertEqual(asked[0]["signatureKey"], asked[1]["signatureKey"])
         self.assertEqual(slow.forwarded, 1, "one registration reached the gateway")
 
+    def test_a_registration_whose_answer_was_lost_gets_its_member_when_asked_again(self):
+        # The gateway made the new user's member, and its answer (with the
+        # keys) was lost on the way: the user is told the wallet is not
+        # available, and asked again gets that member, not "钱包开通失败" for good.
+        uid, session = self.new_user("13912340004")
+        relay = SlowRelay(self.gw.port, delay_s=0, lose=1)
+        self.addCleanup(relay.close)
+        self.s.rules({"wallet_gateway": "http://127.0.0.1:%d" % relay.port})
+        first = self.keys(uid, session)
+        self.assertEqual((first["code"], first["msg"]), ("0", "钱包服务暂不可用"))
+        self.assertEqual(len(relay.lost), 1)
+        made = json.loads(relay.lost[0].partition(b"\r\n\r\n")[2])
+        self.assertEqual(made["responseCode"], "000", made)
+        again = self.keys(uid, session)
+        self.assertEqual(again["code"], 1, again)
+        self.assertEqual((again["pay_uid"], again["signatureKey"]), (made["memberId"], made["signatureKey"]))
+        self.assertEqual(self.keys(uid, session)["pay_uid"], made["memberId"])
+
     def test_wallet_keys_go_only_to_the_users_own_session(self):
         session = self.session_of("login", username="13800000000", password="demo1234")
         self.assertTrue(session.startswith("VTSESSION="))
@@ -598,13 +616,15 @@ class BookingWorldTest(StandInTestCase):
 class SlowRelay:
     """A wallet gateway that takes each request, waits delay_s, and then
     passes it to the real one on port and its answer back (one connection,
-    one request)."""
+    one request); the first `lose` answers it keeps (in `lost`) and hangs up
+    instead, as a connection lost on the way back."""
 
-    def __init__(self, port, delay_s):
+    def __init__(self, port, delay_s, lose=0):
         self.listener = socket.create_server(("127.0.0.1", 0))
         self.port = self.listener.getsockname()[1]
         self.target, self.delay_s = port, delay_s
         self.forwarded = 0
+        self.lose, self.lost = lose, []
         threading.Thread(target=self.serve, daemon=True).start()
 
     def serve(self):
@@ -637,11 +657,16 @@ class SlowRelay:
                 # One request on a connection the relay closes after it.
                 head = re.sub(rb"(?i)\r\nconnection:[^\r]*", b"", head) + b"\r\nConnection: close"
                 out.sendall(head + b"\r\n\r\n" + body)
+                answer = b""
                 while True:
                     chunk = out.recv(65536)
                     if not chunk:
                         break
-                    conn.sendall(chunk)
+                    answer += chunk
+            if len(self.lost) < self.lose:
+                self.lost.append(answer)
+                return
+            conn.sendall(answer)
 
     def close(self):
         self.listener.close()
