@@ -41,7 +41,8 @@ work=$(mktemp -d)
 sms_echo_pid=""
 # The stand-ins' logs: the video platform's stay in the build folder, for a
 # look at why the live view failed; the others' go with the run.
-logs="$build/demo"
+platform_logs_folder "$build/demo"
+logs=$platform_logs
 cleanup() {
   if [ -n "$sms_echo_pid" ] && kill -0 "$sms_echo_pid" 2>/dev/null; then
     kill "$sms_echo_pid" 2>/dev/null || true

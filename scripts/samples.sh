@@ -23,7 +23,8 @@ if [ ! -x "$app" ]; then
   exit 1
 fi
 
-logs="$build/demo"
+platform_logs_folder "$build/demo"
+logs=$platform_logs
 trap standins_stop EXIT INT TERM
 if ! platform_start "$logs" "$(setting demo.cms_port 18110)" "$(setting demo.media_port 18111)" \
     "$(setting demo.dms_port 18112)" "$(setting demo.ads_port 18113)"; then

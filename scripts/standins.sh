@@ -129,6 +129,33 @@ standins_stop() {
     fi
   done
   standin_pids=()
+  if [ -n "$platform_own_logs" ]; then
+    rm -rf "$platform_own_logs"
+    platform_own_logs=""
+  fi
+}
+
+# platform_logs_folder <shared folder>
+#   Sets platform_logs to the folder this run's video platform stand-ins
+#   write their logs and port lines to: the shared one (in the build folder,
+#   kept for a look at why the live view failed), held by a lock for as long
+#   as the run and its stand-ins live; or, while another run holds it, a
+#   folder of this run's own, removed when its stand-ins stop. A run reads its
+#   stand-ins' ports back from those files: two runs writing to one folder
+#   read each other's, and the second joined the first one's platform.
+platform_own_logs=""
+platform_logs_folder() {
+  local shared=$1
+  mkdir -p "$shared"
+  exec {platform_lock}>>"$shared/.lock"
+  if flock -n "$platform_lock"; then
+    platform_logs=$shared
+    return 0
+  fi
+  exec {platform_lock}>&-
+  platform_own_logs=$(mktemp -d)
+  platform_logs=$platform_own_logs
+  echo "demo: another run uses $shared; this run's video platform logs are in $platform_logs until it ends"
 }
 
 # The venue's video platform as the demo world names it to the application
@@ -163,9 +190,11 @@ platform_start() {
   mkdir -p "$logs"
   if [ ! -s "$clip" ]; then
     echo "demo: making the live classroom's clip with ffmpeg"
+    # Made aside and then put in place, so that a clip cut short is never taken for one.
     if ! ffmpeg -hide_banner -loglevel error -f lavfi -i "testsrc=size=352x288:rate=25" -t 20 \
-        -c:v libx264 -bf 0 -g 5 -pix_fmt yuv420p -f h264 -y "$clip" 2>"$logs/ffmpeg.err"; then
-      rm -f "$clip"
+        -c:v libx264 -bf 0 -g 5 -pix_fmt yuv420p -f h264 -y "$clip.part" 2>"$logs/ffmpeg.err" ||
+        ! mv -f "$clip.part" "$clip"; then
+      rm -f "$clip.part" "$clip"
       standin_failed "video platform's media stand-in (ffmpeg made no clip)" "$logs/ffmpeg.err"
       return 1
     fi

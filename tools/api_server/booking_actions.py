@@ -31,7 +31,7 @@ For a day short of rooms it recommends
 the nearest spans of the same length with rooms left (deviation_time). A
 coupon must exist, belong to the user, be unused, be valid today and the order
 must reach its threshold. Refusals are
-the API's envelope with code "0" (or the Part's own code) and a message for the
+the API's envelope with code "0" (or the action's own code) and a message for the
 screen. Amounts are kept in cents.
 
 The wallet: getWorkingKey answers the user's member of the wallet gateway, and
@@ -57,6 +57,7 @@ import html
 import json
 import os
 import re
+import secrets
 import threading
 import time
 import urllib.error
@@ -211,6 +212,8 @@ class BookingActions:
         self.gateway = ""  # the wallet gateway's root, set by the server
         self.sessions = None  # Sessions of the signed-in users, set by the server (none: nobody is)
         self.lock = threading.Lock()
+        self.registering = {}  # uid -> the lock its asks for a new member take in turn
+        self.registration_ids = {}  # uid -> the requestId its registration goes with, every time
 
     def set_gateway(self, base):
         with self.lock:
@@ -848,24 +851,37 @@ class BookingActions:
             raise Refusal("请先登录")
         with self.lock:
             wallet, gateway = self.wallets.get(uid), self.gateway
+            registering = None if wallet else self.registering.setdefault(uid, threading.Lock())
         if not wallet:
-            # Unlocked while the gateway answers: a gateway that is slow or
-            # never answers holds up this request only, not everyone's bookings.
-            made = self.register_member(uid, gateway)
-            with self.lock:
-                # Two first asks of one user: the member stored first stands.
-                wallet = self.wallets.setdefault(uid, made)
+            # The world's lock is free while the gateway answers: a gateway
+            # that is slow or never answers holds up this user's asks only, not
+            # everyone's bookings. The user's own asks wait for each other,
+            # since the gateway gives a member's keys to its first
+            # registration only: a second ask meanwhile finds the member made.
+            with registering:
+                with self.lock:
+                    wallet = self.wallets.get(uid)
+                if not wallet:
+                    # One id for the user's registration, however often it is
+                    # sent: after a lost answer the gateway gives the member
+                    # it made to that registration again.
+                    with self.lock:
+                        request_id = self.registration_ids.setdefault(uid, secrets.token_hex(16))
+                    made = self.register_member(uid, gateway, request_id)
+                    with self.lock:
+                        wallet = self.wallets.setdefault(uid, made)
         return json.dumps({"code": 1, "msg": "成功", "pay_uid": wallet["pay_uid"],
                            "partner_id": self.partner["token"], "signatureKey": wallet["signatureKey"],
                            "cipherKey": wallet["cipherKey"]}, ensure_ascii=False).encode()
 
-    def register_member(self, uid, gateway):
+    def register_member(self, uid, gateway, request_id):
         """A new member of the wallet gateway (its root) for the user (no
-        account yet). Called with no lock held; stores nothing."""
+        account yet), registered under request_id. Called with no lock held;
+        stores nothing."""
         if not gateway:
             raise Refusal("钱包服务暂不可用")
         body = json.dumps({"service": "registerMember", "requestTime": str(int(time.time() * 1000)),
-                           "hostUserId": uid}, separators=(",", ":")).encode()
+                           "requestId": request_id, "hostUserId": uid}, separators=(",", ":")).encode()
         request = urllib.request.Request(gateway + GATEWAY_PATH, data=body, method="POST", headers={
             "Content-Type": "application/json", "partner": self.partner["token"], "sign": self.signature(body),
             "version": GATEWAY_VERSION})

@@ -38,9 +38,11 @@ As strict as a real gateway:
   certified (account opening). The keys are answered once, to the
   registration that made the member: the same user registered again is
   refused ("member02" 会员已注册) with no keys, so that whoever holds a
-  partner's key cannot take the keys of its users. A member of the data
-  names its host user ("host": {"partner", "userId"}), and is registered
-  already.
+  partner's key cannot take the keys of its users. A registration that
+  carried a requestId is that registration again under the same id (its
+  answer was lost on the way): it is answered the member and its keys again.
+  A member of the data names its host user ("host": {"partner", "userId"}),
+  and is registered already.
 - A host order ("createOrder", partner-signed) is a merchant order: its
   merchantOrderNo is kept, and the same number gives the same merged order
   again (same amount, same member); a paid or closed one is refused with
@@ -354,6 +356,7 @@ class State:
         self.brands = d.get("brands", [])
         self.members = {}
         self.host_users = {}  # (partner, hostUserId) -> member id
+        self.registrations = {}  # (partner, hostUserId) -> the requestId of the registration that made it
         for member_id, doc in d.get("members", {}).items():
             self.members[str(member_id)] = self.new_member(member_id, doc)
         self.binds = {}
@@ -1061,13 +1064,22 @@ def register_member(state, partner, body):
     refused and told nothing of its keys."""
     need(body, "hostUserId")
     key = (partner, str(body["hostUserId"]))
+    request_id = str(body.get("requestId") or "")
     if key in state.host_users:
-        raise GatewayError(REGISTERED_CODE, REGISTERED_MSG)
+        # The registration that made the member, sent again after its answer
+        # was lost, hears it again; any other is told nothing.
+        made_by = state.registrations.get(key, "")
+        if not (request_id and made_by and hmac.compare_digest(made_by, request_id)):
+            raise GatewayError(REGISTERED_CODE, REGISTERED_MSG)
+        m = state.members[state.host_users[key]]
+        return ok(memberId=m.id, signatureKey=m.signature_key, cipherKey=m.cipher_key)
     state.next_member += 1
     member_id = str(state.next_member)
     state.members[member_id] = state.new_member(member_id, {
         "signatureKey": secrets.token_hex(16), "cipherKey": secrets.token_hex(8)})
     state.host_users[key] = member_id
+    if request_id:
+        state.registrations[key] = request_id
     m = state.members[member_id]
     return ok(memberId=member_id, signatureKey=m.signature_key, cipherKey=m.cipher_key)
 

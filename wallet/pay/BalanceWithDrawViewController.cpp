@@ -109,11 +109,15 @@ bool BalanceWithDrawViewController::statementNames(const kit::Value& flows, int6
   if (!flows.isArray()) return false;
   const int64_t cents = pay::centsOrZero(kit::Value(amount));
   const std::string tail = tailDigits(bankNum);
-  // Lines of this card and amount made since the lost request left (the
-  // gateway's clock may differ a little from ours), oldest first.
+  // Lines of this card and amount made since the lost request left, oldest
+  // first. None from before it: such a line may be a withdrawal this run
+  // never saw (made before a restart or a new sign-in), and would tell the
+  // member of one never made. A line missed because the gateway's clock is
+  // behind ours costs nothing: the earlier id then goes again, and the
+  // gateway, which applies an id once, answers for it.
   std::vector<std::pair<int64_t, bool>> lines;  // time, accounted for
   for (const auto& line : flows.items())
-    if (couldBe(line, bankName, tail, cents, sentAtMs - kStatementSlackMs)) lines.push_back({line["time"].intOr(0), false});
+    if (couldBe(line, bankName, tail, cents, sentAtMs)) lines.push_back({line["time"].intOr(0), false});
   std::sort(lines.begin(), lines.end());
   // A withdrawal of the same card and amount whose outcome was learnt has a
   // line of its own: the earliest line in its time is its, not the lost one's.

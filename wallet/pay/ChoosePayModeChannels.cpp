@@ -162,7 +162,7 @@ void ChoosePayModeViewController::prepareChannel(const std::string& serviceName)
                   return;
                 }
                 // A refused WeChat Pay preparation tells the gateway's reason
-                // (the Part shows nothing; a silent tap leaves the user waiting).
+                // (a silent tap would leave the user waiting).
                 if (gateway::responseCode(reply) != code::kFurtherStep) {
                   CommonTool::showRefusal(gateway::refusalText(reply), view().get());
                   return;

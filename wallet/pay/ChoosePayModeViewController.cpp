@@ -146,6 +146,7 @@ void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
   model = kit::records::assign<CreateOrderModel>(received);
   // The newest merged order, whatever the code (an absent id is written empty).
   state().mergeId = model.mergeId.textOr("");
+  orderMergeId_ = state().mergeId;
   lastOrderCode_ = gateway::responseCode(reply);
   if (!gateway::succeeded(reply)) {
     // A member without a wallet account can neither pay nor top up: the
@@ -367,8 +368,9 @@ void ChoosePayModeViewController::baseBackButtonClick() {
     // Once a payment of this order may have moved money (a paying request
     // sent, the order handed to Alipay or WeChat Pay), or the gateway says the
     // order is paid, leaving is no abandoned payment: its state is asked and
-    // told.
-    const std::string merge = state().mergeId;
+    // told. Only this cashier's own order counts: one whose order request was
+    // never answered paid nothing here.
+    const std::string& merge = orderMergeId_;
     if (!merge.empty() && (lastOrderCode_ == code::kAlreadyPaid || Settlement::paymentOut(merge)))
       return leavePaidOrder();
     // The host decides where the user goes; the cashier stays.
@@ -387,7 +389,9 @@ void ChoosePayModeViewController::leavePaidOrder() {
   leaving_ = true;
   ProgressOverlay::showOn(view().get(), true);
   auto* raw = this;
-  const bool channelSaidPaid = Settlement::paymentOut(state().mergeId).value_or(false);
+  // The settlement asks of the wallet's merged order: this cashier's.
+  state().mergeId = orderMergeId_;
+  const bool channelSaidPaid = Settlement::paymentOut(orderMergeId_).value_or(false);
   auto done = [raw, channelSaidPaid](const GatewayReply& reply) {
     raw->leaving_ = false;
     ProgressOverlay::hideAllOn(raw->view().get(), true);

@@ -123,6 +123,10 @@ class ChoosePayModeViewController : public BaseViewController {
   // state is asked and posted instead of "left".
   void leavePaidOrder();
   std::string lastOrderCode_;  // responseCode of the last order reply
+  // The merged order this cashier's own order request named (empty until one
+  // did). The wallet's shared merged order may still be an earlier cashier's,
+  // paid or handed off, which leaving this one must not report.
+  std::string orderMergeId_;
   // Ticks the card that a binding started here added, when the list comes back.
   void keepTheCardJustBound();
   std::set<std::string> listedCards_;  // ids of the card rows of the last list

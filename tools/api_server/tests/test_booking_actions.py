@@ -481,6 +481,44 @@ class BookingWorldTest(StandInTestCase):
         self.assertEqual(keys["code"], 1, keys)
         self.assertNotEqual(keys["pay_uid"], MEMBER)
 
+    def test_a_new_users_first_two_asks_for_keys_both_get_the_one_member(self):
+        # Two screens of a new user ask for the wallet keys at once, and the
+        # gateway is slow to answer: the member is registered once, and both
+        # asks hear its keys (a second registration of the user would be
+        # refused without keys, and one of them told the wallet failed).
+        uid, session = self.new_user("13912340003")
+        slow = SlowRelay(self.gw.port, delay_s=0.5)
+        self.addCleanup(slow.close)
+        self.s.rules({"wallet_gateway": "http://127.0.0.1:%d" % slow.port})
+        asked = []
+        askers = [threading.Thread(target=lambda: asked.append(self.keys(uid, session))) for _ in range(2)]
+        for t in askers:
+            t.start()
+        for t in askers:
+            t.join(REQUEST_LIMIT_S)
+        self.assertEqual([a["code"] for a in asked], [1, 1], asked)
+        self.assertEqual(asked[0]["pay_uid"], asked[1]["pay_uid"])
+        self.assertEqual(asked[0]["signatureKey"], asked[1]["signatureKey"])
+        self.assertEqual(slow.forwarded, 1, "one registration reached the gateway")
+
+    def test_a_registration_whose_answer_was_lost_gets_its_member_when_asked_again(self):
+        # The gateway made the new user's member, and its answer (with the
+        # keys) was lost on the way: the user is told the wallet is not
+        # available, and asked again gets that member, not "钱包开通失败" for good.
+        uid, session = self.new_user("13912340004")
+        relay = SlowRelay(self.gw.port, delay_s=0, lose=1)
+        self.addCleanup(relay.close)
+        self.s.rules({"wallet_gateway": "http://127.0.0.1:%d" % relay.port})
+        first = self.keys(uid, session)
+        self.assertEqual((first["code"], first["msg"]), ("0", "钱包服务暂不可用"))
+        self.assertEqual(len(relay.lost), 1)
+        made = json.loads(relay.lost[0].partition(b"\r\n\r\n")[2])
+        self.assertEqual(made["responseCode"], "000", made)
+        again = self.keys(uid, session)
+        self.assertEqual(again["code"], 1, again)
+        self.assertEqual((again["pay_uid"], again["signatureKey"]), (made["memberId"], made["signatureKey"]))
+        self.assertEqual(self.keys(uid, session)["pay_uid"], made["memberId"])
+
     def test_wallet_keys_go_only_to_the_users_own_session(self):
         session = self.session_of("login", username="13800000000", password="demo1234")
         self.assertTrue(session.startswith("VTSESSION="))
@@ -573,6 +611,65 @@ class BookingWorldTest(StandInTestCase):
         # A refund screen left open until the room is a day away: refused then.
         self.s.rules({"now": NOW + 3 * 86400 - 2 * 3600})
         self.assertEqual(self.post(ORDER, action="refund", uid=USER, oid="910404", level="3")["msg"], late)
+
+
+class SlowRelay:
+    """A wallet gateway that takes each request, waits delay_s, and then
+    passes it to the real one on port and its answer back (one connection,
+    one request); the first `lose` answers it keeps (in `lost`) and hangs up
+    instead, as a connection lost on the way back."""
+
+    def __init__(self, port, delay_s, lose=0):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.target, self.delay_s = port, delay_s
+        self.forwarded = 0
+        self.lose, self.lost = lose, []
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=self.relay, args=(conn,), daemon=True).start()
+
+    def relay(self, conn):
+        with conn:
+            conn.settimeout(REQUEST_LIMIT_S)
+            data = b""
+            while b"\r\n\r\n" not in data:
+                chunk = conn.recv(4096)
+                if not chunk:
+                    return
+                data += chunk
+            head, _, body = data.partition(b"\r\n\r\n")
+            length = int(re.search(rb"(?i)content-length:\s*(\d+)", head).group(1))
+            while len(body) < length:
+                chunk = conn.recv(4096)
+                if not chunk:
+                    return
+                body += chunk
+            threading.Event().wait(self.delay_s)
+            self.forwarded += 1
+            with socket.create_connection(("127.0.0.1", self.target), REQUEST_LIMIT_S) as out:
+                # One request on a connection the relay closes after it.
+                head = re.sub(rb"(?i)\r\nconnection:[^\r]*", b"", head) + b"\r\nConnection: close"
+                out.sendall(head + b"\r\n\r\n" + body)
+                answer = b""
+                while True:
+                    chunk = out.recv(65536)
+                    if not chunk:
+                        break
+                    answer += chunk
+            if len(self.lost) < self.lose:
+                self.lost.append(answer)
+                return
+            conn.sendall(answer)
+
+    def close(self):
+        self.listener.close()
 
 
 class HungGateway:

@@ -16,6 +16,7 @@ without it; the application runs in the demo world's zone, Shanghai's
 walk those roads; the stand-ins are the real ones. The settings merge
 itself is also run alone with another port."""
 
+import fcntl
 import json
 import os
 import re
@@ -402,6 +403,39 @@ class DemoScriptTest(unittest.TestCase):
         # The wallet: the gateway takes the order body the API signed with this
         # run's partner key (made at the start, in no file of the repository).
         self.assertEqual(seen["wallet_order"], "000", seen["wallet_order"])
+
+    def test_a_run_beside_one_holding_the_build_folders_platform_logs_leaves_them_and_runs_its_own(self):
+        # A first run of this build folder holds its video platform logs, with
+        # its stand-ins' port lines, while they serve on their ports. The
+        # second run reads its own stand-ins' ports, never the first one's, and
+        # writes nothing over the first run's logs.
+        taken = self.hold("api", "gateway", "cms", "media")
+        logs = os.path.join(self.dir, "build", "demo")
+        os.makedirs(logs, exist_ok=True)
+        lock = open(os.path.join(logs, ".lock"), "a")
+        self.addCleanup(lock.close)
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        first = {}
+        for name in ("cms", "media"):
+            for kind, text in (("out", "%d\n" % taken[name]), ("err", "the first run's %s stand-in\n" % name)):
+                first[self.write(os.path.join("build", "demo", "%s.%s" % (name, kind)), text)] = text
+        status, out, seen = self.run_script("demo.sh", taken)
+        self.assertEqual(status, 0, out)
+        for path, text in first.items():
+            with open(path, encoding="utf-8") as f:
+                self.assertEqual(f.read(), text, "the first run's %s" % os.path.basename(path))
+        self.assertIn("another run uses %s" % logs, out)
+        ports = {
+            "cms": said_port(out, r"video platform stand-ins on 127\.0\.0\.1:(\d+) \(management\)"),
+            "media": said_port(out, r"and 127\.0\.0\.1:(\d+) \(media\)"),
+        }
+        self.assert_moved({k: taken[k] for k in ports}, ports, out)
+        self.assertIsNotNone(seen, out)
+        live = seen["live_view"]
+        self.assertNotIn("error", live, live)
+        self.assertEqual(live["platform"], "127.0.0.1:%d" % ports["cms"])
+        self.assertEqual(live["media_url"], "rtsp://127.0.0.1:%d/live/1" % ports["media"])
+        self.assertTrue(live["rtsp"].startswith("RTSP/1.0 200"), live)
 
     def test_with_its_ports_taken_the_sample_program_reaches_every_platform_stand_in(self):
         taken = self.hold("cms", "media", "dms", "ads")

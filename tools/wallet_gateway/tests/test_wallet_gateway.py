@@ -719,9 +719,11 @@ class StrictGatewayTest(unittest.TestCase):
 
     def test_a_host_registers_its_users_as_members_without_accounts(self):
         gw = self.gw
-        def register(uid, partner=PARTNER, key=HOST_KEY):
-            body = json.dumps({"service": "registerMember", "requestTime": "1", "hostUserId": uid}).encode()
-            return gw.post(body, partner=partner, key=key)
+        def register(uid, partner=PARTNER, key=HOST_KEY, request_id=None):
+            fields = {"service": "registerMember", "requestTime": "1", "hostUserId": uid}
+            if request_id:
+                fields["requestId"] = request_id
+            return gw.post(json.dumps(fields).encode(), partner=partner, key=key)
         first, again, other = register("20001"), register("20001"), register("20002")
         self.assertNotEqual(first["memberId"], other["memberId"])
         # The keys went to the registration that made the member: whoever signs
@@ -746,6 +748,19 @@ class StrictGatewayTest(unittest.TestCase):
         self.assertEqual(demo_user["responseCode"], "member02")
         for name in ("memberId", "signatureKey", "cipherKey"):
             self.assertNotIn(name, demo_user)
+        for request_id in ("", "any"):
+            self.assertEqual(register("10086", request_id=request_id)["responseCode"], "member02")
+        # A registration sent again under its id (its answer lost) hears the
+        # member it made; under another id, or none, nothing.
+        made = register("20003", request_id="reg-20003")
+        again = register("20003", request_id="reg-20003")
+        self.assertEqual(again["responseCode"], "000", again)
+        self.assertEqual([again[n] for n in ("memberId", "signatureKey", "cipherKey")],
+                         [made[n] for n in ("memberId", "signatureKey", "cipherKey")])
+        for other in (register("20003", request_id="reg-other"), register("20003")):
+            self.assertEqual(other["responseCode"], "member02")
+            for name in ("memberId", "signatureKey", "cipherKey"):
+                self.assertNotIn(name, other)
 
     def test_the_partners_key_comes_only_from_a_private_file(self):
         body = json.dumps({"memberId": MEMBER, "orderAmount": "1"}).encode()

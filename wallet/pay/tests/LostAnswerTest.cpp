@@ -8,11 +8,14 @@
 // through, before its id is sent again.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "wallet/core/CommonTool.h"
 #include "wallet/core/GatewayServices.h"
+#include "wallet/core/QvoPaySingleton.h"
 #include "wallet/core/Settlement.h"
 #include "wallet/pay/tests/PayTestSupport.h"
 
@@ -39,6 +42,10 @@ class LostAnswerTest : public testing::PayTest {
   // until released) or "drop" (no work, the connection closed).
   void loseAnswers(const std::string& service, const std::string& mode = "lost") { gateway.rule(service, mode); }
   void forgive() { gateway.control(kit::Value::object({{"rules", kit::Value::array()}, {"release", true}})); }
+  // The app's wall clock set to the real one, by which the gateway stamps its
+  // statement lines, as outside tests: the virtual clock runs ahead of it by
+  // what the test has moved it.
+  void wallClockAsTheGateways() { clock.clock().setWallNow(std::chrono::system_clock::now()); }
   std::string lastCode(const std::string& name) {
     const auto posted = resultsOf(name);
     return posted.empty() ? "(none)" : posted.back().userInfo["responseCode"].textOr("");
@@ -203,6 +210,7 @@ TEST_F(LostAnswerTest, ANewConfirmationOfTheSameWithdrawalAsksTheStatementBefore
     ASSERT_TRUE(first) << tree();
     typeBox(*first->passwordTextView, DemoMember::kPayPassword);
     loseAnswers(service::kWithdraw, row.mode);
+    wallClockAsTheGateways();
     driver.tap(first->sureButton);
     ASSERT_TRUE(waitToast(first->view().get(), Settlement::kWithdrawNotYetKnownText)) << tree();
     forgive();
@@ -240,8 +248,8 @@ TEST_F(LostAnswerTest, ANewConfirmationOfTheSameWithdrawalAsksTheStatementBefore
 // new screen: only a statement line that names it (its card, its amount,
 // since it left, not the line of a withdrawal whose outcome is known) counts
 // as the earlier one gone through. A line that only looks like it (an
-// earlier answered withdrawal of that amount, a balance payment of it, a
-// withdrawal of it to another card) is not: the earlier id goes, the gateway
+// earlier answered withdrawal of that amount, also one made before a restart,
+// a balance payment of it, a withdrawal of it to another card) is not: the earlier id goes, the gateway
 // applies it once, and nobody is told "已受理" of a withdrawal not made.
 TEST_F(LostAnswerTest, OnlyALineThatNamesTheLostWithdrawalCountsAsItsOutcome) {
   struct Row {
@@ -260,6 +268,13 @@ TEST_F(LostAnswerTest, OnlyALineThatNamesTheLostWithdrawalCountsAsItsOutcome) {
   };
   const Row rows[] = {
       {"an earlier withdrawal of the same amount to the same card", true, [&] { answeredWithdrawal(0); }},
+      // The app started again since (or the member signed in again): this
+      // run never learnt that withdrawal's outcome.
+      {"the same withdrawal made just before a restart", true,
+       [&] {
+         answeredWithdrawal(0);
+         QvoPaySingleton::sharedQvoPaySingleton().answeredWithdrawals.clear();
+       }},
       {"a balance payment of that amount", false,
        [&] {
          auto* cashier = startPayment("200");
@@ -289,6 +304,7 @@ TEST_F(LostAnswerTest, OnlyALineThatNamesTheLostWithdrawalCountsAsItsOutcome) {
     ASSERT_TRUE(lost) << tree();
     typeBox(*lost->passwordTextView, DemoMember::kPayPassword);
     loseAnswers(service::kWithdraw, "drop");
+    wallClockAsTheGateways();
     driver.tap(lost->sureButton);
     ASSERT_TRUE(waitToast(lost->view().get(), Settlement::kWithdrawNotYetKnownText)) << tree();
     forgive();
@@ -315,6 +331,51 @@ TEST_F(LostAnswerTest, OnlyALineThatNamesTheLostWithdrawalCountsAsItsOutcome) {
     EXPECT_GT(gateway.requests(service::kWithdraw).size(), sentBefore);
     EXPECT_EQ(requestIds(service::kWithdraw).back(), lostId) << "the lost request's id went";
     EXPECT_EQ(availableCents() - before, -40000) << "the look-alike and the lost withdrawal, each once";
+  }
+}
+
+// An order paid, then another order's cashier whose order request is never
+// answered: leaving that cashier is leaving an order nothing was paid for,
+// not the earlier order's payment, whose merged order the wallet still
+// remembers. The host hears "left", never the earlier order's "paid".
+TEST_F(LostAnswerTest, LeavingACashierWhoseOrderNeverCameIsNoEarlierOrdersPayment) {
+  ASSERT_TRUE(startAfresh());
+  auto* paid = startPayment("30", "T-EARLIER");
+  ASSERT_TRUE(paid) << tree();
+  driver.tap(paid->sureButton);
+  auto* step = waitTop<PayViewController>();
+  ASSERT_TRUE(step) << tree();
+  typeBox(*step->passwordTextView, DemoMember::kPayPassword);
+  driver.tap(step->sureButton);
+  for (int i = 0; i < 20 && resultsOf(QvoPaySDK::kQvoPayResultNotification).empty(); ++i) passSeconds(1);
+  ASSERT_EQ(lastCode(QvoPaySDK::kQvoPayResultNotification), "000");
+  navi->popToRootViewControllerAnimated(false);
+  driver.finishAnimations();
+  results.clear();
+
+  for (const char* mode : {"drop", "late"}) {
+    SCOPED_TRACE(mode);
+    loseAnswers("createOrder", mode);
+    std::optional<bool> started;
+    const std::string body = orderBody("40", DemoMember::kMemberId, std::string("T-LATER-") + mode);
+    sdk().startChoosePayModeWithDataBody(body, hostSign(body), navi, host, [&](bool ok) { started = ok; });
+    ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
+    auto* cashier = waitTop<ChoosePayModeViewController>();
+    ASSERT_TRUE(cashier) << tree();
+    // The order request's time-out passes; the cashier lists nothing.
+    passSeconds(static_cast<double>(QvoPayBaseRequest::kCreateOrderTimeout.count()) + 2);
+    forgive();
+    settle();
+    ASSERT_EQ(cashier->sureButton, nullptr) << tree();
+    driver.tap(cashier->backButton);
+    ASSERT_TRUE(waitFor([&] { return !resultsOf(QvoPaySDK::kQvoPayResultNotification).empty(); })) << tree();
+    passSeconds(3);
+    EXPECT_EQ(lastCode(QvoPaySDK::kQvoPayResultNotification), code::kCancelled);
+    for (const auto& posted : resultsOf(QvoPaySDK::kQvoPayResultNotification))
+      EXPECT_NE(posted.userInfo["responseCode"].textOr(""), "000") << "the earlier order's payment";
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    results.clear();
   }
 }
 
