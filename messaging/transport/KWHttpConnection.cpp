@@ -152,6 +152,7 @@ void KWHttpConnection::beginSignIn(bool onBackGround, double timeout) {
   gHostIndex = 0;
   isLogin_ = !onBackGround;
   awaitingSignIn_ = true;
+  signInInForeground_ = !onBackGround;
   session_.changeState(KWStateConnecting);
   startWithServer();
 }
@@ -326,9 +327,13 @@ void KWHttpConnection::socketDidDisconnect(const std::string& error) {
   heartBeatTimer_.stop();
   session_.setIsConnected(false);
   session_.doDisconnection({kSocketErrorDomain, 0, "", error});
-  if (isLogin_) {
+  // A sign-in started in the foreground ends with its socket, before a host
+  // answered or after it took the handshake without answering it: nothing
+  // retries it, and its timer went above.
+  if (isLogin_ || (awaitingSignIn_ && signInInForeground_)) {
     session_.setIsRetry(false);
     isLogin_ = false;
+    awaitingSignIn_ = false;
     session_.doAuthWithError(ConnectionHelper::connectDisconnectedError());
   }
 }

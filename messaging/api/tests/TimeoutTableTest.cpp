@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "messaging/api/tests/FacadeFixture.h"
+#include "messaging/session/KWConnectionState.h"
 #include "messaging/session/KWSessionManager.h"
 
 namespace messaging::api {
@@ -472,6 +473,67 @@ TEST_F(TimeoutTableTest, AReconnectionWhoseHandshakeIsHeldEndsAndTriesAgain) {
     EXPECT_EQ(delegate_->count("auth:32"), expiries + 2) << row;
     ASSERT_TRUE(until([&] { return sdk_->stateManager()->state() == transport::KWStateConnected; })) << row;
     ASSERT_TRUE(until([&] { return sdk_->isRunning(nullptr); })) << row;
+  }
+}
+
+// A sign-in whose socket the gateway drops before it answers the handshake
+// (at once after taking the connection, or once it holds the handshake) ends
+// by that loss: error 31 once, on a fresh facade and as a later sign-in of
+// the same one, and nothing more however long the clock runs on.
+TEST_F(TimeoutTableTest, ASignInWhoseSocketIsLostBeforeItsAnswerEndsOnce) {
+  enum class Drop { AtOnce, HandshakeHeld };
+  auto lastAuth = [this] {
+    std::string last;
+    for (const auto& line : delegate_->lines())
+      if (line.rfind("auth:", 0) == 0) last = line;
+    return last;
+  };
+  for (const bool fresh : {true, false}) {
+    for (const Drop drop : {Drop::AtOnce, Drop::HandshakeHeld}) {
+      const std::string row = std::string(fresh ? "fresh facade" : "after a logout") +
+                              (drop == Drop::AtOnce ? ", dropped at once" : ", dropped with the handshake held");
+      Error error;
+      if (fresh) {
+        sdk_->unInitkchat();
+        ASSERT_TRUE(sdk_->init(kit::Paths::documents().string(), KChatSDK::kProductionPlatform, "c", "client-1",
+                               "1.0", "CN", delegate_, &error))
+            << row;
+      } else {
+        const size_t answers = delegate_->count("auth:ok");
+        ASSERT_TRUE(sdk_->kchatLogin(testing::GatewayStandIn::kUser, testing::GatewayStandIn::kPassword, false, 30,
+                                     &error))
+            << row;
+        ASSERT_TRUE(until([&] { return delegate_->count("auth:ok") == answers + 1; })) << row << "\n" << dump();
+        const size_t lost = delegate_->count("disconnect");
+        sdk_->kchatLogout(30);
+        ASSERT_TRUE(until([&] { return delegate_->count("disconnect") > lost; })) << row << "\n" << dump();
+        settle();
+      }
+      const size_t auths = delegate_->countPrefix("auth:"), handshakes = gateway_->journal("handshake").size();
+      const size_t held = gateway_->journal("stalled_frame").size(), refused = gateway_->journal("refused").size();
+      if (drop == Drop::AtOnce)
+        gateway_->control(R"({"command": "hangup", "roles": ["primary"]})");
+      else
+        gateway_->control(R"({"command": "stall"})");
+      ASSERT_TRUE(sdk_->kchatLogin(testing::GatewayStandIn::kUser, testing::GatewayStandIn::kPassword, false, 20,
+                                   &error))
+          << row;
+      if (drop == Drop::AtOnce) {
+        ASSERT_TRUE(until([&] { return gateway_->journal("refused").size() > refused; })) << row << "\n" << dump();
+      } else {
+        ASSERT_TRUE(until([&] { return gateway_->journal("stalled_frame").size() > held; })) << row << "\n" << dump();
+        gateway_->control(R"({"command": "close"})");
+      }
+      ASSERT_TRUE(until([&] { return delegate_->countPrefix("auth:") > auths; })) << row << ": never ended\n" << dump();
+      EXPECT_EQ(lastAuth(), "auth:31") << row << "\n" << dump();
+      gateway_->control(R"({"command": "hangup", "roles": []})");
+      gateway_->control(R"({"command": "stall", "on": false})");
+      clock_->advance(std::chrono::hours(2));
+      settle();
+      EXPECT_EQ(delegate_->countPrefix("auth:"), auths + 1) << row << ": more than one outcome\n" << dump();
+      EXPECT_EQ(gateway_->journal("handshake").size(), handshakes) << row << ": signed in behind the host's back";
+      EXPECT_EQ(sdk_->stateManager()->state(), session::KWStateOffline) << row;
+    }
   }
 }
 
