@@ -168,6 +168,8 @@ void KWHttpConnection::startWithServer() {
       session_.setIsRetry(false);
       session_.setRetryConnectTimes(0);
       isLogin_ = false;
+      // This is the sign-in's outcome: a later reconnection is none.
+      awaitingSignIn_ = false;
       session_.doAuthWithError(ConnectionHelper::connectDisconnectedError());
     } else {
       session_.setIsRetry(true);

@@ -537,6 +537,35 @@ TEST_F(TimeoutTableTest, ASignInWhoseSocketIsLostBeforeItsAnswerEndsOnce) {
   }
 }
 
+// A later sign-in that no host took ends with error 31; the facade's
+// reconnection afterwards, which the gateway answers, is a reconnection
+// only: connected again, and no second outcome for that sign-in.
+TEST_F(TimeoutTableTest, ASignInNoHostTookHearsNothingMoreWhenAReconnectionSucceeds) {
+  const char* everyHost = R"({"command": "%", "roles": ["primary", "wifi", "fallback"]})";
+  auto onEveryHost = [&](const std::string& command) {
+    std::string text = everyHost;
+    text.replace(text.find('%'), 1, command);
+    return gateway_->control(text);
+  };
+  const size_t lost = delegate_->count("disconnect");
+  sdk_->kchatLogout(30);
+  ASSERT_TRUE(until([&] { return delegate_->count("disconnect") > lost; })) << dump();
+  onEveryHost("refuse");
+  const size_t auths = delegate_->countPrefix("auth:");
+  Error error;
+  ASSERT_TRUE(
+      sdk_->kchatLogin(testing::GatewayStandIn::kUser, testing::GatewayStandIn::kPassword, false, 20, &error));
+  ASSERT_TRUE(until([&] { return delegate_->countPrefix("auth:") > auths; })) << dump();
+  EXPECT_EQ(delegate_->count("auth:31"), 1u) << dump();
+  onEveryHost("accept");
+  const size_t connected = delegate_->count("connected");
+  sdk_->kchatReconnect();
+  ASSERT_TRUE(until([&] { return delegate_->count("connected") > connected; })) << dump();
+  clock_->advance(std::chrono::hours(1));
+  settle();
+  EXPECT_EQ(delegate_->countPrefix("auth:"), auths + 1) << "the failed sign-in was answered again\n" << dump();
+}
+
 // The tags -1 to -5 are the session's own operations' (sign-in, keep-alive,
 // close, logout, pre-close). Every operation that reports with a caller's tag
 // refuses them with the argument error and sends nothing, so a keep-alive
