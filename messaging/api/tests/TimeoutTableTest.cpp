@@ -566,6 +566,47 @@ TEST_F(TimeoutTableTest, ASignInNoHostTookHearsNothingMoreWhenAReconnectionSucce
   EXPECT_EQ(delegate_->countPrefix("auth:"), auths + 1) << "the failed sign-in was answered again\n" << dump();
 }
 
+// Two sign-ins in a row (a second tap), the second most often before the
+// first's socket has connected: the second takes over on a socket of its own
+// and the pair ends signed in, on a fresh facade as after a logout, never
+// with an error.
+TEST_F(TimeoutTableTest, TwoSignInsInARowEndSignedInOnce) {
+  for (const bool fresh : {true, false}) {
+    for (int round = 0; round < 3; ++round) {
+      const std::string row = std::string(fresh ? "fresh facade" : "after a logout") + ", round " +
+                              std::to_string(round);
+      Error error;
+      if (fresh) {
+        sdk_->unInitkchat();
+        ASSERT_TRUE(sdk_->init(kit::Paths::documents().string(), KChatSDK::kProductionPlatform, "c", "client-1",
+                               "1.0", "CN", delegate_, &error))
+            << row;
+      } else {
+        const size_t lost = delegate_->count("disconnect");
+        sdk_->kchatLogout(30);
+        ASSERT_TRUE(until([&] { return delegate_->count("disconnect") > lost; })) << row << "\n" << dump();
+        settle();
+      }
+      const size_t auths = delegate_->countPrefix("auth:"), answers = delegate_->count("auth:ok");
+      for (int tap = 0; tap < 2; ++tap)
+        ASSERT_TRUE(sdk_->kchatLogin(testing::GatewayStandIn::kUser, testing::GatewayStandIn::kPassword, false, 20,
+                                     &error))
+            << row;
+      ASSERT_TRUE(until([&] { return delegate_->countPrefix("auth:") > auths; })) << row << "\n" << dump();
+      clock_->advance(std::chrono::minutes(2));
+      settle();
+      // One outcome when the second took over, two when the first had
+      // already signed in (the second is then answered at once): never an
+      // error.
+      const size_t signedIn = delegate_->count("auth:ok") - answers;
+      EXPECT_GE(signedIn, 1u) << row << "\n" << dump();
+      EXPECT_LE(signedIn, 2u) << row << "\n" << dump();
+      EXPECT_EQ(delegate_->countPrefix("auth:") - auths, signedIn) << row << "\n" << dump();
+      EXPECT_EQ(sdk_->stateManager()->state(), transport::KWStateConnected) << row;
+    }
+  }
+}
+
 // The tags -1 to -5 are the session's own operations' (sign-in, keep-alive,
 // close, logout, pre-close). Every operation that reports with a caller's tag
 // refuses them with the argument error and sends nothing, so a keep-alive
