@@ -96,6 +96,7 @@ void KWHttpConnection::makeSocket() {
     old = std::exchange(asyncSocket_, std::move(fresh));
   }
   old.reset();
+  ++socketGeneration_;
   reader_.reset();
   // The new socket has not signed in; the heartbeat waits for its handshake.
   isConnected_ = false;
@@ -145,13 +146,16 @@ void KWHttpConnection::beginSignIn(bool onBackGround, double timeout) {
     return;
   }
   // A socket whose handshake is still unanswered, or was refused, carries
-  // the credentials it was opened with: the new ones go out on a new socket,
-  // with a timer of their own, so that this sign-in is answered too.
-  if (isConnected_) makeSocket();
+  // the credentials it was opened with, and one still connecting belongs to
+  // an earlier sign-in's walk: the new ones go out on a new socket, with a
+  // timer of their own, and this sign-in's outcome is the one of both.
+  session_.releaseTimer(kSignInTimerTag);
+  makeSocket();
   isSocketRetry_ = true;
   gHostIndex = 0;
   isLogin_ = !onBackGround;
   awaitingSignIn_ = true;
+  signInInForeground_ = !onBackGround;
   session_.changeState(KWStateConnecting);
   startWithServer();
 }
@@ -167,6 +171,8 @@ void KWHttpConnection::startWithServer() {
       session_.setIsRetry(false);
       session_.setRetryConnectTimes(0);
       isLogin_ = false;
+      // This is the sign-in's outcome: a later reconnection is none.
+      awaitingSignIn_ = false;
       session_.doAuthWithError(ConnectionHelper::connectDisconnectedError());
     } else {
       session_.setIsRetry(true);
@@ -179,7 +185,12 @@ void KWHttpConnection::startWithServer() {
   isSocketRetry_ = true;
   gHostIndex = index + 1;
   const auto port = static_cast<uint16_t>(std::stoi(entry.port.empty() ? "0" : entry.port));
-  connectionQueue_.async([this, host = entry.host, port] { connectOrClose(host, port); });
+  // A step queued for a socket that has since been replaced (a new sign-in
+  // took over) is dropped: it would meet the new socket's connect and read
+  // as a host that refused.
+  connectionQueue_.async([this, host = entry.host, port, socket = socketGeneration_] {
+    if (socket == socketGeneration_) connectOrClose(host, port);
+  });
 }
 
 void KWHttpConnection::connectOrClose(const std::string& host, uint16_t port) {
@@ -326,9 +337,13 @@ void KWHttpConnection::socketDidDisconnect(const std::string& error) {
   heartBeatTimer_.stop();
   session_.setIsConnected(false);
   session_.doDisconnection({kSocketErrorDomain, 0, "", error});
-  if (isLogin_) {
+  // A sign-in started in the foreground ends with its socket, before a host
+  // answered or after it took the handshake without answering it: nothing
+  // retries it, and its timer went above.
+  if (isLogin_ || (awaitingSignIn_ && signInInForeground_)) {
     session_.setIsRetry(false);
     isLogin_ = false;
+    awaitingSignIn_ = false;
     session_.doAuthWithError(ConnectionHelper::connectDisconnectedError());
   }
 }

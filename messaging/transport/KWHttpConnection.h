@@ -142,6 +142,8 @@ class KWHttpConnection final : public AsyncSocketDelegate {
   bool isLogin_ = false;
   bool isSocketRetry_ = false;
   bool awaitingSignIn_ = false;  // a sign-in started and no handshake has ended it yet
+  bool signInInForeground_ = false;  // the last sign-in started was not a background one
+  uint64_t socketGeneration_ = 0;    // counts the sockets made: a queued walk step knows its own
   std::string userName_, userPassword_;
   std::optional<std::string> accessToken_, refreshToken_;
   double loginTimeout_ = 0;

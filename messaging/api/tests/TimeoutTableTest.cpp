@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "messaging/api/tests/FacadeFixture.h"
+#include "messaging/session/KWConnectionState.h"
 #include "messaging/session/KWSessionManager.h"
 
 namespace messaging::api {
@@ -472,6 +473,137 @@ TEST_F(TimeoutTableTest, AReconnectionWhoseHandshakeIsHeldEndsAndTriesAgain) {
     EXPECT_EQ(delegate_->count("auth:32"), expiries + 2) << row;
     ASSERT_TRUE(until([&] { return sdk_->stateManager()->state() == transport::KWStateConnected; })) << row;
     ASSERT_TRUE(until([&] { return sdk_->isRunning(nullptr); })) << row;
+  }
+}
+
+// A sign-in whose socket the gateway drops before it answers the handshake
+// (at once after taking the connection, or once it holds the handshake) ends
+// by that loss: error 31 once, on a fresh facade and as a later sign-in of
+// the same one, and nothing more however long the clock runs on.
+TEST_F(TimeoutTableTest, ASignInWhoseSocketIsLostBeforeItsAnswerEndsOnce) {
+  enum class Drop { AtOnce, HandshakeHeld };
+  auto lastAuth = [this] {
+    std::string last;
+    for (const auto& line : delegate_->lines())
+      if (line.rfind("auth:", 0) == 0) last = line;
+    return last;
+  };
+  for (const bool fresh : {true, false}) {
+    for (const Drop drop : {Drop::AtOnce, Drop::HandshakeHeld}) {
+      const std::string row = std::string(fresh ? "fresh facade" : "after a logout") +
+                              (drop == Drop::AtOnce ? ", dropped at once" : ", dropped with the handshake held");
+      Error error;
+      if (fresh) {
+        sdk_->unInitkchat();
+        ASSERT_TRUE(sdk_->init(kit::Paths::documents().string(), KChatSDK::kProductionPlatform, "c", "client-1",
+                               "1.0", "CN", delegate_, &error))
+            << row;
+      } else {
+        const size_t answers = delegate_->count("auth:ok");
+        ASSERT_TRUE(sdk_->kchatLogin(testing::GatewayStandIn::kUser, testing::GatewayStandIn::kPassword, false, 30,
+                                     &error))
+            << row;
+        ASSERT_TRUE(until([&] { return delegate_->count("auth:ok") == answers + 1; })) << row << "\n" << dump();
+        const size_t lost = delegate_->count("disconnect");
+        sdk_->kchatLogout(30);
+        ASSERT_TRUE(until([&] { return delegate_->count("disconnect") > lost; })) << row << "\n" << dump();
+        settle();
+      }
+      const size_t auths = delegate_->countPrefix("auth:"), handshakes = gateway_->journal("handshake").size();
+      const size_t held = gateway_->journal("stalled_frame").size(), refused = gateway_->journal("refused").size();
+      if (drop == Drop::AtOnce)
+        gateway_->control(R"({"command": "hangup", "roles": ["primary"]})");
+      else
+        gateway_->control(R"({"command": "stall"})");
+      ASSERT_TRUE(sdk_->kchatLogin(testing::GatewayStandIn::kUser, testing::GatewayStandIn::kPassword, false, 20,
+                                   &error))
+          << row;
+      if (drop == Drop::AtOnce) {
+        ASSERT_TRUE(until([&] { return gateway_->journal("refused").size() > refused; })) << row << "\n" << dump();
+      } else {
+        ASSERT_TRUE(until([&] { return gateway_->journal("stalled_frame").size() > held; })) << row << "\n" << dump();
+        gateway_->control(R"({"command": "close"})");
+      }
+      ASSERT_TRUE(until([&] { return delegate_->countPrefix("auth:") > auths; })) << row << ": never ended\n" << dump();
+      EXPECT_EQ(lastAuth(), "auth:31") << row << "\n" << dump();
+      gateway_->control(R"({"command": "hangup", "roles": []})");
+      gateway_->control(R"({"command": "stall", "on": false})");
+      clock_->advance(std::chrono::hours(2));
+      settle();
+      EXPECT_EQ(delegate_->countPrefix("auth:"), auths + 1) << row << ": more than one outcome\n" << dump();
+      EXPECT_EQ(gateway_->journal("handshake").size(), handshakes) << row << ": signed in behind the host's back";
+      EXPECT_EQ(sdk_->stateManager()->state(), session::KWStateOffline) << row;
+    }
+  }
+}
+
+// A later sign-in that no host took ends with error 31; the facade's
+// reconnection afterwards, which the gateway answers, is a reconnection
+// only: connected again, and no second outcome for that sign-in.
+TEST_F(TimeoutTableTest, ASignInNoHostTookHearsNothingMoreWhenAReconnectionSucceeds) {
+  const char* everyHost = R"({"command": "%", "roles": ["primary", "wifi", "fallback"]})";
+  auto onEveryHost = [&](const std::string& command) {
+    std::string text = everyHost;
+    text.replace(text.find('%'), 1, command);
+    return gateway_->control(text);
+  };
+  const size_t lost = delegate_->count("disconnect");
+  sdk_->kchatLogout(30);
+  ASSERT_TRUE(until([&] { return delegate_->count("disconnect") > lost; })) << dump();
+  onEveryHost("refuse");
+  const size_t auths = delegate_->countPrefix("auth:");
+  Error error;
+  ASSERT_TRUE(
+      sdk_->kchatLogin(testing::GatewayStandIn::kUser, testing::GatewayStandIn::kPassword, false, 20, &error));
+  ASSERT_TRUE(until([&] { return delegate_->countPrefix("auth:") > auths; })) << dump();
+  EXPECT_EQ(delegate_->count("auth:31"), 1u) << dump();
+  onEveryHost("accept");
+  const size_t connected = delegate_->count("connected");
+  sdk_->kchatReconnect();
+  ASSERT_TRUE(until([&] { return delegate_->count("connected") > connected; })) << dump();
+  clock_->advance(std::chrono::hours(1));
+  settle();
+  EXPECT_EQ(delegate_->countPrefix("auth:"), auths + 1) << "the failed sign-in was answered again\n" << dump();
+}
+
+// Two sign-ins in a row (a second tap), the second most often before the
+// first's socket has connected: the second takes over on a socket of its own
+// and the pair ends signed in, on a fresh facade as after a logout, never
+// with an error.
+TEST_F(TimeoutTableTest, TwoSignInsInARowEndSignedInOnce) {
+  for (const bool fresh : {true, false}) {
+    for (int round = 0; round < 3; ++round) {
+      const std::string row = std::string(fresh ? "fresh facade" : "after a logout") + ", round " +
+                              std::to_string(round);
+      Error error;
+      if (fresh) {
+        sdk_->unInitkchat();
+        ASSERT_TRUE(sdk_->init(kit::Paths::documents().string(), KChatSDK::kProductionPlatform, "c", "client-1",
+                               "1.0", "CN", delegate_, &error))
+            << row;
+      } else {
+        const size_t lost = delegate_->count("disconnect");
+        sdk_->kchatLogout(30);
+        ASSERT_TRUE(until([&] { return delegate_->count("disconnect") > lost; })) << row << "\n" << dump();
+        settle();
+      }
+      const size_t auths = delegate_->countPrefix("auth:"), answers = delegate_->count("auth:ok");
+      for (int tap = 0; tap < 2; ++tap)
+        ASSERT_TRUE(sdk_->kchatLogin(testing::GatewayStandIn::kUser, testing::GatewayStandIn::kPassword, false, 20,
+                                     &error))
+            << row;
+      ASSERT_TRUE(until([&] { return delegate_->countPrefix("auth:") > auths; })) << row << "\n" << dump();
+      clock_->advance(std::chrono::minutes(2));
+      settle();
+      // One outcome when the second took over, two when the first had
+      // already signed in (the second is then answered at once): never an
+      // error.
+      const size_t signedIn = delegate_->count("auth:ok") - answers;
+      EXPECT_GE(signedIn, 1u) << row << "\n" << dump();
+      EXPECT_LE(signedIn, 2u) << row << "\n" << dump();
+      EXPECT_EQ(delegate_->countPrefix("auth:") - auths, signedIn) << row << "\n" << dump();
+      EXPECT_EQ(sdk_->stateManager()->state(), transport::KWStateConnected) << row;
+    }
   }
 }
 
