@@ -16,7 +16,7 @@ DMessageQueue::~DMessageQueue() {
     shared_->destroyed = true;
   }
   StopWorkers(true);
-  std::deque<DRef<DMessage>> left;  // released unhandled, outside the lock
+  std::deque<std::pair<uint64_t, DRef<DMessage>>> left;  // released unhandled, outside the lock
   {
     std::lock_guard<std::mutex> lk(shared_->mutex);
     left.swap(shared_->queue);
@@ -77,6 +77,7 @@ void DMessageQueue::SignalStop() {
     shared_->running = false;
   }
   shared_->cond.NotifyAll();
+  shared_->handled.NotifyAll();
 }
 
 void DMessageQueue::Stop() { StopWorkers(true); }
@@ -109,7 +110,7 @@ int DMessageQueue::Enqueue(DMessage* msg, bool pastLimit) {
     std::lock_guard<std::mutex> lk(shared_->mutex);
     if (!shared_->running) return kPostNotRunning;
     if (!pastLimit && static_cast<int>(shared_->queue.size()) >= shared_->limit) return kPostFull;
-    shared_->queue.emplace_back(msg);
+    shared_->queue.emplace_back(shared_->nextTicket++, msg);
   }
   shared_->cond.NotifyOne();
   return kPostOk;
@@ -125,23 +126,51 @@ bool DMessageQueue::IsRunning() {
   return shared_->running;
 }
 
+bool DMessageQueue::WaitUntilPostedHandled(int64_t timeoutMs) {
+  {
+    std::lock_guard<std::mutex> wl(workersMutex_);
+    for (auto& t : workers_) {
+      if (t.get_id() == std::this_thread::get_id()) return false;
+    }
+  }
+  Shared& shared = *shared_;
+  std::unique_lock<std::mutex> lk(shared.mutex);
+  const uint64_t last = shared.nextTicket - 1;  // the last message posted before this call
+  auto done = [&] {
+    const bool queued = !shared.queue.empty() && shared.queue.front().first <= last;
+    const bool handling = !shared.inFlight.empty() && *shared.inFlight.begin() <= last;
+    return !queued && !handling;
+  };
+  ++shared.handledWaiters;
+  const bool handled =
+      shared.handled.WaitForMs(lk, timeoutMs, [&] { return done() || !shared.running || shared.destroyed; }) &&
+      done();
+  --shared.handledWaiters;
+  return handled;
+}
+
 void DMessageQueue::WorkerLoop(std::shared_ptr<Shared> shared, DMessageQueue* owner, std::string name) {
   SetCurrentThreadName(name.c_str());
   for (;;) {
     DRef<DMessage> msg;
+    uint64_t ticket = 0;
     {
       std::unique_lock<std::mutex> lk(shared->mutex);
       while (shared->running && shared->queue.empty()) {
         shared->cond.WaitForMs(lk, kWaitStepMs, [&] { return !shared->running || !shared->queue.empty(); });
       }
       if (!shared->running || shared->destroyed) return;
-      msg = std::move(shared->queue.front());
+      ticket = shared->queue.front().first;
+      msg = std::move(shared->queue.front().second);
       shared->queue.pop_front();
+      shared->inFlight.insert(ticket);
     }
     owner->OnMessage(msg.get());
     msg.reset();
     {
       std::lock_guard<std::mutex> lk(shared->mutex);
+      shared->inFlight.erase(shared->inFlight.find(ticket));
+      if (shared->handledWaiters > 0) shared->handled.NotifyAll();
       if (shared->destroyed) return;
     }
   }

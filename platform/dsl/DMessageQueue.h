@@ -14,7 +14,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -69,6 +71,11 @@ class DMessageQueue : public virtual DRefObj {
   int PostAnswer(DMessage* msg);
   virtual int GetQueueSize();
   bool IsRunning();
+  // Waits until every message posted before the call has been handled, so
+  // that a stop that follows loses none of them: true then, false when the
+  // queue stopped first, timeoutMs (on the dsl clock) passed, or the caller
+  // is one of the workers (which cannot wait for itself).
+  bool WaitUntilPostedHandled(int64_t timeoutMs);
 
  protected:
   // Called on a worker for every queued message; the queue releases its
@@ -81,7 +88,11 @@ class DMessageQueue : public virtual DRefObj {
   struct Shared {
     std::mutex mutex;
     DCondition cond;
-    std::deque<DRef<DMessage>> queue;  // each entry holds the queue's reference
+    std::deque<std::pair<uint64_t, DRef<DMessage>>> queue;  // ticket and the queue's reference
+    uint64_t nextTicket = 1;
+    std::multiset<uint64_t> inFlight;  // tickets of the messages the workers handle
+    int handledWaiters = 0;
+    DCondition handled;  // signalled after a message while someone waits
     bool running = false;
     bool destroyed = false;
     int limit = kDefaultLimit;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/dsl/tests/TestWait.h"
@@ -150,6 +151,83 @@ TEST(DMessageQueueTest, QueueMayBeDestroyedFromItsOwnHandler) {
   q->Start();
   q->PostMessage(dsl::MakeRef<Msg>(1).get());
   EXPECT_TRUE(Eventually([] { return SelfReleasing::destroyed.load(); }));
+}
+
+// A stop that must lose none of the work already posted waits for it first:
+// the wait ends once the last message posted before it is handled (also with
+// several workers, where a later message may finish before an earlier one).
+TEST(DMessageQueueTest, WaitingForThePostedEndsWhenTheyAreHandled) {
+  for (int workers : {1, 4}) {
+    SCOPED_TRACE(workers);
+    dsl::DRef<RecordingQueue> q(new RecordingQueue(100, workers));
+    EXPECT_TRUE(q->WaitUntilPostedHandled(0)) << "nothing posted";
+    q->block = true;
+    ASSERT_EQ(q->Start(), 0);
+    for (int i = 1; i <= 20; ++i) ASSERT_EQ(q->PostMessage(dsl::MakeRef<Msg>(1, i).get()), 0);
+    std::atomic<bool> returned{false};
+    bool handled = false;
+    size_t seenAtReturn = 0;
+    std::thread waiter([&] {
+      handled = q->WaitUntilPostedHandled(60000);
+      seenAtReturn = q->Seen().size();
+      returned = true;
+    });
+    ASSERT_TRUE(Eventually([&] { return q->GetQueueSize() <= 20 - workers; })) << "the workers hold messages";
+    EXPECT_FALSE(returned.load()) << "returned while every worker was still busy";
+    q->block = false;
+    waiter.join();
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(20u, seenAtReturn);
+    EXPECT_TRUE(q->WaitUntilPostedHandled(0)) << "nothing left";
+    q->Stop();
+  }
+}
+
+// The wait is bounded: a busy worker makes it give up at its time-out (on
+// the dsl clock), and a queue stopped with work left says that work was not
+// handled, without waiting.
+TEST(DMessageQueueTest, WaitingForThePostedGivesUpAtItsTimeOutOrAStop) {
+  dsl::VirtualClock clock;
+  dsl::ScopedClock scope(&clock);
+  dsl::DRef<RecordingQueue> q(new RecordingQueue(100, 1));
+  q->block = true;
+  ASSERT_EQ(q->Start(), 0);
+  q->PostMessage(dsl::MakeRef<Msg>(1, 1).get());
+  q->PostMessage(dsl::MakeRef<Msg>(1, 2).get());
+  ASSERT_TRUE(Eventually([&] { return q->GetQueueSize() == 1; }));
+  std::atomic<int> result{-1};
+  std::thread waiter([&] { result = q->WaitUntilPostedHandled(1000) ? 1 : 0; });
+  ASSERT_TRUE(dsl::test::WaitersAtLeast(clock, 1));
+  clock.advance(999);
+  EXPECT_EQ(-1, result.load()) << "before the time-out";
+  clock.advance(1);
+  waiter.join();
+  EXPECT_EQ(0, result.load());
+
+  q->SignalStop();
+  q->block = false;
+  q->Stop();
+  EXPECT_EQ(1, q->GetQueueSize()) << "left queued by the stop";
+  EXPECT_FALSE(q->WaitUntilPostedHandled(60000));
+}
+
+// A handler cannot wait for its own queue: it would wait for itself.
+class SelfWaiting : public dsl::DMessageQueue {
+ public:
+  SelfWaiting() : DMessageQueue(8, 1) {}
+  ~SelfWaiting() override { Stop(); }
+  std::atomic<int> result{-1};
+
+ protected:
+  void OnMessage(dsl::DMessage*) override { result = WaitUntilPostedHandled(60000) ? 1 : 0; }
+};
+
+TEST(DMessageQueueTest, AHandlerWaitingForItsOwnQueueIsRefusedAtOnce) {
+  dsl::DRef<SelfWaiting> q(new SelfWaiting);
+  ASSERT_EQ(q->Start(), 0);
+  q->PostMessage(dsl::MakeRef<Msg>(1).get());
+  ASSERT_TRUE(Eventually([&] { return q->result.load() != -1; }));
+  EXPECT_EQ(0, q->result.load());
 }
 
 }  // namespace
