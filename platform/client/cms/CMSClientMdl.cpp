@@ -1,6 +1,8 @@
 #include "platform/client/cms/CMSClientMdl.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/cms/CMSOperations.h"
@@ -99,11 +101,30 @@ int32_t CMSClientMdl::StopMdl() {
 }
 
 void CMSClientMdl::Stop() {
+  FlushStreamStops();
   m_session.Disconnect();
   VPSDKModule::Stop();
   m_login.Stop();
   m_session.KillHeartbeat();
   DSL_LOG_DEBUG("CMSClientMdl::Stop");
+}
+
+// A client that goes closes its open streams just before this stop: their
+// stops at the platform are queued here and must leave before the connection
+// closes, or the streams stay open at the platform. Their answers are read
+// too: a socket closed with unread input is reset, and a peer may drop
+// requests it had not read yet with it. The wait for the answers is bounded
+// in real time, since no one turns a virtual clock while the client goes.
+void CMSClientMdl::FlushStreamStops() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopFlushMs);
+  if (!WaitUntilPostedHandled(kStopFlushMs)) return;
+  auto stopsWaiting = [this] {
+    return WaitingCountOf(VPSDK_CMD_CLOSE_VIDEO) + WaitingCountOf(VPSDK_CMD_CLOSE_STREAM_URL) +
+           WaitingCountOf(VPSDK_CMD_STOP_PLAYBACK) + WaitingCountOf(VPSDK_CMD_STOP_TALK);
+  };
+  while (stopsWaiting() > 0 && m_session.Connected() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStopFlushStepMs));
+  }
 }
 
 void CMSClientMdl::DropAllWaiting() { PurgeWaiting(kDropEveryWaitingMs); }

@@ -61,6 +61,10 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
  public:
   static constexpr int kReconnectPeriodMs = CMSLoginDriver::kReconnectPeriodMs;
   static constexpr const char* kQueueName = "cmsClient";
+  // How long a stop waits for the stream stops posted before it to be
+  // sent and answered (real time), and its step.
+  static constexpr int64_t kStopFlushMs = 2000;
+  static constexpr int kStopFlushStepMs = 2;
   static constexpr int32_t kTreeLoadFailed = CMSTreeLoader::kTreeLoadFailed;
   static constexpr int32_t kOrgTreeType = CMSTreeLoader::kOrgTreeType;
 
@@ -108,6 +112,8 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
   void OnWaitingPurged(int64_t timeoutMs) override;
 
  private:
+  // Lets the stream stops posted before a stop go out and be answered.
+  void FlushStreamStops();
   // CMSSession::Receiver: every reassembled CFL message (worker).
   void OnCflMessage(cfl::CFLMessage* message, const char* body) override;
   // A reply its class refused: its request hears 51 (a refusal status its

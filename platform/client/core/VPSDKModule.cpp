@@ -112,6 +112,16 @@ int32_t VPSDKModule::TakeWaitingMsg(int32_t sequence, VPSDKMessagePtr* out) {
   return 0;
 }
 
+size_t VPSDKModule::WaitingCountOf(int32_t command) {
+  std::lock_guard<std::mutex> lock(m_waitingMutex);
+  size_t count = 0;
+  for (const auto& [sequence, message] : m_waitingTable) {
+    const VPSDKCBMessage* body = message ? message->GetInnerMsg() : nullptr;
+    if (body != nullptr && body->m_cmd == command) ++count;
+  }
+  return count;
+}
+
 void VPSDKModule::PurgeWaiting(int64_t timeoutMs) {
   const int64_t now = VPSDKTime::NowMs();
   std::vector<VPSDKMessagePtr> dropped;  // released outside the lock

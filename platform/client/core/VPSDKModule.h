@@ -101,6 +101,8 @@ class VPSDKModule : public dsl::DMessageQueue, public dsl::DTimerHandler, public
     std::lock_guard<std::mutex> lock(m_waitingMutex);
     return m_waitingTable.size();
   }
+  // How many sent requests of that command still wait for their answer.
+  size_t WaitingCountOf(int32_t command);
 
   // A general JSON platform message (request or response) for this module.
   // body: the separately collected body, or null to use the PDU's own.

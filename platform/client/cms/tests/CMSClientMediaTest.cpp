@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/client/cms/tests/CmsClientFixture.h"
 #include "platform/client/core/bodies/PtzBodies.h"
@@ -122,6 +123,30 @@ TEST_F(CmsMediaTest, StreamUrlCarriesTheTokenUnlessAskedForTheUrlAlone) {
   EXPECT_EQ(0, ex->GetInnerMsg()->m_retVal);
   EXPECT_EQ(kMediaUrl, ex->Body<OpenVideoExMsgEx>()->m_rtspUrl);
   EXPECT_EQ(4242, ex->Body<OpenVideoExMsgEx>()->m_token);
+}
+
+// A client that goes closes its open streams and then stops the module at
+// once: every stop posted before the module's stop still reaches the
+// platform, in order, where the queued ones were left behind with the closed
+// connection and the streams stayed open at the platform.
+TEST_F(CmsMediaTest, StopsPostedJustBeforeTheModuleStopsStillReachThePlatform) {
+  constexpr int kStops = 40;
+  for (int i = 1; i <= kStops; ++i) {
+    VPSDKMessagePtr close = NewMessage(VPSDK_CMD_CLOSE_VIDEO);
+    close->Body<CloseVideoExMsg>()->m_sessionForCMS = 500 + i;
+    ASSERT_EQ(0, close->Post(cms(), nullptr, 1));
+  }
+  cms()->StopMdl();
+  ASSERT_TRUE(WaitJournalCount("cuStopVideo", kStops))
+      << server_->linesOf("cuStopVideo").size() << " of " << kStops << " stops arrived";
+  const std::vector<std::string> stops = server_->linesOf("cuStopVideo");
+  ASSERT_EQ(static_cast<size_t>(kStops), stops.size());
+  for (int i = 0; i < kStops; ++i) EXPECT_EQ(std::to_string(501 + i), JournalField(stops[i], "session"));
+  // A stopped module takes nothing more, and stopping it again is harmless.
+  VPSDKMessagePtr late = NewMessage(VPSDK_CMD_CLOSE_VIDEO);
+  late->Body<CloseVideoExMsg>()->m_sessionForCMS = 999;
+  EXPECT_NE(0, late->Post(cms(), nullptr, 1));
+  cms()->StopMdl();
 }
 
 TEST_F(CmsMediaTest, StopsCarryThePlatformSession) {
