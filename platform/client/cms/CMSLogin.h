@@ -13,6 +13,7 @@
 // by a 424 reply) is followed only when the setting allows it, and never after
 // a digest login of this machine has succeeded once; passwords, digests and
 // nonces are never logged.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -188,7 +189,9 @@ class LoginMachine {
   LoginStep RepeatedSecondStep() const;
   LoginState Idle() const { return m_reconnecting ? LoginState::kReconnecting : LoginState::kLoggedOut; }
 
-  LoginState m_state = LoginState::kLoggedOut;
+  // Written only by the module's worker; read by the module's owner on its
+  // own thread too (the state it reports), so it is atomic.
+  std::atomic<LoginState> m_state{LoginState::kLoggedOut};
   Attempt m_attempt;
   bool m_plainAllowed;
   bool m_digestSucceeded = false;
