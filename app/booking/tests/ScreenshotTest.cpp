@@ -67,6 +67,27 @@ class BookingScreenshotTest : public testing::DemoScreenshotStage {
   }
   BookingScreenshotTest() : DemoScreenshotStage("vt-booking-shots") {}
 
+  // The demo store's form shown in the window, its rooms loaded, and its time
+  // row tapped: the time chooser it pushed (null, with a failure, when none).
+  std::shared_ptr<VTTimeChooseViewController> openTimeChooser(std::shared_ptr<VTReserveViewController>& form,
+                                                              std::shared_ptr<CustomNavigationController>& nav) {
+    form = demoStoreForm();
+    nav = std::make_shared<CustomNavigationController>(form);
+    nav->setNavigationBarHidden(true);
+    window->setRootViewController(nav);
+    driver.finishAnimations();
+    if (!kit::RunLoop::main().runUntil([&] { return form->maxRoomNumber.has_value(); }, kWaitLimit)) {
+      ADD_FAILURE() << "the form's rooms never came\n" << tree();
+      return nullptr;
+    }
+    if (!driver.tapRow(form->tableView.get(), IndexPath::indexPathForRow(2, 0))) {
+      ADD_FAILURE() << "the time row could not be tapped\n" << tree();
+      return nullptr;
+    }
+    driver.finishAnimations();
+    return std::dynamic_pointer_cast<VTTimeChooseViewController>(nav->topViewController()->sharedAs<ViewController>());
+  }
+
   // A booking of the store's piano room, three and four days from now, 9:30
   // to 11:30 with a projector, made in the world; its cart entry's id.
   std::string bookPianoRoom() {
@@ -226,15 +247,9 @@ TEST_F(BookingScreenshotTest, ARangesEndsAreMarkedUnderTheirWholeNumbersAndALone
 // sheet opens with its wheels drawn standing on the time its row shows, the
 // end sheet that a changed start opens included.
 TEST_F(BookingScreenshotTest, TimeSheetsOpenOnTheTimesTheirRowsShow) {
-  auto form = demoStoreForm();
-  auto nav = std::make_shared<CustomNavigationController>(form);
-  nav->setNavigationBarHidden(true);
-  window->setRootViewController(nav);
-  driver.finishAnimations();
-  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return form->maxRoomNumber.has_value(); }, kWaitLimit)) << tree();
-  ASSERT_TRUE(driver.tapRow(form->tableView.get(), IndexPath::indexPathForRow(2, 0))) << tree();
-  driver.finishAnimations();
-  auto time = std::dynamic_pointer_cast<VTTimeChooseViewController>(nav->topViewController()->sharedAs<ViewController>());
+  std::shared_ptr<VTReserveViewController> form;
+  std::shared_ptr<CustomNavigationController> nav;
+  auto time = openTimeChooser(form, nav);
   ASSERT_TRUE(time) << tree();
 
   // The text a row of the chooser shows, as "21 : 30".
@@ -332,15 +347,9 @@ TEST_F(BookingScreenshotTest, TheTimeFormTakesTheFirstTapAfterItsWheelCloses) {
   } cases[] = {{"上课结束时间", 1}, {"上课开始时间", 0}, {"the dim area below the rows", std::nullopt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("then a tap on ") + c.tapped);
-    auto form = demoStoreForm();
-    auto nav = std::make_shared<CustomNavigationController>(form);
-    nav->setNavigationBarHidden(true);
-    window->setRootViewController(nav);
-    driver.finishAnimations();
-    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return form->maxRoomNumber.has_value(); }, kWaitLimit)) << tree();
-    ASSERT_TRUE(driver.tapRow(form->tableView.get(), IndexPath::indexPathForRow(2, 0))) << tree();
-    driver.finishAnimations();
-    auto time = std::dynamic_pointer_cast<VTTimeChooseViewController>(nav->topViewController()->sharedAs<ViewController>());
+    std::shared_ptr<VTReserveViewController> form;
+    std::shared_ptr<CustomNavigationController> nav;
+    auto time = openTimeChooser(form, nav);
     ASSERT_TRUE(time) << tree();
     auto row = [&](long r) { return middle(*time->tableView->cellForRowAtIndexPath(IndexPath::indexPathForRow(r, 0))); };
     tapAt(row(0));
