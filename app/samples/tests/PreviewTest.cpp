@@ -226,6 +226,17 @@ class PreviewMediaTest : public PreviewTest {
   }
   // Starts the media stand-in, again on the port it had first when it ran
   // before (the central stand-in hands out that address).
+  // The media server given the live stream, and "Play" tapped: the test play
+  // screen it presents (null, with a failure, when none).
+  testPlayViewController* openTestPlay() {
+    if (!platform->cms->command("media " + mediaUrl("live") + " " + std::to_string(kMediaToken)) ||
+        !driver.tapText("Play")) {
+      ADD_FAILURE() << "the live stream could not be given or Play tapped";
+      return nullptr;
+    }
+    driver.finishAnimations();
+    return dynamic_cast<testPlayViewController*>(preview->presentedViewController());
+  }
   void restartMedia() {
     std::vector<std::string> args{"--h264", clip_, "--token", std::to_string(kMediaToken), "--talk-in", talkIn_,
                                   "--pace", "25", "--loop", "--lifetime", "120"};
@@ -520,10 +531,7 @@ TEST_F(PreviewMediaTest, TwoTapsOfTestPlayLeaveOneStreamOnOnePort) {
 // played stops with it (the stream is closed at the platform and its port
 // given back), the preview showing again.
 TEST_F(PreviewMediaTest, TheTestPlayScreenClosesAndItsVideoStops) {
-  ASSERT_TRUE(platform->cms->command("media " + mediaUrl("live") + " " + std::to_string(kMediaToken)));
-  ASSERT_TRUE(driver.tapText("Play"));
-  driver.finishAnimations();
-  auto* play = dynamic_cast<testPlayViewController*>(preview->presentedViewController());
+  auto* play = openTestPlay();
   ASSERT_TRUE(play);
   const auto sink = play->videoWnd_->sink();
   ASSERT_TRUE(driver.tap(play->btnPlay));
@@ -582,10 +590,7 @@ TEST_F(PreviewAfterDropTest, TalkSteeringAndPictureWorkOnceTheClientIsBack) {
   EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle());
 
   // The live picture on the test play screen.
-  ASSERT_TRUE(platform->cms->command("media " + mediaUrl("live") + " " + std::to_string(kMediaToken)));
-  ASSERT_TRUE(driver.tapText("Play"));
-  driver.finishAnimations();
-  auto* play = dynamic_cast<testPlayViewController*>(preview->presentedViewController());
+  auto* play = openTestPlay();
   ASSERT_TRUE(play);
   const auto sink = play->videoWnd_->sink();
   ASSERT_TRUE(driver.tap(play->btnPlay));
