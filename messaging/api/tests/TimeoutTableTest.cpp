@@ -27,6 +27,12 @@ using session::KWSessionManager;
 
 class TimeoutTableTest : public testing::FacadeFixture {
  protected:
+  // The facade ended and started again, as a fresh launch finds it.
+  bool restartFacade(Error* error) {
+    sdk_->unInitkchat();
+    return sdk_->init(kit::Paths::documents().string(), KChatSDK::kProductionPlatform, "c", "client-1", "1.0", "CN",
+                      delegate_, error);
+  }
   // What follows the late answer of a kind.
   enum class After {
     Probe,       // nothing: a message sent afterwards is answered after it
@@ -340,10 +346,7 @@ TEST_F(TimeoutTableTest, EverySignInHearsItsAnswerOrItsTimeOutOnce) {
         Error error;
         gateway_->control(R"({"command": "stall", "on": false})");
         if (road == Road::FreshFacade) {
-          sdk_->unInitkchat();
-          ASSERT_TRUE(sdk_->init(kit::Paths::documents().string(), KChatSDK::kProductionPlatform, "c", "client-1",
-                                 "1.0", "CN", delegate_, &error))
-              << row;
+          ASSERT_TRUE(restartFacade(&error)) << row;
         } else {
           signedIn(form, row);
           if (HasFatalFailure()) return;
@@ -494,10 +497,7 @@ TEST_F(TimeoutTableTest, ASignInWhoseSocketIsLostBeforeItsAnswerEndsOnce) {
                               (drop == Drop::AtOnce ? ", dropped at once" : ", dropped with the handshake held");
       Error error;
       if (fresh) {
-        sdk_->unInitkchat();
-        ASSERT_TRUE(sdk_->init(kit::Paths::documents().string(), KChatSDK::kProductionPlatform, "c", "client-1",
-                               "1.0", "CN", delegate_, &error))
-            << row;
+        ASSERT_TRUE(restartFacade(&error)) << row;
       } else {
         const size_t answers = delegate_->count("auth:ok");
         ASSERT_TRUE(sdk_->kchatLogin(testing::GatewayStandIn::kUser, testing::GatewayStandIn::kPassword, false, 30,
@@ -577,10 +577,7 @@ TEST_F(TimeoutTableTest, TwoSignInsInARowEndSignedInOnce) {
                               std::to_string(round);
       Error error;
       if (fresh) {
-        sdk_->unInitkchat();
-        ASSERT_TRUE(sdk_->init(kit::Paths::documents().string(), KChatSDK::kProductionPlatform, "c", "client-1",
-                               "1.0", "CN", delegate_, &error))
-            << row;
+        ASSERT_TRUE(restartFacade(&error)) << row;
       } else {
         const size_t lost = delegate_->count("disconnect");
         sdk_->kchatLogout(30);
