@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/framework/PeerLength.h"
 
 namespace cfl {
 
@@ -30,6 +31,32 @@ namespace {
 CFL_TABLE_FIELDS(CFLMessageNotifyRequest, CFL_MESSAGE_NOTIFY_FIELDS)
 const CFLBodyLayout kNotifyPairs = checkedForm(kCFLMessageNotifyRequestFields, 1152, 1152);
 constexpr std::string_view kDataKey = "&data=";
+
+// The data's length as the pairs before the data state it, read by the
+// shared peer-length reader: pieces split at "&" (an empty one ends them),
+// the key trimmed and split at its first "=", the last "size" pair winning,
+// as the form reader takes a pair. False for a length no body can have
+// (not a number, negative, beyond the field's 32 bits).
+bool statedDataSize(std::string_view pairs, uint64_t* stated) {
+  *stated = 0;
+  for (size_t pos = 0; pos < pairs.size();) {
+    size_t amp = pairs.find('&', pos);
+    if (amp == pos) break;
+    if (amp == std::string_view::npos) amp = pairs.size();
+    const std::string_view piece = pairs.substr(pos, amp - pos);
+    pos = amp + 1;
+    const size_t eq = piece.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string_view key = piece.substr(0, eq);
+    while (!key.empty() && isBlank(static_cast<unsigned char>(key.front()))) key.remove_prefix(1);
+    while (!key.empty() && isBlank(static_cast<unsigned char>(key.back()))) key.remove_suffix(1);
+    if (key != "size") continue;
+    const PeerLength length = readPeerLength(piece.substr(eq + 1), UINT32_MAX);
+    if (!length.ok()) return false;
+    *stated = length.value;
+  }
+  return true;
+}
 }  // namespace
 
 CFLMessageNotifyRequest::CFLMessageNotifyRequest() : CFLTableRequest(30, kNotifyPairs) {}
@@ -58,12 +85,15 @@ int32_t CFLMessageNotifyRequest::decode(const char* bytes, int32_t count) {
   const char* body = reinterpret_cast<const char*>(pdu().getBody());
   const std::string_view held(body, static_cast<size_t>(pdu().getBodyLength()));
   const size_t at = held.find(kDataKey);
-  if (at == std::string_view::npos) return r;
+  const std::string_view pairs = held.substr(0, at);
   msgtype = 0;
   size = 0;
-  readFormText(*this, kNotifyPairs, std::string(held.substr(0, at)).c_str());
+  readFormText(*this, kNotifyPairs, std::string(pairs).c_str());
+  uint64_t stated = 0;
+  if (!statedDataSize(pairs, &stated)) return -1;
+  if (at == std::string_view::npos) return r;  // no data arrived
   const size_t start = at + kDataKey.size();
-  size_t take = size < kMaxData ? size : kMaxData;
+  size_t take = stated < kMaxData ? static_cast<size_t>(stated) : kMaxData;
   if (take > held.size() - start) take = held.size() - start;  // no more than arrived
   std::memcpy(data, body + start, take);
   size = static_cast<uint32_t>(take);

@@ -20,10 +20,12 @@ CFL_TABLE_CLASS(CFLMessageSubscribeRequest, CFLTableRequest, CFL_MESSAGE_SUBSCRI
 CFL_TABLE_CLASS(CFLMessageSubscribeResponse, CFLTableResponse, CFL_NO_FIELDS)
 
 // "msgtype=..&size=..&data=<size raw bytes>": the data is copied by its
-// length, so "&", "=" and NUL bytes arrive intact.
+// length, so "&", "=" and NUL bytes arrive intact. The received `size` is a
+// length the peer states: decode reads it with the shared peer-length reader
+// (the form reader leaves it), and one no body can have refuses the message.
 #define CFL_MESSAGE_NOTIFY_FIELDS(F, B, C)   \
   F(C, uint32_t, msgtype, 0, "msgtype", 0)   \
-  F(C, uint32_t, size, 0, "size", 0)
+  F(C, uint32_t, size, 0, "size", CFL_WRITE_ONLY)
 class CFLMessageNotifyRequest : public CFLTableRequest {
  public:
   static constexpr uint32_t kMaxData = 1024;

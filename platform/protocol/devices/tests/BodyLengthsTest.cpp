@@ -1,6 +1,6 @@
 // Every length a CFL body states (a document's "size", a payload's "_len",
 // "count" or "jsonLen", a Base64 block's length, a packed Params text's
-// "paramsLen") is read by the shared peer-length reader: a length that is no
+// "paramsLen", a notification's data "size") is read by the shared peer-length reader: a length that is no
 // number, is negative, or is beyond what its field holds refuses the body,
 // and a plain one reads as before. One row per reader, every row over the
 // same values.
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dsl/DRefObj.h"
+#include "platform/protocol/framework/tests/WireText.h"
 #include "platform/protocol/alarm/AlarmQueryMessages.h"
 #include "platform/protocol/alarm/IvsMessages.h"
 #include "platform/protocol/alarm/SchemeMessages.h"
@@ -20,6 +21,7 @@
 #include "platform/protocol/devices/StatusMessages.h"
 #include "platform/protocol/live/AlarmMessages.h"
 #include "platform/protocol/live/ServerListMessages.h"
+#include "platform/protocol/sessions/NotificationMessages.h"
 #include "platform/protocol/site/CalibrationMessages.h"
 #include "platform/protocol/traffic/FaceMessages.h"
 #include "platform/protocol/traffic/InformationMessages.h"
@@ -33,6 +35,15 @@ std::function<int32_t(const std::string&)> Parse() {
   return [](const std::string& body) {
     dsl::DRef<Message> m = dsl::MakeRef<Message>();
     return m->parseBody(body.c_str(), static_cast<int32_t>(body.size()));
+  };
+}
+
+// A received request of the operation carrying the body, decoded whole.
+template <class Message>
+std::function<int32_t(const std::string&)> DecodeRequest(const char* operation) {
+  return [operation](const std::string& body) {
+    dsl::DRef<Message> m = dsl::MakeRef<Message>();
+    return cfl::testing::decodeText(*m, cfl::testing::request(operation, body));
   };
 }
 
@@ -72,6 +83,7 @@ TEST(BodyLengths, EveryStatedLengthIsAPeerLength) {
       {"face data count", "count=", "&data=abc", Parse<CFLCUDetectFaceResponse>()},
       {"face alarm jsonLen", "id=1&jsonLen=", "&jsonData={}", Parse<CFLCUFaceRecognitionAlarmRequest>()},
       {"information length", "type=1&count=1&length=", "&data=YWJj", Parse<CFLCUNotifyInformationRequest>()},
+      {"notification size", "msgtype=1&size=", "&data=abc", DecodeRequest<CFLMessageNotifyRequest>("msgNotify")},
       {"large paramsLen", "paramsLen=", "&paramsData=" + params + "&size=0&data=",
        ParseLarge<CFLCUAlarmTypeQueryResponse>()},
       {"large size", "paramsLen=" + std::to_string(params.size()) + "&paramsData=" + params + "&size=",

@@ -333,6 +333,41 @@ TEST_F(Sessions, NotificationDataKeepsItsBytes) {
   EXPECT_EQ(lying.size, 3u);
 }
 
+// The stated size is a peer length: read whole, cut to the data field and to
+// what arrived, and a size no 32-bit field holds refuses the message instead
+// of wrapping (4294967301 read as 5 took five bytes of the data).
+TEST_F(Sessions, NotificationSizeIsReadWhole) {
+  const std::string data(1100, 'd');
+  struct Row {
+    const char* pairs;
+    int32_t taken;  // -1: the message is refused
+  } const rows[] = {
+      {"msgtype=1&size=0", 0},           {"msgtype=1&size=5", 5},
+      {"msgtype=1&size= 7 ", 7},         {"msgtype=1&size=1024", 1024},
+      {"msgtype=1&size=1025", 1024},     {"msgtype=1&size=4294967295", 1024},
+      {"msgtype=1&size=4294967296", -1}, {"msgtype=1&size=4294967301", -1},
+      {"msgtype=1&size=-5", -1},         {"msgtype=1&size=5x", -1},
+      {"size=4294967301&size=5", -1},    {"size=5&size=9", 9},
+      {"msgtype=1", 0},
+  };
+  for (const Row& row : rows) {
+    CFLMessageNotifyRequest got;
+    const int32_t r = decodeText(got, request("msgNotify", std::string(row.pairs) + "&data=" + data));
+    if (row.taken < 0) {
+      EXPECT_EQ(r, -1) << row.pairs;
+      continue;
+    }
+    ASSERT_GT(r, 0) << row.pairs;
+    EXPECT_EQ(got.size, static_cast<uint32_t>(row.taken)) << row.pairs;
+  }
+  // Without the data the stated size still has to be a length.
+  CFLMessageNotifyRequest bare;
+  EXPECT_EQ(decodeText(bare, request("msgNotify", "msgtype=1&size=18446744073709551621")), -1);
+  ASSERT_GT(decodeText(bare, request("msgNotify", "msgtype=2&size=9")), 0);
+  EXPECT_EQ(bare.msgtype, 2u);
+  EXPECT_EQ(bare.size, 0u) << "no data arrived";
+}
+
 TEST_F(Sessions, FormReading) {
   CFLHeartBeatRequest beat;
   ASSERT_GT(decodeText(beat, request("heartbeat", " expires = 5 &&count=7")), 0);
