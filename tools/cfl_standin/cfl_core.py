@@ -15,7 +15,9 @@ OPERATION FORM", "pushb64 OPERATION BASE64", "pushfrom ID OPERATION BASE64",
 "pushjson TEXT" (the JSON text on the general JSON channel, packed when long),
 "drop" (close every client), "down" (also stop listening), "up", "refuse
 OPERATION STATUS [FORM]" (the next request of that operation gets the status,
-with the form's pairs as the reply's XML elements), "fault RULE" (a fault
+with the form's pairs as the reply's XML elements), "forge OPERATION STATUS
+BASE64" (the same with exactly those body bytes, as a peer that answers what
+no reader of the operation takes would), "fault RULE" (a fault
 rule as on the command line, from now on) and "clients" (journals the number
 of connected clients as the field "clients" of its control line).
 """
@@ -149,7 +151,7 @@ class CflServer:
         self.secret_keys = set(secret_keys)
         self.counts = {}
         self.next_push = 1
-        self.refusals = {}              # operation -> (status, body) of its next answer
+        self.refusals = {}              # operation -> (status, body) of its next answer (refuse, forge)
         self.clients = {}               # writer -> connection, while connected
         self.listener = None
         self.port = 0
@@ -276,6 +278,15 @@ class CflServer:
         elif command == "refuse" and len(words) == 3:
             status, _, form = words[2].partition(" ")
             body = xml_body(form_pairs(form)) if form else b""
+            self.refusals[words[1]] = (int(status), body)
+        elif command == "forge" and len(words) == 3:
+            status, _, data = words[2].partition(" ")
+            try:
+                body = base64.b64decode(data, validate=True)
+            except ValueError:
+                return
+            if not status.isdigit():
+                return
             self.refusals[words[1]] = (int(status), body)
         elif command == "fault" and len(words) >= 2:
             self.faults.append(Fault.parse(" ".join(words[1:])))

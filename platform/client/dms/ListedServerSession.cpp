@@ -216,6 +216,24 @@ int ListedServerSession::PostPdu(int32_t connectionId, int32_t subId, cfl::CFLMe
   return 0;
 }
 
+// On the worker, inside the reassembler: the waiting table takes its own
+// lock, and the answer goes to the request's sender, not through the module.
+int ListedServerSession::onSkippedMessage(int32_t, int32_t, const cfl::CFLSkippedHead& head) {
+  // A pushed request that cannot be read has nobody waiting for it.
+  if (!head.response || !head.hasSequence) return 0;
+  dsl::DRef<VPSDKModule> module;
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
+    module = m_module;
+  }
+  VPSDKMessagePtr waiting;
+  if (!module || module->TakeWaitingMsg(static_cast<int32_t>(head.sequence), &waiting) != 0 || !waiting) return 0;
+  DSL_LOG_INFO("[PSDK] %sClientSession: an unreadable reply (status %d) to sequence %u", m_label, head.statusCode,
+               head.sequence);
+  waiting->Reply(VPSDK_RET_BAD_REPLY);
+  return 0;
+}
+
 int ListedServerSession::onMessage(int32_t connectionId, int32_t subId, cfl::CFLMessage* message) {
   return PostPdu(connectionId, subId, message, nullptr);
 }

@@ -9,7 +9,9 @@
 // on the module's worker), complete CFL messages as
 // VPSDK_CMD_NET_SESSION_ON_PDU (a general JSON transport goes straight to the
 // module's OnGeneralJsonPdu), and the loss of the connection as the notice
-// the subclass makes (CloseNotice).
+// the subclass makes (CloseNotice). A reply that its class cannot read is
+// not handed on: the request waiting for it is answered "reply unreadable"
+// (51) at once, whatever the module.
 //
 // Ownership: the module's tables hold sessions by counted reference; a
 // session holds a counted reference to its module until StopSession drops
@@ -82,6 +84,10 @@ class ListedServerSession : public ServerSession {
   int32_t DealWithNetClose(int64_t socketId, int32_t error) override;
   int onMessage(int32_t connectionId, int32_t subId, cfl::CFLMessage* message) override;
   int onLargeMessage(int32_t connectionId, int32_t subId, cfl::CFLMessage* message, const char* body) override;
+  // A reply whose body its class cannot read answers the request waiting
+  // under its sequence at once with VPSDK_RET_BAD_REPLY: the device, alarm
+  // and power-environment sessions answer it as the central one does.
+  int onSkippedMessage(int32_t connectionId, int32_t subId, const cfl::CFLSkippedHead& head) override;
 
  protected:
   // The request that makes the server take the client (a confirmation or a

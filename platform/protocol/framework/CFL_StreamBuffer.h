@@ -44,7 +44,11 @@ enum CFLStreamError : int32_t {
 
 // What the head of a whole message that could not be decoded says: whether
 // it answers a request, its status and the sequence of its CFL line. A
-// reply skipped this way must still reach the request that waits for it.
+// reply skipped this way must still reach the request that waits for it:
+// every client session answers that request at once with "reply unreadable"
+// (51), where the caller would otherwise hear nothing before the waiting
+// time-out. Such a reply is an accepted one: every reply decoder takes a
+// refusal whole whatever its body holds (CFL_Refusal.h).
 struct CFLSkippedHead {
   bool response = false;   // a status line, not a request line
   int32_t statusCode = 0;  // the status line's code (responses)
@@ -61,7 +65,8 @@ class ICmdListener {
   virtual int onLargeMessage(int32_t connectionId, int32_t subId, CFLMessage* message, const char* body) = 0;
   virtual int onStreamError(int32_t connectionId, int32_t subId, int32_t code) { return 0; }
   // A whole message that was skipped (code 4), told by its head; called
-  // before onStreamError reports the skip.
+  // before onStreamError reports the skip. A listener that sends requests
+  // answers here the one a skipped reply names (see CFLSkippedHead).
   virtual int onSkippedMessage(int32_t connectionId, int32_t subId, const CFLSkippedHead& head) { return 0; }
 };
 // The name the client core's sessions know the listener by.

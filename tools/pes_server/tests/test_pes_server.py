@@ -143,6 +143,19 @@ class PesServerTest(unittest.TestCase):
             with self.subTest(body=body):
                 self.assertEqual(400, self.client.exchange("mcdDevControl", 3, body, OCTET).status)
 
+    def test_a_forged_answer_goes_out_as_told_once(self):
+        self.assertEqual(200, self.client.exchange("cuConnectToDMS", 1, LOGIN).status)
+        self.server.command("forge cuEnvQuery 200 PG5vdCBhIGRvY3VtZW50")
+        form = "userId=0&id=1000002&devtype=103&subType=1&startTime=0&endtime=0"
+        forged = self.client.exchange("cuEnvQuery", 2, form, OCTET)
+        self.assertEqual((200, b"<not a document", "2"), (forged.status, forged.body, forged.cfl["sequence"]))
+        self.assertEqual(1, len(self.server.lines_of("cuEnvQuery")), "the request itself was journaled")
+        again = self.client.exchange("cuEnvQuery", 3, form, OCTET)
+        self.assertIn(b"<EnvList>", again.body, "only the next one")
+        self.server.command("forge cuEnvQuery 500 ")
+        refused = self.client.exchange("cuEnvQuery", 4, form, OCTET)
+        self.assertEqual((500, b""), (refused.status, refused.body))
+
     def test_reports_are_pushed_as_the_platform_pushes_them(self):
         self.assertEqual(200, self.client.exchange("cuConnectToDMS", 1, LOGIN).status)
         self.server.command("envreport id=1000002&devtype=2&subType=1&dataType=0&length=0&time=5&message=12")
