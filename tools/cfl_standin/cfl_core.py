@@ -16,14 +16,16 @@ OPERATION FORM", "pushb64 OPERATION BASE64", "pushfrom ID OPERATION BASE64",
 "drop" (close every client), "down" (also stop listening), "up", "refuse
 OPERATION STATUS [FORM]" (the next request of that operation gets the status,
 with the form's pairs as the reply's XML elements), "forge OPERATION STATUS
-BASE64" (the same with exactly those body bytes, as a peer that answers what
-no reader of the operation takes would), "fault RULE" (a fault
+BASE64 [AS]" (the same with exactly those body bytes, under the operation AS
+when given: a peer answering what no reader of the operation takes), "fault
+RULE" (a fault
 rule as on the command line, from now on) and "clients" (journals the number
 of connected clients as the field "clients" of its control line).
 """
 
 import asyncio
 import base64
+import copy
 import json
 import re
 import sys
@@ -280,14 +282,14 @@ class CflServer:
             body = xml_body(form_pairs(form)) if form else b""
             self.refusals[words[1]] = (int(status), body)
         elif command == "forge" and len(words) == 3:
-            status, _, data = words[2].partition(" ")
+            status, data, answered_as = (words[2].split(" ") + ["", ""])[:3]
             try:
                 body = base64.b64decode(data, validate=True)
             except ValueError:
                 return
             if not status.isdigit():
                 return
-            self.refusals[words[1]] = (int(status), body)
+            self.refusals[words[1]] = (int(status), body, answered_as or None)
         elif command == "fault" and len(words) >= 2:
             self.faults.append(Fault.parse(" ".join(words[1:])))
         elif command == "clients":
@@ -369,16 +371,20 @@ class CflServer:
             headers = more[0] if more else ""
         if "status" in told:
             status, body, headers = int(told["status"]), b"", ""
+        answered = pdu
         if pdu.operation in self.refusals:
-            status, body = self.refusals.pop(pdu.operation)
+            status, body, *answered_as = self.refusals.pop(pdu.operation)
             headers = ""
+            if answered_as and answered_as[0]:
+                answered = copy.copy(pdu)
+                answered.cfl = dict(pdu.cfl, operation=answered_as[0])
         if "close" in told:
             self.journal(pdu, 0, "closed")
             return False
         if "silent" in told:
             self.journal(pdu, 0, "silent")
             return True
-        reply = build_reply(status, pdu, self.reply_session(conn), self.reply_user(conn), body, headers)
+        reply = build_reply(status, answered, self.reply_session(conn), self.reply_user(conn), body, headers)
         if "garbage" in told:
             reply = (told["garbage"] or "\x00\x01garbage\r\n\r\n").encode("latin-1")
         self.journal(pdu, status, "garbage" if "garbage" in told else "", body)

@@ -35,6 +35,13 @@ refused with 400 unless every field is as the platform takes it:
 - "mcdDevControl": the URL form "id" (a device served), "_ctrID" (at most 63
   characters), "label" and "op" (numbers) and an empty "param", in that
   order; kept per device, answered with the form "desc" and "res" 0.
+- "cuGetSCSChnStatus": the form "deviceId" (a device served, at most 63
+  characters), "chnId" (not empty, at most 127) and "label" (a number), in
+  that order, the last without "&"; answered with the form "res", "chnId"
+  (the one asked about), "devType", "time", "var" and "des", in that order,
+  holding what the server was told of that channel ("scs"), or res -1,
+  devType 0, no time, var -1 and no description for a channel it was told
+  nothing of.
 The form and large-message requests come as "application/octet-stream".
 
 The journal shows a large message's element values as the fields of its
@@ -48,6 +55,9 @@ core, and:
 - "env ID DEVTYPE/SUBTYPE [TYPE:DATA[:DATALEN]]..." (the entries answered to
   that question about that device, in order; DATALEN defaults to the
   length of DATA, a told one is sent as it stands);
+- "scs CHNID FORM" (the status of that channel from now on: the form's
+  "res", "devType", "time", "var" and "des", each defaulting as for a
+  channel told nothing);
 - "envreport FORM" and "devdata BASE64": a "cuEnvReport" with that form
   ("id", "devtype", "subType", "dataType", "length", "time", "message") and
   an "mcdReportDevData" with that device-data document, pushed as the
@@ -90,6 +100,11 @@ ENV_QUERY_KEYS = ("userId", "id", "devtype", "subType", "startTime", "endtime")
 ENV_QUESTIONS = {("103", "3"), ("103", "1"), ("101", "5")}
 CONTROL_KEYS = ("id", "_ctrID", "label", "op", "param")
 CONTROLLED_ITEM_MAX = 63
+SCS_QUERY_KEYS = ("deviceId", "chnId", "label")
+DEVICE_ID_MAX = 63
+CHANNEL_ID_MAX = 127
+# A channel's status in the reply's order, as a channel told nothing has it.
+SCS_STATUS_UNKNOWN = (("res", "-1"), ("devType", "0"), ("time", ""), ("var", "-1"), ("des", ""))
 U32_MAX = 0xFFFFFFFF
 
 
@@ -247,6 +262,38 @@ def on_mcd_dev_control(server, conn, pdu):
     return 200, b"desc=done&res=0", "Content-Type: %s\r\n" % OCTET_STREAM
 
 
+@logged_in
+def on_scs_chn_status(server, conn, pdu):
+    pairs = pairs_of(pdu.body) if octet_stream(pdu) else None
+    if pairs is None or tuple(key for key, _ in pairs) != SCS_QUERY_KEYS:
+        return STATUS_BAD_REQUEST, b""
+    form = dict(pairs)
+    device, channel = form["deviceId"], form["chnId"]
+    if ("$" in device or len(device) > DEVICE_ID_MAX or outside_tree(server, device)
+            or not channel or len(channel) > CHANNEL_ID_MAX or not is_int(form["label"])):
+        return STATUS_BAD_REQUEST, b""
+    status = dict(SCS_STATUS_UNKNOWN)
+    status.update(server.channel_states.get(channel, {}))
+    reply = [("res", status["res"]), ("chnId", channel)]
+    reply += [(key, status[key]) for key in ("devType", "time", "var", "des")]
+    body = "&".join("%s=%s" % pair for pair in reply)
+    return 200, body.encode("utf-8"), "Content-Type: %s\r\n" % OCTET_STREAM
+
+
+def tell_channel_status(server, words):
+    """The control command "scs CHNID FORM": that channel's status from now on."""
+    if len(words) < 3:
+        return False
+    told = dict(cfl_core.form_pairs(words[2]))
+    known = {key for key, _ in SCS_STATUS_UNKNOWN}
+    if any(key not in known for key in told):
+        return False
+    if any(not is_int(told[key]) for key in ("res", "devType", "var") if key in told):
+        return False
+    server.channel_states[words[1]] = told
+    return True
+
+
 def tell_environment(server, words):
     """The control command "env ID DEVTYPE/SUBTYPE [TYPE:DATA[:DATALEN]]...": the
     entries answered to that question about that device."""
@@ -290,11 +337,13 @@ OPERATIONS = {
     "cuEnvQuery": on_env_query,
     "cuSetElectricNet": on_set_electric_net,
     "mcdDevControl": on_mcd_dev_control,
+    "cuGetSCSChnStatus": on_scs_chn_status,
 }
 
 COMMANDS = {
     "devices": tell_devices,
     "env": tell_environment,
+    "scs": tell_channel_status,
     "envreport": push_report("cuEnvReport", lambda text: text.encode("utf-8")),
     "devdata": push_report("mcdReportDevData", lambda text: base64.b64decode(text, validate=True)),
 }
@@ -313,6 +362,7 @@ class PesServer(CflServer):
         self.grid = {}          # device -> the last power-grid command
         self.controls = {}      # device -> (item, label, op) last controlled
         self.environment = {}   # (device, devtype, subType) -> [(DataType, Data, DataLen)]
+        self.channel_states = {}  # channel id -> the status told of it, by key
         self.pushes = []        # the pushes told, kept until done
 
     def new_connection(self):

@@ -4,7 +4,7 @@
 // and the callback module files a body under the category of its band. The
 // server manager routes by the narrower bands its families fill (the PTZ
 // family ends at VPSDK_CMD_PTZ_POINT_QUERY_EX, the peripheral family runs
-// from VPSDK_CMD_SET_DOOR_CMD to VPSDK_CMD_MCD_DEV_CONTROL). Every range
+// from VPSDK_CMD_GET_SCS_CHN_STATUS to VPSDK_CMD_MCD_DEV_CONTROL). Every range
 // the core decides on is named here, so no bound is written twice.
 #include <cstdint>
 
@@ -49,8 +49,9 @@ inline constexpr VPSDKTypeBand kCall{VPSDK_CMD_SCS_LOGIN, 3099};
 // category.
 inline constexpr VPSDKTypeBand kPtzRouted{VPSDK_CMD_PTZ_DIRECTION, VPSDK_CMD_PTZ_POINT_QUERY_EX};
 // The monitoring devices' control command (560) sits just past the catalogue's
-// peripheral types and goes to the device's power-environment server like them.
-inline constexpr VPSDKTypeBand kPecRouted{VPSDK_CMD_SET_DOOR_CMD, VPSDK_CMD_MCD_DEV_CONTROL};
+// peripheral types, and the SCS channel-status query (552) just before them;
+// both go to the device's power-environment server like them.
+inline constexpr VPSDKTypeBand kPecRouted{VPSDK_CMD_GET_SCS_CHN_STATUS, VPSDK_CMD_MCD_DEV_CONTROL};
 
 }  // namespace bands
 

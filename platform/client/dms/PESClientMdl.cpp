@@ -14,6 +14,8 @@
 #include "platform/client/dms/PESReadings.h"
 #include "platform/protocol/alarm/AlarmFamilyMessages.h"
 #include "platform/protocol/devices/StatusMessages.h"
+#include "platform/protocol/framework/CFL_Registry.h"
+#include "platform/protocol/recording/PtzConfigMessages.h"
 #include "platform/protocol/sessions/SessionsMessages.h"
 #include "platform/protocol/site/SiteMessages.h"
 
@@ -63,6 +65,10 @@ void RegisterPESClientModule() {
   cfl::registerAlarmOperations();  // the alarm-host setting
   cfl::registerSessionsOperations();  // the login's confirmation
   cfl::registerSiteOperations();  // the power-environment requests, replies and reports
+  // Of the recording family only the SCS channel status this module asks.
+  static const cfl::CFLFactoryRow kScsRows[] = {
+      CFL_FACTORY_ROW(2202, cfl::CFLCUGetSCSChnStateRequest, cfl::CFLCUGetSCSChnStateResponse)};
+  cfl::registerOperationFactories(kScsRows);
   RegisterModuleMaker(VPSDK_MODULE_KIND_PES, [](VPSDKEntityImpl* entity, dsl::DNetEngine* engine, int32_t userId) {
     return VPSDKModulePtr(dsl::MakeRef<PESClientMdl>(entity, engine, userId));
   });
@@ -87,7 +93,8 @@ int32_t PESClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
   const int32_t type = body->m_cmd;
   const EnvQueryForm* query = EnvQueryFormOf(type);
   const bool served = query != nullptr || type == VPSDK_CMD_SET_A_HOST || type == VPSDK_CMD_SET_DOOR_CMD ||
-                      type == VPSDK_CMD_POWER_GRID_CONTROL || type == VPSDK_CMD_MCD_DEV_CONTROL;
+                      type == VPSDK_CMD_POWER_GRID_CONTROL || type == VPSDK_CMD_MCD_DEV_CONTROL ||
+                      type == VPSDK_CMD_GET_SCS_CHN_STATUS;
   // A road gate's command and a device's reboot name no request this server
   // takes.
   if (!served) return kNotServed;
@@ -101,6 +108,7 @@ int32_t PESClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
     case VPSDK_CMD_SET_A_HOST: return pes.HandleSetAlarmHost(msg);
     case VPSDK_CMD_SET_DOOR_CMD: return pes.HandleDoorProgram(msg);
     case VPSDK_CMD_POWER_GRID_CONTROL: return pes.HandlePowerGridControl(msg);
+    case VPSDK_CMD_GET_SCS_CHN_STATUS: return pes.HandleSCSChnStatus(msg);
     default: return pes.HandleMcdDevControl(msg);
   }
 }
@@ -222,7 +230,8 @@ void PESClientMdl::PostNotice(const VPSDKMessagePtr& notice) {
 // A refusal is answered kRefusedBase + the status. An environment query's
 // accepted reply fills the waiting body from its entries; one whose
 // document does not read is answered VPSDK_RET_BAD_REPLY, not an empty
-// answer. Every other request hears only the status.
+// answer. A channel status copies the reply's status fields. Every other
+// request hears only the status.
 void PESClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_t status, bool ok, const char* body,
                            int32_t bodyLength) {
   if (!ok) {
@@ -230,6 +239,10 @@ void PESClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_
     return;
   }
   const int32_t type = waiting->GetInnerMsg() ? waiting->GetInnerMsg()->m_cmd : 0;
+  if (type == VPSDK_CMD_GET_SCS_CHN_STATUS) {
+    AnswerSCSChnStatus(reply, waiting);
+    return;
+  }
   if (EnvQueryFormOf(type) == nullptr) {
     waiting->Reply(0);
     return;
@@ -244,6 +257,22 @@ void PESClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_
   if (auto* b = waiting->Body<QueryAHostAbilityMsg>()) b->m_result = EnvLines(entries);
   if (auto* b = waiting->Body<QueryDoorInfoMsg>()) b->m_result = EnvLines(entries);
   if (auto* b = waiting->Body<QueryDefInfoMsg>()) b->m_defences = DefencesOf(entries);
+  waiting->Reply(0);
+}
+
+// The reply of another operation under the sequence reads as none.
+void PESClientMdl::AnswerSCSChnStatus(cfl::CFLMessage* reply, VPSDKMessage* waiting) {
+  auto* answer = dynamic_cast<cfl::CFLCUGetSCSChnStateResponse*>(reply);
+  auto* b = waiting->Body<GetSCSChnStatusMsg>();
+  if (answer == nullptr || b == nullptr) {
+    waiting->Reply(VPSDK_RET_BAD_REPLY);
+    return;
+  }
+  b->m_res = answer->res;
+  b->m_devType = answer->devType;
+  BoundedCopy(b->m_time, answer->time);
+  b->m_var = answer->var;
+  BoundedCopy(b->m_des, answer->des);
   waiting->Reply(0);
 }
 

@@ -12,9 +12,11 @@
 // "cuDoorProgram"), the three environment queries (VPSDK_CMD_QUERY_A_HOST_ABILITY,
 // VPSDK_CMD_QUERY_DEF_INFO, VPSDK_CMD_QUERY_DOOR_INFO: "cuEnvQuery", whose
 // reply's entries fill the body), a power-grid command
-// (VPSDK_CMD_POWER_GRID_CONTROL, "cuSetElectricNet") and a monitoring
-// device's control (VPSDK_CMD_MCD_DEV_CONTROL, "mcdDevControl"), and answers
-// each from its reply. A road gate's command and a device's reboot are no
+// (VPSDK_CMD_POWER_GRID_CONTROL, "cuSetElectricNet"), a monitoring
+// device's control (VPSDK_CMD_MCD_DEV_CONTROL, "mcdDevControl") and the SCS
+// service's status of a channel (VPSDK_CMD_GET_SCS_CHN_STATUS,
+// "cuGetSCSChnStatus", whose reply's result code, device type, time, number
+// and description fill the body), and answers each from its reply. A road gate's command and a device's reboot are no
 // request of this server: they are answered kNotServed.
 //
 // The server's pushes get no answer. Device states ("cuDeviceStatus", and
@@ -76,6 +78,8 @@ class PESClientMdl : public LoginServerMdl {
   void ReportDeviceData(cfl::CFLMCDReportDevDataRequest& data, std::string_view body);
   // Posts a notice to the callback module under a fresh sequence.
   void PostNotice(const VPSDKMessagePtr& notice);
+  // Fills the waiting channel status from its accepted reply and answers it.
+  void AnswerSCSChnStatus(cfl::CFLMessage* reply, VPSDKMessage* waiting);
 };
 
 }  // namespace VPSdk

@@ -12,6 +12,7 @@
 #include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/client/tree/DGroupParser.h"
 #include "platform/protocol/alarm/AlarmHostMessages.h"
+#include "platform/protocol/recording/PtzConfigMessages.h"
 #include "platform/protocol/sessions/GrantMessages.h"
 #include "platform/protocol/site/DoorMessages.h"
 #include "platform/protocol/site/MeterMessages.h"
@@ -177,6 +178,19 @@ int32_t PESClientSession::HandleMcdDevControl(VPSDKMessage* msg) {
   BoundedCopy(request->_ctrID, std::string(body->m_ctrId, strnlen(body->m_ctrId, kControlledItemMax)).c_str());
   request->label = body->m_label;
   request->op = body->m_op;
+  return SendAndWait(std::move(request), msg);
+}
+
+// The caller's device, channel and label go out as they stand: the channel
+// need not be one of the tree's, and the server answers for the ids it
+// knows.
+int32_t PESClientSession::HandleSCSChnStatus(VPSDKMessage* msg) {
+  auto* body = msg ? msg->Body<GetSCSChnStatusMsg>() : nullptr;
+  if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  auto request = dsl::MakeRef<cfl::CFLCUGetSCSChnStateRequest>();
+  BoundedCopy(request->deviceId, body->m_deviceId);
+  BoundedCopy(request->chnId, body->m_channelId);
+  request->label = body->m_label;
   return SendAndWait(std::move(request), msg);
 }
 

@@ -10,8 +10,9 @@
 // ("cuDoorProgram"), each a channel of the tree as "<device>$<number>" set
 // to a state for a period; the environment queries of a device
 // ("cuEnvQuery": an alarm host's abilities or defence zones, a door's
-// information); a power-grid command ("cuSetElectricNet") and a monitoring
-// device's control ("mcdDevControl"). The large messages carry their Params
+// information); a power-grid command ("cuSetElectricNet"), a monitoring
+// device's control ("mcdDevControl") and the SCS service's status of a
+// channel ("cuGetSCSChnStatus"). The large messages carry their Params
 // document as a body given apart. Each request sends one CFL request and
 // keeps its VPSDK message waiting in the module's table under the request's
 // sequence; the module reads the replies.
@@ -50,6 +51,10 @@ class PESClientSession final : public LoginServerSession {
   // VPSDK_CMD_MCD_DEV_CONTROL: the control of the device of the request's id
   // (9 when the tree does not hold it), or the send's code.
   int32_t HandleMcdDevControl(VPSDKMessage* msg);
+  // VPSDK_CMD_GET_SCS_CHN_STATUS: the device, channel and label of the
+  // request as they stand (the server decides what it knows), or the send's
+  // code.
+  int32_t HandleSCSChnStatus(VPSDKMessage* msg);
 
  protected:
   dsl::DRef<cfl::CFLMessageRequest> LoginRequest() override;

@@ -4,8 +4,8 @@
 // server, which logs in to the PES stand-in (with the device servers'
 // confirmation, as the platform's PES takes its clients) and sends it as the
 // platform's request: an alarm host's setting, a door's program, the three
-// environment queries, a power-grid command and a monitoring device's
-// control. The stand-in checks every field against the devices it serves,
+// environment queries, a power-grid command, a monitoring device's
+// control and the SCS service's status of a channel. The stand-in checks every field against the devices it serves,
 // and the caller hears its answer with what the reply filled in. A road
 // gate's command is no request of any server: answered "not served". What
 // the PES server pushes reaches the PEC interface's caller as notices: the
@@ -321,6 +321,25 @@ TEST_F(AlarmHost, PowerEnvironmentRequestsReachThePesServerOfTheDevice) {
   ASSERT_EQ(1u, pes_->linesOf("mcdDevControl").size());
   EXPECT_TRUE(FormFieldsAre(pes_->linesOf("mcdDevControl")[0],
                             {{"id", "1000002"}, {"_ctrID", "pump-2"}, {"label", "1"}, {"op", "0"}, {"param", ""}}));
+
+  // The SCS service's status of a channel, routed by the channel to its
+  // device's server; the device and label go as the caller gave them.
+  ASSERT_TRUE(pes_->command("scs 1000002$1$0$1 res=0&devType=1&time=2026-05-06 07:08:09&var=3&des=recording"));
+  const auto status = ask(VPSDK_CMD_GET_SCS_CHN_STATUS, "1000002$1$0$1", [](VPSDKCBMessage& b) {
+    auto& s = static_cast<GetSCSChnStatusMsg&>(b);
+    BoundedCopy(s.m_deviceId, "1000002");
+    s.m_label = 2;
+  });
+  ASSERT_EQ(VPSDK_RET_SUCCESS, result(status));
+  const auto& heard = dynamic_cast<GetSCSChnStatusMsg&>(*status->body);
+  EXPECT_EQ(0, heard.m_res);
+  EXPECT_EQ(1, heard.m_devType);
+  EXPECT_STREQ("2026-05-06 07:08:09", heard.m_time);
+  EXPECT_EQ(3, heard.m_var);
+  EXPECT_STREQ("recording", heard.m_des);
+  ASSERT_EQ(1u, pes_->linesOf("cuGetSCSChnStatus").size());
+  EXPECT_TRUE(FormFieldsAre(pes_->linesOf("cuGetSCSChnStatus")[0],
+                            {{"deviceId", "1000002"}, {"chnId", "1000002$1$0$1"}, {"label", "2"}}));
 
   ASSERT_TRUE(pes_->command("devices 1000009:1"));
   EXPECT_EQ(kRefused, result(ask(VPSDK_CMD_QUERY_DOOR_INFO, kDoor, [](VPSDKCBMessage&) {})))

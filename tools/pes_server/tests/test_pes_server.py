@@ -143,6 +143,26 @@ class PesServerTest(unittest.TestCase):
             with self.subTest(body=body):
                 self.assertEqual(400, self.client.exchange("mcdDevControl", 3, body, OCTET).status)
 
+    def test_a_channel_status_names_a_device_served_and_echoes_the_channel(self):
+        self.assertEqual(200, self.client.exchange("cuConnectToDMS", 1, LOGIN).status)
+        form = "deviceId=%s&chnId=%s&label=%s"
+        answer = self.client.exchange("cuGetSCSChnStatus", 2, form % ("1000002", "c-9", "1"), OCTET)
+        self.assertEqual((200, b"res=-1&chnId=c-9&devType=0&time=&var=-1&des=", "application/octet-stream"),
+                         (answer.status, answer.body, answer.headers.get("content-type")), "a channel told nothing")
+        self.server.command("scs c-9 res=0&devType=3&time=2026-01-02 03:04:05&var=7&des=online")
+        answer = self.client.exchange("cuGetSCSChnStatus", 3, form % ("1000002", "c-9", "-4"), OCTET)
+        self.assertEqual(b"res=0&chnId=c-9&devType=3&time=2026-01-02 03:04:05&var=7&des=online", answer.body)
+        for body in (form % ("1000009", "c-9", "1"), form % ("1000002$1", "c-9", "1"), form % ("1000002", "", "1"),
+                     form % ("1000002", "c" * 128, "1"), form % ("1000002", "c-9", "x"),
+                     "chnId=c-9&deviceId=1000002&label=1", "deviceId=1000002&chnId=c-9&label=1&",
+                     "deviceId=1000002&chnId=c-9"):
+            with self.subTest(body=body[:80]):
+                self.assertEqual(400, self.client.exchange("cuGetSCSChnStatus", 4, body, OCTET).status)
+        self.assertEqual(400, self.client.exchange("cuGetSCSChnStatus", 5, form % ("1000002", "c-9", "1")).status,
+                         "no content type")
+        self.assertEqual(200, self.client.exchange("cuGetSCSChnStatus", 6, form % ("1000002", "c" * 127, "1"),
+                                                   OCTET).status)
+
     def test_a_forged_answer_goes_out_as_told_once(self):
         self.assertEqual(200, self.client.exchange("cuConnectToDMS", 1, LOGIN).status)
         self.server.command("forge cuEnvQuery 200 PG5vdCBhIGRvY3VtZW50")
@@ -155,6 +175,10 @@ class PesServerTest(unittest.TestCase):
         self.server.command("forge cuEnvQuery 500 ")
         refused = self.client.exchange("cuEnvQuery", 4, form, OCTET)
         self.assertEqual((500, b""), (refused.status, refused.body))
+        self.server.command("forge cuEnvQuery 200 cmVzPTA= mcdDevControl")
+        other = self.client.exchange("cuEnvQuery", 5, form, OCTET)
+        self.assertEqual(("mcdDevControl", "5", b"res=0"), (other.operation, other.cfl["sequence"], other.body),
+                         "answered under another operation")
 
     def test_reports_are_pushed_as_the_platform_pushes_them(self):
         self.assertEqual(200, self.client.exchange("cuConnectToDMS", 1, LOGIN).status)

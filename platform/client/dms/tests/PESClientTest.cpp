@@ -181,28 +181,35 @@ TEST_F(PESClientTest, EnvironmentQueryFailuresReachTheCaller) {
   }
 }
 
-// A query the server never answers waits for its reply until the waiting
-// time-out has passed on the virtual clock, then is dropped: the caller
-// hears nothing (its own wait ends it), and the module serves on.
+// A query the server never answers (an environment query, a channel
+// status) waits for its reply until the waiting time-out has passed on the
+// virtual clock, then is dropped: the caller hears nothing (its own wait
+// ends it), and the module serves on.
 TEST_F(PESClientTest, AQueryWithoutAReplyIsDroppedAfterTheTimeOut) {
-  ASSERT_NO_FATAL_FAILURE(StartLoggedIn({"--fault", "cuEnvQuery#1:silent"}));
-  int32_t seq = 0;
-  Post<QueryAHostAbilityMsg>(VPSDK_CMD_QUERY_A_HOST_ABILITY, "host1", [](QueryAHostAbilityMsg&) {}, &seq);
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn({"--fault", "cuEnvQuery#1:silent", "--fault", "cuGetSCSChnStatus#1:silent"}));
+  const auto toHost = [](GetSCSChnStatusMsg& b) { BoundedCopy(b.m_deviceId, "host1"); };
+  int32_t query = 0;
+  int32_t status = 0;
+  Post<QueryAHostAbilityMsg>(VPSDK_CMD_QUERY_A_HOST_ABILITY, "host1", [](QueryAHostAbilityMsg&) {}, &query);
+  Post<GetSCSChnStatusMsg>(VPSDK_CMD_GET_SCS_CHN_STATUS, "chn-a", toHost, &status);
   ASSERT_TRUE(WaitJournalCount("cuEnvQuery", 1));
-  ASSERT_TRUE(server_->waitFor([&] { return pes_->WaitingCount() == 1; }));
+  ASSERT_TRUE(WaitJournalCount("cuGetSCSChnStatus", 1));
+  ASSERT_TRUE(server_->waitFor([&] { return pes_->WaitingCount() == 2; }));
   const int64_t timeout = config_.waitingTimeoutMs;
-  // The purge ticks up to the time-out itself keep it: it is dropped once
-  // older than the time-out, at the tick after.
+  // The purge ticks up to the time-out itself keep them: they are dropped
+  // once older than the time-out, at the tick after.
   const int waiters = clock_.waiterCount();
   clock_.advance(timeout);
   ASSERT_TRUE(clock_.settle(waiters)) << "the timers have posted the ticks' clean-ups";
   // A request queued after the clean-ups is answered once they are done.
   EXPECT_EQ(PESClientMdl::kNotServed, ResultOf(Ask<SetRoadGateCmdMsg>(VPSDK_CMD_SET_ROAD_GATE_CMD, "host1")));
-  EXPECT_EQ(1u, pes_->WaitingCount()) << "not yet older than the time-out";
+  EXPECT_EQ(2u, pes_->WaitingCount()) << "not yet older than the time-out";
+  EXPECT_FALSE(recorder_->Answered(query) || recorder_->Answered(status)) << "before the tick";
   clock_.advance(VPSDKModule::kWaitingPurgePeriodMs);
   EXPECT_TRUE(server_->waitFor([&] { return pes_->WaitingCount() == 0; }));
-  EXPECT_FALSE(recorder_->Answered(seq));
+  EXPECT_FALSE(recorder_->Answered(query) || recorder_->Answered(status)) << "after the tick";
   EXPECT_EQ(0, ResultOf(Ask<QueryAHostAbilityMsg>(VPSDK_CMD_QUERY_A_HOST_ABILITY, "host1"))) << "served on";
+  EXPECT_EQ(0, ResultOf(Ask<GetSCSChnStatusMsg>(VPSDK_CMD_GET_SCS_CHN_STATUS, "chn-a", toHost))) << "served on";
 }
 
 // A power-grid command: the session's user, the device, the command, the
@@ -252,6 +259,89 @@ TEST_F(PESClientTest, ADeviceControlNamesTheDeviceAndItsItem) {
   EXPECT_EQ("", Field("mcdDevControl", 2, "_ctrID"));
   EXPECT_EQ(kRefused, control("other1", "fan-1", 1));
   EXPECT_EQ(VPSDK_RET_NOT_IN_TREE, control("host9", "fan-1", 1));
+}
+
+// The SCS service's status of a channel: the caller's device, channel and
+// label go out as they stand, and the reply's result code, device type,
+// time, number and description come back into the body (a reply without a
+// description leaves it empty).
+TEST_F(PESClientTest, AChannelStatusAsksWithTheCallersIdsAndReturnsTheStatus) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  ASSERT_TRUE(server_->command("scs chn-a res=0&devType=3&time=2026-01-02 03:04:05&var=7&des=online"));
+  const auto status = [&](const char* channel, const char* device, int32_t label) {
+    return Ask<GetSCSChnStatusMsg>(VPSDK_CMD_GET_SCS_CHN_STATUS, channel, [&](GetSCSChnStatusMsg& b) {
+      BoundedCopy(b.m_deviceId, device);
+      if (label != 1) b.m_label = label;
+    });
+  };
+  const auto heard = [](const VPSDKMessagePtr& answer) {
+    const auto& b = *answer->Body<GetSCSChnStatusMsg>();
+    return std::to_string(b.m_res) + "|" + std::to_string(b.m_devType) + "|" + b.m_time + "|" +
+           std::to_string(b.m_var) + "|" + b.m_des;
+  };
+  struct Row {
+    const char* what;
+    const char* channel;
+    int32_t label;
+    const char* forged;  // base64 of an accepted reply the stand-in sends instead ("" none)
+    const char* status;  // what the body holds afterwards
+  } const rows[] = {
+      {"a channel the server knows", "chn-a", -7, "", "0|3|2026-01-02 03:04:05|7|online"},
+      {"a channel it was told nothing of", "host1$1$0$1", 1, "", "-1|0||-1|"},
+      {"a reply without the description", "chn-a", 2147483647, "cmVzPTQmY2huSWQ9Y2huLWEmZGV2VHlwZT0yJnRpbWU9dCZ2YXI9OQ==",
+       "4|2|t|9|"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.forged[0] != 0) ASSERT_TRUE(server_->command(std::string("forge cuGetSCSChnStatus 200 ") + row.forged));
+    const size_t before = server_->linesOf("cuGetSCSChnStatus").size();
+    const VPSDKMessagePtr answer = status(row.channel, "host1", row.label);
+    ASSERT_EQ(0, ResultOf(answer));
+    EXPECT_EQ(row.status, heard(answer));
+    ASSERT_EQ(before + 1, server_->linesOf("cuGetSCSChnStatus").size());
+    EXPECT_EQ("host1", Field("cuGetSCSChnStatus", before, "deviceId"));
+    EXPECT_EQ(row.channel, Field("cuGetSCSChnStatus", before, "chnId"));
+    EXPECT_EQ(std::to_string(row.label), Field("cuGetSCSChnStatus", before, "label"));
+  }
+}
+
+// What the caller hears when the channel status goes wrong; the body keeps
+// its defaults. An unknown device is the server's to refuse: the request
+// names it as the caller gave it.
+TEST_F(PESClientTest, ChannelStatusFailuresReachTheCaller) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  struct Row {
+    const char* what;
+    const char* command;  // told the stand-in first ("" none)
+    const char* device;
+    int32_t heard;
+  } const rows[] = {
+      {"refused", "refuse cuGetSCSChnStatus 500", "host1", PESClientMdl::kRefusedBase + 500},
+      {"a device the server does not serve", "", "other1", kRefused},
+      {"a device nobody knows", "", "host9", kRefused},
+      {"no device", "", "", kRefused},
+      // Answered under an operation whose reader does not take the body.
+      {"a reply that does not decode", "forge cuGetSCSChnStatus 200 cmVzPTA= cuDoorProgram", "host1",
+       VPSDK_RET_BAD_REPLY},
+      {"a reply of another operation", "forge cuGetSCSChnStatus 200 cmVzPTA= mcdDevControl", "host1",
+       VPSDK_RET_BAD_REPLY},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.command[0] != 0) ASSERT_TRUE(server_->command(row.command));
+    const size_t before = server_->linesOf("cuGetSCSChnStatus").size();
+    const VPSDKMessagePtr answer = Ask<GetSCSChnStatusMsg>(VPSDK_CMD_GET_SCS_CHN_STATUS, "chn-a",
+                                                           [&](GetSCSChnStatusMsg& b) { BoundedCopy(b.m_deviceId, row.device); });
+    EXPECT_EQ(row.heard, ResultOf(answer));
+    ASSERT_TRUE(answer);
+    const auto& b = *answer->Body<GetSCSChnStatusMsg>();
+    EXPECT_EQ(-1, b.m_res);
+    EXPECT_EQ(-1, b.m_var);
+    EXPECT_EQ(before + 1, server_->linesOf("cuGetSCSChnStatus").size());
+  }
+  EXPECT_EQ(0, ResultOf(Ask<GetSCSChnStatusMsg>(VPSDK_CMD_GET_SCS_CHN_STATUS, "chn-a",
+                                                 [](GetSCSChnStatusMsg& b) { BoundedCopy(b.m_deviceId, "host1"); })))
+      << "served on";
 }
 
 // The environment reports the server pushes become the caller's notices by
