@@ -12,6 +12,7 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
+#include "platform/client/dms/FieldFit.h"
 #include "platform/client/tree/DGroupParser.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/alarm/AlarmQueryMessages.h"
@@ -167,13 +168,13 @@ int32_t ADSClientSession::HandleSchemeInvalidate(VPSDKMessage* msg) {
 }
 
 int32_t ADSClientSession::SendClientAlarm(const char* deviceId, int32_t channel, int32_t type, int32_t status,
-                                          int64_t alarmTime, const char* text, VPSDKMessage* msg) {
+                                          uint32_t alarmTime, const char* text, VPSDKMessage* msg) {
   auto request = dsl::MakeRef<cfl::CFLClientAlarmRequest>();
   BoundedCopy(request->deviceId, deviceId);
   request->channel = channel;
   request->type = type;
   request->status = status;
-  request->alarmTime = static_cast<uint32_t>(alarmTime);
+  request->alarmTime = alarmTime;
   BoundedCopy(request->messageData, text);
   request->clientID = m_userId;
   return SendAndWait(std::move(request), msg);
@@ -182,8 +183,9 @@ int32_t ADSClientSession::SendClientAlarm(const char* deviceId, int32_t channel,
 int32_t ADSClientSession::HandleRequestAlarm(VPSDKMessage* msg) {
   auto* body = msg ? msg->Body<RequestAlarmMsg>() : nullptr;
   if (body == nullptr) return kNoBody;
+  // A 32-bit time goes out with its bits as they stand.
   return SendClientAlarm(body->m_deviceId, body->m_channelNo, body->m_alarmType, body->m_alarmStatus,
-                         body->m_alarmTime, body->m_message, msg);
+                         static_cast<uint32_t>(body->m_alarmTime), body->m_message, msg);
 }
 
 int32_t ADSClientSession::HandleClientAlarmToServer(VPSDKMessage* msg) {
@@ -192,8 +194,10 @@ int32_t ADSClientSession::HandleClientAlarmToServer(VPSDKMessage* msg) {
   DGP::DGroupParser* tree = Entity() ? ParserOf(Entity()->GetMainTree()) : nullptr;
   DGP::EncChannelInfo encoder;
   if (tree == nullptr || tree->GetChannelInfo(body->m_channelId, &encoder) != 0) return VPSDK_RET_NOT_IN_TREE;
+  uint32_t alarmTime = 0;
+  if (!FieldFit()(alarmTime, body->m_alarmTime)) return kValueDoesNotFit;
   return SendClientAlarm(encoder.deviceId.c_str(), encoder.channelIndex, body->m_alarmType, body->m_alarmStatus,
-                         body->m_alarmTime, body->m_message, msg);
+                         alarmTime, body->m_message, msg);
 }
 
 int32_t ADSClientSession::HandleQueryDoorInAndOut(VPSDKMessage* msg) {
@@ -201,8 +205,12 @@ int32_t ADSClientSession::HandleQueryDoorInAndOut(VPSDKMessage* msg) {
   if (body == nullptr) return kNoBody;
   auto request = dsl::MakeRef<cfl::CFLCUQueryDoorInAndOutRequest>();
   if (body->m_depId[0] != 0) BoundedCopy(request->szDepId, body->m_depId);
-  request->timeBegin = static_cast<uint64_t>(body->m_timeBegin);
-  request->timeEnd = static_cast<uint64_t>(body->m_timeEnd);
+  // The times are written "%u": only a 32-bit one reaches the server whole.
+  uint32_t begin = 0;
+  uint32_t end = 0;
+  if (!FieldFit()(begin, body->m_timeBegin)(end, body->m_timeEnd)) return kValueDoesNotFit;
+  request->timeBegin = begin;
+  request->timeEnd = end;
   return SendAndWait(std::move(request), msg);
 }
 
@@ -345,16 +353,16 @@ int32_t ADSClientSession::ResolveQueryChannel(const AlarmQueryCondition& conditi
 
 namespace {
 
-// The filters the page and extended queries share.
+// The filters the page and extended queries share; false when a time does
+// not fit its 32-bit field (nothing is to be sent).
 template <class Request>
-void FillQueryFilters(Request& request, const QueryAlarmMsg& body, const std::string& device, int32_t channel,
+bool FillQueryFilters(Request& request, const QueryAlarmMsg& body, const std::string& device, int32_t channel,
                       int32_t userId) {
   const AlarmQueryCondition& c = body.m_condition;
+  FieldFit fit;
+  if (!fit(request.startTime, c.startTime).Unsigned(request.endtime, c.endTime)) return false;
   BoundedCopy(request.devid, device.c_str());
   request.channelno = channel;
-  // Times travel as their low 32 bits.
-  request.startTime = static_cast<uint32_t>(c.startTime);
-  request.endtime = static_cast<int32_t>(static_cast<uint32_t>(c.endTime));
   if (c.alarmLevel == -1) {
     request.alarmLevel = 0;
     request.handle = -1;
@@ -369,6 +377,7 @@ void FillQueryFilters(Request& request, const QueryAlarmMsg& body, const std::st
   request.count = static_cast<uint32_t>(body.m_count);
   request.userId = static_cast<uint32_t>(userId);
   if (body.m_planName[0] != 0) BoundedCopy(request.planname, body.m_planName);
+  return true;
 }
 
 }  // namespace
@@ -384,7 +393,7 @@ int32_t ADSClientSession::HandleQueryAlarm(VPSDKMessage* msg) {
     return rc;
   }
   auto request = dsl::MakeRef<cfl::CFLCUQueryAlarmRequest>();
-  FillQueryFilters(*request, *body, device, channel, m_userId);
+  if (!FillQueryFilters(*request, *body, device, channel, m_userId)) return kValueDoesNotFit;
   return SendAndWait(std::move(request), msg);
 }
 
@@ -404,7 +413,7 @@ int32_t ADSClientSession::HandleQueryAlarmEx(VPSDKMessage* msg) {
       rc != 0) {
     return rc;
   }
-  FillQueryFilters(*request, *body, device, channel, m_userId);
+  if (!FillQueryFilters(*request, *body, device, channel, m_userId)) return kValueDoesNotFit;
   return SendAndWait(std::move(request), msg);
 }
 
@@ -427,8 +436,7 @@ int32_t ADSClientSession::HandleQueryAlarmCount(VPSDKMessage* msg) {
     request->channelno = static_cast<uint32_t>(channel);
     request->alarmtype = static_cast<uint32_t>(c.alarmType);
   }
-  request->startTime = static_cast<uint32_t>(c.startTime);
-  request->endtime = static_cast<uint32_t>(c.endTime);
+  if (!FieldFit()(request->startTime, c.startTime)(request->endtime, c.endTime)) return kValueDoesNotFit;
   request->alarmLevel = static_cast<uint32_t>(c.alarmLevel);
   request->source = static_cast<uint32_t>(c.source);
   request->devtype = static_cast<uint32_t>(c.deviceType);
@@ -444,14 +452,14 @@ namespace {
 
 // The filters the video-alarm page and count queries share. The deal-state
 // mask goes as its number of significant bits and is spent: the message
-// keeps 0.
+// keeps 0. False, with nothing filled, when a time does not fit its 32-bit
+// field.
 template <class Request>
-void FillVideoAlarmFilters(Request& request, TodayVideoAlarmMsg& body, int32_t userId) {
+bool FillVideoAlarmFilters(Request& request, TodayVideoAlarmMsg& body, int32_t userId) {
   const VideoAlarmRecord& r = body.m_record;
+  if (!FieldFit()(request.startTime, r.beginTime)(request.endtime, r.endTime)) return false;
   request.userId = static_cast<uint32_t>(userId);
   request.channelno = static_cast<uint32_t>(-1);
-  request.startTime = static_cast<uint32_t>(r.beginTime);
-  request.endtime = static_cast<uint32_t>(r.endTime);
   request.alarmLevel = static_cast<uint32_t>(body.m_alarmLevel);
   request.source = static_cast<uint32_t>(r.source);
   request.devtype = static_cast<uint32_t>(r.deviceType);
@@ -466,6 +474,7 @@ void FillVideoAlarmFilters(Request& request, TodayVideoAlarmMsg& body, int32_t u
   request.level_n = body.m_levels;
   request.channelId_n = body.m_channelIds;
   request.orderType = static_cast<uint32_t>(body.m_orderType);
+  return true;
 }
 
 }  // namespace
@@ -474,7 +483,7 @@ int32_t ADSClientSession::SendVideoAlarmQuery(VPSDKMessage* msg, bool structured
   auto* body = msg ? msg->Body<TodayVideoAlarmMsg>() : nullptr;
   if (body == nullptr) return kNoBody;
   auto request = dsl::MakeRef<cfl::CFLCUQueryAllAlarmRequest>();
-  FillVideoAlarmFilters(*request, *body, m_userId);
+  if (!FillVideoAlarmFilters(*request, *body, m_userId)) return kValueDoesNotFit;
   const VideoAlarmRecord& r = body->m_record;
   request->type = static_cast<uint32_t>(r.type);
   request->channelAlarmType = static_cast<uint32_t>(r.channelAlarmType);
@@ -496,7 +505,7 @@ int32_t ADSClientSession::HandleVideoAlarmCount(VPSDKMessage* msg) {
   auto* body = msg ? msg->Body<TodayVideoAlarmMsg>() : nullptr;
   if (body == nullptr) return kNoBody;
   auto request = dsl::MakeRef<cfl::CFLCUQueryAllAlarmCountRequest>();
-  FillVideoAlarmFilters(*request, *body, m_userId);
+  if (!FillVideoAlarmFilters(*request, *body, m_userId)) return kValueDoesNotFit;
   return SendAndWait(std::move(request), msg);
 }
 
@@ -505,6 +514,15 @@ int32_t ADSClientSession::HandleVideoAlarmCount(VPSDKMessage* msg) {
 namespace {
 
 constexpr size_t kUpdateMessageMax = 1023;  // "cuAlarmUpdate" carries less than the confirmation
+
+// The caller's status, level and times in the fields both confirmations
+// share; false when one does not fit.
+template <class Request>
+bool FitConfirmation(const AlarmConfirmRecord& r, Request& request) {
+  FieldFit fit;
+  fit(request.status, r.status)(request.alarmLevel, r.alarmLevel)(request.alarmTime, r.alarmTime);
+  return static_cast<bool>(fit(request.confirmTime, r.confirmTime));
+}
 
 // The unit type whose record an alarm type's channel id names.
 int32_t ConfirmUnitOf(int32_t type) {
@@ -546,32 +564,27 @@ int32_t ADSClientSession::HandleConfirmAlarm(VPSDKMessage* msg) {
   int32_t channel = 0;
   if (!ConfirmTarget(r, &device, &channel)) return VPSDK_RET_NOT_IN_TREE;
   const std::string text(r.message, strnlen(r.message, sizeof r.message));
-  // Times and the level travel as their low 32 bits.
+  // The status is one byte on the wire, the times and the level 32 bits: a
+  // value they cannot hold is refused, never sent wrapped.
   if (r.confirmFlag != 0) {
     auto request = dsl::MakeRef<cfl::CFLCUAlarmUpdateConfirmRequest>();
+    if (!FitConfirmation(r, *request)) return kValueDoesNotFit;
     request->channel = static_cast<uint32_t>(channel);
     BoundedCopy(request->deviceId, device.c_str());
     request->type = static_cast<uint32_t>(r.alarmType);
-    request->status = static_cast<uint8_t>(r.status);
-    request->alarmLevel = static_cast<uint32_t>(r.alarmLevel);
-    request->alarmTime = static_cast<uint32_t>(r.alarmTime);
     request->userId = static_cast<uint32_t>(m_userId);
-    request->confirmTime = static_cast<uint32_t>(r.confirmTime);
     request->alarmNewLevel = 0;
     BoundedCopy(request->message, text.c_str());
     BoundedCopy(request->alarmId, r.alarmId);
     return SendAndWait(std::move(request), msg);
   }
   auto request = dsl::MakeRef<cfl::CFLCUAlarmUpdateRequest>();
+  if (!FitConfirmation(r, *request)) return kValueDoesNotFit;
   request->channelno = static_cast<uint32_t>(channel);
   BoundedCopy(request->devid, device.c_str());
   request->type = static_cast<uint32_t>(r.alarmType);
-  request->status = static_cast<uint8_t>(r.status);
-  request->alarmLevel = static_cast<uint32_t>(r.alarmLevel);
-  request->alarmTime = static_cast<uint32_t>(r.alarmTime);
   request->userId = static_cast<uint32_t>(m_userId);
   BoundedCopy(request->username, m_userName.empty() ? r.userName : m_userName.c_str());
-  request->confirmTime = static_cast<uint32_t>(r.confirmTime);
   request->alarmNewLevel = static_cast<uint32_t>(r.alarmNewLevel);
   BoundedCopy(request->alarmId, r.alarmId);
   BoundedCopy(request->message, text.substr(0, kUpdateMessageMax).c_str());

@@ -92,7 +92,7 @@ class ADSClientSession final : public LoginServerSession {
   // "CU_QueryAllAlarm", plain or with the structure type.
   int32_t SendVideoAlarmQuery(VPSDKMessage* msg, bool structured);
   // "CU_ClientAlarm" with the client's id.
-  int32_t SendClientAlarm(const char* deviceId, int32_t channel, int32_t type, int32_t status, int64_t alarmTime,
+  int32_t SendClientAlarm(const char* deviceId, int32_t channel, int32_t type, int32_t status, uint32_t alarmTime,
                           const char* text, VPSDKMessage* msg);
   // "size=<length>&xml=" and the document, as one body.
   int32_t SendSubscription(const char* xml, uint32_t length, VPSDKMessage* msg);

@@ -1,5 +1,6 @@
 #include "platform/client/dms/DMSClientSession.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "platform/client/cms/CMSDeviceTree.h"
@@ -8,6 +9,7 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
+#include "platform/client/dms/FieldFit.h"
 #include "platform/client/tree/DGroupParser.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/live/PtzMessages.h"
@@ -124,7 +126,12 @@ int32_t DMSClientSession::SendForChannel(VPSDKMessage* msg, bool byCameraId, Fil
     BoundedCopy(request->id, ch.deviceId.c_str());
   }
   request->extend = 1;
-  fill(*body, *request, ch);
+  // A fill that copies caller values through a FieldFit says whether they fit.
+  if constexpr (std::is_same_v<decltype(fill(*body, *request, ch)), bool>) {
+    if (!fill(*body, *request, ch)) return kValueDoesNotFit;
+  } else {
+    fill(*body, *request, ch);
+  }
   return SendAndWait(std::move(request), msg);
 }
 
@@ -173,31 +180,35 @@ int32_t DMSClientSession::PtzOpenOper(VPSDKMessage* msg) {
   return SendForChannel<PtzOpenOperMsg, cfl::CFLCUPtzRequest>(
       msg, false, [](PtzOpenOperMsg& b, cfl::CFLCUPtzRequest& r, const ResolvedChannel&) {
         const bool isSwitch = b.m_operCode == kSwitchOperation;
-        r.direct = isSwitch ? (b.m_open ? kSwitchOperation : kSwitchOffDirect) : static_cast<uint8_t>(b.m_operCode);
         r.stepY = isSwitch ? kSwitchStepY : 0;
         r.stop = static_cast<uint32_t>(b.m_open ^ 1u);
+        // The code is one byte on the wire.
+        FieldFit fit;
+        return static_cast<bool>(fit(r.direct, isSwitch ? (b.m_open ? kSwitchOperation : kSwitchOffDirect) : b.m_operCode));
       });
 }
 
 int32_t DMSClientSession::PtzPrePointOper(VPSDKMessage* msg) {
   return SendForChannel<PtzPrePointOperMsg, cfl::CFLCUPointRequest>(
       msg, false, [](PtzPrePointOperMsg& b, cfl::CFLCUPointRequest& r, const ResolvedChannel& ch) {
-        r.type = static_cast<uint8_t>(b.m_pointType);
         r.point = b.m_point;
         BoundedCopy(r.filename, b.m_filename);
         BoundedCopy(r.sn, ch.sn.c_str());
+        FieldFit fit;  // the operation code is one byte on the wire
+        return static_cast<bool>(fit(r.type, b.m_pointType));
       });
 }
 
 int32_t DMSClientSession::PtzTimePrePointOper(VPSDKMessage* msg) {
   return SendForChannel<PtzTimePrePointOperMsg, cfl::CFLCUPointRequest>(
       msg, false, [](PtzTimePrePointOperMsg& b, cfl::CFLCUPointRequest& r, const ResolvedChannel&) {
-        r.type = static_cast<uint8_t>(b.m_pointType);
         r.point = b.m_point;
         r.extend = kExtendAll;
         BoundedCopy(r.filename, b.m_filename);
         BoundedCopy(r.begintime, b.m_begintime);
         BoundedCopy(r.endtime, b.m_endtime);
+        FieldFit fit;  // the operation code is one byte on the wire
+        return static_cast<bool>(fit(r.type, b.m_pointType));
       });
 }
 

@@ -17,6 +17,7 @@
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/dms/DMSClientSession.h"
+#include "platform/client/dms/FieldFit.h"
 #include "platform/protocol/alarm/AlarmHostMessages.h"
 #include "platform/protocol/alarm/AlarmReportMessages.h"
 #include "platform/protocol/alarm/IvsMessages.h"
@@ -383,7 +384,8 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
          const ResolvedChannel ch = ChannelOf(s, CameraOf(b));
          auto r = dsl::MakeRef<cfl::CFLCUSnapRequest>();
          BoundedCopy(r->id, ch.deviceId.c_str());
-         r->channelno = static_cast<uint8_t>(ch.channelNo);
+         // The channel is one byte on the wire: one past it is not sent as another.
+         if (!FieldFit()(r->channelno, ch.channelNo)) return kValueDoesNotFit;
          return s.SendAndWait(std::move(r), m);
        })},
       // Disc burners and the encode plan of an interrogation room's device.

@@ -10,6 +10,7 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
+#include "platform/client/dms/FieldFit.h"
 #include "platform/client/tree/DGroupParser.h"
 #include "platform/protocol/alarm/AlarmHostMessages.h"
 #include "platform/protocol/recording/PtzConfigMessages.h"
@@ -79,8 +80,9 @@ bool PESClientSession::ChannelOfUnit(const char* channelId, int32_t unitType, st
 }
 
 // The request's first value is the target's kind, the second the state to
-// set; its two 64-bit values the period's start and end. The user id stays
-// 0: the platform knows the client by the CFL header.
+// set; its two 64-bit values the period's start and end, each an unsigned
+// 32-bit field (kValueDoesNotFit when one is not). The user id stays 0: the
+// platform knows the client by the CFL header.
 int32_t PESClientSession::HandleSetAlarmHost(VPSDKMessage* msg) {
   auto* body = msg ? msg->Body<SetAHostMsg>() : nullptr;
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
@@ -94,9 +96,9 @@ int32_t PESClientSession::HandleSetAlarmHost(VPSDKMessage* msg) {
   } else {
     BoundedCopy(request->DeviceId, body->m_channelId);
   }
-  request->Type = static_cast<uint32_t>(body->m_values[1]);
-  request->StartTime = static_cast<uint32_t>(body->m_params[0]);
-  request->EndTime = static_cast<uint32_t>(body->m_params[1]);
+  FieldFit fit;
+  fit(request->Type, body->m_values[1])(request->StartTime, body->m_params[0])(request->EndTime, body->m_params[1]);
+  if (!fit) return kValueDoesNotFit;
   std::string text;
   if (!LargeBodyOf(*request, &text)) return kNotBuilt;
   return SendBodyAndWait(std::move(request), text, msg);
@@ -119,8 +121,9 @@ bool PESClientSession::DeviceOfId(const char* id, std::string* device) {
 }
 
 // The door's channel of the tree as "<device>$<number>"; the command is the
-// program's type, the two 64-bit values its period. The user id stays 0:
-// the platform knows the client by the CFL header.
+// program's type, the two 64-bit values its period, each an unsigned 32-bit
+// field (kValueDoesNotFit when one is not). The user id stays 0: the
+// platform knows the client by the CFL header.
 int32_t PESClientSession::HandleDoorProgram(VPSDKMessage* msg) {
   auto* body = msg ? msg->Body<SetDoorCmdMsg>() : nullptr;
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
@@ -129,9 +132,9 @@ int32_t PESClientSession::HandleDoorProgram(VPSDKMessage* msg) {
   if (!ChannelOfUnit(body->m_channelId, kDoorUnit, &device, &channel)) return VPSDK_RET_NOT_IN_TREE;
   auto request = dsl::MakeRef<cfl::CFLCUDoorProgramRequest>();
   BoundedCopy(request->DeviceId, (device + "$" + std::to_string(channel)).c_str());
-  request->Type = static_cast<uint32_t>(body->m_command);
-  request->StartTime = static_cast<uint32_t>(body->m_values[0]);
-  request->EndTime = static_cast<uint32_t>(body->m_values[1]);
+  FieldFit fit;
+  fit(request->Type, body->m_command)(request->StartTime, body->m_values[0])(request->EndTime, body->m_values[1]);
+  if (!fit) return kValueDoesNotFit;
   std::string text;
   if (!LargeBodyOf(*request, &text)) return kNotBuilt;
   return SendBodyAndWait(std::move(request), text, msg);
@@ -151,7 +154,8 @@ int32_t PESClientSession::HandleEnvQuery(VPSDKMessage* msg, uint32_t devtype, ui
   return SendAndWait(std::move(request), msg);
 }
 
-// The session's user gives the command; no period and no channel.
+// The session's user gives the command, an unsigned 32-bit field
+// (kValueDoesNotFit for a negative one); no period and no channel.
 int32_t PESClientSession::HandlePowerGridControl(VPSDKMessage* msg) {
   auto* body = msg ? msg->Body<PowerGridControlMsg>() : nullptr;
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
@@ -160,7 +164,8 @@ int32_t PESClientSession::HandlePowerGridControl(VPSDKMessage* msg) {
   auto request = dsl::MakeRef<cfl::CFLCUSetElectricNetRequest>();
   request->UserId = static_cast<uint32_t>(m_userId);
   BoundedCopy(request->DeviceId, device.c_str());
-  request->Type = static_cast<uint32_t>(body->m_value);
+  FieldFit fit;
+  if (!fit(request->Type, body->m_value)) return kValueDoesNotFit;
   std::string text;
   if (!LargeBodyOf(*request, &text)) return kNotBuilt;
   return SendBodyAndWait(std::move(request), text, msg);

@@ -36,17 +36,20 @@ class PESClientSession final : public LoginServerSession {
   ~PESClientSession() override;
 
   // VPSDK_CMD_SET_A_HOST: 9 when a host channel the request names (target
-  // kinds 2 to 4) is not in the tree, kNotBuilt, or the send's code.
+  // kinds 2 to 4) is not in the tree, kValueDoesNotFit (FieldFit.h) for a
+  // state or time its field cannot hold, kNotBuilt, or the send's code.
   int32_t HandleSetAlarmHost(VPSDKMessage* msg);
   // VPSDK_CMD_SET_DOOR_CMD: the program of the tree's door channel (9 when
-  // the tree holds no such door), kNotBuilt, or the send's code.
+  // the tree holds no such door), kValueDoesNotFit, kNotBuilt, or the send's
+  // code.
   int32_t HandleDoorProgram(VPSDKMessage* msg);
   // VPSDK_CMD_QUERY_A_HOST_ABILITY, VPSDK_CMD_QUERY_DEF_INFO and
   // VPSDK_CMD_QUERY_DOOR_INFO: the query of that device kind and sub-type
   // about the device of the request's id (9 when the tree does not hold it).
   int32_t HandleEnvQuery(VPSDKMessage* msg, uint32_t devtype, uint32_t subType);
   // VPSDK_CMD_POWER_GRID_CONTROL: the command to the device of the request's
-  // id (9 when the tree does not hold it), kNotBuilt, or the send's code.
+  // id (9 when the tree does not hold it), kValueDoesNotFit, kNotBuilt, or
+  // the send's code.
   int32_t HandlePowerGridControl(VPSDKMessage* msg);
   // VPSDK_CMD_MCD_DEV_CONTROL: the control of the device of the request's id
   // (9 when the tree does not hold it), or the send's code.

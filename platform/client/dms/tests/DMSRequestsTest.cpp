@@ -1,6 +1,7 @@
 // The device-management session's request builders and the option commands
 // of the features, each request against the stand-in server: what reaches
 // the wire, and what the reply leaves in the request.
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/client/dms/FieldFit.h"
 #include "platform/client/dms/tests/DmsFixture.h"
 
 namespace VPSdk::server_test {
@@ -115,6 +117,81 @@ TEST_F(DMSRequestsTest, BuildersFillTheirRequests) {
   for (const BuilderCase& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectSentOnce(c.operation, [&] { return c.send(*this); }, c.fields);
+  }
+}
+
+// The open operation's code, a preset's operation code and a snapshot's
+// channel are one byte on the wire: a caller's value past it (or negative)
+// is refused with nothing sent, where it went out as its low byte (256 as
+// 0); the byte's bounds go out as they stand (what the server answers them
+// is its own affair).
+TEST_F(DMSRequestsTest, OneByteCodesThatDoNotFitAreRefusedUnsent) {
+  ASSERT_NO_FATAL_FAILURE(StartConfirmed());
+  const char* ch = "dev1$1$0$2";
+  const auto open = [&](int32_t code) {
+    return [=, this] {
+      return Post<PtzOpenOperMsg>(VPSDK_CMD_PTZ_OPEN_OPER, ch, [=](PtzOpenOperMsg& b) {
+        b.m_operCode = code;
+        b.m_open = 1;
+      });
+    };
+  };
+  const auto preset = [&](int32_t type) {
+    return [=, this] {
+      return Post<PtzPrePointOperMsg>(VPSDK_CMD_PTZ_PRE_POINT_OPER, ch, [=](PtzPrePointOperMsg& b) {
+        b.m_point = 5;
+        b.m_pointType = type;
+      });
+    };
+  };
+  const auto timed = [&](int32_t type) {
+    return [=, this] {
+      return Post<PtzTimePrePointOperMsg>(VPSDK_CMD_PTZ_TIME_PRE_POINT_OPER, ch,
+                                          [=](PtzTimePrePointOperMsg& b) { b.m_pointType = type; });
+    };
+  };
+  const auto snapshot = [&](const char* camera) {
+    return [=, this] {
+      RemoteDeviceSnapMsg* body = nullptr;
+      const int32_t seq = static_cast<int32_t>(entity_->NextSequence());
+      VPSDKMessagePtr msg = cms_test::Request<RemoteDeviceSnapMsg>(VPSDK_CMD_REMOTE_DEVICE_SNAP, seq, &body);
+      BoundedCopy(body->m_serverId, "dms1");
+      BoundedCopy(body->m_cameraId, camera);
+      EXPECT_EQ(0, msg->Post(dms_, recorder_.get(), 0));
+      return recorder_->WaitAnswer(seq);
+    };
+  };
+  struct Row {
+    const char* what;
+    std::function<VPSDKMessagePtr()> send;
+    const char* operation;
+    const char* key;
+    const char* value;  // "" when refused
+  } const rows[] = {
+      // A camera the tree does not hold names its own channel number.
+      {"a snapshot of channel 255", snapshot("dev1$1$0$255"), "cuSnapPic", "channelno", "255"},
+      {"a snapshot of channel 256", snapshot("dev1$1$0$256"), "cuSnapPic", "channelno", ""},
+      {"the largest open code", open(255), "cuPtz", "direct", "255"},
+      {"an open code past its byte", open(256), "cuPtz", "direct", ""},
+      {"a negative open code", open(-1), "cuPtz", "direct", ""},
+      {"the smallest preset code", preset(0), "cuPrePoint", "type", "0"},
+      {"a preset code past its byte", preset(258), "cuPrePoint", "type", ""},
+      {"the largest timed preset code", timed(255), "cuPrePoint", "type", "255"},
+      {"a negative timed preset code", timed(-3), "cuPrePoint", "type", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const size_t before = server_->linesOf(row.operation).size();
+    const VPSDKMessagePtr answer = row.send();
+    ASSERT_TRUE(answer);
+    if (row.value[0] == 0) {
+      EXPECT_EQ(kValueDoesNotFit, answer->GetInnerMsg()->m_retVal);
+      EXPECT_EQ(before, server_->linesOf(row.operation).size()) << "nothing was sent";
+      continue;
+    }
+    EXPECT_NE(kValueDoesNotFit, answer->GetInnerMsg()->m_retVal);
+    ASSERT_EQ(before + 1, server_->linesOf(row.operation).size());
+    EXPECT_EQ(row.value, Field(row.operation, before, row.key));
   }
 }
 
