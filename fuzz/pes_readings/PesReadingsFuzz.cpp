@@ -1,8 +1,9 @@
 // Fuzzes what the power-environment module reads of its server: an
 // environment query's reply (its entries' counted data split into fields,
 // lines and defence zones), a pushed environment report (the notice it
-// becomes and its value) and a monitoring device's data report (its
-// records). The first byte picks the class, the rest is the received PDU.
+// becomes and its value), a monitoring device's data report (its records)
+// and a channel status reply (the caller's body it fills). The first byte
+// picks the class, the rest is the received PDU.
 #include <vector>
 
 #include "fuzz/live_common/LiveFuzz.h"
@@ -15,6 +16,7 @@ const livefuzz::Make kClasses[] = {
     make<cfl::CFLCUEnvQueryResponse>(),
     make<cfl::CFLCUEnvReportRequest>(),
     make<cfl::CFLMCDReportDevDataRequest>(),
+    make<cfl::CFLCUGetSCSChnStateResponse>(),
 };
 }  // namespace
 
@@ -33,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (device->parseBody(body, static_cast<size_t>(length)) == 0) {
         (void)VPSdk::McdRecordsOf(device->dataRecords).size();
       }
+    } else if (auto* status = dynamic_cast<cfl::CFLCUGetSCSChnStateResponse*>(&m)) {
+      VPSdk::GetSCSChnStatusMsg body;
+      VPSdk::ReadSCSChnStatus(*status, &body);
     }
   });
 }

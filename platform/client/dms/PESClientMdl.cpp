@@ -15,7 +15,6 @@
 #include "platform/protocol/alarm/AlarmFamilyMessages.h"
 #include "platform/protocol/devices/StatusMessages.h"
 #include "platform/protocol/framework/CFL_Registry.h"
-#include "platform/protocol/recording/PtzConfigMessages.h"
 #include "platform/protocol/sessions/SessionsMessages.h"
 #include "platform/protocol/site/SiteMessages.h"
 
@@ -268,11 +267,7 @@ void PESClientMdl::AnswerSCSChnStatus(cfl::CFLMessage* reply, VPSDKMessage* wait
     waiting->Reply(VPSDK_RET_BAD_REPLY);
     return;
   }
-  b->m_res = answer->res;
-  b->m_devType = answer->devType;
-  BoundedCopy(b->m_time, answer->time);
-  b->m_var = answer->var;
-  BoundedCopy(b->m_des, answer->des);
+  ReadSCSChnStatus(*answer, b);
   waiting->Reply(0);
 }
 

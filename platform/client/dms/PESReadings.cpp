@@ -122,4 +122,12 @@ std::vector<McdDataRecord> McdRecordsOf(const std::list<cfl::MCDDataRecord>& rec
   return out;
 }
 
+void ReadSCSChnStatus(const cfl::CFLCUGetSCSChnStateResponse& reply, GetSCSChnStatusMsg* body) {
+  body->m_res = reply.res;
+  body->m_devType = reply.devType;
+  BoundedCopy(body->m_time, reply.time);
+  body->m_var = reply.var;
+  BoundedCopy(body->m_des, reply.des);
+}
+
 }  // namespace VPSdk

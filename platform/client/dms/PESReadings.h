@@ -3,14 +3,16 @@
 // bytes, apart from any I/O so that each rule is one row of a table test and
 // one fuzz target: the used fields of an environment query's entries, the
 // defence zones and the text lines made of them, the notice a pushed
-// environment report becomes, and the records of a monitoring device's
-// data report. Pure functions; any thread.
+// environment report becomes, the records of a monitoring device's data
+// report, and a channel's status from the SCS service. Pure functions; any
+// thread.
 #include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
 
 #include "platform/client/core/bodies/EquipmentBodies.h"
+#include "platform/protocol/recording/PtzConfigMessages.h"
 #include "platform/protocol/site/MeterMessages.h"
 #include "platform/protocol/site/PowerEnvMessages.h"
 
@@ -56,5 +58,10 @@ EnvReportReading ReadEnvReport(const cfl::CFLCUEnvReportRequest& report);
 
 // The records of a monitoring device's data report, in order.
 std::vector<McdDataRecord> McdRecordsOf(const std::list<cfl::MCDDataRecord>& records);
+
+// A channel status reply's result code, device type, time, number and
+// description into the caller's body (each text bounded by its field); the
+// body's ids and label stay.
+void ReadSCSChnStatus(const cfl::CFLCUGetSCSChnStateResponse& reply, GetSCSChnStatusMsg* body);
 
 }  // namespace VPSdk
