@@ -138,6 +138,15 @@ def pairs_of(body):
     return [tuple(piece.split("=", 1)) for piece in pieces]
 
 
+def form_of(pdu, keys):
+    """The pairs of an "application/octet-stream" form request, by key, when
+    it holds exactly those keys in that order; None otherwise."""
+    pairs = pairs_of(pdu.body) if octet_stream(pdu) else None
+    if pairs is None or tuple(key for key, _ in pairs) != keys:
+        return None
+    return dict(pairs)
+
+
 def element_of(body, element, items):
     """The items of a large message's Params element, by name, when the
     element holds exactly those items in that order; None otherwise."""
@@ -226,10 +235,9 @@ def env_list_body(entries):
 
 @logged_in
 def on_env_query(server, conn, pdu):
-    pairs = pairs_of(pdu.body) if octet_stream(pdu) else None
-    if pairs is None or tuple(key for key, _ in pairs) != ENV_QUERY_KEYS:
+    form = form_of(pdu, ENV_QUERY_KEYS)
+    if form is None:
         return STATUS_BAD_REQUEST, b""
-    form = dict(pairs)
     question = (form["devtype"], form["subType"])
     if (any(form[k] != "0" for k in ("userId", "startTime", "endtime")) or question not in ENV_QUESTIONS
             or "$" in form["id"] or outside_tree(server, form["id"])):
@@ -250,10 +258,9 @@ def on_set_electric_net(server, conn, pdu):
 
 @logged_in
 def on_mcd_dev_control(server, conn, pdu):
-    pairs = pairs_of(pdu.body) if octet_stream(pdu) else None
-    if pairs is None or tuple(key for key, _ in pairs) != CONTROL_KEYS:
+    form = form_of(pdu, CONTROL_KEYS)
+    if form is None:
         return STATUS_BAD_REQUEST, b""
-    form = dict(pairs)
     if ("$" in form["id"] or outside_tree(server, form["id"])
             or len(form["_ctrID"]) > CONTROLLED_ITEM_MAX
             or not is_int(form["label"]) or not is_int(form["op"]) or form["param"] != ""):
@@ -264,10 +271,9 @@ def on_mcd_dev_control(server, conn, pdu):
 
 @logged_in
 def on_scs_chn_status(server, conn, pdu):
-    pairs = pairs_of(pdu.body) if octet_stream(pdu) else None
-    if pairs is None or tuple(key for key, _ in pairs) != SCS_QUERY_KEYS:
+    form = form_of(pdu, SCS_QUERY_KEYS)
+    if form is None:
         return STATUS_BAD_REQUEST, b""
-    form = dict(pairs)
     device, channel = form["deviceId"], form["chnId"]
     if ("$" in device or len(device) > DEVICE_ID_MAX or outside_tree(server, device)
             or not channel or len(channel) > CHANNEL_ID_MAX or not is_int(form["label"])):

@@ -739,54 +739,34 @@ TEST_F(ADSClientTest, CallerValuesThatDoNotFitTheirFieldsAreRefusedUnsent) {
       });
     };
   };
-  struct Row {
-    const char* what;
-    std::function<VPSDKMessagePtr()> send;
-    const char* operation;
-    const char* key;    // the field that went out ("" when refused)
-    const char* value;
-  } const rows[] = {
-      {"page start at the bound", page(kMax, 9), "cuQueryAlarm", "startTime", "4294967295"},
-      {"page end at the bound", page(0, kMax), "cuQueryAlarm", "endtime", "4294967295"},
-      {"page start past 32 bits", page(kMax + 1, 9), "cuQueryAlarm", "", ""},
-      {"page start in milliseconds", page(1700000000000, 9), "cuQueryAlarm", "", ""},
-      {"page end past 32 bits", page(0, (1LL << 32) + 100), "cuQueryAlarm", "", ""},
-      {"page start negative", page(-1, 9), "cuQueryAlarm", "", ""},
-      {"count end at the bound", count(0, kMax), "cuQueryAlarmCount", "endtime", "4294967295"},
-      {"count start past 32 bits", count(kMax + 1, 9), "cuQueryAlarmCount", "", ""},
-      {"count end negative", count(0, -5), "cuQueryAlarmCount", "", ""},
-      {"today's begin at the bound", today(kMax, 9), "CU_QueryAllAlarm", "startTime", "4294967295"},
-      {"today's end past 32 bits", today(0, kMax + 1), "CU_QueryAllAlarm", "", ""},
+  ExpectFitCases({
+      {"page start at the bound", page(kMax, 9), "cuQueryAlarm", {{"startTime", "4294967295"}}},
+      {"page end at the bound", page(0, kMax), "cuQueryAlarm", {{"endtime", "4294967295"}}},
+      {"page start past 32 bits", page(kMax + 1, 9), "cuQueryAlarm", {}},
+      {"page start in milliseconds", page(1700000000000, 9), "cuQueryAlarm", {}},
+      {"page end past 32 bits", page(0, (1LL << 32) + 100), "cuQueryAlarm", {}},
+      {"page start negative", page(-1, 9), "cuQueryAlarm", {}},
+      {"count end at the bound", count(0, kMax), "cuQueryAlarmCount", {{"endtime", "4294967295"}}},
+      {"count start past 32 bits", count(kMax + 1, 9), "cuQueryAlarmCount", {}},
+      {"count end negative", count(0, -5), "cuQueryAlarmCount", {}},
+      {"today's begin at the bound", today(kMax, 9), "CU_QueryAllAlarm", {{"startTime", "4294967295"}}},
+      {"today's end past 32 bits", today(0, kMax + 1), "CU_QueryAllAlarm", {}},
       {"confirmation level at the bound", confirm([](auto& r) { r.alarmLevel = kMax; }, 0), "cuAlarmUpdate",
-       "alarmLevel", "4294967295"},
+       {{"alarmLevel", "4294967295"}}},
       {"confirmation level past 32 bits", confirm([](auto& r) { r.alarmLevel = (1LL << 32) + 3; }, 0),
-       "cuAlarmUpdate", "", ""},
+       "cuAlarmUpdate", {}},
       {"confirmation time past 32 bits", confirm([](auto& r) { r.alarmTime = kMax + 1; }, 1),
-       "CU_AlarmUpdateConfirm", "", ""},
+       "CU_AlarmUpdateConfirm", {}},
       {"confirmation time at the bound", confirm([](auto& r) { r.confirmTime = kMax; }, 1), "CU_AlarmUpdateConfirm",
-       "confirmTime", "4294967295"},
-      {"status at its byte's bound", confirm([](auto& r) { r.status = 255; }, 0), "cuAlarmUpdate", "status", "255"},
-      {"status past its byte", confirm([](auto& r) { r.status = 256; }, 0), "cuAlarmUpdate", "", ""},
-      {"status negative", confirm([](auto& r) { r.status = -1; }, 1), "CU_AlarmUpdateConfirm", "", ""},
-      {"client alarm time at the bound", clientAlarm(kMax), "CU_ClientAlarm", "alarmTime", "4294967295"},
-      {"client alarm time past 32 bits", clientAlarm(kMax + 1), "CU_ClientAlarm", "", ""},
-      {"door counts' end at the bound", doors(0, kMax), "QueryDoorInAndOut", "timeEnd", "4294967295"},
-      {"door counts' begin past 32 bits", doors((1LL << 32) + 10, 20), "QueryDoorInAndOut", "", ""},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    const size_t before = server_->linesOf(row.operation).size();
-    const VPSDKMessagePtr answer = row.send();
-    ASSERT_TRUE(answer);
-    if (row.key[0] == 0) {
-      EXPECT_EQ(kValueDoesNotFit, answer->GetInnerMsg()->m_retVal);
-      EXPECT_EQ(before, server_->linesOf(row.operation).size()) << "nothing was sent";
-      continue;
-    }
-    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
-    ASSERT_EQ(before + 1, server_->linesOf(row.operation).size());
-    EXPECT_EQ(row.value, Field(row.operation, before, row.key));
-  }
+       {{"confirmTime", "4294967295"}}},
+      {"status at its byte's bound", confirm([](auto& r) { r.status = 255; }, 0), "cuAlarmUpdate", {{"status", "255"}}},
+      {"status past its byte", confirm([](auto& r) { r.status = 256; }, 0), "cuAlarmUpdate", {}},
+      {"status negative", confirm([](auto& r) { r.status = -1; }, 1), "CU_AlarmUpdateConfirm", {}},
+      {"client alarm time at the bound", clientAlarm(kMax), "CU_ClientAlarm", {{"alarmTime", "4294967295"}}},
+      {"client alarm time past 32 bits", clientAlarm(kMax + 1), "CU_ClientAlarm", {}},
+      {"door counts' end at the bound", doors(0, kMax), "QueryDoorInAndOut", {{"timeEnd", "4294967295"}}},
+      {"door counts' begin past 32 bits", doors((1LL << 32) + 10, 20), "QueryDoorInAndOut", {}},
+  });
 }
 
 TEST_F(ADSClientTest, AlarmQueriesOfChannelsTheyDoNotServeAreAnsweredAtOnce) {

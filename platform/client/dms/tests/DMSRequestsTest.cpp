@@ -123,10 +123,10 @@ TEST_F(DMSRequestsTest, BuildersFillTheirRequests) {
 // The open operation's code, a preset's operation code and a snapshot's
 // channel are one byte on the wire: a caller's value past it (or negative)
 // is refused with nothing sent, where it went out as its low byte (256 as
-// 0); the byte's bounds go out as they stand (what the server answers them
-// is its own affair).
+// 0); the byte's bounds go out as they stand.
 TEST_F(DMSRequestsTest, OneByteCodesThatDoNotFitAreRefusedUnsent) {
-  ASSERT_NO_FATAL_FAILURE(StartConfirmed());
+  // The server serves channel 255 of dev1 besides the tests' own.
+  ASSERT_NO_FATAL_FAILURE(StartConfirmed({"--devices", std::string(kServedDevices) + " dev1:0/1/2/255"}));
   const char* ch = "dev1$1$0$2";
   const auto open = [&](int32_t code) {
     return [=, this] {
@@ -161,38 +161,18 @@ TEST_F(DMSRequestsTest, OneByteCodesThatDoNotFitAreRefusedUnsent) {
       return recorder_->WaitAnswer(seq);
     };
   };
-  struct Row {
-    const char* what;
-    std::function<VPSDKMessagePtr()> send;
-    const char* operation;
-    const char* key;
-    const char* value;  // "" when refused
-  } const rows[] = {
+  ExpectFitCases({
       // A camera the tree does not hold names its own channel number.
-      {"a snapshot of channel 255", snapshot("dev1$1$0$255"), "cuSnapPic", "channelno", "255"},
-      {"a snapshot of channel 256", snapshot("dev1$1$0$256"), "cuSnapPic", "channelno", ""},
-      {"the largest open code", open(255), "cuPtz", "direct", "255"},
-      {"an open code past its byte", open(256), "cuPtz", "direct", ""},
-      {"a negative open code", open(-1), "cuPtz", "direct", ""},
-      {"the smallest preset code", preset(0), "cuPrePoint", "type", "0"},
-      {"a preset code past its byte", preset(258), "cuPrePoint", "type", ""},
-      {"the largest timed preset code", timed(255), "cuPrePoint", "type", "255"},
-      {"a negative timed preset code", timed(-3), "cuPrePoint", "type", ""},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    const size_t before = server_->linesOf(row.operation).size();
-    const VPSDKMessagePtr answer = row.send();
-    ASSERT_TRUE(answer);
-    if (row.value[0] == 0) {
-      EXPECT_EQ(kValueDoesNotFit, answer->GetInnerMsg()->m_retVal);
-      EXPECT_EQ(before, server_->linesOf(row.operation).size()) << "nothing was sent";
-      continue;
-    }
-    EXPECT_NE(kValueDoesNotFit, answer->GetInnerMsg()->m_retVal);
-    ASSERT_EQ(before + 1, server_->linesOf(row.operation).size());
-    EXPECT_EQ(row.value, Field(row.operation, before, row.key));
-  }
+      {"a snapshot of channel 255", snapshot("dev1$1$0$255"), "cuSnapPic", {{"channelno", "255"}}},
+      {"a snapshot of channel 256", snapshot("dev1$1$0$256"), "cuSnapPic", {}},
+      {"the largest open code", open(255), "cuPtz", {{"direct", "255"}}},
+      {"an open code past its byte", open(256), "cuPtz", {}},
+      {"a negative open code", open(-1), "cuPtz", {}},
+      {"the smallest preset code", preset(0), "cuPrePoint", {{"type", "0"}}},
+      {"a preset code past its byte", preset(258), "cuPrePoint", {}},
+      {"the largest timed preset code", timed(255), "cuPrePoint", {{"type", "255"}}},
+      {"a negative timed preset code", timed(-3), "cuPrePoint", {}},
+  });
 }
 
 TEST_F(DMSRequestsTest, PtzConfigurationIsStoredAndReadBack) {

@@ -147,12 +147,7 @@ TEST_F(PESClientTest, StatesCommandsAndPeriodsThatDoNotFitAreRefusedUnsent) {
                                       [=](PowerGridControlMsg& b) { b.m_value = command; });
     };
   };
-  struct Row {
-    const char* what;
-    std::function<VPSDKMessagePtr()> send;
-    const char* operation;
-    std::vector<std::pair<std::string, std::string>> sent;  // none: refused
-  } const rows[] = {
+  ExpectFitCases({
       {"a door period at the bounds", door(INT32_MAX, 0, kMax), "cuDoorProgram",
        {{"Type", "2147483647"}, {"StartTime", "0"}, {"EndTime", "4294967295"}}},
       {"a door start in milliseconds", door(3, 1700000000000, kMax), "cuDoorProgram", {}},
@@ -166,20 +161,7 @@ TEST_F(PESClientTest, StatesCommandsAndPeriodsThatDoNotFitAreRefusedUnsent) {
       {"a negative host state", host(-1, 10, 20), "cuSetAlarmHost", {}},
       {"the largest grid command", grid(INT32_MAX), "cuSetElectricNet", {{"Type", "2147483647"}}},
       {"a negative grid command", grid(-2), "cuSetElectricNet", {}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    const size_t before = server_->linesOf(row.operation).size();
-    const int32_t heard = ResultOf(row.send());
-    if (row.sent.empty()) {
-      EXPECT_EQ(kValueDoesNotFit, heard);
-      EXPECT_EQ(before, server_->linesOf(row.operation).size()) << "nothing was sent";
-      continue;
-    }
-    EXPECT_EQ(0, heard);
-    ASSERT_EQ(before + 1, server_->linesOf(row.operation).size());
-    for (const auto& [key, value] : row.sent) EXPECT_EQ(value, Field(row.operation, before, key)) << key;
-  }
+  });
 }
 
 // The three environment queries ask the server of the device the id names

@@ -20,6 +20,7 @@
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
+#include "platform/client/dms/FieldFit.h"
 #include "platform/client/tree/DGroupParser.h"
 
 namespace VPSdk::server_test {
@@ -274,6 +275,21 @@ void ServerModuleTest::ExpectSentOnce(const std::string& operation, const std::f
   EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
   ASSERT_EQ(before + 1, server_->linesOf(operation).size());
   for (const auto& [key, value] : fields) EXPECT_EQ(value, Field(operation, before, key)) << key;
+}
+
+void ServerModuleTest::ExpectFitCases(const std::vector<FitCase>& cases) {
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.sent.empty()) {
+      ExpectSentOnce(c.operation, c.send, c.sent);
+      continue;
+    }
+    const size_t before = server_->linesOf(c.operation).size();
+    const VPSDKMessagePtr answer = c.send();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(kValueDoesNotFit, answer->GetInnerMsg()->m_retVal);
+    EXPECT_EQ(before, server_->linesOf(c.operation).size()) << "nothing was sent";
+  }
 }
 
 bool ServerModuleTest::WaitJournalCount(const std::string& operation, size_t n) {

@@ -66,6 +66,18 @@ class ServerModuleTest : public ::testing::Test, protected cms_test::EventLog {
   void ExpectSentOnce(const std::string& operation, const std::function<VPSDKMessagePtr()>& send,
                       const std::vector<std::pair<std::string, std::string>>& fields);
 
+  // A request whose caller values all fit their fields (the fields the
+  // server got, as ExpectSentOnce checks them), or one that carries a value
+  // its field cannot hold (no fields: answered kValueDoesNotFit, nothing
+  // reaches the server).
+  struct FitCase {
+    std::string what;
+    std::function<VPSDKMessagePtr()> send;
+    std::string operation;
+    std::vector<std::pair<std::string, std::string>> sent;  // empty: refused unsent
+  };
+  void ExpectFitCases(const std::vector<FitCase>& cases);
+
   bool WaitJournalCount(const std::string& operation, size_t n);
   // The fields of the nth journal line of an operation, as "key=value" pairs.
   std::string Field(const std::string& operation, size_t index, const std::string& field);
