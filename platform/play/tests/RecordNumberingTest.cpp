@@ -172,6 +172,10 @@ struct NumberingRow {
   std::vector<Numbered> (*numbering)(std::mt19937& draw);
   Overtaken overtaken;
   int seeds;  // numberings drawn (for a numbering of its own, the places of copies and overtaken records)
+  // Whether each sound record's number agrees with the count the format
+  // assumes (one count for sound and data), so that a frame cut by a sound
+  // record's end is completed by the next one.
+  bool countHolds = false;
 };
 void PrintTo(const NumberingRow& row, std::ostream* out) { *out << row.name; }
 
@@ -191,17 +195,23 @@ struct Delivered {
   const char* why;
 };
 
+// Where a frame is cut when records cut frames: after its first 10 bytes.
+constexpr size_t kCut = 10;
+
 // The VSAV records of a numbering: the first sound record carries the
-// lead-in, each further one kFramesPerRecord frames.
+// lead-in, each further one kFramesPerRecord frames. With `cutFrames`, each
+// sound record after the first two ends with the first bytes of the next
+// sound record's first frame, which that record goes on from.
 std::vector<Sent> Records(const std::vector<Numbered>& numbering, const playtest::AmrRecords& amr,
-                          Daver::StreamParser::VsavWriter& writer) {
+                          Daver::StreamParser::VsavWriter& writer, bool cutFrames) {
   std::vector<Sent> out;
+  std::vector<Bytes> payloads;
   size_t sound = 0;
+  size_t lastSound = 0;  // the record index of the last sound record after the lead-in's
   for (size_t i = 0; i < numbering.size(); ++i) {
     Sent record{numbering[i].kind, numbering[i].number, {}, {}, {}};
-    writer.otherSequence = numbering[i].number;
+    Bytes payload;
     if (record.kind == Kind::Sound) {
-      Bytes payload;
       if (sound == 0) {
         record.frames.push_back(&amr.lead);
       } else {
@@ -209,14 +219,27 @@ std::vector<Sent> Records(const std::vector<Numbered>& numbering, const playtest
           record.frames.push_back(&amr.frames[f]);
       }
       for (const Bytes* frame : record.frames) payload.insert(payload.end(), frame->begin(), frame->end());
-      writer.AppendAudio(payload, record.bytes);
+      if (cutFrames && sound >= 2) {
+        payloads[lastSound].insert(payloads[lastSound].end(), payload.begin(), payload.begin() + kCut);
+        payload.erase(payload.begin(), payload.begin() + kCut);
+      }
+      if (sound >= 1) lastSound = i;
       ++sound;
     } else {
       const std::string text = "data record " + std::to_string(i);
       record.data.assign(text.begin(), text.end());
-      writer.AppendData(kDataKindIndex, record.data, record.bytes);
+      payload = record.data;
     }
+    payloads.push_back(std::move(payload));
     out.push_back(std::move(record));
+  }
+  for (size_t i = 0; i < out.size(); ++i) {
+    writer.otherSequence = out[i].number;
+    if (out[i].kind == Kind::Sound) {
+      writer.AppendAudio(payloads[i], out[i].bytes);
+    } else {
+      writer.AppendData(kDataKindIndex, payloads[i], out[i].bytes);
+    }
   }
   return out;
 }
@@ -358,11 +381,11 @@ class RecordNumberingTest : public ::testing::TestWithParam<NumberingRow> {
     amr_ = nullptr;
   }
   // The row's records for a seed, written as the source writes them.
-  std::vector<Sent> RecordsOf(uint32_t seed) {
+  std::vector<Sent> RecordsOf(uint32_t seed, bool cutFrames = false) {
     std::mt19937 draw(seed);
     Daver::StreamParser::VsavWriter writer{Daver::StreamParser::VsavVideoFormat{},
                                            Daver::StreamParser::VsavAudioFormat{1, static_cast<uint8_t>(kAudioAmr), 0}};
-    return Records(GetParam().numbering(draw), *amr_, writer);
+    return Records(GetParam().numbering(draw), *amr_, writer, cutFrames);
   }
   static playtest::AmrRecords* amr_;
 };
@@ -389,27 +412,51 @@ TEST_P(RecordNumberingTest, CopiesAndProvenLateRecordsAreSkippedAndTheRestHeard)
   }
 }
 
+// Where the numbers agree with the count, a frame cut by a sound record's end
+// is completed by the next sound record: the port hears the stream byte for
+// byte as if no frame had been cut.
+class CutFramesTest : public RecordNumberingTest {};
+
+TEST_P(CutFramesTest, FramesCutByRecordsAreCompletedWhereTheCountHolds) {
+  const NumberingRow& row = GetParam();
+  for (uint32_t seed = 1; seed <= static_cast<uint32_t>(row.seeds); ++seed) {
+    const std::vector<Sent> records = RecordsOf(seed, true);
+    ExpectHeard(row.name, seed, AsSent(records), false);
+    if (HasFailure()) return;
+  }
+}
+
 std::vector<Numbered> StepsByOne(std::mt19937&) { return StepsByOneFrom(0); }
 std::vector<Numbered> StepsByOneAcross2To31(std::mt19937&) { return StepsByOneFrom(0x80000000u - 20); }
 std::vector<Numbered> StepsByOneAcrossTheWrap(std::mt19937&) { return StepsByOneFrom(0xFFFFFFFFu - 20); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Numberings, RecordNumberingTest,
-    ::testing::Values(NumberingRow{"StepsByOne", StepsByOne, Overtaken::Late, 3},
-                      NumberingRow{"StepsByOneAcross2To31", StepsByOneAcross2To31, Overtaken::Late, 2},
-                      NumberingRow{"StepsByOneAcrossTheWrap", StepsByOneAcrossTheWrap, Overtaken::Late, 2},
-                      NumberingRow{"SoundAndDataInOneCount", SoundAndDataInOneCount, Overtaken::Late, 3},
-                      NumberingRow{"OneNumberPerTwoSoundRecords", OneNumberPer<2>, Overtaken::Unproven, 2},
-                      NumberingRow{"OneNumberPerThreeSoundRecords", OneNumberPer<3>, Overtaken::Unproven, 2},
-                      NumberingRow{"OwnCountersDataFiveToSeventeenAbove", OwnCountersDataAbove, Overtaken::NotMixedIn, 2},
-                      NumberingRow{"OwnCountersDataOneAboveOrBelow", OwnCountersDataAround, Overtaken::NotMixedIn, 2},
-                      NumberingRow{"TwoDataRecordsPerSoundCountedApart", TwoDataPerSoundCountedApart,
-                                   Overtaken::NotMixedIn, 2},
-                      NumberingRow{"NumbersCyclingZeroToSeven", CyclingZeroToSeven, Overtaken::NotMixedIn, 2},
-                      NumberingRow{"RestartAtZeroAfterTenRecords", RestartAfterTen, Overtaken::NotMixedIn, 2},
-                      NumberingRow{"RandomNumbers", RandomNumbers, Overtaken::NotMixedIn, 60},
-                      NumberingRow{"FreshRandomNumbers", FreshNumbers, Overtaken::Unproven, 30}),
-    [](const auto& info) { return std::string(info.param.name); });
+const NumberingRow kNumberings[] = {
+    NumberingRow{"StepsByOne", StepsByOne, Overtaken::Late, 3, true},
+    NumberingRow{"StepsByOneAcross2To31", StepsByOneAcross2To31, Overtaken::Late, 2, true},
+    NumberingRow{"StepsByOneAcrossTheWrap", StepsByOneAcrossTheWrap, Overtaken::Late, 2, true},
+    NumberingRow{"SoundAndDataInOneCount", SoundAndDataInOneCount, Overtaken::Late, 3, true},
+    NumberingRow{"OneNumberPerTwoSoundRecords", OneNumberPer<2>, Overtaken::Unproven, 2, true},
+    NumberingRow{"OneNumberPerThreeSoundRecords", OneNumberPer<3>, Overtaken::Unproven, 2, true},
+    NumberingRow{"OwnCountersDataFiveToSeventeenAbove", OwnCountersDataAbove, Overtaken::NotMixedIn, 2},
+    NumberingRow{"OwnCountersDataOneAboveOrBelow", OwnCountersDataAround, Overtaken::NotMixedIn, 2},
+    NumberingRow{"TwoDataRecordsPerSoundCountedApart", TwoDataPerSoundCountedApart, Overtaken::NotMixedIn, 2},
+    NumberingRow{"NumbersCyclingZeroToSeven", CyclingZeroToSeven, Overtaken::NotMixedIn, 2},
+    NumberingRow{"RestartAtZeroAfterTenRecords", RestartAfterTen, Overtaken::NotMixedIn, 2},
+    NumberingRow{"RandomNumbers", RandomNumbers, Overtaken::NotMixedIn, 60},
+    NumberingRow{"FreshRandomNumbers", FreshNumbers, Overtaken::Unproven, 30},
+};
+
+std::vector<NumberingRow> CountHolds() {
+  std::vector<NumberingRow> rows;
+  for (const NumberingRow& row : kNumberings)
+    if (row.countHolds) rows.push_back(row);
+  return rows;
+}
+
+std::string RowName(const ::testing::TestParamInfo<NumberingRow>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Numberings, RecordNumberingTest, ::testing::ValuesIn(kNumberings), RowName);
+INSTANTIATE_TEST_SUITE_P(Numberings, CutFramesTest, ::testing::ValuesIn(CountHolds()), RowName);
 
 }  // namespace
 }  // namespace playsdk
