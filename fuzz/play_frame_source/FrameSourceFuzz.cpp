@@ -1,7 +1,8 @@
 // Peer bytes through the parser adapter into a play port's stream source: the
 // frames the source queues must lie inside the blocks it copied them to, and
 // the codec name handed on beside a frame must be a whole string. Each frame is
-// checked as the delivery thread hands it on.
+// checked as the delivery thread hands it on, and judged by the play graph's
+// record numbers (which read the whole record to find copies).
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "platform/play/NetSource/NetStreamSource.h"
+#include "platform/play/RecordNumbers.h"
 
 namespace {
 
@@ -25,12 +27,14 @@ class CheckingSink : public playsdk::INetFrame {
     unsigned sum = 0;
     for (uint32_t i = 0; i < bodyLength && body; ++i) sum += body[i];
     if (const char* codec = source.load()->DeliveredCodecName()) sum += static_cast<unsigned>(std::strlen(codec));
+    sum += static_cast<unsigned>(numbers.Take(*frame));
     seen.fetch_add(sum & 1);
     return 0;
   }
   int OnRawData(const uint8_t*, int, int) override { return 0; }
   std::atomic<unsigned> seen{0};
   std::atomic<const playsdk::CNetStreamSource*> source{nullptr};  // the one delivering
+  playsdk::SoundAndDataNumbers numbers;  // delivery thread only (one source at a time)
 };
 
 }  // namespace

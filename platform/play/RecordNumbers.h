@@ -1,25 +1,35 @@
 #pragma once
-// RecordNumbers: where an intact sound or data record stands in its stream's
-// numbering, so that what a sound decoder kept of a frame cut by the last
-// record is completed only by the record that continues it.
+// RecordNumbers: whether an intact sound or data record is heard, and whether
+// what the sound decoder kept of a frame cut by the last record may be
+// completed by it.
 //
-// The count model comes from the record's format. VSAV numbers its sound and
-// data records in one count (a data record between two sound records takes
-// the number between theirs); the vendor's new stream numbers data records
-// and sound records each from a counter of its own, so a data record there
-// says nothing about the sound. Other formats are read as one count, as VSAV.
+// No format fixes how a source numbers its sound and data records: some step
+// one count for both, some count each kind apart, some stamp several records
+// alike, cycle or start again. So a record is dropped only on evidence:
+// - Copy: its bytes (number and time included) are those of one of the last
+//   kRecentRecords records: the same record delivered twice;
+// - Late: its number is one that the last gap of its count skipped (each such
+//   number once, and at most kMaxLateRecords behind the count), and it does not
+//   go on by one from the last record of its own kind: a record overtaken by
+//   its successor, whose cut frame that gap has already let go.
+// Anything else is heard. A record whose number is the count's last + 1, or
+// the last again, is Next: it goes on from what the decoder kept. Any other
+// number disagrees with the count (Gap): the kept bytes are dropped, the
+// record is heard and its number becomes the count's last. Two gaps in a row
+// say that the count is not the one assumed (sound and data counted apart
+// where one count was assumed, numbers that cycle or jump): the second one
+// starts the count again as after a gap, with no skipped numbers to wait for.
+// Numbers wrap at 2^32.
 //
-// Each count tells, for the next record:
-// - Next: one above the last (or the first record, or a stream that has never
-//   stepped its numbers: some sources stamp every sound record alike);
-// - Gap: ahead by more than one, or far behind (the source started its
-//   numbers again): what was kept of a cut frame belongs to a lost record;
-// - Repeated: the last number again, in a stream that steps its numbers: the
-//   same record delivered twice, skipped whole;
-// - Late: up to kMaxLateRecords behind: a record overtaken by its successor,
-//   dropped, since what it continued has already been let go.
-// A repeated or late record leaves the count as it was. Numbers wrap at 2^32.
-// Plain value type; its owner (the play graph's delivery thread) serialises use.
+// The count model comes from the format: VSAV numbers its sound and data in
+// one count (a data record between two sound records takes the number between
+// theirs); the vendor's new stream numbers data and sound each from a counter
+// of its own, so a data record there says nothing about the sound. Other
+// formats are read as one count, as VSAV.
+//
+// Plain value types; their owner (the play graph's delivery thread) serialises
+// use.
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -27,38 +37,55 @@
 
 namespace playsdk {
 
-enum class RecordOrder { Next, Gap, Repeated, Late };
+enum class RecordOrder {
+  Next,  // heard, going on from what the decoder kept
+  Gap,   // heard, after what the decoder kept is dropped
+  Copy,  // skipped whole, nothing changed
+  Late,  // skipped whole, nothing changed
+};
 
+enum class RecordKind : uint8_t { Sound = 0, Data = 1 };
+
+// One count of record numbers: a pure decision over the numbers it is given.
 class RecordCount {
  public:
-  // How far behind the last a record may come and still be a late one.
+  // How far behind the count a late record may come, and how many numbers a
+  // gap may skip and still wait for them.
   static constexpr uint32_t kMaxLateRecords = 16;
 
-  RecordOrder Take(uint32_t sequence) {
-    if (!m_last) {
-      m_last = sequence;
-      return RecordOrder::Next;
-    }
-    const uint32_t ahead = sequence - *m_last;  // modulo 2^32
-    if (ahead == 1) {
-      m_numbered = true;
-      m_last = sequence;
-      return RecordOrder::Next;
-    }
-    if (ahead == 0) return m_numbered ? RecordOrder::Repeated : RecordOrder::Next;
-    const uint32_t behind = *m_last - sequence;
-    if (m_numbered && behind <= kMaxLateRecords) return RecordOrder::Late;
-    m_last = sequence;
-    return RecordOrder::Gap;
-  }
-  void Reset() {
-    m_last.reset();
-    m_numbered = false;
-  }
+  RecordOrder Take(RecordKind kind, uint32_t number);
+  void Reset() { *this = RecordCount(); }
 
  private:
+  bool IsLate(RecordKind kind, uint32_t number) const;
+  void Count(RecordKind kind, uint32_t number, bool gap);
+
   std::optional<uint32_t> m_last;  // none since the open or the last stop
-  bool m_numbered = false;         // the numbers have stepped by one at least once
+  std::array<std::optional<uint32_t>, 2> m_lastOfKind;
+  // The numbers the last gap skipped and no record has brought since: bit i
+  // stands for m_skippedFrom + i.
+  uint32_t m_skippedFrom = 0;
+  uint32_t m_skipped = 0;
+  bool m_lastWasGap = false;
+};
+
+// The fingerprints of the last intact sound and data records of a stream.
+class RecentRecords {
+ public:
+  static constexpr size_t kRecentRecords = 16;
+
+  // Whether the frame is a copy of a recent record; if not, it becomes one.
+  bool SeenBefore(const PlayFrameInfo& frame);
+  void Reset() { *this = RecentRecords(); }
+
+ private:
+  struct Print {
+    uint64_t hash;
+    uint32_t length;
+  };
+  std::array<Print, kRecentRecords> m_prints{};
+  size_t m_count = 0;  // prints held (up to kRecentRecords)
+  size_t m_next = 0;   // where the next print goes
 };
 
 // The counts of one stream: sound and data share one, unless the format
@@ -67,25 +94,18 @@ class SoundAndDataNumbers {
  public:
   static constexpr uint8_t kStreamTypeNew = 4;
 
-  // Only intact sound and data records are numbered; anything else is Next.
-  RecordOrder Take(const PlayFrameInfo& frame) {
-    if (frame.nCheckResult != 0 || (frame.nType != kFrameTypeAudio && frame.nType != kFrameTypeData))
-      return RecordOrder::Next;
-    const bool ownCounts = frame.nStreamType == kStreamTypeNew;
-    RecordCount& count = ownCounts && frame.nType == kFrameTypeData ? m_data : m_soundOrShared;
-    const RecordOrder order = count.Take(frame.nSequence);
-    // A data record lost from a count of its own took no sound with it.
-    if (ownCounts && frame.nType == kFrameTypeData && order == RecordOrder::Gap) return RecordOrder::Next;
-    return order;
-  }
+  // Only intact sound and data records are judged; anything else is Next.
+  RecordOrder Take(const PlayFrameInfo& frame);
   void Reset() {
     m_soundOrShared.Reset();
     m_data.Reset();
+    m_recent.Reset();
   }
 
  private:
   RecordCount m_soundOrShared;  // sound (and, in one count, data) records
   RecordCount m_data;           // data records of a format that counts them apart
+  RecentRecords m_recent;
 };
 
 }  // namespace playsdk

@@ -336,11 +336,10 @@ void CPlayGraph::DispatchFrame(FrameNode* node) {
   // What a sound decoder kept of the last payload belongs to that payload's
   // successor alone. After a stop, after any damaged record (frames lost, a
   // damaged sound record, a damaged picture record whose stated length ran
-  // over the sound behind it) and after a gap in the numbers of the sound
-  // records (counted with the data records where the format numbers them
-  // together) the next payload does not continue it. A record delivered
-  // twice, or one overtaken by its successor, is skipped whole and leaves the
-  // kept bytes as they are.
+  // over the sound behind it) and after a sound or data record whose number
+  // disagrees with its count, the next payload does not continue it. Only a
+  // copy of a recent record, and a record its successor overtook, are
+  // skipped; they leave the kept bytes as they are.
   if (m_audioBreak.exchange(false)) {
     m_soundAndDataNumbers.Reset();
     m_audioDecode.Discontinue();
@@ -352,7 +351,7 @@ void CPlayGraph::DispatchFrame(FrameNode* node) {
     case RecordOrder::Gap:
       m_audioDecode.Discontinue();
       break;
-    case RecordOrder::Repeated:
+    case RecordOrder::Copy:
     case RecordOrder::Late:
       return;
   }

@@ -158,8 +158,9 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   std::set<std::pair<int, int>> m_refusedSizes;
   static constexpr size_t kMaxRefusedSizes = 64;  // sizes a port names in its log at most
   CFrameTimeCache m_frameTimes;  // delivery thread only
-  // Where the intact sound and data records stand in their numbering (reset
-  // at the open and at every stop). Delivery thread only.
+  // Where the intact sound and data records stand in their numbering, and
+  // the prints of the recent ones (reset at the open and at every stop).
+  // Delivery thread only.
   SoundAndDataNumbers m_soundAndDataNumbers;
 
   std::atomic<int> m_streamMode{0};

@@ -522,7 +522,7 @@ void CFFDemuxStream::EmitVideo(Session& session, AVStream& stream, AVPacket* pac
     record.nFrameRate = lastKey_.nFrameRate > 0 ? lastKey_.nFrameRate : kDefaultFrameRate;
   }
   if (key) lastKey_ = record;
-  record.nSequence = ++videoCount_;
+  record.nSequence = videoCount_.Take();
   record.nTimeStamp = Milliseconds(*packet, stream);
   if (packet->flags & AV_PKT_FLAG_CORRUPT) record.nCheckResult = FRAME_CHECK_DAMAGED;
   Deliver(record);
@@ -606,7 +606,7 @@ void CFFDemuxStream::EmitAudio(AVStream& stream, AVPacket* packet) {
   record.pBody = data;
   record.nFrameLength = length;
   record.nBodyLength = length;
-  record.nSequence = ++audioCount_;
+  record.nSequence = audioCount_.Take();
   record.nTimeStamp = Milliseconds(*packet, stream);
   if (packet->flags & AV_PKT_FLAG_CORRUPT) record.nCheckResult = FRAME_CHECK_DAMAGED;
   Deliver(record);
@@ -619,7 +619,7 @@ void CFFDemuxStream::EmitLost() {
   record.nCheckResult = FRAME_CHECK_LOST;
   // The next picture's number leaves a gap, so the play graph waits for a key
   // picture instead of decoding pictures whose references were lost.
-  ++videoCount_;
+  videoCount_.Skip();
   Deliver(record);
 }
 

@@ -176,8 +176,8 @@ class CFFDemuxStream : public IStreamAnalzyer {
   size_t replayed_ = 0;          // header bytes already read again by this session
   int64_t sinceFrame_ = 0;       // bytes read since the last packet came out
   bool stalled_ = false;
-  int32_t videoCount_ = 0;
-  int32_t audioCount_ = 0;
+  RecordCounter videoCount_{1};
+  RecordCounter audioCount_{1};
   ParsedFrameInfo lastKey_{};    // the last key frame's picture fields
   CH264ESParser h264_;
   CH265ESParser h265_;

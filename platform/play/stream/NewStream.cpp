@@ -201,12 +201,12 @@ void CNewStream::CheckFrame(CLogicData& window, int32_t position, ParsedFrameInf
 void CNewStream::Deliver(const ParsedFrameInfo& record, int32_t position) {
   ParsedFrameInfo out = record;
   if (out.nType == FRAME_TYPE_DATA) {
-    out.nSequence = dataCount_++;
+    out.nSequence = dataCount_.Take();
   } else if (out.nType == FRAME_TYPE_AUDIO) {
-    out.nSequence = audioCount_++;
+    out.nSequence = audioCount_.Take();
   } else if (out.nType == FRAME_TYPE_VIDEO) {
     if (out.nWidth != 0 && out.nHeight == 0) return;
-    if (out.nWidth != 0) out.nSequence = videoCount_++;
+    if (out.nWidth != 0) out.nSequence = videoCount_.Take();
   }
   CStreamParseBase::Deliver(out, position);
 }
@@ -253,7 +253,7 @@ int32_t CRawMPEG4StreamEx::Parse(CLogicData* window, IFrameCallBack* callback) {
         record.nScanMode = scanMode_;
         if (record.nSubType == FRAME_SUBTYPE_I) mpeg4_.ParseHeader(frame, frameLength, record);
         helper_.Apply(record);
-        record.nSequence = count_++;
+        record.nSequence = count_.Take();
         window->setFramePosition(frameStart, frameStart);
         callback->OnFrame(record);
       }
@@ -289,7 +289,7 @@ void CHBStream::BeginParse(CLogicData&, IFrameCallBack&) { copies_.FreeAll(); }
 bool CHBStream::ParseHeader(CLogicData& window, int32_t position, ParsedFrameInfo& record) {
   if (startValue_ == kAudioStartCode) {
     if (!ReadAudioFrame(window, position, kHbAudioHeader, STREAM_TYPE_HB, record)) return false;
-    record.nSequence = audioCount_++;
+    record.nSequence = audioCount_.Take();
     return true;
   }
   if (window.length() - position < kHbPacketLength + kNextStartCode) return false;
@@ -336,7 +336,7 @@ bool CHBStream::ParseHeader(CLogicData& window, int32_t position, ParsedFrameInf
   if (hasLastPacket_ && lastPacket_.nWidth != 0 &&
       (lastPacket_.nWidth != record.nWidth || lastPacket_.nHeight != record.nHeight ||
        lastPacket_.nFrameRate != record.nFrameRate)) {
-    trackedSequence_ = 0;
+    trackedSequence_.reset();
     state_ = Reassembly::Broken;
   }
   lastPacket_ = record;
@@ -350,7 +350,7 @@ void CHBStream::ResetInner() {
 }
 
 void CHBStream::Break() {
-  trackedSequence_ = 0;
+  trackedSequence_.reset();
   state_ = Reassembly::Broken;
 }
 
@@ -362,11 +362,12 @@ void CHBStream::CheckFrame(CLogicData& window, int32_t position, ParsedFrameInfo
     return;
   }
   if (record.nType != FRAME_TYPE_VIDEO) return;
-  if (trackedSequence_ == 0) {
-    trackedSequence_ = record.nSequence;
+  const uint32_t sequence = static_cast<uint32_t>(record.nSequence);
+  if (!trackedSequence_) {
+    trackedSequence_ = sequence;
     ResetInner();
-  } else if (record.nSequence == trackedSequence_ + 1) {
-    trackedSequence_ = record.nSequence;
+  } else if (sequence == *trackedSequence_ + 1) {
+    trackedSequence_ = sequence;
   } else {
     record.nCheckResult = FRAME_CHECK_LOST;
     Break();

@@ -140,4 +140,23 @@ struct ParsedFrameInfo {
   const char* pCodecName;
 };
 
+// A parser's count of the records it numbers itself. It steps in 32 unsigned
+// bits and wraps at 2^32 (a signed count is undefined past 2^31, which a long
+// stream reaches); each record takes its number in `nSequence`, the same 32
+// bits read as signed, as the play record reads them unsigned again.
+class RecordCounter {
+ public:
+  constexpr explicit RecordCounter(uint32_t first) : next_(first) {}
+  // The next record's number; the count moves on by one.
+  int32_t Take() { return static_cast<int32_t>(next_++); }
+  // The count moves on by one without a record (one the stream lost).
+  void Skip() { ++next_; }
+  // The count goes back to a number already given (its record is read again).
+  void Restart(int32_t number) { next_ = static_cast<uint32_t>(number); }
+  uint32_t Next() const { return next_; }
+
+ private:
+  uint32_t next_;
+};
+
 }  // namespace Daver::StreamParser

@@ -16,6 +16,7 @@
 // Each parser is owned by its analyzer and runs on the thread that feeds it.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/play/stream/ESParsers.h"
@@ -60,8 +61,8 @@ class CVSPTStream : public CStreamParseBase {
 
   CFrameHelper helper_;
   CMPEG4ESParser mpeg4_;
-  int32_t videoCount_ = 0;
-  int32_t audioCount_ = 0;
+  RecordCounter videoCount_{1};
+  RecordCounter audioCount_{1};
 };
 
 class CVSOldStream : public IStreamAnalzyer {
@@ -103,7 +104,7 @@ class CVSOldStream : public IStreamAnalzyer {
   int32_t Flush(IFrameCallBack& callback, CLogicData& window);
 
   std::unique_ptr<IStreamAnalzyer> delegate_;
-  int32_t frameCount_ = 1;
+  RecordCounter frameCount_{1};
   Form form_ = Form::Undecided;
   std::vector<Pending> pending_;
 };
@@ -132,9 +133,9 @@ class CNewStream : public CStreamParseBase {
   CFrameHelper helper_;
   FrameCopyList copies_;  // frames handed on as copies, until the next input
   ParsedFrameInfo lastKeyFrame_{};
-  int32_t videoCount_ = 1;
-  int32_t audioCount_ = 1;
-  int32_t dataCount_ = 1;
+  RecordCounter videoCount_{1};
+  RecordCounter audioCount_{1};
+  RecordCounter dataCount_{1};
 };
 
 // Cuts an MPEG-4 Part 2 elementary stream into frames, one per VOP with the
@@ -153,7 +154,7 @@ class CRawMPEG4StreamEx : public IStreamAnalzyer {
   const int32_t scanMode_;
   CMPEG4ESParser mpeg4_;
   CFrameHelper helper_;
-  int32_t count_ = 1;
+  RecordCounter count_{1};
   uint64_t windowResets_ = 0;  // the window's reset count the state below belongs to
   // Where the walk goes on in the next window: the kept bytes before it were
   // walked already (so a frame arriving in many pieces is walked once).
@@ -191,8 +192,11 @@ class CHBStream : public CStreamParseBase, public IFrameCallBack {
   CRawMPEG4StreamEx inner_;
   CLogicData innerWindow_;
   Reassembly state_ = Reassembly::Passing;
-  int32_t trackedSequence_ = 0;
-  int32_t audioCount_ = 1;
+  // The last packet's number in a run of packets that step by one (none after
+  // a break: 0 is a number like any other); compared in 32 unsigned bits, as
+  // the packets' numbers wrap.
+  std::optional<uint32_t> trackedSequence_;
+  RecordCounter audioCount_{1};
   ParsedFrameInfo lastPacket_{};
   bool hasLastPacket_ = false;
   uint32_t lastPacketSeconds_ = 0;

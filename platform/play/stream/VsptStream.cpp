@@ -94,7 +94,7 @@ bool CVSPTStream::IsStartCode(uint32_t value) {
 bool CVSPTStream::ParseHeader(CLogicData& window, int32_t position, ParsedFrameInfo& record) {
   if (startValue_ == kAudioStartCode) {
     if (!ReadAudioFrame(window, position, kShortAudioHeader, STREAM_TYPE_VSOLD, record)) return false;
-    record.nSequence = ++audioCount_;
+    record.nSequence = audioCount_.Take();
     return true;
   }
   if (window.length() - position < kVsptHeader) return false;
@@ -118,7 +118,7 @@ bool CVSPTStream::ParseHeader(CLogicData& window, int32_t position, ParsedFrameI
   record.pFrame = frame;
   record.pBody = frame + kVsptHeader;
   AnalyseVideo(record);
-  record.nSequence = ++videoCount_;
+  record.nSequence = videoCount_.Take();
   return true;
 }
 
@@ -191,7 +191,7 @@ bool CVSOldStream::ReadFrame(CLogicData& window, int32_t position, ParsedFrameIn
     }
     if (!followedByAudio(record)) MarkDamaged(record);
   }
-  record.nSequence = frameCount_++;
+  record.nSequence = frameCount_.Take();
   return true;
 }
 
@@ -206,7 +206,7 @@ int32_t CVSOldStream::Flush(IFrameCallBack& callback, CLogicData& window) {
 }
 
 void CVSOldStream::DropPending() {
-  if (!pending_.empty()) frameCount_ = pending_.front().record.nSequence;
+  if (!pending_.empty()) frameCount_.Restart(pending_.front().record.nSequence);
   pending_.clear();
 }
 

@@ -19,13 +19,18 @@
 #include "platform/play/StreamAnalyzer/SFStreamParser.h"
 #include "platform/play/stream/testing/VendorWriter.h"
 #include "platform/play/stream/testing/VsavWriter.h"
+#include "platform/play/tests/AmrPort.h"
 #include "platform/play/tests/PlayTestSupport.h"
 #include "platform/play/vurodi.h"
 
 namespace playsdk {
 namespace {
 
+using playtest::AmrPlayer;
+using playtest::AmrRecords;
 using playtest::Bytes;
+using playtest::EncodeAmr;
+using playtest::kAmrLeadFrames;
 namespace sp = Daver::StreamParser;
 
 class AudioCollector : public ISFParserCallback {
@@ -333,64 +338,6 @@ TEST(AmrTest, ACutFrameIsDroppedWhenTheStreamBreaks) {
 enum class AmrBreak { DamagedRecord, LostFrames, Stop, LostSoundRecord, LostSoundRecordThenData, DamagedPictureOverSound };
 
 class AmrPortTest : public ::testing::TestWithParam<AmrBreak> {};
-
-// AMR frames of 12.2 kbit/s (32 bytes each) of a sine: a lead-in as long as
-// stream detection needs, then `count` more.
-constexpr int kAmrLeadFrames = 4096 / 32 + 1;
-struct AmrRecords {
-  Bytes lead;
-  std::vector<Bytes> frames;
-};
-AmrRecords EncodeAmr(int count) {
-  AmrRecords out;
-  void* encoder = Encoder_Interface_init(0);
-  if (!encoder) return out;
-  for (int f = 0; f < kAmrLeadFrames + count; ++f) {
-    short samples[160];
-    for (int i = 0; i < 160; ++i) samples[i] = static_cast<short>(8000 * std::sin((f * 160 + i) * 0.25));
-    unsigned char bytes[64];
-    const int n = Encoder_Interface_Encode(encoder, MR122, samples, bytes, 0);
-    if (n != 32) break;
-    if (f < kAmrLeadFrames) {
-      out.lead.insert(out.lead.end(), bytes, bytes + n);
-    } else {
-      out.frames.emplace_back(bytes, bytes + n);
-    }
-  }
-  Encoder_Interface_exit(encoder);
-  return out;
-}
-
-// A stream port playing AMR sound records on the virtual clock, into a view
-// and the shared sound output, which a probe hears. Each record put in is
-// played out (its play time and a margin) before the next comes.
-struct AmrPlayer {
-  AmrPlayer() {
-    EXPECT_EQ(PLAY_GetFreePort(&port), 1);
-    EXPECT_EQ(PLAY_SetStreamOpenMode(port, 1), 1);
-    EXPECT_EQ(PLAY_OpenStream(port, nullptr, 0, 2048000), 1);
-    EXPECT_EQ(PLAY_Play(port, &view), 1);
-    EXPECT_EQ(PLAY_PlaySoundShare(port), 1);
-  }
-  void Input(sp::VsavBytes record, uint64_t playUs) {
-    EXPECT_EQ(PLAY_InputData(port, record.data(), static_cast<int>(record.size())), 1);
-    EXPECT_TRUE(time.Run(playUs + 200000, 2, 4000));
-  }
-  // Stops and closes the port: what was heard.
-  Bytes Close() {
-    PLAY_Stop(port);
-    PLAY_StopSoundShare(port);
-    PLAY_CloseStream(port);
-    PLAY_ReleasePort(port);
-    return sound.Heard();
-  }
-
-  sp::VsavWriter writer{sp::VsavVideoFormat{}, sp::VsavAudioFormat{1, static_cast<uint8_t>(kAudioAmr), 0}};
-  playtest::VirtualTime time;
-  playtest::SoundProbe sound;
-  kit::media::VideoView view{176, 144};
-  long port = -1;
-};
 
 TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
   const AmrRecords amr = EncodeAmr(3);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -36,68 +37,120 @@
 namespace playsdk {
 namespace {
 
-// Where a record stands in its numbering, over the whole domain: next, gap,
-// repeat and late around 0, 2^31 and the wrap at 2^32, a source that never
-// steps its numbers, and a restart far behind. A repeat or a late record
-// leaves the count where it was.
-TEST(RecordNumbersTest, EachRecordIsNextGapRepeatedOrLate) {
+// What a count says of each record, over the whole domain: numbers that step
+// or repeat, gaps, records overtaken by their successors (each skipped number
+// once, no further back than the most, and not when it goes on in its own
+// kind's numbering), two gaps in a row, restarts, around 0, 2^31 and the wrap
+// at 2^32. A late record leaves the count where it was.
+TEST(RecordNumbersTest, EachNumberIsNextGapOrLate) {
   using O = RecordOrder;
+  struct Taken {
+    RecordKind kind;
+    uint32_t number;
+  };
+  auto S = [](uint32_t n) { return Taken{RecordKind::Sound, n}; };
+  auto D = [](uint32_t n) { return Taken{RecordKind::Data, n}; };
   struct Row {
     const char* name;
-    std::vector<uint32_t> sequences;
+    std::vector<Taken> taken;
     std::vector<RecordOrder> orders;
   };
-  const uint32_t top = 0xFFFFFFFFu, half = 0x80000000u;
+  const uint32_t top = 0xFFFFFFFFu, half = 0x80000000u, most = RecordCount::kMaxLateRecords;
+  std::vector<Taken> expired = {S(5), S(6), S(8)};
+  for (uint32_t n = 9; n <= 8 + most; ++n) expired.push_back(S(n));
+  expired.push_back(S(7));
+  std::vector<RecordOrder> expiredOrders(expired.size(), O::Next);
+  expiredOrders[2] = O::Gap;
+  expiredOrders.back() = O::Gap;
   const Row rows[] = {
-      {"in order", {5, 6, 7}, {O::Next, O::Next, O::Next}},
-      {"a gap", {5, 6, 9, 10}, {O::Next, O::Next, O::Gap, O::Next}},
-      {"a repeat", {5, 6, 6, 7}, {O::Next, O::Next, O::Repeated, O::Next}},
-      {"a late record", {5, 6, 8, 7, 9}, {O::Next, O::Next, O::Gap, O::Late, O::Next}},
-      {"late by the most", {100, 101, 101 - RecordCount::kMaxLateRecords, 102},
-       {O::Next, O::Next, O::Late, O::Next}},
-      {"a restart far behind", {100, 101, 100 - RecordCount::kMaxLateRecords, 85},
-       {O::Next, O::Next, O::Gap, O::Next}},
-      {"across 2^31", {half - 1, half, half + 1, half}, {O::Next, O::Next, O::Next, O::Late}},
-      {"across the wrap", {top - 1, top, 0, 0, top, 1}, {O::Next, O::Next, O::Next, O::Repeated, O::Late, O::Next}},
-      {"a gap across the wrap", {top - 1, top, 2, 3}, {O::Next, O::Next, O::Gap, O::Next}},
-      {"never stepped", {0, 0, 0, 7, 7}, {O::Next, O::Next, O::Next, O::Gap, O::Next}},
+      {"in order", {S(5), S(6), S(7)}, {O::Next, O::Next, O::Next}},
+      {"a gap", {S(5), S(6), S(9), S(10)}, {O::Next, O::Next, O::Gap, O::Next}},
+      {"a number again", {S(5), S(6), S(6), S(7)}, {O::Next, O::Next, O::Next, O::Next}},
+      {"never stepped", {S(0), S(0), S(0), S(7), S(7)}, {O::Next, O::Next, O::Next, O::Gap, O::Next}},
+      {"a late record", {S(5), S(6), S(8), S(7), S(9)}, {O::Next, O::Next, O::Gap, O::Late, O::Next}},
+      {"each skipped number once", {S(5), S(6), S(8), S(7), S(7)}, {O::Next, O::Next, O::Gap, O::Late, O::Gap}},
+      {"two overtaken", {S(5), S(6), S(9), S(7), S(8), S(10)}, {O::Next, O::Next, O::Gap, O::Late, O::Late, O::Next}},
+      {"late after more records", {S(5), S(6), S(9), S(10), S(7)}, {O::Next, O::Next, O::Gap, O::Next, O::Late}},
+      {"late by the most", {S(100), S(101), S(102 + most), S(102)}, {O::Next, O::Next, O::Gap, O::Late}},
+      {"a gap longer than the most waits for none", {S(100), S(101), S(103 + most), S(102)},
+       {O::Next, O::Next, O::Gap, O::Gap}},
+      {"a skipped number further back than the most", expired, expiredOrders},
+      {"a second gap in a row waits for none", {S(5), S(6), S(20), S(30), S(25)},
+       {O::Next, O::Next, O::Gap, O::Gap, O::Gap}},
+      {"a restart far behind", {S(100), S(101), S(80), S(81)}, {O::Next, O::Next, O::Gap, O::Next}},
+      {"a restart just behind", {S(0), S(1), S(2), S(0), S(1)}, {O::Next, O::Next, O::Next, O::Gap, O::Next}},
+      {"across 2^31", {S(half - 1), S(half), S(half + 2), S(half + 1), S(half + 3)},
+       {O::Next, O::Next, O::Gap, O::Late, O::Next}},
+      {"across the wrap", {S(top - 1), S(top), S(1), S(0), S(2)}, {O::Next, O::Next, O::Gap, O::Late, O::Next}},
+      {"a gap across the wrap", {S(top - 1), S(top), S(2), S(3)}, {O::Next, O::Next, O::Gap, O::Next}},
+      {"sound and data in one count", {S(1), D(2), S(3), D(4), S(5)}, {O::Next, O::Next, O::Next, O::Next, O::Next}},
+      {"data overtaken in one count", {S(1), D(2), S(3), S(5), D(4)}, {O::Next, O::Next, O::Next, O::Gap, O::Late}},
+      {"sound overtaken by data", {S(1), D(2), S(3), D(4), D(6), S(5)},
+       {O::Next, O::Next, O::Next, O::Next, O::Gap, O::Late}},
+      {"in order in its own kind", {S(0), S(1), D(6), S(2)}, {O::Next, O::Next, O::Gap, O::Gap}},
+      {"not in order in its own kind", {S(0), S(1), D(6), S(3)}, {O::Next, O::Next, O::Gap, O::Late}},
   };
   for (const Row& row : rows) {
+    ASSERT_EQ(row.taken.size(), row.orders.size()) << row.name;
     RecordCount count;
-    for (size_t i = 0; i < row.sequences.size(); ++i)
-      EXPECT_EQ(count.Take(row.sequences[i]), row.orders[i]) << row.name << ", record " << i;
+    for (size_t i = 0; i < row.taken.size(); ++i)
+      EXPECT_EQ(count.Take(row.taken[i].kind, row.taken[i].number), row.orders[i]) << row.name << ", record " << i;
   }
 }
 
-// Sound and data records share one count unless the format numbers each kind
-// on its own (the new stream); damaged records and pictures are not counted.
-TEST(RecordNumbersTest, TheFormatDecidesWhetherSoundAndDataShareACount) {
-  auto frame = [](uint8_t streamType, uint8_t type, uint32_t sequence, uint32_t check = 0) {
-    PlayFrameInfo f{};
-    f.nStreamType = streamType;
-    f.nType = type;
-    f.nSequence = sequence;
-    f.nCheckResult = check;
-    return f;
+// A stream's records: copies found by their bytes (number and time included)
+// among the recent ones, sound and data in one count unless the format numbers
+// each kind on its own (the new stream), damaged records and pictures not
+// judged, a stop forgetting everything.
+TEST(RecordNumbersTest, CopiesAreFoundByTheirBytesAndTheFormatPicksTheCounts) {
+  struct Record {
+    std::vector<uint8_t> bytes;
+    PlayFrameInfo frame{};
+  };
+  auto record = [](uint8_t streamType, uint8_t type, uint32_t number, const std::string& text, uint32_t check = 0) {
+    auto r = std::make_shared<Record>();
+    r->bytes.assign(text.begin(), text.end());
+    r->frame.nStreamType = streamType;
+    r->frame.nType = type;
+    r->frame.nSequence = number;
+    r->frame.nCheckResult = check;
+    r->frame.pFrame = r->bytes.data();
+    r->frame.nFrameLength = static_cast<uint32_t>(r->bytes.size());
+    return r;
   };
   constexpr uint8_t kVsav = 8, kNew = SoundAndDataNumbers::kStreamTypeNew;
   SoundAndDataNumbers vsav;
-  EXPECT_EQ(vsav.Take(frame(kVsav, kFrameTypeAudio, 10)), RecordOrder::Next);
-  EXPECT_EQ(vsav.Take(frame(kVsav, kFrameTypeData, 11)), RecordOrder::Next);
-  EXPECT_EQ(vsav.Take(frame(kVsav, kFrameTypeAudio, 12)), RecordOrder::Next);
-  EXPECT_EQ(vsav.Take(frame(kVsav, kFrameTypeVideo, 99)), RecordOrder::Next);
-  EXPECT_EQ(vsav.Take(frame(kVsav, kFrameTypeAudio, 40, 2)), RecordOrder::Next) << "damaged: not counted";
-  EXPECT_EQ(vsav.Take(frame(kVsav, kFrameTypeData, 14)), RecordOrder::Gap) << "sound 13 lost";
+  const auto a = record(kVsav, kFrameTypeAudio, 10, "sound a");
+  EXPECT_EQ(vsav.Take(a->frame), RecordOrder::Next);
+  EXPECT_EQ(vsav.Take(a->frame), RecordOrder::Copy) << "delivered twice";
+  EXPECT_EQ(vsav.Take(record(kVsav, kFrameTypeAudio, 10, "sound b")->frame), RecordOrder::Next)
+      << "the number again with other bytes";
+  EXPECT_EQ(vsav.Take(record(kVsav, kFrameTypeData, 11, "sound a")->frame), RecordOrder::Next)
+      << "the same bytes as data";
+  EXPECT_EQ(vsav.Take(record(kVsav, kFrameTypeAudio, 12, "sound a")->frame), RecordOrder::Next)
+      << "the same payload under another number";
+  auto timed = record(kVsav, kFrameTypeAudio, 12, "sound a");
+  timed->frame.nTimeStamp = 40;
+  EXPECT_EQ(vsav.Take(timed->frame), RecordOrder::Next) << "the same payload at another time";
+  EXPECT_EQ(vsav.Take(a->frame), RecordOrder::Copy) << "still recent";
+  EXPECT_EQ(vsav.Take(record(kVsav, kFrameTypeVideo, 99, "picture")->frame), RecordOrder::Next);
+  EXPECT_EQ(vsav.Take(record(kVsav, kFrameTypeAudio, 40, "damaged", 2)->frame), RecordOrder::Next) << "not judged";
+  EXPECT_EQ(vsav.Take(record(kVsav, kFrameTypeData, 14, "data")->frame), RecordOrder::Gap) << "sound 13 lost";
+  for (uint32_t n = 15; n < 15 + RecentRecords::kRecentRecords; ++n)
+    EXPECT_EQ(vsav.Take(record(kVsav, kFrameTypeAudio, n, "sound " + std::to_string(n))->frame), RecordOrder::Next);
+  EXPECT_EQ(vsav.Take(a->frame), RecordOrder::Gap) << "no longer recent: its number decides";
+  vsav.Reset();
+  EXPECT_EQ(vsav.Take(a->frame), RecordOrder::Next) << "a stop forgets the records";
 
   SoundAndDataNumbers fresh;
-  EXPECT_EQ(fresh.Take(frame(kNew, kFrameTypeAudio, 1)), RecordOrder::Next);
-  EXPECT_EQ(fresh.Take(frame(kNew, kFrameTypeData, 1)), RecordOrder::Next);
-  EXPECT_EQ(fresh.Take(frame(kNew, kFrameTypeAudio, 2)), RecordOrder::Next) << "data counted apart";
-  EXPECT_EQ(fresh.Take(frame(kNew, kFrameTypeData, 2)), RecordOrder::Next);
-  EXPECT_EQ(fresh.Take(frame(kNew, kFrameTypeData, 5)), RecordOrder::Next) << "lost data took no sound";
-  EXPECT_EQ(fresh.Take(frame(kNew, kFrameTypeAudio, 4)), RecordOrder::Gap) << "sound 3 lost";
+  EXPECT_EQ(fresh.Take(record(kNew, kFrameTypeAudio, 1, "s1")->frame), RecordOrder::Next);
+  EXPECT_EQ(fresh.Take(record(kNew, kFrameTypeData, 1, "d1")->frame), RecordOrder::Next);
+  EXPECT_EQ(fresh.Take(record(kNew, kFrameTypeAudio, 2, "s2")->frame), RecordOrder::Next) << "data counted apart";
+  EXPECT_EQ(fresh.Take(record(kNew, kFrameTypeData, 2, "d2")->frame), RecordOrder::Next);
+  EXPECT_EQ(fresh.Take(record(kNew, kFrameTypeData, 5, "d5")->frame), RecordOrder::Next) << "lost data took no sound";
+  EXPECT_EQ(fresh.Take(record(kNew, kFrameTypeAudio, 4, "s4")->frame), RecordOrder::Gap) << "sound 3 lost";
   fresh.Reset();
-  EXPECT_EQ(fresh.Take(frame(kNew, kFrameTypeAudio, 9)), RecordOrder::Next) << "a stop forgets the numbers";
+  EXPECT_EQ(fresh.Take(record(kNew, kFrameTypeAudio, 9, "s9")->frame), RecordOrder::Next) << "a stop forgets the numbers";
 }
 
 namespace sp = Daver::StreamParser;

@@ -664,6 +664,28 @@ TEST(VendorStreamTest, HbVopStartCodeEndingAPacketIsReadOnce) {
   for (size_t j = 0; j < video.size(); ++j) ASSERT_EQ(video[j].frame, frames[j]) << "frame " << j;
 }
 
+// HB packets are numbered by the source in 32 bits: wherever their numbers
+// start (0 among them) and whether they step across 2^31 or wrap at 2^32, the
+// packets reassemble into every frame of the stream, none reported lost.
+TEST(VendorStreamTest, HbPacketsReassembleWhereverTheirNumbersStartAndWrap) {
+  const Bytes& m4 = Mpeg4Clip();
+  NEED(m4);
+  const auto frames = SplitMpeg4Frames(m4);
+  for (const uint32_t first : {1u, 0u, 0x7FFFFFFEu, 0xFFFFFFFEu}) {
+    HbPacketFields fields;
+    fields.sequence = first;
+    const auto packets = HbPackets(fields, m4);
+    ASSERT_GT(packets.size(), 3u);
+    Bytes stream = Join(packets);
+    stream.insert(stream.end(), {0, 0, 1, 0xF2});
+    const auto out = FeedWhole(stream);
+    for (const auto& record : out) EXPECT_EQ(record.info.nCheckResult, 0) << "first number " << first;
+    const auto video = OfType(out, FRAME_TYPE_VIDEO);
+    ASSERT_GE(video.size() + 1, frames.size()) << "first number " << first << ": all but the unfinished last frame";
+    for (size_t j = 0; j < video.size(); ++j) ASSERT_EQ(video[j].frame, frames[j]) << "first number " << first << ", frame " << j;
+  }
+}
+
 // ---------------------------------------------------------------- through a port
 
 size_t PicturesShown(const std::vector<Bytes>& pieces, int width, int height) {

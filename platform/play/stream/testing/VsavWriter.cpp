@@ -49,7 +49,7 @@ int32_t AppendVsavFrame(const VsavFrameFields& fields, VsavBytes& out) {
   f[5] = fields.subType;
   f[6] = 0;
   f[7] = 0;
-  PutLe32(f + 8, static_cast<uint32_t>(fields.sequence));
+  PutLe32(f + 8, fields.sequence);
   PutLe32(f + 12, static_cast<uint32_t>(length));
   PutLe32(f + 16, fields.packedTime);
   PutLe16(f + 20, fields.timeStamp);
@@ -105,7 +105,7 @@ VsavBytes MakeVsavAttachment(std::string_view kind, std::span<const uint8_t> dat
   return payload;
 }
 
-VsavFrameFields VsavWriter::Frame(uint8_t frameType, uint8_t subType, int32_t& sequence) const {
+VsavFrameFields VsavWriter::Frame(uint8_t frameType, uint8_t subType, uint32_t& sequence) const {
   VsavFrameFields fields;
   fields.frameType = frameType;
   fields.subType = subType;

@@ -21,7 +21,7 @@ using VsavBytes = std::vector<uint8_t>;
 struct VsavFrameFields {
   uint8_t frameType = 0xFD;  // header byte 4
   uint8_t subType = 0;       // header byte 5 (6: attachment)
-  int32_t sequence = 0;
+  uint32_t sequence = 0;  // the header's signed field, as its 32 bits
   uint32_t packedTime = 0;
   uint16_t timeStamp = 0;
   VsavBytes extensions;
@@ -82,12 +82,12 @@ class VsavWriter {
 
   void setTime(uint32_t packed) { packedTime_ = packed; }
   // Next sequence numbers (a test may jump them to make a gap).
-  int32_t videoSequence = 0;
-  int32_t otherSequence = 0;
+  uint32_t videoSequence = 0;
+  uint32_t otherSequence = 0;
 
  private:
   // A frame on this writer's clock with the next number of `sequence`.
-  VsavFrameFields Frame(uint8_t frameType, uint8_t subType, int32_t& sequence) const;
+  VsavFrameFields Frame(uint8_t frameType, uint8_t subType, uint32_t& sequence) const;
   // Adds the CRC extension (always the last) and the payload; appends the frame.
   static int32_t Finish(VsavFrameFields& fields, std::span<const uint8_t> payload, VsavBytes& out);
 

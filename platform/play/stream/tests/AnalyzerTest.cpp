@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "platform/play/stream/ParsedFrameInfo.h"
 #include "platform/play/stream/StreamParser.h"
 #include "platform/play/stream/VSAVStream.h"
 #include "platform/play/stream/testing/VsavWriter.h"
@@ -148,6 +150,33 @@ TEST(Analyzer, NullArgumentsAreRefused) {
   EXPECT_EQ(StreamParser_GetRemainData(*h, nullptr, &length), SP_ERR_BAD_ARGUMENT);
   EXPECT_EQ(StreamParser_GetRemainData(*h, &data, nullptr), SP_ERR_BAD_ARGUMENT);
   EXPECT_EQ(StreamParser_GetFrame(*h, nullptr), SP_ERR_BAD_ARGUMENT);
+}
+
+// A parser's own record count steps by one over the whole 32-bit domain: from
+// its start, across 2^31 (where a signed count would overflow) and across the
+// wrap at 2^32, the numbers the records carry read one above the last as the
+// play record reads them, unsigned; a skipped number and a restart too.
+TEST(RecordCounterTest, NumbersStepByOneAcross2To31AndTheWrap) {
+  for (const uint32_t first : {0u, 1u, 0x7FFFFFFDu, 0xFFFFFFFDu}) {
+    RecordCounter count(first);
+    uint32_t expected = first;
+    for (int i = 0; i < 6; ++i) {
+      const int32_t number = count.Take();
+      EXPECT_EQ(static_cast<uint32_t>(number), expected) << "from " << first << ", record " << i;
+      ++expected;
+    }
+    EXPECT_EQ(count.Next(), first + 6);
+    count.Skip();
+    EXPECT_EQ(static_cast<uint32_t>(count.Take()), first + 7) << "from " << first << ": a lost record's number";
+  }
+  RecordCounter count(0x7FFFFFFFu);
+  EXPECT_EQ(count.Take(), INT32_MAX);
+  EXPECT_EQ(count.Take(), INT32_MIN);
+  count.Restart(INT32_MAX);
+  EXPECT_EQ(count.Take(), INT32_MAX) << "read again with its number";
+  RecordCounter top(0xFFFFFFFFu);
+  EXPECT_EQ(top.Take(), -1);
+  EXPECT_EQ(top.Take(), 0);
 }
 
 TEST(Handles, UnknownHandlesAreRefused) {

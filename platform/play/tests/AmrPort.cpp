@@ -1,0 +1,101 @@
+#include "platform/play/tests/AmrPort.h"
+
+#include <gtest/gtest.h>
+#include <opencore-amrnb/interf_dec.h>
+#include <opencore-amrnb/interf_enc.h>
+
+#include <cmath>
+#include <random>
+
+#include "platform/play/AudioDecode/AudioDecode.h"
+#include "platform/play/vurodi.h"
+
+namespace playtest {
+
+namespace {
+
+constexpr int kSamplesPerFrame = 160;
+constexpr int kPoolBytes = 2048000;
+// Virtual time a player lets pass beyond a record's own play time.
+constexpr uint64_t kPlayMarginUs = 200000;
+constexpr uint64_t kClockStepUs = 4000;
+
+}  // namespace
+
+AmrRecords EncodeAmr(int count, AmrSignal signal) {
+  AmrRecords out;
+  void* encoder = Encoder_Interface_init(0);
+  if (!encoder) return out;
+  std::mt19937 noise(20261216);
+  std::uniform_int_distribution<int> hiss(-1500, 1500);
+  double phase = 0;
+  for (int f = 0; f < kAmrLeadFrames + count; ++f) {
+    short samples[kSamplesPerFrame];
+    for (int i = 0; i < kSamplesPerFrame; ++i) {
+      const int n = f * kSamplesPerFrame + i;
+      if (signal == AmrSignal::Tone) {
+        samples[i] = static_cast<short>(8000 * std::sin(n * 0.25));
+      } else {
+        phase += 0.1 + 0.15 * (1 + std::sin(n * 0.0007));
+        const double loudness = 4000 + 3000 * std::sin(n * 0.0013);
+        samples[i] = static_cast<short>(loudness * std::sin(phase) + hiss(noise));
+      }
+    }
+    unsigned char bytes[64];
+    const int n = Encoder_Interface_Encode(encoder, MR122, samples, bytes, 0);
+    if (n != static_cast<int>(kAmrFrameBytes)) break;
+    if (f < kAmrLeadFrames) {
+      out.lead.insert(out.lead.end(), bytes, bytes + n);
+    } else {
+      out.frames.emplace_back(bytes, bytes + n);
+    }
+  }
+  Encoder_Interface_exit(encoder);
+  return out;
+}
+
+Bytes DecodeAmrFrames(const std::vector<const Bytes*>& frames) {
+  Bytes sound;
+  void* decoder = Decoder_Interface_init();
+  if (!decoder) return sound;
+  for (const Bytes* frame : frames) {
+    for (size_t at = 0; at + kAmrFrameBytes <= frame->size(); at += kAmrFrameBytes) {
+      short samples[kSamplesPerFrame];
+      Decoder_Interface_Decode(decoder, frame->data() + at, samples, 0);
+      const auto* bytes = reinterpret_cast<const uint8_t*>(samples);
+      sound.insert(sound.end(), bytes, bytes + sizeof(samples));
+    }
+  }
+  Decoder_Interface_exit(decoder);
+  return sound;
+}
+
+AmrPlayer::AmrPlayer()
+    : writer{Daver::StreamParser::VsavVideoFormat{},
+             Daver::StreamParser::VsavAudioFormat{1, static_cast<uint8_t>(playsdk::kAudioAmr), 0}} {
+  EXPECT_EQ(PLAY_GetFreePort(&port), 1);
+  EXPECT_EQ(PLAY_SetStreamOpenMode(port, 1), 1);
+  EXPECT_EQ(PLAY_OpenStream(port, nullptr, 0, kPoolBytes), 1);
+  EXPECT_EQ(PLAY_Play(port, &view), 1);
+  EXPECT_EQ(PLAY_PlaySoundShare(port), 1);
+}
+
+void AmrPlayer::Input(const std::vector<uint8_t>& record, uint64_t playUs) { InputAll({record}, playUs); }
+
+void AmrPlayer::InputAll(const std::vector<std::vector<uint8_t>>& records, uint64_t playUs) {
+  for (const std::vector<uint8_t>& record : records) {
+    std::vector<uint8_t> bytes = record;  // the port takes a writable buffer
+    EXPECT_EQ(PLAY_InputData(port, bytes.data(), static_cast<int>(bytes.size())), 1);
+  }
+  EXPECT_TRUE(time.Run(playUs + kPlayMarginUs, 2, kClockStepUs));
+}
+
+Bytes AmrPlayer::Close() {
+  PLAY_Stop(port);
+  PLAY_StopSoundShare(port);
+  PLAY_CloseStream(port);
+  PLAY_ReleasePort(port);
+  return sound.Heard();
+}
+
+}  // namespace playtest
