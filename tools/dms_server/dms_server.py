@@ -20,8 +20,8 @@ fixed records), OSD data, device configurations and remote snapshots
 headers and uploaded files acknowledged), encode plans (a fixed plan for the
 asked device; a plan set is acknowledged), the face library (records
 acknowledged, a face taken from a picture answered with a fixed text), the PTZ
-time-task configuration ("cuSetPtzCfg" stores the request's body per device
-and channel, "cuGetPtzCfg" hands it back), a channel's view ("cuOption" command
+time-task configuration ("cuSetPtzCfg" stores the cfg text of its PtzCfgInfo
+document per device and channel, "cuGetPtzCfg" hands that text back), a channel's view ("cuOption" command
 "ChnViewInfoSet" with "DevId" and "ChannelNO": the "Distance", "ViewAngle" and
 "ViewAzimuth" it carries, integers, are kept per channel, and every such
 request is answered "ChnViewInfoResponse" with the channel's view, fixed values
@@ -81,6 +81,7 @@ import json
 import os
 import re
 import sys
+from xml.etree import ElementTree
 from xml.sax.saxutils import unescape as unescape_xml
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cfl_standin"))
@@ -236,22 +237,39 @@ def on_ptz_arrange(server, conn, pdu):
     return 200, xml_body([("level", 0), ("clientname", ""), ("isLocked", 0)])
 
 
-def ptz_cfg_key(text):
-    device = re.search(r"<devCode>([^<]*)</devCode>", text) or re.search(r"devCode=([^&]*)", text)
-    channel = re.search(r"<channelNo>([^<]*)</channelNo>", text) or re.search(r"channelNo=([^&]*)", text)
-    return (device.group(1) if device else "", channel.group(1) if channel else "")
+# The configuration document of "cuSetPtzCfg": its root and children, in order.
+PTZ_CFG_ROOT = "PtzCfgInfo"
+PTZ_CFG_ITEMS = ("devCode", "channelNo", "cfg")
 
 
 @confirmed
 def on_set_ptz_cfg(server, conn, pdu):
-    text = pdu.body.decode("utf-8", "replace")
-    server.ptz_cfg[ptz_cfg_key(text)] = text
+    """Stores a camera's PTZ configuration text: an XML document ("text/xml")
+    whose root PtzCfgInfo holds devCode (a device served), channelNo (one of
+    its channels) and cfg (the text, escaped as XML), in that order; 400
+    otherwise."""
+    if pdu.headers.get("content-type") != "text/xml":
+        return 400, b""
+    try:
+        root = ElementTree.fromstring(pdu.body)
+    except ElementTree.ParseError:
+        return 400, b""
+    if root.tag != PTZ_CFG_ROOT or tuple(child.tag for child in root) != PTZ_CFG_ITEMS:
+        return 400, b""
+    device, channel, text = (root.find(item).text or "" for item in PTZ_CFG_ITEMS)
+    if outside_tree(server, device, channel):
+        return 400, b""
+    server.ptz_cfg[(device, channel)] = text
     return 200, xml_body([("useless", "")])
 
 
 @confirmed
 def on_get_ptz_cfg(server, conn, pdu):
-    return 200, server.ptz_cfg.get(ptz_cfg_key(pdu.body.decode("utf-8", "replace")), "").encode("utf-8")
+    """A camera's PTZ configuration as it was stored, the whole body (none
+    before one was stored); the form's devCode and channelNo name it."""
+    form = pdu.form()
+    stored = server.ptz_cfg.get((form.get("devCode", ""), form.get("channelNo", "")), "")
+    return 200, stored.encode("utf-8"), "Content-Type: application/octet-stream\r\n"
 
 
 def on_channel_view(server, params):
@@ -515,7 +533,7 @@ class DmsServer(CflServer):
         super().__init__(journal, faults, OPERATIONS, COMMANDS, SECRET_KEYS)
         self.next_session = 1
         self.lock = None                # (holder, level) while PTZ is locked
-        self.ptz_cfg = {}               # (device, channel) -> configuration body
+        self.ptz_cfg = {}               # (device, channel) -> configuration text
         self.option_replies = {}        # option command -> reply parameters
         self.json_results = {}          # JSON method or command -> its reply's result document
         self.next_query = 0             # person-count query sessions handed out

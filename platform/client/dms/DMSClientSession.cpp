@@ -31,18 +31,6 @@ bool IsNvrType(int32_t type) { return type == 6 || type == 10 || type == 14; }
 
 constexpr const char* kDeviceViewCommand = "DevViewInfoRequest";
 
-std::string XmlEscaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 }  // namespace
 
 DMSClientSession::DMSClientSession(VPSDKEntityImpl* entity, VPSDKModule* module, const ServerAddressList& addresses,
@@ -224,16 +212,21 @@ int32_t DMSClientSession::SetPrePointTime(VPSDKMessage* msg) {
       });
 }
 
-// The PTZ time-task configuration travels as a small XML document; a body of
-// 8,192 bytes or more goes behind the head.
+// The PTZ time-task configuration travels as the request's own document
+// (PtzCfgInfo: the camera's device, its channel number and the text, escaped
+// by the writer) in text/xml; a body of 8,192 bytes or more goes behind the
+// head.
 int32_t DMSClientSession::PtzTimeTaskSet(VPSDKMessage* msg) {
   ResolvedChannel ch;
   auto* body = ResolvedBody<PtzTimeTaskSetMsg>(msg, false, &ch);
   if (body == nullptr) return VPSDK_RET_NOT_IN_TREE;
-  const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<body>\n\t<devCode>" + XmlEscaped(ch.deviceId) +
-                          "</devCode>\n\t<channelNo>" + std::to_string(ch.channelNo) + "</channelNo>\n\t<cfg>" +
-                          XmlEscaped(body->m_document) + "</cfg>\n</body>\n";
-  return SendRawAndWait("cuSetPtzCfg", xml, msg);
+  auto request = dsl::MakeRef<cfl::CFLCUSetPtzCfgRequest>();
+  request->devCode = ch.deviceId;
+  request->channelNo = ch.channelNo;
+  request->cfg = body->m_document;
+  request->buildBody();
+  const std::string document = request->builtBody;
+  return SendBodyAndWait(std::move(request), document, msg);
 }
 
 int32_t DMSClientSession::PtzTimeTaskQuery(VPSDKMessage* msg) {

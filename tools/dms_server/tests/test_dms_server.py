@@ -250,11 +250,27 @@ class DmsServerTest(unittest.TestCase):
 
     def test_ptz_configuration_is_kept_per_device_and_channel(self):
         self.confirm()
-        document = "<body><devCode>dev1</devCode><channelNo>2</channelNo><cfg>plan</cfg></body>"
-        self.assertEqual(self.client.exchange("cuSetPtzCfg", 2, document).status, 200)
+        xml = "Content-Type: text/xml\r\n"
+
+        def document(root="PtzCfgInfo", device="dev1", channel="2", cfg="&lt;plan a=\"1\"&gt; &amp;"):
+            return ('<?xml version="1.0" encoding="UTF-8"?>\n<%s>\n\t<devCode>%s</devCode>\n'
+                    "\t<channelNo>%s</channelNo>\n\t<cfg>%s</cfg>\n</%s>\n" % (root, device, channel, cfg, root))
+        self.assertEqual(self.client.exchange("cuSetPtzCfg", 2, document(), headers=xml).status, 200)
         answer = self.client.exchange("cuGetPtzCfg", 3, "devCode=dev1&channelNo=2")
-        self.assertEqual(answer.body.decode("utf-8"), document)
-        self.assertEqual(self.client.exchange("cuGetPtzCfg", 4, "devCode=dev1&channelNo=3").body, b"")
+        self.assertEqual(answer.body.decode("utf-8"), '<plan a="1"> &', "the text as stored, unescaped")
+        self.assertEqual(answer.headers.get("content-type"), "application/octet-stream")
+        self.assertEqual(self.client.exchange("cuGetPtzCfg", 4, "devCode=dev1&channelNo=1").body, b"")
+        refused = (("another root", document(root="body"), xml), ("not text/xml", document(), ""),
+                   ("a channel the device lacks", document(channel="3"), xml),
+                   ("a device not served", document(device="dev9"), xml),
+                   ("no document", "devCode=dev1&channelNo=2", xml),
+                   ("the items out of order", document().replace("<devCode>dev1</devCode>", "")
+                    .replace("</cfg>", "</cfg><devCode>dev1</devCode>"), xml))
+        for what, body, headers in refused:
+            with self.subTest(what=what):
+                self.assertEqual(self.client.exchange("cuSetPtzCfg", 5, body, headers=headers).status, 400)
+        self.assertEqual(self.client.exchange("cuGetPtzCfg", 6, "devCode=dev1&channelNo=2").body.decode("utf-8"),
+                         '<plan a="1"> &', "a refused document stores nothing")
 
     def test_clients_are_counted_on_command(self):
         second = self.server.connect()

@@ -175,21 +175,27 @@ TEST_F(DMSRequestsTest, OneByteCodesThatDoNotFitAreRefusedUnsent) {
   });
 }
 
+// A camera's PTZ time tasks go out as the platform's configuration document
+// (the device's id, the channel number and the text, escaped), which the
+// server stores; read back, the camera's configuration is the text as set.
 TEST_F(DMSRequestsTest, PtzConfigurationIsStoredAndReadBack) {
   ASSERT_NO_FATAL_FAILURE(StartConfirmed());
-  const std::string plan = "<plan><task begin=\"08:00\" /></plan>";
+  const std::string plan = "<plan><task begin=\"08:00\" note=\"a & b\" /></plan>";
   VPSDKMessagePtr set = Post<PtzTimeTaskSetMsg>(VPSDK_CMD_PTZ_TIME_TASK_SET, "dev1$1$0$1",
                                                [&](PtzTimeTaskSetMsg& b) { b.m_document = plan; });
   ASSERT_TRUE(set);
-  EXPECT_EQ(0, set->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(0, set->GetInnerMsg()->m_retVal) << "the server took the document";
   EXPECT_EQ("dev1", Field("cuSetPtzCfg", 0, "devCode"));
+  EXPECT_EQ("1", Field("cuSetPtzCfg", 0, "channelNo"));
   VPSDKMessagePtr query = Post<PtzTimeTaskQueryMsg>(VPSDK_CMD_PTZ_TIME_TASK_QUERY, "dev1$1$0$1",
                                                    [](PtzTimeTaskQueryMsg&) {});
   ASSERT_TRUE(query);
   EXPECT_EQ(0, query->GetInnerMsg()->m_retVal);
-  const std::string text = query->Body<PtzTimeTaskQueryMsg>()->m_document;
-  EXPECT_NE(std::string::npos, text.find("<devCode>dev1</devCode>")) << text;
-  EXPECT_NE(std::string::npos, text.find("&lt;plan&gt;")) << text;
+  EXPECT_EQ(plan, query->Body<PtzTimeTaskQueryMsg>()->m_document);
+  VPSDKMessagePtr other = Post<PtzTimeTaskQueryMsg>(VPSDK_CMD_PTZ_TIME_TASK_QUERY, "dev1$1$0$2",
+                                                   [](PtzTimeTaskQueryMsg&) {});
+  ASSERT_TRUE(other);
+  EXPECT_EQ("", other->Body<PtzTimeTaskQueryMsg>()->m_document) << "another camera has none stored";
 }
 
 TEST_F(DMSRequestsTest, AlarmInputSwitchCollectsTheChannelStates) {
