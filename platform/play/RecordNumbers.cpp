@@ -12,6 +12,10 @@ namespace {
 constexpr uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 
+// Of two numbers on the wrapping 32-bit circle, the one less than half the
+// circle on from the other is ahead of it.
+constexpr uint32_t kHalfTheNumbers = 0x80000000u;
+
 uint64_t Mix(uint64_t hash, const uint8_t* bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     hash ^= bytes[i];
@@ -43,6 +47,14 @@ RecordOrder RecordCount::Take(RecordKind kind, uint32_t number) {
   if (IsLate(kind, number)) {
     m_skipped &= ~(uint32_t{1} << (number - m_skippedFrom));
     m_lastWasGap = false;
+    // Ahead of the last record of its kind, it is where that kind's own
+    // numbering now stands, skipped or not: the record of its kind going on
+    // by one from it is in order there, not overtaken too. (A source counting
+    // each kind apart that lost one record would otherwise lose every record
+    // of that kind after it, up to the count's last.) One behind its kind's
+    // last was overtaken by its own kind and moves nothing.
+    std::optional<uint32_t>& own = m_lastOfKind[static_cast<size_t>(kind)];
+    if (!own || number - *own < kHalfTheNumbers) own = number;
     return RecordOrder::Late;
   }
   // A gap: the numbers it skipped may still come, overtaken, unless the gap

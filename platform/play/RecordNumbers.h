@@ -10,8 +10,9 @@
 //   kRecentRecords records: the same record delivered twice;
 // - Late: its number is one that the last gap of its count skipped (each such
 //   number once, and at most kMaxLateRecords behind the count), and it does not
-//   go on by one from the last record of its own kind: a record overtaken by
-//   its successor, whose cut frame that gap has already let go.
+//   go on by one from the last record of its own kind (one read as late
+//   included, where it was ahead of its kind's numbering): a record overtaken
+//   by its successor, whose cut frame that gap has already let go.
 // Anything else is heard. A record whose number is the count's last + 1, or
 // the last again, is Next: it goes on from what the decoder kept. Any other
 // number disagrees with the count (Gap): the kept bytes are dropped, the

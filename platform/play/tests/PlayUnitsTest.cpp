@@ -89,6 +89,15 @@ TEST(RecordNumbersTest, EachNumberIsNextGapOrLate) {
        {O::Next, O::Next, O::Next, O::Next, O::Gap, O::Late}},
       {"in order in its own kind", {S(0), S(1), D(6), S(2)}, {O::Next, O::Next, O::Gap, O::Gap}},
       {"not in order in its own kind", {S(0), S(1), D(6), S(3)}, {O::Next, O::Next, O::Gap, O::Late}},
+      {"kinds counted apart, a sound record lost", {S(7), S(8), D(14), S(10), S(11), S(12), D(15), S(13)},
+       {O::Next, O::Next, O::Gap, O::Late, O::Gap, O::Next, O::Gap, O::Gap}},
+      {"kinds counted apart, a data record lost", {D(5), D(6), S(12), D(8), D(9), D(10), S(13)},
+       {O::Next, O::Next, O::Gap, O::Late, O::Gap, O::Next, O::Gap}},
+      {"kinds counted apart, a loss across the wrap", {S(top - 1), S(top), D(5), S(1), S(2)},
+       {O::Next, O::Next, O::Gap, O::Late, O::Gap}},
+      {"the first record of its kind late", {S(5), S(6), S(9), D(7), D(8)}, {O::Next, O::Next, O::Gap, O::Late, O::Gap}},
+      {"two overtaken by a record of the other kind", {S(1), S(2), D(3), D(6), S(4), S(5)},
+       {O::Next, O::Next, O::Next, O::Gap, O::Late, O::Gap}},
   };
   for (const Row& row : rows) {
     ASSERT_EQ(row.taken.size(), row.orders.size()) << row.name;

@@ -446,6 +446,72 @@ const NumberingRow kNumberings[] = {
     NumberingRow{"FreshRandomNumbers", FreshNumbers, Overtaken::Unproven, 30},
 };
 
+// Sound and data from counters of their own, in runs of three records of a
+// kind, the data counter `offset` from the sound's, the record of `lost`'s
+// kind numbered `lostNumber` never sent (as a network loses one).
+std::vector<Numbered> OwnCountersInRunsWithALoss(int32_t offset, Kind lost, uint32_t lostNumber) {
+  std::vector<Numbered> out;
+  uint32_t sound = 0;
+  uint32_t data = static_cast<uint32_t>(offset);
+  int soundSent = 0;
+  while (soundSent <= kSoundRecords) {
+    for (int i = 0; i < 3 && soundSent <= kSoundRecords; ++i, ++sound) {
+      if (lost == Kind::Sound && sound == lostNumber) continue;
+      out.push_back({Kind::Sound, sound});
+      ++soundSent;
+    }
+    for (int i = 0; i < 3; ++i, ++data) {
+      if (lost == Kind::Data && data == lostNumber) continue;
+      out.push_back({Kind::Data, data});
+    }
+  }
+  return out;
+}
+
+// A source counting sound and data apart loses one record. In one count the
+// gap the other kind's record makes before the next record of the lost one's
+// kind reads that record as overtaken, and nothing tells it from one; but the
+// records of that kind after it go on by one from it in their own numbering
+// and are heard, so one loss costs at most the one record after it, never a
+// run of sound (silence) or of analysis data.
+TEST(RecordNumberingLossTest, ALostRecordCostsAtMostTheRecordOfItsKindAfterIt) {
+  const playtest::AmrRecords amr = playtest::EncodeAmr(kSoundRecords * kFramesPerRecord, playtest::AmrSignal::Varied);
+  struct Row {
+    const char* name;
+    int32_t offset;
+    Kind lost;
+    uint32_t lostNumber;
+    uint32_t lostCount;  // numbers lost from lostNumber on
+  };
+  const Row rows[] = {
+      {"a sound record lost, data 8 above", 8, Kind::Sound, 9, 1},
+      {"a data record lost, data 8 below", -8, Kind::Data, 9, 1},
+      {"two sound records lost, data 12 above", 12, Kind::Sound, 15, 2},
+  };
+  for (const Row& row : rows) {
+    std::vector<Numbered> numbering = OwnCountersInRunsWithALoss(row.offset, row.lost, row.lostNumber);
+    for (uint32_t more = 1; more < row.lostCount; ++more) {
+      numbering.erase(std::find_if(numbering.begin(), numbering.end(), [&](const Numbered& n) {
+        return n.kind == row.lost && n.number == row.lostNumber + more;
+      }));
+    }
+    Daver::StreamParser::VsavWriter writer{Daver::StreamParser::VsavVideoFormat{},
+                                           Daver::StreamParser::VsavAudioFormat{1, static_cast<uint8_t>(kAudioAmr), 0}};
+    const std::vector<Sent> records = Records(numbering, amr, writer, false);
+    std::vector<Delivered> delivery = AsSent(records);
+    // The first record of the lost kind after the loss lies in the gap the
+    // other kind left: read as overtaken.
+    for (Delivered& d : delivery) {
+      if (d.record->kind == row.lost && d.record->number == row.lostNumber + row.lostCount) {
+        d.heard = false;
+        d.why = "after a loss, read as overtaken";
+        break;
+      }
+    }
+    ExpectHeard(row.name, 1, delivery, false);
+  }
+}
+
 std::vector<NumberingRow> CountHolds() {
   std::vector<NumberingRow> rows;
   for (const NumberingRow& row : kNumberings)
