@@ -41,7 +41,9 @@ namespace {
 // or repeat, gaps, records overtaken by their successors (each skipped number
 // once, no further back than the most, and not when it goes on in its own
 // kind's numbering), two gaps in a row, restarts, around 0, 2^31 and the wrap
-// at 2^32. A late record leaves the count where it was.
+// at 2^32, a loss in a kind counted apart. A late record leaves the count
+// where it was, but moves its own kind's numbering on when it lies ahead of
+// it.
 TEST(RecordNumbersTest, EachNumberIsNextGapOrLate) {
   using O = RecordOrder;
   struct Taken {
