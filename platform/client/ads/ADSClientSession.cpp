@@ -360,7 +360,15 @@ bool FillQueryFilters(Request& request, const QueryAlarmMsg& body, const std::st
                       int32_t userId) {
   const AlarmQueryCondition& c = body.m_condition;
   FieldFit fit;
-  if (!fit(request.startTime, c.startTime).Unsigned(request.endtime, c.endTime)) return false;
+  fit(request.startTime, c.startTime);
+  // -1 is the request's own "no end" (written as the largest 32-bit number):
+  // a caller asking for it gets it, where any other negative end is refused.
+  if (c.endTime == -1) {
+    request.endtime = -1;
+  } else {
+    fit.Unsigned(request.endtime, c.endTime);
+  }
+  if (!fit) return false;
   BoundedCopy(request.devid, device.c_str());
   request.channelno = channel;
   if (c.alarmLevel == -1) {

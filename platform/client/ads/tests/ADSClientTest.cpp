@@ -746,6 +746,8 @@ TEST_F(ADSClientTest, CallerValuesThatDoNotFitTheirFieldsAreRefusedUnsent) {
       {"page start in milliseconds", page(1700000000000, 9), "cuQueryAlarm", {}},
       {"page end past 32 bits", page(0, (1LL << 32) + 100), "cuQueryAlarm", {}},
       {"page start negative", page(-1, 9), "cuQueryAlarm", {}},
+      {"page end -1, the query's own no end", page(0, -1), "cuQueryAlarm", {{"endtime", "4294967295"}}},
+      {"page end negative past -1", page(0, -2), "cuQueryAlarm", {}},
       {"count end at the bound", count(0, kMax), "cuQueryAlarmCount", {{"endtime", "4294967295"}}},
       {"count start past 32 bits", count(kMax + 1, 9), "cuQueryAlarmCount", {}},
       {"count end negative", count(0, -5), "cuQueryAlarmCount", {}},
