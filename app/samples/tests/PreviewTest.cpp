@@ -651,6 +651,13 @@ class PreviewAfterDropTest : public PreviewMediaTest {
     ASSERT_TRUE(driver.tap(play->btnClose));
     driver.finishAnimations();
   }
+  size_t refusedTrees() {
+    size_t n = 0;
+    for (const std::string& line : platform->cms->linesOf("cuGetOrgTree"))
+      if (cms_test::JournalField(line, "status") == "500") ++n;
+    return n;
+  }
+
   cms_test::TickingClock clock_;  // made before the handle, ended after it
 };
 
@@ -663,6 +670,32 @@ TEST_F(PreviewAfterDropTest, TalkSteeringAndPictureWorkOnceTheClientIsBack) {
   clock_.jump(VPSdk::CMSClientMdl::kReconnectPeriodMs);
   ASSERT_TRUE(reports.WaitFor(cms_test::ConnectionReports::kUp)) << "the client's own reconnection";
   EXPECT_EQ(logins + 2, platform->cms->linesOf("cuLogin").size()) << "one login, by the client itself";
+  expectTheScreenWorks();
+}
+
+// The reconnection's reload of the tree is refused once: the client does not
+// report the connection back without its tree, and its next tick asks for
+// the tree again (without logging in again). Tapped after that tick, the
+// steering, the talk and the picture work: the channel is known again and
+// the device server listed after the tree.
+TEST_F(PreviewAfterDropTest, ATreeRefusedAfterTheDropIsAskedAgainAndTheScreenWorksAfterIt) {
+  cms_test::ConnectionReports reports;
+  ASSERT_TRUE(reports.Watch(liveview::ZUDezuVivozu::sharedInstance().nVPHandle_));
+  const size_t logins = platform->cms->linesOf("cuLogin").size();
+  const size_t trees = platform->cms->linesOf("cuGetOrgTree").size();
+  ASSERT_TRUE(platform->cms->command("fault cuGetOrgTree#" + std::to_string(trees + 1) + ":status=500"));
+  ASSERT_TRUE(platform->cms->command("drop"));
+  ASSERT_TRUE(reports.WaitFor(cms_test::ConnectionReports::kDown));
+  clock_.jump(VPSdk::CMSClientMdl::kReconnectPeriodMs);
+  ASSERT_TRUE(platform->cms->waitFor([&] { return refusedTrees() == 1; })) << "the reconnection's reload, refused";
+  EXPECT_FALSE(cms_test::Within([&] { return reports.Seen().back() != cms_test::ConnectionReports::kDown; }, 500ms))
+      << "no connection reported back without its tree";
+  EXPECT_EQ(logins + 2, platform->cms->linesOf("cuLogin").size());
+
+  clock_.jump(VPSdk::CMSClientMdl::kReconnectPeriodMs);  // the next tick
+  ASSERT_TRUE(reports.WaitFor(cms_test::ConnectionReports::kUp)) << "reported back once the tree is in";
+  EXPECT_EQ(trees + 2, platform->cms->linesOf("cuGetOrgTree").size()) << "the tree asked again at the tick";
+  EXPECT_EQ(logins + 2, platform->cms->linesOf("cuLogin").size()) << "and no login again for it";
   expectTheScreenWorks();
 }
 

@@ -409,42 +409,107 @@ TEST_F(VPSDKSession, TheReconnectionReloadsTheTreeBeforeItReportsTheConnection) 
   }
 }
 
-// The reconnection's reload of the tree is never answered: the connection is
-// reported back once that reload's wait has run out with the other waiting
-// requests (the tree is the channels' loss, not the login's), instead of the
-// client staying logged in while it says the connection is down.
-TEST_F(VPSDKSession, AReconnectionWhoseTreeNeverComesIsReportedBackAfterTheWait) {
-  ASSERT_NO_FATAL_FAILURE(Start({"--control", "--fault", "cuGetOrgTree#2:silent"}));
+// The reconnection's reload of the tree is refused, or never answered: the
+// connection is not reported back without its tree (whoever hears of it would
+// find none of its channels), and the next reconnection tick asks for the
+// tree again, not before, without logging in again; once it is answered the
+// connection is reported back with the camera in the tree.
+TEST_F(VPSDKSession, AReconnectionAsksForARefusedOrLostTreeAgainAtItsNextTick) {
+  struct Case {
+    const char* what;
+    const char* fault;
+    bool silent;  // the reload's answer never comes: it is given up after the waiting time-out
+  };
+  const Case cases[] = {
+      {"organisation tree refused", "cuGetOrgTree#2:status=500", false},
+      {"device tree refused", "cuGetDevTreeEx#2:status=500", false},
+      {"organisation tree never answered", "cuGetOrgTree#2:silent", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(Start({"--control", "--fault", c.fault}));
+    StatusAndTree seen;
+    seen.tree = ParserOf(LookupHandle(handle_)->Entity()->GetMainTree());
+    ASSERT_EQ(0, Queue()->SetConnectStatusCallback(&OnStatusWithTree, &seen));
+    const tagLoginInfo info = Account();
+    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
+    int xmlLength = 0;
+    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_LoadGroupInfo(handle_, &xmlLength, kTimeoutMs));
+    const size_t accepted = AcceptedLogins(*server_);
+    auto trees = [&] { return server_->linesOf("cuGetOrgTree").size(); };
+    auto last = [&] { return seen.snapshot().empty() ? 0 : seen.snapshot().back().first; };
+
+    ASSERT_TRUE(server_->command("drop"));
+    ASSERT_TRUE(Eventually([&] { return last() == 2; }));
+    clock_.advance(CMSClientMdl::kReconnectPeriodMs);
+    ASSERT_TRUE(server_->waitFor([&] { return trees() == 2; })) << "the reconnection asks for the tree again";
+    const std::string refused = std::string(c.fault).substr(0, std::string(c.fault).find('#'));
+    if (!c.silent) {
+      ASSERT_TRUE(server_->waitFor([&] {
+        for (const std::string& line : server_->linesOf(refused))
+          if (::cms_test::JournalField(line, "status") == "500") return true;
+        return false;
+      }));
+    }
+    EXPECT_FALSE(Eventually([&] { return last() != 2; }, std::chrono::milliseconds(300)))
+        << "not reported back without the tree";
+    EXPECT_EQ(2u, trees()) << "nothing asked again before the next tick";
+
+    // The next tick asks for the tree again: a refusal at once, a lost
+    // reload once its wait has run out with the other waiting requests.
+    int64_t passed = 0;
+    const int64_t step = c.silent ? VPSDKModule::kWaitingPurgePeriodMs : CMSClientMdl::kReconnectPeriodMs;
+    while (trees() < 3 && passed <= VPSDKModule::kDefaultWaitingTimeoutMs + 2 * CMSClientMdl::kReconnectPeriodMs) {
+      EXPECT_EQ(2, last()) << "not reported back while the tree is missing";
+      clock_.advance(step);
+      passed += step;
+      server_->waitFor([&] { return trees() >= 3; }, std::chrono::milliseconds(200));
+    }
+    ASSERT_EQ(3u, trees()) << "asked again at the next tick";
+    if (c.silent) EXPECT_GT(passed, VPSDKModule::kDefaultWaitingTimeoutMs) << "only once the reload's wait ran out";
+    ASSERT_TRUE(Eventually([&] { return last() == 1; })) << "reported back once the tree is in";
+    EXPECT_TRUE(seen.snapshot().back().second) << "with the camera in the tree";
+    EXPECT_EQ(accepted + 1, AcceptedLogins(*server_)) << "the tree asked again, not the login";
+    const size_t reports = seen.snapshot().size();
+    ASSERT_NO_FATAL_FAILURE(PassTheReconnectionTick());
+    EXPECT_EQ(3u, trees()) << "the reconnection is over";
+    EXPECT_EQ(reports, seen.snapshot().size());
+
+    EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Logout(handle_, kTimeoutMs));
+    EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs)) << "the user's next login counts";
+    EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Destroy(handle_));
+    handle_ = 0;
+  }
+}
+
+// A logout while the reconnection still owes the tree ends it: no tick asks
+// for the tree or logs in behind the user's back, and the next login counts.
+TEST_F(VPSDKSession, ALogoutWhileTheTreeIsOwedEndsTheReconnection) {
+  ASSERT_NO_FATAL_FAILURE(Start({"--control", "--fault", "cuGetOrgTree#2:status=500"}));
   StatusSeen seen;
   ASSERT_EQ(0, Queue()->SetConnectStatusCallback(&OnStatus, &seen));
   const tagLoginInfo info = Account();
   ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
   int xmlLength = 0;
   ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_LoadGroupInfo(handle_, &xmlLength, kTimeoutMs));
-  const size_t accepted = AcceptedLogins(*server_);
-
   ASSERT_TRUE(server_->command("drop"));
   ASSERT_TRUE(Eventually([&] { return !seen.snapshot().empty() && seen.snapshot().back() == 2; }));
   clock_.advance(CMSClientMdl::kReconnectPeriodMs);
-  ASSERT_TRUE(server_->waitFor([&] { return server_->linesOf("cuGetOrgTree").size() == 2; }))
-      << "the reconnection asks for the tree again";
-  EXPECT_EQ(accepted + 1, AcceptedLogins(*server_));
-  EXPECT_EQ(2, seen.snapshot().back()) << "not reported back while the tree may still come";
-
-  // The waiting requests are purged on the clock; the reload's wait runs out
-  // after the waiting time-out.
-  int64_t passed = 0;
-  while (passed <= VPSDKModule::kDefaultWaitingTimeoutMs + VPSDKModule::kWaitingPurgePeriodMs &&
-         seen.snapshot().back() != 1) {
-    clock_.advance(VPSDKModule::kWaitingPurgePeriodMs);
-    passed += VPSDKModule::kWaitingPurgePeriodMs;
-    Eventually([&] { return seen.snapshot().back() == 1; }, std::chrono::milliseconds(200));
-  }
-  ASSERT_EQ(1, seen.snapshot().back()) << "the connection is reported back";
-  EXPECT_GT(passed, VPSDKModule::kDefaultWaitingTimeoutMs) << "only once the reload's wait ran out";
+  ASSERT_TRUE(server_->waitFor([&] {
+    for (const std::string& line : server_->linesOf("cuGetOrgTree"))
+      if (::cms_test::JournalField(line, "status") == "500") return true;
+    return false;
+  }));
   EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Logout(handle_, kTimeoutMs));
-  EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs)) << "the user's next login counts";
-  EXPECT_EQ(accepted + 2, AcceptedLogins(*server_));
+  ASSERT_TRUE(server_->waitFor([&] { return server_->linesOf("cuLogout").size() == 1; }));
+  const size_t accepted = AcceptedLogins(*server_), trees = server_->linesOf("cuGetOrgTree").size();
+  clock_.advance(CMSClientMdl::kReconnectPeriodMs);
+  EXPECT_FALSE(server_->waitFor([&] { return server_->linesOf("cuGetOrgTree").size() > trees; },
+                                std::chrono::milliseconds(300)));
+  EXPECT_EQ(accepted, AcceptedLogins(*server_)) << "no login behind the user's back";
+  EXPECT_EQ(2, seen.snapshot().back()) << "never reported back";
+  EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
+  EXPECT_EQ(accepted + 1, AcceptedLogins(*server_));
 }
 
 }  // namespace
