@@ -9,16 +9,12 @@
 // ▶ draws the first one's pictures while its progress moves with them; 报警's
 // "启用报警" subscribes, and the alarms the stand-in raises are drawn as rows.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/liveview/LivePlatformQueue.h"
 #include "app/liveview/LivePlay.h"
@@ -26,16 +22,8 @@
 #include "app/samples/AlarmScreen.h"
 #include "app/samples/PlaybackManager.h"
 #include "app/samples/PlaybackScreen.h"
-#include "app/samples/SampleScreens.h"
-#include "app/samples/SampleStoryboard.h"
-#include "app/samples/tests/SampleOverlays.h"
-#include "app/samples/tests/SamplePlatform.h"
 #include "kit/foundation/Dates.h"
-#include "kit/foundation/Dispatch.h"
-#include "kit/foundation/Keychain.h"
-#include "kit/foundation/Paths.h"
-#include "kit/render/tests/RenderTestSupport.h"
-#include "platform/client/transit/tests/StandIn.h"
+#include "tests/e2e/samples/SampleProgramStage.h"
 
 namespace app::samples {
 namespace {
@@ -45,53 +33,24 @@ using namespace std::chrono_literals;
 constexpr int kMediaToken = 77;
 const char* const kWorldZone = "Asia/Shanghai";
 
-class SampleDemoPlatformTest : public kit::render::testing::RenderTest {
+class SampleDemoPlatformTest : public test::SampleProgramStage {
  protected:
   static void SetUpTestSuite() { clip_ = transit_test::MakeClip(4); }
-  static void TearDownTestSuite() { unlink(clip_.c_str()); }
 
   void SetUp() override {
-    ASSERT_FALSE(clip_.empty()) << "ffmpeg could not make the clip";
     // The run's zone, for this program and the stand-ins it starts.
     if (const char* zone = std::getenv("TZ")) zone_ = zone;
     setenv("TZ", kWorldZone, 1);
     tzset();
-    std::string pattern = (std::filesystem::temp_directory_path() / "vt-samples-demo-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
-    kit::Paths::setDataRoot(root_);
-    kit::Keychain::resetShared();
-    AlarmManager::sharedInstance().reset();
-    PlaybackManager::sharedInstance().reset();
-    media_ = std::make_unique<transit_test::StandIn>(
-        "tools/media_server/media_server.py",
-        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--loop", "--lifetime",
-                                 "300"});
-    ASSERT_GT(media_->port(), 0);
-    const std::string media = "rtsp://127.0.0.1:" + std::to_string(media_->port());
     test::SamplePlatform::Options options;
     options.dms = true;
     options.ads = true;
-    options.cmsArgs = {"--media-url",    media + "/live/1", "--media-token", std::to_string(kMediaToken),
-                       "--playback-url", media + "/playback/1", "--rights", "111"};
+    options.cmsArgs = {"--playback-url", std::string(kMediaAddress) + "/playback/1", "--rights", "111"};
     options.adsArgs = {"--alarm-every", "2"};
-    platform_ = std::make_unique<test::SamplePlatform>(options);
-    ASSERT_TRUE(platform_->started());
-    nav_ = SampleStoryboard::instantiateInitialViewController();
-    window->setRootViewController(nav_);
-    driver.finishAnimations();
+    ASSERT_NO_FATAL_FAILURE(startStage(kMediaToken, {"--lifetime", "300"}, options));
   }
   void TearDown() override {
-    EXPECT_TRUE(kit::waitForGlobalWork(30s));
-    if (window) window->setRootViewController(nullptr);
-    nav_.reset();
-    EXPECT_TRUE(liveview::LivePlatformQueue::drain(20s));
-    PlaybackManager::sharedInstance().reset();
-    platform_.reset();
-    media_.reset();
-    kit::Keychain::resetShared();
-    kit::Paths::setDataRoot({});
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    SampleProgramStage::TearDown();
     if (zone_) {
       setenv("TZ", zone_->c_str(), 1);
     } else {
@@ -100,18 +59,6 @@ class SampleDemoPlatformTest : public kit::render::testing::RenderTest {
     tzset();
   }
 
-  bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
-    return test::RunMainUntil([&] {
-      driver.runPending();
-      return done();
-    }, limit);
-  }
-  template <class T>
-  T* top() {
-    driver.finishAnimations();
-    return dynamic_cast<T*>(nav_->topViewController());
-  }
-  bool overlayGone() { return test::OverlayGone(driver, window.get()); }
   void shoot(const std::string& name) {
     driver.finishAnimations();
     kit::render::Renderer::saveScreenshot(*window, screenshotPath("samples_demo_" + name).string());
@@ -120,30 +67,11 @@ class SampleDemoPlatformTest : public kit::render::testing::RenderTest {
   // Logs in through the form and opens the function list of the first
   // device's camera.
   void openFunctions() {
-    auto* login = top<LoginViewController>();
-    ASSERT_TRUE(login);
-    for (auto [field, text] : {std::pair{login->textServer.get(), std::string("127.0.0.1")},
-                               std::pair{login->textPort.get(), std::to_string(platform_->cms->port())},
-                               std::pair{login->textUser.get(), std::string(test::kUser)},
-                               std::pair{login->textPasscode.get(), std::string(test::kPassword)}}) {
-      driver.clearText(field);
-      ASSERT_TRUE(driver.type(field, text));
-    }
-    ASSERT_TRUE(driver.tap(login->btnLogin));
-    HomeViewController* home = nullptr;
-    ASSERT_TRUE(until([&] { return (home = top<HomeViewController>()) && home->pCurrentGroup && overlayGone(); }))
-        << tree();
-    ASSERT_TRUE(driver.tapRow(home->tableView.get(), {0, 0}));
-    ASSERT_TRUE(driver.tapRow(home->tableView.get(), {0, 0}));
-    ASSERT_TRUE(top<FunctionViewController>()) << tree();
+    ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
+    ASSERT_NO_FATAL_FAILURE(openFirstCamerasFunctions());
   }
 
-  static inline std::string clip_;
   std::optional<std::string> zone_;
-  std::filesystem::path root_;
-  std::unique_ptr<transit_test::StandIn> media_;
-  std::unique_ptr<test::SamplePlatform> platform_;
-  std::shared_ptr<kit::ui::NavigationController> nav_;
 };
 
 TEST_F(SampleDemoPlatformTest, TheFirstRecordingPlaysWithItsPicturesAndItsProgressMoves) {

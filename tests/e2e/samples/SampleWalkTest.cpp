@@ -36,13 +36,12 @@
 #include "app/samples/tests/SampleOverlays.h"
 #include "app/samples/tests/SamplePlatform.h"
 #include "kit/foundation/Dispatch.h"
-#include "kit/foundation/Keychain.h"
-#include "kit/foundation/Paths.h"
 #include "kit/media/AudioCapture.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "platform/client/cms/tests/CmsStandIn.h"
 #include "platform/client/transit/tests/StandIn.h"
 #include "platform/play/vurodi.h"
+#include "tests/e2e/samples/SampleProgramStage.h"
 #include "tests/e2e/sweep/ScreenCrawler.h"
 
 namespace app::samples {
@@ -69,81 +68,28 @@ size_t FreePorts() {
   return taken.size();
 }
 
-class SampleWalkTest : public kit::render::testing::RenderTest {
+class SampleWalkTest : public test::SampleProgramStage {
  protected:
   static void SetUpTestSuite() { clip_ = transit_test::MakeClip(4); }
-  static void TearDownTestSuite() { unlink(clip_.c_str()); }
 
   void SetUp() override {
-    ASSERT_FALSE(clip_.empty()) << "ffmpeg could not make the clip";
-    std::string pattern = (std::filesystem::temp_directory_path() / "vt-samples-walk-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
-    kit::Paths::setDataRoot(root_);
-    kit::Keychain::resetShared();
-    AlarmManager::sharedInstance().reset();
-    PlaybackManager::sharedInstance().reset();
     kit::media::setMicrophoneFactory([] { return std::make_unique<SilentMicrophone>(); });
-    media_ = std::make_unique<transit_test::StandIn>(
-        "tools/media_server/media_server.py",
-        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--loop", "--pace", "25",
-                                 "--lifetime", "600"});
-    ASSERT_GT(media_->port(), 0);
-    const std::string media = "rtsp://127.0.0.1:" + std::to_string(media_->port());
     test::SamplePlatform::Options options;
     options.dms = true;
     options.ads = true;
-    options.cmsArgs = {"--media-url", media + "/live/1", "--media-token", std::to_string(kMediaToken),
-                       "--playback-url", media + "/playback/1"};
+    options.cmsArgs = {"--playback-url", std::string(kMediaAddress) + "/playback/1"};
     options.adsArgs = {"--alarm-every", "5"};
-    platform_ = std::make_unique<test::SamplePlatform>(options);
-    ASSERT_TRUE(platform_->started());
+    ASSERT_NO_FATAL_FAILURE(startStage(kMediaToken, {"--pace", "25", "--lifetime", "600"}, options));
     freePorts_ = FreePorts();
-    nav_ = SampleStoryboard::instantiateInitialViewController();
-    window->setRootViewController(nav_);
-    driver.finishAnimations();
   }
   void TearDown() override {
-    EXPECT_TRUE(kit::waitForGlobalWork(30s));
-    if (window) window->setRootViewController(nullptr);
-    nav_.reset();
-    EXPECT_TRUE(liveview::LivePlatformQueue::drain(20s));
-    liveview::PreviewManager::sharedInstance().reset();
-    PlaybackManager::sharedInstance().reset();
+    SampleProgramStage::TearDown();
     kit::media::setMicrophoneFactory(nullptr);
-    platform_.reset();
-    media_.reset();
-    kit::Keychain::resetShared();
-    kit::Paths::setDataRoot({});
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
 
-  bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
-    return test::RunMainUntil([&] {
-      driver.runPending();
-      return done();
-    }, limit);
-  }
   HomeViewController* home() const {
     return nav_->viewControllers().size() > 1 ? dynamic_cast<HomeViewController*>(nav_->viewControllers()[1].get())
                                               : nullptr;
-  }
-
-  // Logs in through the form and waits for the device list, its tree shown
-  // and the login's overlay gone.
-  void loginThroughTheForm() {
-    auto* login = dynamic_cast<LoginViewController*>(nav_->topViewController());
-    ASSERT_TRUE(login);
-    for (auto [field, text] : {std::pair{login->textServer.get(), std::string("127.0.0.1")},
-                               std::pair{login->textPort.get(), std::to_string(platform_->cms->port())},
-                               std::pair{login->textUser.get(), std::string(test::kUser)},
-                               std::pair{login->textPasscode.get(), std::string(test::kPassword)}}) {
-      driver.clearText(field);
-      ASSERT_TRUE(driver.type(field, text));
-    }
-    ASSERT_TRUE(driver.tap(login->btnLogin));
-    ASSERT_TRUE(until([&] { return home() && home()->pCurrentGroup && test::OverlayGone(driver, window.get()); }))
-        << tree();
   }
 
   // What is open at the platform and the media server, and the play ports
@@ -176,12 +122,7 @@ class SampleWalkTest : public kit::render::testing::RenderTest {
     return open;
   }
 
-  static inline std::string clip_;
-  std::filesystem::path root_;
-  std::unique_ptr<transit_test::StandIn> media_;
-  std::unique_ptr<test::SamplePlatform> platform_;
-  std::shared_ptr<kit::ui::NavigationController> nav_;
-  size_t freePorts_ = 0;
+  size_t freePorts_ = 0;  // free play ports before the walk
 };
 
 TEST_F(SampleWalkTest, EveryScreenGoesBackToTheDeviceListAndLeavesNothingPlaying) {
