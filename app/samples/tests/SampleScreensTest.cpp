@@ -296,6 +296,26 @@ TEST_F(SampleScreensTest, TheChevronChoosesItsRowAndTheFunctionListGoesBack) {
   EXPECT_TRUE(driver.findByText("回放")) << tree();
 }
 
+// The device list's "注销" (in the bar's right, beside its own "后退" on the
+// left) opens the function list, whose standard back shows the device list
+// again: neither is a way out of the walk.
+TEST_F(SampleScreensTest, TheDeviceListsLogoutOpensTheFunctionListWhichGoesBack) {
+  start();
+  auto* home = loginToHome();
+  ASSERT_TRUE(home);
+  ASSERT_TRUE(until([&] { return home->pCurrentGroup != nullptr; }));
+  auto& bar = *home->navigationController()->navigationBar();
+  ASSERT_TRUE(driver.tapText("注销")) << tree();
+  ASSERT_TRUE(top<FunctionViewController>()) << tree();
+  EXPECT_TRUE(driver.findByText("实时预览")) << tree();
+  EXPECT_FALSE(driver.findByText("注销")) << "the function list has no logout of its own\n" << tree();
+  ASSERT_FALSE(bar.backButton()->hidden) << tree();
+  EXPECT_EQ("‹ 设备列表", bar.backButton()->currentTitle());
+  ASSERT_TRUE(driver.tap(bar.backButton())) << tree();
+  EXPECT_EQ(home, top<HomeViewController>()) << tree();
+  EXPECT_TRUE(driver.findByText("注销")) << tree();
+}
+
 // A second login in the same process (another platform, two devices) lists
 // its own session's devices, not the tree the first login left published,
 // whose cameras the new session would not know.
