@@ -162,14 +162,8 @@ if [ -n "$cms_port" ] && [ "$cms_port" != "$(setting demo.cms_port 18110)" ]; th
   echo "demo: the live view is told the video platform's port $cms_port (the API stand-in's online watch)"
 fi
 
-# The demo world counts its days and hours in Shanghai (world_clock.py of the
-# API stand-in): the application runs in the same zone, so that its calendar's
-# "today" and "tomorrow" are the world's whatever the machine's zone. Without
-# the time-zone database the same zone is given by its offset (UTC+8, no
-# summer time since 1991).
-world_zone=Asia/Shanghai
-[ -e "/usr/share/zoneinfo/$world_zone" ] || world_zone=CST-8
-export TZ="$world_zone"
+# The application's calendar: "today" and "tomorrow" are the world's.
+use_world_zone
 
 VT_SETTINGS="$settings" program_show demo "$build/screenshots/first-screen.png" "$app" "$@"
 status=$show_status

@@ -2,7 +2,10 @@
 # The sample program's demo: starts the video platform's stand-ins on loopback
 # (scripts/standins.sh: central management, media, device management for PTZ
 # and alarms) and opens the sample program with its form filled in to log in
-# to them; stops the stand-ins when it ends.
+# to them; stops the stand-ins when it ends. The program and the stand-ins run
+# in the demo world's time zone (Shanghai's), as the application's demo does:
+# the playback's range starts on the world's today, and the recordings' times
+# and the alarms' are the world's.
 #
 # Usage: scripts/samples.sh <build-dir> [sample program options...]
 # Each stand-in's port is a "demo" setting (cms_port 18110, media_port 18111,
@@ -16,6 +19,7 @@ build=${1:-${VT_BUILD_DIR:-$root/build}}
 [ "$#" -gt 0 ] && shift
 . "$root/scripts/standins.sh"
 settings_check
+use_world_zone
 
 app="$build/app/samples/vt_samples"
 if [ ! -x "$app" ]; then

@@ -59,6 +59,17 @@ EOF
   fi
 }
 
+# use_world_zone: the demo world counts its days and hours in Shanghai
+# (world_clock.py of the API stand-in): the programs and the stand-ins run in
+# the same zone (TZ), so that "today" is the world's whatever the machine's
+# zone. Without the time-zone database the same zone is given by its offset
+# (UTC+8, no summer time since 1991).
+use_world_zone() {
+  local zone=Asia/Shanghai
+  [ -e "/usr/share/zoneinfo/$zone" ] || zone=CST-8
+  export TZ="$zone"
+}
+
 standin_pids=()       # every stand-in started, for standins_stop
 standin_limit_s=30    # for a stand-in to report its port (a loaded machine is slow to start Python)
 
@@ -172,13 +183,20 @@ EOF
 }
 
 platform_lifetime_s=86400   # the stand-ins end by themselves should the demo die without stopping them
+demo_alarm_every_s=20       # between two alarms of a subscribed channel in the sample program's platform
+demo_channel_rights=111     # the sample program's user may watch, play back and download every channel
 media_token=77              # made up; the management stand-in hands it out with the media address
 
 # platform_start <logs folder> <management port> <media port> [<device-management port> <alarm port>]
 #   Starts the video platform's stand-ins: media (streaming a clip made once
 #   by ffmpeg) and central management, which names the media stand-in
-#   where it listens; with two more ports also the device-management and
-#   alarm stand-ins, which the management stand-in lists. Sets cms_port,
+#   where it listens; with two more ports (the sample program's platform)
+#   also the device-management and alarm stand-ins, which the management
+#   stand-in lists, the alarm stand-in raising the alarms of the channels a
+#   client subscribes to every demo_alarm_every_s seconds, and the management
+#   stand-in granting the playback of its channels and handing out the media
+#   stand-in's playback mount, whose recordings carry their times (so that a
+#   playback's progress moves). Sets cms_port,
 #   media_port (and dms_port, ads_port); returns 1, having said which did
 #   not start and why, when one did not.
 platform_start() {
@@ -209,11 +227,13 @@ platform_start() {
       "$python" "$root/tools/dms_server/dms_server.py" --port "{port}" --lifetime "$platform_lifetime_s" || return 1
     dms_port=$standin_port
     standin_start "video platform's alarm stand-in" "$5" "$logs/ads" \
-      "$python" "$root/tools/ads_server/ads_server.py" --port "{port}" --lifetime "$platform_lifetime_s" || return 1
+      "$python" "$root/tools/ads_server/ads_server.py" --port "{port}" --lifetime "$platform_lifetime_s" \
+      --alarm-every "$demo_alarm_every_s" || return 1
     ads_port=$standin_port
     printf '{"servers": {"4": [{"Id": "dms1", "TcpListenInfo": "127.0.0.1:%s"}], "16": [{"Id": "ads1", "TcpListenInfo": "127.0.0.1:%s"}]}}\n' \
       "$dms_port" "$ads_port" >"$logs/samples_cms.json"
-    cms_args=(--script "$logs/samples_cms.json")
+    cms_args=(--script "$logs/samples_cms.json" --playback-url "rtsp://127.0.0.1:$media_port/playback/1"
+      --rights "$demo_channel_rights")
   fi
   # The password goes by the environment, not the command line others can read.
   standin_start "video platform's management stand-in" "$2" "$logs/cms" \

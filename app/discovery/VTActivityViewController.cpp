@@ -46,6 +46,8 @@ std::optional<std::string> VTActivityViewController::pageAddress() const {
 
 void VTActivityViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
+  // Every screen hides the system bar in its will-appear step.
+  if (auto* nav = navigationController()) nav->setNavigationBarHidden(true);
   Common::recordPagepathWithTitle(kPagePath);
   if (webView_) webView_->removeFromSuperview();
   webView_ = make<WebView>(Rect(0, kBarHeight, screenWidth(), screenHeight() - kBarHeight));

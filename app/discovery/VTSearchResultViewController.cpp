@@ -153,14 +153,16 @@ void VTSearchResultViewController::backToTabRoot(bool toRoot) {
   view()->endEditing(true);
   auto* nav = navigationController();
   if (!nav) return;
+  // Only the tab's root shows the tab bar; the search page under the results keeps it hidden.
+  const bool toTabRoot = toRoot || nav->viewControllers().size() <= 2;
+  // The system bar is shown before the pop: the root hides it again as it
+  // comes up, as on the phone, where its will-appear step runs after this.
+  if (toTabRoot) nav->setNavigationBarHidden(false);
   if (toRoot)
     nav->popToRootViewControllerAnimated(true);
   else
     nav->popViewControllerAnimated(true);
-  // Only the tab's root shows the tab bar; the search page under the results keeps it hidden.
-  if (nav->viewControllers().size() > 1) return;
-  MainViewController::setTabbarHidden(nav->topViewController(), false);
-  nav->setNavigationBarHidden(false);
+  if (toTabRoot) MainViewController::setTabbarHidden(nav->topViewController(), false);
 }
 
 void VTSearchResultViewController::baseBackButtonClick() { backToTabRoot(false); }

@@ -152,9 +152,11 @@ void VTSearchViewController::initNaviController() {
 void VTSearchViewController::rightCustomButtonClick(Button*) {
   view()->endEditing(true);
   if (auto* nav = navigationController()) {
+    // The system bar is shown before the pop: the root hides it again as it
+    // comes up, as on the phone, where its will-appear step runs after this.
+    nav->setNavigationBarHidden(false);
     nav->popToRootViewControllerAnimated(true);
     MainViewController::setTabbarHidden(nav->topViewController(), false);
-    nav->setNavigationBarHidden(false);
   }
 }
 

@@ -25,6 +25,11 @@ void VTBaseViewController::viewDidLoad() {
   if (!isShowNaviView) initCustomNaviView();
 }
 
+void VTBaseViewController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  if (auto* nav = navigationController()) nav->setNavigationBarHidden(true);
+}
+
 void VTBaseViewController::initCustomNaviView() {
   const double W = Screen::main().width();
   naviView = std::make_shared<View>(Rect(0, 0, W, kNaviHeight));

@@ -57,6 +57,9 @@ class VTBaseViewController : public kit::ui::ViewController, public VTNoWiFiView
   std::shared_ptr<VTNoWiFiView> noWiFiView;
 
   void viewDidLoad() override;
+  // Hides the navigation controller's system bar, as every screen does in its
+  // will-appear step: the screen draws its own bar where it would be.
+  void viewWillAppear(bool animated) override;
   // Builds the bar; called again after a change of buttons or title, it lays a new bar over the old.
   void initCustomNaviView();
   // Creates the separator line on first use, else shows it in the current bar or hides it.

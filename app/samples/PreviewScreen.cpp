@@ -63,12 +63,11 @@ void testPlayViewController::viewDidLoad() {
   view()->addSubview(btnClose);
 }
 
-void testPlayViewController::onBtnClose() {
-  // The video would go on into a window no one sees: stopped first, in
-  // order after any open still queued.
+void testPlayViewController::viewWillDisappear(bool) {
   LivePlatformQueue::async([] { (void)PreviewManager::sharedInstance().stopRealPlay(); });
-  dismissViewControllerAnimated(true);
 }
+
+void testPlayViewController::onBtnClose() { dismissViewControllerAnimated(true); }
 
 void testPlayViewController::onBtnPlay() {
   LivePlatformQueue::async([window = videoWnd_] {

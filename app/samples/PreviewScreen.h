@@ -20,13 +20,17 @@
 namespace app::samples {
 
 // The test play screen, presented over the preview: plays the camera live
-// into its window; "关闭" stops that video and closes the screen.
+// into its window; "关闭" closes the screen. Leaving it by any way ("关闭",
+// Escape, a dismissal from code) stops the video it plays.
 class testPlayViewController : public kit::ui::ViewController {
  public:
   std::shared_ptr<app::liveview::VSVideoWnd> videoWnd_;
   std::shared_ptr<kit::ui::Button> btnPlay, btnClose;
 
   void viewDidLoad() override;
+  // The video would go on into a window no one sees: stopped at the
+  // platform and its port given back, in order after any open still queued.
+  void viewWillDisappear(bool animated) override;
   void onBtnPlay();
   void onBtnClose();
 };

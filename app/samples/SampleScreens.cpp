@@ -299,10 +299,6 @@ void FunctionViewController::viewDidLoad() {
   tableView->registerClass<TableViewCell>(kCellIdentifier);
 }
 
-void FunctionViewController::onClickBack() {
-  if (auto* navigation = navigationController()) navigation->popViewControllerAnimated(true);
-}
-
 void FunctionViewController::prepareForSegue(StoryboardSegue& segue, kit::ui::ViewController*) {
   if (segue.identifier != "ToAlarm") return;
   if (auto* alarm = dynamic_cast<AlarmViewController*>(segue.destination.get())) {

@@ -98,14 +98,11 @@ class FunctionViewController : public SampleScene,
 
   // Outlets
   std::shared_ptr<kit::ui::TableView> tableView;
-  std::shared_ptr<kit::ui::Button> btnBack;
 
   std::vector<std::string> functionArray_;
   std::shared_ptr<DeviceTreeNode> pCurrentNode, pCurrentGroup;
 
   void viewDidLoad() override;
-  // "后退": back to the device list, which still lists the camera's group.
-  void onClickBack();
   void prepareForSegue(StoryboardSegue& segue, kit::ui::ViewController* sender) override;
 
   // Table data source

@@ -46,6 +46,7 @@ const Segue kSegues[] = {
 
 constexpr double kMargin = 20, kRowHeight = 34, kRowGap = 10, kCaptionWidth = 70, kTop = 74;
 constexpr double kBarButtonSize = 39;
+constexpr double kCaptionFontSize = 14;
 // Below the status bar and the navigation bar.
 constexpr double kNavigationBottom = kit::ui::NavigationController::kStatusBarHeight + kit::ui::NavigationController::kBarHeight;
 
@@ -107,6 +108,17 @@ void AddHoldButton(View& root, Screen* target, void (Screen::*press)(Button*), v
   root.addSubview(button);
 }
 
+// A system button of the navigation bar.
+template <class Screen>
+std::shared_ptr<Button> BarButton(Screen* target, void (Screen::*action)(), const std::string& title) {
+  auto button = Button::buttonWithType(kit::ui::ButtonType::System);
+  button->setFrame({0, 0, kBarButtonSize, kBarButtonSize});
+  button->setTitle(title);
+  button->setTitleColor(Color::blueColor());
+  button->addTarget(target, action, ControlEvent::TouchUpInside);
+  return button;
+}
+
 std::shared_ptr<kit::ui::TableView> AddTable(View& root, double top) {
   const Rect bounds = root.bounds();
   auto table = std::make_shared<kit::ui::TableView>(Rect{0, top, bounds.size.width, bounds.size.height - top});
@@ -134,24 +146,19 @@ void LayoutHome(HomeViewController& s) {
   View& root = *s.view();
   s.title = "设备列表";
   root.backgroundColor = Color::whiteColor();
-  // The screen's own bar row: "后退" on the left, "注销" on the right.
-  const double width = root.bounds().size.width, barY = kNavigationBottom + 2;
-  s.btnBack = AddButton(root, &s, &HomeViewController::onClickBack, "后退",
-                        {kRowGap, barY, kBarButtonSize, kBarButtonSize});
-  AddButton(root, &s, &HomeViewController::onClickLogout, "注销",
-            {width - kRowGap - kBarButtonSize, barY, kBarButtonSize, kBarButtonSize});
-  s.tableView = AddTable(root, barY + kBarButtonSize + 2);
+  // The bar's items: "后退" on the left (in place of the stack's back) and
+  // "注销" on the right.
+  s.btnBack = BarButton(&s, &HomeViewController::onClickBack, "后退");
+  s.navigationItem.leftBarButtonView = s.btnBack;
+  s.navigationItem.rightBarButtonView = BarButton(&s, &HomeViewController::onClickLogout, "注销");
+  s.tableView = AddTable(root, kNavigationBottom);
 }
 
 void LayoutFunction(FunctionViewController& s) {
   View& root = *s.view();
   s.title = "功能";
   root.backgroundColor = Color::whiteColor();
-  // The device list's bar row: "后退" back to it.
-  const double barY = kNavigationBottom + 2;
-  s.btnBack = AddButton(root, &s, &FunctionViewController::onClickBack, "后退",
-                        {kRowGap, barY, kBarButtonSize, kBarButtonSize});
-  s.tableView = AddTable(root, barY + kBarButtonSize + 2);
+  s.tableView = AddTable(root, kNavigationBottom);
 }
 
 void LayoutAlarm(AlarmViewController& s) {
@@ -160,11 +167,12 @@ void LayoutAlarm(AlarmViewController& s) {
   root.backgroundColor = Color::whiteColor();
   const double step = kRowHeight + 4;
   const double x = kMargin + kCaptionWidth, width = root.bounds().size.width - x - kMargin;
-  AddCaption(root, "设备", kTop);
+  // The captions in the playback rows' size, so that "报警类型" keeps clear of its value.
+  for (const auto& [caption, y] : {std::pair{"设备", kTop}, std::pair{"通道", kTop + step},
+                                   std::pair{"报警类型", kTop + 2 * step}})
+    AddCaption(root, caption, y)->font = kit::ui::Font::systemFontOfSize(kCaptionFontSize);
   s.equipmentID = std::make_shared<kit::ui::Label>(Rect{x, kTop, width, kRowHeight});
-  AddCaption(root, "通道", kTop + step);
   s.channelID = std::make_shared<kit::ui::Label>(Rect{x, kTop + step, width, kRowHeight});
-  AddCaption(root, "报警类型", kTop + 2 * step);
   s.alarmType = std::make_shared<kit::ui::Label>(Rect{x, kTop + 2 * step, width - 60, kRowHeight});
   for (const auto& label : {s.equipmentID, s.channelID, s.alarmType}) root.addSubview(label);
   AddButton(root, &s, &AlarmViewController::btnSetAlarmType, "选择",
@@ -209,6 +217,7 @@ void LayoutPreview(PreviewViewController& s) {
 
 void LayoutPlayback(PlaybackViewController& s) {
   View& root = *s.view();
+  s.title = "回放";
   root.backgroundColor = Color::whiteColor();
   // Below the video area and the control bar the screen makes when it loads.
   const double top = 330, step = 30, width = root.bounds().size.width, buttonWidth = 60;
@@ -228,9 +237,9 @@ void LayoutPlayback(PlaybackViewController& s) {
   for (size_t i = 0; i < std::size(rows); ++i) {
     const double y = top + static_cast<double>(i) * step;
     auto caption = AddCaption(root, rows[i].caption, y);
-    caption->font = kit::ui::Font::systemFontOfSize(14);
+    caption->font = kit::ui::Font::systemFontOfSize(kCaptionFontSize);
     auto label = std::make_shared<kit::ui::Label>(Rect{labelX, y, labelWidth, kRowHeight});
-    label->font = kit::ui::Font::systemFontOfSize(14);
+    label->font = kit::ui::Font::systemFontOfSize(kCaptionFontSize);
     root.addSubview(label);
     s.*rows[i].label = label;
     AddButton(root, &s, rows[i].action, "设置", {width - kMargin - buttonWidth, y, buttonWidth, kRowHeight});

@@ -27,9 +27,10 @@ ViewController* NavigationController::visibleViewController() const {
 
 void NavigationController::loadView() {
   setView(std::make_shared<View>(Screen::main().bounds()));
-  bar_ = std::make_shared<View>(Rect(0, kStatusBarHeight, Screen::main().width(), kBarHeight));
-  bar_->backgroundColor = Color::white(0.97);
+  bar_ = std::make_shared<NavigationBar>(Rect(0, kStatusBarHeight, Screen::main().width(), kBarHeight));
   bar_->hidden = barHidden_;
+  bar_->backButton()->addTarget(this, &NavigationController::backButtonClick, ControlEvent::TouchUpInside);
+  view()->addSubview(bar_);
   installTopView();
 }
 
@@ -39,9 +40,27 @@ void NavigationController::installTopView() {
   if (!top) return;
   auto v = top->view();
   v->setFrame(view()->bounds());
-  if (v->superview() != view().get()) view()->insertSubviewBelow(v, bar_.get());
+  if (v->superview() != view().get()) showOnTop(v);
   shown_ = top;
+  updateNavigationBar();
 }
+
+void NavigationController::showOnTop(const std::shared_ptr<View>& v) {
+  // Over everything shown on our view so far (an overlay a screen left on it
+  // included), under the bar only.
+  view()->addSubview(v);
+  view()->bringSubviewToFront(bar_.get());
+}
+
+void NavigationController::updateNavigationBar() {
+  if (!bar_) return;
+  const auto& stack = childViewControllers();
+  ViewController* top = stack.empty() ? nullptr : stack.back().get();
+  ViewController* below = stack.size() > 1 ? stack[stack.size() - 2].get() : nullptr;
+  bar_->showItems(top, below);
+}
+
+void NavigationController::backButtonClick() { popViewControllerAnimated(true); }
 
 void NavigationController::viewWillLayoutSubviews() {
   for (auto& c : childViewControllers())
@@ -138,9 +157,11 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
   if (to) {
     auto v = to->view();
     v->setFrame(view()->bounds());
-    view()->insertSubviewBelow(v, bar_.get());
+    showOnTop(v);
   }
   shown_ = to;
+  // The arriving screen's view has loaded: its title and items are set.
+  updateNavigationBar();
   if (onScreen) {
     if (from) from->beginAppearanceTransition(false, animated);
     if (to) to->beginAppearanceTransition(true, animated);

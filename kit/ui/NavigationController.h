@@ -1,5 +1,8 @@
 #pragma once
-// NavigationController: a stack of screens; the top one's view fills ours.
+// NavigationController: a stack of screens; the top one's view fills ours,
+// under the system bar (NavigationBar), which shows the top screen's title and
+// items and, on every screen pushed above another, the standard back control
+// (a pop, animated), unless the screen replaces or hides it.
 //
 // Push, pop, pop-to and pop-to-root change the stack at once; the appearance
 // steps of the screens that leave and arrive run around the transition (after
@@ -9,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "kit/ui/NavigationBar.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Weak.h"
 
@@ -46,8 +50,13 @@ class NavigationController : public ViewController {
 
   bool navigationBarHidden() const { return barHidden_; }
   void setNavigationBarHidden(bool hidden, bool animated = false);
-  // The system bar (44 pt below the status bar); our screens hide it.
-  const std::shared_ptr<View>& navigationBar() const { return bar_; }
+  // The system bar (44 pt below the status bar; the application's screens
+  // hide it and draw their own). nullptr until the view has loaded.
+  const std::shared_ptr<NavigationBar>& navigationBar() const { return bar_; }
+  // Shows the top screen's items again (a screen changed its title or items).
+  void updateNavigationBar();
+  // The standard back control: the top screen goes, animated.
+  void backButtonClick();
 
   Weak<NavigationControllerDelegate> delegate;
 
@@ -61,8 +70,10 @@ class NavigationController : public ViewController {
   void transition(const std::shared_ptr<ViewController>& from, std::vector<std::shared_ptr<ViewController>> leaving,
                   bool animated);
   void installTopView();
+  // Puts a screen's view over the others on our view, under the bar.
+  void showOnTop(const std::shared_ptr<View>& v);
 
-  std::shared_ptr<View> bar_;
+  std::shared_ptr<NavigationBar> bar_;
   bool barHidden_ = false;
   std::shared_ptr<ViewController> shown_;  // the screen whose view is installed
 };

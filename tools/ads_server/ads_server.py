@@ -34,6 +34,15 @@ length);
 "jsonclaim LENGTH": the next packed JSON answer announces LENGTH as its
 unpacked length, whatever it is.
 
+With --alarm-every SECONDS it plays a site whose cameras raise alarms, as the
+demo's alarm server: a client that subscribes (a scheme naming devices, their
+channels and alarm types) hears a "ReportAlarm" for each channel and type it
+named a second after the subscription and then every SECONDS, its status
+turning from 1 (began) to 0 (ended) and back, its time the server's clock,
+its device and channel named as the central stand-in's tree names them
+("Camera ID", "Channel ID"); a scheme naming nothing (a disable) ends them,
+as does the client's connection.
+
 The journal shows the bytes each request was answered with ("answerBytes"),
 a subscription's "size" and its "xml" document verbatim, an
 option document's root element as its "command",
@@ -41,15 +50,18 @@ and of a JSON request its packing ("compress", "beforeCompress",
 "beforeBase64"), its unpacked length ("bytes") and its top-level members.
 
 Usage: ads_server.py [--port 0] [--journal FILE] [--fault RULE]... [--control]
-                     [--lifetime SECONDS] [--users ID[,ID...]]
+                     [--lifetime SECONDS] [--users ID[,ID...]] [--alarm-every SECONDS]
 The first line on standard output is the bound port.
 """
 
 import argparse
+import asyncio
 import json
 import os
 import struct
 import sys
+import time
+import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cfl_standin"))
 
@@ -57,7 +69,7 @@ import cfl_core  # noqa: E402
 from cfl_core import CflServer, platform_users  # noqa: E402
 from cfl_json import JSON_OPERATION, claimed_pack, tell_json_claim, unpack_json  # noqa: E402
 from cfl_login import UserConnection, logged_in, on_login, on_plain  # noqa: E402
-from cfl_wire import REASONS, option_command, option_params, xml_body  # noqa: E402
+from cfl_wire import REASONS, build_request, option_command, option_params, xml_body  # noqa: E402
 
 SECRET_KEYS = {"password", "loginpwd", "token"}
 XML_MARK = b"&xml="
@@ -77,11 +89,34 @@ def split_subscription(body):
     return size.decode("latin-1"), document
 
 
+# The demo's reports: the first this long after a subscription.
+FIRST_REPORT_DELAY = 1.0
+
+
+def subscribed_channels(document):
+    """(device id, channel, alarm type) of each channel and type a scheme's
+    alarm enables name; [] for a scheme naming none or one that does not read."""
+    try:
+        root = ElementTree.fromstring(document)
+    except ElementTree.ParseError:
+        return []
+    found = []
+    for enable in root.iter("AlarmEnable"):
+        types = [t.get("type", "") for t in enable.iter("AlarmType")]
+        for device in enable.iter("Device"):
+            for channel in device.iter("Channel"):
+                for alarm_type in types:
+                    found.append((device.get("id", ""), channel.get("num", ""), alarm_type))
+    return [entry for entry in found if all(entry)]
+
+
 @logged_in
 def on_set_alarm_enable(server, conn, pdu):
     parts = split_subscription(pdu.body)
     if parts is None or not parts[0].isdigit() or int(parts[0]) != len(parts[1]):
         return 400, b""
+    if server.alarm_every:
+        server.subscribe(conn, subscribed_channels(parts[1]))
     return 200, xml_body([("useless", "")])
 
 
@@ -192,13 +227,49 @@ OPERATIONS = {
 class AdsServer(CflServer):
     push_unit = "ADS"
 
-    def __init__(self, journal, faults, users=None):
+    def __init__(self, journal, faults, users=None, alarm_every=0):
         super().__init__(journal, faults, OPERATIONS, {"records": tell_records, "jsonclaim": tell_json_claim},
                          SECRET_KEYS)
         self.users = users      # the platform's user ids (None: those the central stand-in hands out)
         self.next_session = 1
         self.next_alarm = 0
         self.records = {}       # operation -> (record sizes, tail bytes) of its next answer
+        self.alarm_every = alarm_every   # seconds between the demo's reports (0: none)
+        self.reporters = {}     # connection -> the task that reports its subscription
+
+    def subscribe(self, conn, channels):
+        """The demo's reports for the connection's subscription from now on
+        (none for a subscription naming nothing)."""
+        task = self.reporters.pop(conn, None)
+        if task is not None:
+            task.cancel()
+        writer = next((w for w, c in self.clients.items() if c is conn), None)
+        if channels and writer is not None:
+            self.reporters[conn] = asyncio.get_running_loop().create_task(self.report(conn, writer, channels))
+
+    async def report(self, conn, writer, channels):
+        """Reports each subscribed channel's alarm now and then, for as long as
+        the client stays connected."""
+        began = True
+        await asyncio.sleep(FIRST_REPORT_DELAY)
+        while writer in self.clients:
+            for device, channel, alarm_type in channels:
+                self.next_alarm += 1
+                form = "&".join("%s=%s" % pair for pair in (
+                    ("AlarmID", "D%06d" % self.next_alarm), ("Status", 1 if began else 0), ("DeviceID", device),
+                    ("Channel", channel), ("Type", alarm_type), ("DeviceName", "Camera %s" % device),
+                    ("ChannelName", "Channel %s" % device), ("Time", int(time.time()))))
+                writer.write(build_request("ReportAlarm", self.next_push, form.encode("utf-8"), 0, self.push_unit))
+                self.next_push += 1
+                self.journal_control("report", {"DeviceID": device, "Channel": channel, "Type": alarm_type,
+                                                "Status": 1 if began else 0})
+            try:
+                await writer.drain()
+            except ConnectionError:
+                break
+            began = not began
+            await asyncio.sleep(self.alarm_every)
+        self.reporters.pop(conn, None)
 
     def new_connection(self):
         return UserConnection()
@@ -268,8 +339,10 @@ def main(argv=None):
     parser = argparse.ArgumentParser(description="Stand-in alarm server")
     cfl_core.add_server_arguments(parser)
     parser.add_argument("--users", default="", help="the platform's user ids, comma-separated")
+    parser.add_argument("--alarm-every", type=float, default=0,
+                        help="report the subscribed channels' alarms every SECONDS (the demo)")
     args = parser.parse_args(argv)
-    server = AdsServer(args.journal, cfl_core.faults_argument(args), platform_users(args.users))
+    server = AdsServer(args.journal, cfl_core.faults_argument(args), platform_users(args.users), args.alarm_every)
     return cfl_core.serve_main(server, args)
 
 

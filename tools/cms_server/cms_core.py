@@ -20,6 +20,7 @@ import os
 import re
 import sys
 
+from cms_trees import LIVE_ONLY
 from cms_wire import (DEFAULT_DEVICES, DEFAULT_EXPIRES, DEFAULT_LIFETIME,
                       DEFAULT_MEDIA_TOKEN, DEFAULT_MEDIA_URL, DEFAULT_REALM, GOLDEN_DIR,
                       SECRET_KEYS, STATUS_NOT_LOGGED_IN)
@@ -121,9 +122,11 @@ class Config:
         self.servers = {}               # server type -> [{"Id", "TcpListenInfo", "OrgCode"}]
         self.devices = DEFAULT_DEVICES
         self.camera_type = None
+        self.rights = LIVE_ONLY         # the rights of the default tree's channels
         self.control = False
         self.media_url = DEFAULT_MEDIA_URL
         self.media_token = DEFAULT_MEDIA_TOKEN
+        self.playback_url = None        # the playback mount handed out (None: the live address)
 
     def load_script(self, path):
         with open(path, "r", encoding="utf-8") as f:

@@ -7,7 +7,10 @@ TOKEN") and "session" a fresh platform session; "cuStopVideo" ends one,
 with the audio format asked for, or the one told with "talkaudio TYPE BITS
 RATE"); talk recordings are kept
 as saved and answered by channel; "broadcast JSON" sets the device list that a
-"cu.talk.broadcast.start" document is answered with.
+"cu.talk.broadcast.start" document is answered with. The control command
+"sessions" journals the platform sessions still open (streams, talks and
+playbacks started and not stopped) as its field "open", their numbers
+space-separated in order.
 """
 
 import json
@@ -148,6 +151,14 @@ def set_broadcast(server, words):
     return True
 
 
+def tell_sessions(server, words):
+    """Journals the open sessions itself, with the field the command line
+    of the core would not carry (so it answers "not carried out" to the core,
+    which would journal the command a second time)."""
+    server.journal_control(words[0], {"open": " ".join(str(s) for s in sorted(server.media_sessions))})
+    return False
+
+
 OPERATIONS = {
     "cuRequestVideo": on_request_video,
     "CU_VideoLock": on_acknowledge,
@@ -165,4 +176,5 @@ COMMANDS = {
     "media": set_media,
     "broadcast": set_broadcast,
     "talkaudio": set_talk_audio,
+    "sessions": tell_sessions,
 }

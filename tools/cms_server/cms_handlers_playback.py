@@ -5,9 +5,13 @@ little-endian: 320 of them unless the control command "records N" says
 otherwise, 240 bytes each, or 264 bytes when the query's "flag" is 1. File i is
 "rec%04d.vsav", one minute long from the query's "begintime".
 "cuStartPlayBack" (by file) and "cuStartTimePlayback" (by time) answer with
-the media server's playback address (the control command "playback URL";
-the live address until then), a fresh platform session and the media token;
-"cuStopPlayBack" ends such a session.
+the media server's playback address (--playback-url, or the control command
+"playback URL"; the live address until then), a fresh platform session and
+the media token; "cuStopPlayBack" ends such a session. A playback address on
+a "/playback/" mount carries where the recording starts ("begin=SECONDS", the
+media stand-in stamps its pictures from there): the range's begin for a start
+by time, the file's begin for a start by file (file i of the camera's last
+query, by its name).
 "cuGetRecordStatus" answers the recorded days of a month ("day", told with
 "recorddays TEXT"); "queryRecordByAlarmInfo" the same plain record list as a
 record query; "queryRecordTag" two top-level RecordTag elements (sources 2 and 3) of the
@@ -17,6 +21,7 @@ the platform time 1797206400 ("cuDeleteRecord" is answered by
 cms_handlers_alarm.py).
 """
 
+import re
 import struct
 
 from cms_core import logged_in
@@ -34,11 +39,15 @@ PLATFORM_TIME = 1797206400
 DEFAULT_RECORD_DAYS = "1,15,31"
 
 
+FILE_NAME = re.compile(r"^rec(\d{4})\.vsav$")
+
+
 def setup(server):
     server.record_days = DEFAULT_RECORD_DAYS
     server.record_count = DEFAULT_RECORDS
-    server.playback_url = None
+    server.playback_url = server.config.playback_url
     server.playback_sessions = set()
+    server.query_begins = {}     # camera id -> begin of its last record query
 
 
 def text_field(text, width):
@@ -71,11 +80,28 @@ def on_query_record(server, conn, pdu):
     except ValueError:
         return STATUS_BAD_REQUEST, b""
     make = long_record if form.get("flag") == "1" else plain_record
+    server.query_begins[form["cameraid"]] = begin
     return 200, b"".join(make(i, begin) for i in range(server.record_count))
 
 
-def playback_url(server):
-    return server.playback_url or server.config.media_url
+def recording_begin(server, pdu, form):
+    """Where the asked recording starts (seconds), or None when unknown: the
+    range's begin by time, the listed file's begin by file."""
+    if pdu.operation == "cuStartTimePlayback":
+        begin = form.get("begintime", "")
+        return int(begin) if begin.isdigit() else None
+    named = FILE_NAME.match(form.get("filename", ""))
+    first = server.query_begins.get(form.get("cameraid", ""))
+    if named is None or first is None:
+        return None
+    return first + int(named.group(1)) * RECORD_SECONDS
+
+
+def playback_url(server, begin=None):
+    url = server.playback_url or server.config.media_url
+    if begin is not None and "/playback/" in url:
+        url += ("&" if "?" in url else "?") + "begin=%d" % begin
+    return url
 
 
 @logged_in
@@ -85,7 +111,8 @@ def on_start_playback(server, conn, pdu):
         return STATUS_BAD_REQUEST, b""
     session = new_media_session(server)
     server.playback_sessions.add(session)
-    return 200, xml_body([("url", playback_url(server)), ("session", session), ("prot", 1),
+    url = playback_url(server, recording_begin(server, pdu, form))
+    return 200, xml_body([("url", url), ("session", session), ("prot", 1),
                           ("token", server.config.media_token & 0xFFFFFFFF)])
 
 

@@ -167,7 +167,8 @@ def on_device_tree(server, conn, pdu):
     if laid:
         return 200, laid.encode("utf-8")
     known = set(device_ids(server.config.devices))
-    return 200, device_tree_xml([i for i in ids if i in known], server.config.camera_type).encode("utf-8")
+    tree = device_tree_xml([i for i in ids if i in known], server.config.camera_type, server.config.rights)
+    return 200, tree.encode("utf-8")
 
 
 @logged_in
@@ -186,7 +187,7 @@ def on_device_tree_ex(server, conn, pdu):
                 device = piece[start + 4:piece.find('"', start + 4)]
                 if device in known:
                     ids.append(device)
-    reply = laid_tree(server, "devices") or device_tree_xml(ids, server.config.camera_type)
+    reply = laid_tree(server, "devices") or device_tree_xml(ids, server.config.camera_type, server.config.rights)
     if 'compressType="1"' in text:
         return 200, pack(reply)
     return 200, reply.encode("utf-8")

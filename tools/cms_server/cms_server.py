@@ -81,8 +81,11 @@ def main(argv=None):
     parser.add_argument("--lifetime", type=float, help="seconds before the server stops by itself")
     parser.add_argument("--devices", type=int, help="devices the organisation tree lists")
     parser.add_argument("--camera-type", help="the cameraType of every channel of the device trees")
+    parser.add_argument("--rights", help="the rights of every channel of the device trees, binary digits "
+                        "(live picture, playback, download from the lowest); 1 unless told")
     parser.add_argument("--media-url", help="the media server address cuRequestVideo hands out")
     parser.add_argument("--media-token", type=int, help="the media server's token (-1: none)")
+    parser.add_argument("--playback-url", help="the media server's playback address the playback starts hand out")
     parser.add_argument("--control", action="store_true",
                         help="read push, drop, down and up commands from standard input")
     args = parser.parse_args(argv)
@@ -107,11 +110,17 @@ def main(argv=None):
         config.devices = args.devices
     if args.camera_type is not None:
         config.camera_type = args.camera_type
+    if args.rights is not None:
+        if not args.rights or any(c not in "01" for c in args.rights):
+            parser.error("--rights takes binary digits")
+        config.rights = args.rights
     config.control = args.control
     if args.media_url:
         config.media_url = args.media_url
     if args.media_token is not None:
         config.media_token = args.media_token
+    if args.playback_url:
+        config.playback_url = args.playback_url
     for layout in args.fault:
         config.faults.append(Fault.parse(layout))
     try:

@@ -1,12 +1,18 @@
 """The device tree the stand-in central management server serves: the
 devices it was started with (ids 1000001 onward, each with encoder channel
-1), or the tree laid out with the "tree" command (cms_handlers_tree.py), and
-the lookups of its channels that the handler modules share.
+1, whose "rights" are the user's on it: the live picture only, unless the
+server was told others with --rights), or the tree laid out with the "tree"
+command (cms_handlers_tree.py), and the lookups of its channels that the
+handler modules share.
 """
 
 import xml.etree.ElementTree as ElementTree
 
 from cms_wire import escape_xml
+
+# The rights a channel grants the user, as the platform writes them: binary
+# digits, the lowest the live picture, then playback, then download.
+LIVE_ONLY = "1"
 
 
 def device_ids(count):
@@ -24,16 +30,16 @@ def org_tree_xml(coding, ids):
     return "".join(parts)
 
 
-def device_tree_xml(ids, camera_type=None):
+def device_tree_xml(ids, camera_type=None, rights=LIVE_ONLY):
     """The details of the devices: one encoder unit with one channel each
-    (with that "cameraType" when one is given)."""
+    (with that "cameraType" when one is given, and those rights)."""
     parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<Organization>\n\t<Devices>\n']
     kind = ' cameraType="%s"' % escape_xml(camera_type) if camera_type else ""
     for device in ids:
         parts.append('\t\t<Device id="%s" type="65537" name="Camera %s" status="1">\n'
                      '\t\t\t<UnitNodes type="1" index="0" channelnum="1">\n'
-                     '\t\t\t\t<Channel id="%s$1$0$1" name="Channel %s" status="1" rights="1"%s />\n'
-                     '\t\t\t</UnitNodes>\n\t\t</Device>\n' % (device, device, device, device, kind))
+                     '\t\t\t\t<Channel id="%s$1$0$1" name="Channel %s" status="1" rights="%s"%s />\n'
+                     '\t\t\t</UnitNodes>\n\t\t</Device>\n' % (device, device, device, device, escape_xml(rights), kind))
     parts.append("\t</Devices>\n</Organization>\n")
     return "".join(parts)
 

@@ -37,7 +37,11 @@ in a format the player cannot parse.
 
 Playback mounts: a URL whose path starts with "/playback/" plays the recorded
 file given with --record (any bytes, usually VSAV; without it the clip's VSAV
-frames) once, cut into RTP payloads of --mtu bytes. PLAY takes a Range ("0"
+frames) once, cut into RTP payloads of --mtu bytes. Without --record, a URL
+that names where the recording starts ("begin=SECONDS" since 1970, as the
+central management stand-in hands it out) gets the clip's frames stamped from
+there, a second every --fps frames, in the local time zone (TZ), as a
+recorder stamps its pictures; otherwise every frame carries one fixed time. PLAY takes a Range ("0"
 from the start, "clock=A-B", journaled) and a Scale or Speed (journaled);
 PAUSE holds the position and the next PLAY continues from it. An OPTIONS on
 such a connection answers with "Range: " and the --range-text. When the file
@@ -133,7 +137,19 @@ def alaw_ramp():
     return bytes(i % 256 for i in range(TALK_AUDIO_BYTES))
 
 
-def vsav_frame(sequence, frame_type, payload, width, height, fps, stamp, exact_rate=True):
+# The fixed time the frames carry unless stamped: 2026-12-13 08:30:15.
+FIXED_TIME = (2026, 12, 13, 8, 30, 15)
+VSAV_FIRST_YEAR = 2000
+
+
+def packed_time(year, month, day, hour, minute, second):
+    """A VSAV header's time: six bits of seconds, minutes and hours, five of
+    the day, four of the month and six of the years since 2000."""
+    return ((second & 0x3F) | (minute & 0x3F) << 6 | (hour & 0x1F) << 12 | (day & 0x1F) << 17
+            | (month & 0x0F) << 22 | ((year - VSAV_FIRST_YEAR) & 0x3F) << 26)
+
+
+def vsav_frame(sequence, frame_type, payload, width, height, fps, stamp, exact_rate=True, when=FIXED_TIME):
     crc = zlib.crc32(payload) & 0xFFFFFFFF
     ext = bytes([0x80, 1, width // 8, height // 8, 0x81, 0, CODEC_H264, fps])
     if exact_rate:
@@ -142,27 +158,29 @@ def vsav_frame(sequence, frame_type, payload, width, height, fps, stamp, exact_r
         ext += bytes([0x8A, 0, CODEC_H264, 0]) + struct.pack("<HH", fps, 1)
     ext += bytes([0x88]) + struct.pack("<I", crc) + bytes([0, 0, 2])
     length = 24 + len(ext) + len(payload) + 8
-    packed_time = (15 & 0x3F) | (30 << 6) | (8 << 12) | (13 << 17) | (12 << 22) | (26 << 26)
-    head = b"VSAV" + bytes([frame_type, 0, 0, 0]) + struct.pack("<III", sequence, length, packed_time)
+    head = b"VSAV" + bytes([frame_type, 0, 0, 0]) + struct.pack("<III", sequence, length, packed_time(*when))
     head += struct.pack("<H", stamp & 0xFFFF) + bytes([len(ext)])
     head += bytes([sum(head) & 0xFF])
     return head + ext + payload + b"vsav" + struct.pack("<I", length)
 
 
-def vsav_frames(h264, width, height, fps, exact_rate=True):
+def vsav_frames(h264, width, height, fps, exact_rate=True, begin=None):
+    """The clip's VSAV frames; with begin (seconds since 1970) frame i carries
+    the local time begin + i // fps, else the fixed time."""
     frames = []
     for i, group in enumerate(access_units(h264)):
         payload = b"".join(b"\x00\x00\x00\x01" + u for u in group)
         key = any(u[0] & 0x1F == 5 for u in group)
+        when = FIXED_TIME if begin is None else time.localtime(begin + i // fps)[:6]
         frames.append(vsav_frame(i, VSAV_I if key else VSAV_P, payload, width, height, fps, i * 1000 // fps,
-                                 exact_rate))
+                                 exact_rate, when))
     return frames
 
 
-def clip_frames(args):
+def clip_frames(args, begin=None):
     """The clip's VSAV frames as the command line asks for them."""
     with open(args.h264, "rb") as f:
-        return vsav_frames(f.read(), args.width, args.height, args.fps, not args.no_exact_rate)
+        return vsav_frames(f.read(), args.width, args.height, args.fps, not args.no_exact_rate, begin)
 
 
 # ----------------------------------------------------------------------------
@@ -208,6 +226,12 @@ def url_token(url):
     return m.group(1) if m else None
 
 
+def url_begin(url):
+    """Where a playback URL says its recording starts (seconds), or None."""
+    m = re.search(r"[?&]begin=([0-9]{1,12})(?:&|$)", url)
+    return int(m.group(1)) if m else None
+
+
 def reply(status, cseq, headers=None, body=b""):
     reasons = {200: "OK", 302: "Moved Temporarily", 401: "Unauthorized", 404: "Not Found",
                454: "Session Not Found", 455: "Method Not Valid in This State", 461: "Unsupported Transport"}
@@ -231,6 +255,7 @@ class Connection:
         self.playing = None      # the streaming task
         self.playback = False    # a playback mount: the record, paused and resumed
         self.position = 0        # playback: the next byte of the record to send
+        self.record = b""        # playback: the record it plays
         self.cseq_out = 0        # requests this server sent on the connection
         self.talk = None         # a talk or broadcast mount: the file the client's audio goes to
         self.device_audio = False
@@ -317,6 +342,10 @@ class MediaServer:
         transport = req.headers.get("transport", "")
         conn.session = "%08d" % random.randint(1, 99999999)
         conn.playback = "/playback/" in req.url
+        if conn.playback:
+            begin = url_begin(req.url)
+            conn.record = self.record if self.args.record or begin is None else \
+                b"".join(clip_frames(self.args, begin))
         path = re.sub(r"^rtsp://[^/]*", "", req.url).split("?")[0]
         if path.startswith("/talk/") or path.startswith("/broadcast/"):
             conn.talk = (self.args.talk_in + path.replace("/", "_")) if self.args.talk_in else None
@@ -441,8 +470,8 @@ class MediaServer:
         mtu = self.args.mtu
         interval = 1.0 / self.args.pace if self.args.pace > 0 else 0
         try:
-            while conn.position < len(self.record):
-                piece = self.record[conn.position:conn.position + mtu]
+            while conn.position < len(conn.record):
+                piece = conn.record[conn.position:conn.position + mtu]
                 stamp = (conn.position // mtu * RTP_CLOCK // self.args.fps) & 0xFFFFFFFF
                 head = struct.pack("!BBHII", 0x80, PAYLOAD_TYPE, conn.sequence, stamp, self.ssrc)
                 conn.sequence = (conn.sequence + 1) & 0xFFFF

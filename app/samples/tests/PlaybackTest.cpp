@@ -211,6 +211,42 @@ TEST_F(PlaybackTest, PickedDatesAndOptionsReachTheLabelsAndTheQuery) {
   ASSERT_TRUE(until([&] { return overlayText().empty(); }));
 }
 
+// The picker beside 开始时间 draws its date wheels (day, hour, minute) on its
+// white panel, not a blank one; taps on the rows below the middle turn the
+// wheels a row each, and OK writes the date they show to the label.
+TEST_F(PlaybackTest, TheBeginPickerDrawsItsWheelsAndATapOnThemPicksTheDate) {
+  kit::TimeZone::setDevice(kit::TimeZone::shanghai());
+  clock.clock().setWallNow(kit::parseDate("2026-12-15 10:41", "yyyy-MM-dd HH:mm", kit::TimeZone::shanghai()).value());
+  ASSERT_TRUE(driver.tap(driver.findAllByText("设置").front()));
+  auto picker = driver.find<ZComBoxView>();
+  ASSERT_TRUE(picker && picker->pDatePicker);
+  driver.finishAnimations();
+  const QImage drawn = kit::render::Renderer::render(*window);
+  drawn.save(QString::fromStdString(screenshotPath("samples_playback_date_picker").string()));
+  auto& wheels = *picker->pDatePicker->pickerView();
+  ASSERT_EQ(3, wheels.numberOfComponents());
+  EXPECT_EQ("今天", wheels.titleForRow(wheels.selectedRowInComponent(0), 0));
+  // Each wheel draws its rows: ink across its column of the panel.
+  for (long c = 0; c < 3; ++c) {
+    auto wheel = wheels.wheelOfComponent(c);
+    ASSERT_TRUE(wheel) << tree();
+    const kit::ui::Rect column = wheel->convertRectTo(wheel->bounds(), nullptr);
+    EXPECT_GT(ink(drawn, q(column)), 100) << "column " << c << " drawn blank";
+  }
+  // A tap on the row below the middle band of each wheel.
+  for (long c = 0; c < 3; ++c) {
+    auto wheel = wheels.wheelOfComponent(c);
+    const kit::ui::Point below = wheel->convertPointTo(
+        {wheel->bounds().center().x, wheel->bounds().center().y + wheels.rowHeightOfComponent(c)}, nullptr);
+    window->sendTap(below);
+    driver.finishAnimations();
+  }
+  ASSERT_TRUE(driver.tap(picker->pBtnOk));
+  EXPECT_EQ("2026-12-16 11:42", screen->beginTimeLabel->text()) << "tomorrow, an hour and a minute on";
+  EXPECT_FALSE(driver.find<ZComBoxView>());
+  kit::TimeZone::setDevice(std::nullopt);
+}
+
 TEST_F(PlaybackTest, NoFilesSaysSoAndPlayOnlyResetsTheBar) {
   ASSERT_TRUE(platform->cms->command("records 0"));
   ASSERT_TRUE(driver.tapText("查询"));

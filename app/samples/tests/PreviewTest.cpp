@@ -24,12 +24,14 @@
 #include "app/liveview/ZUDezuVivozu.h"
 #include "app/samples/GroupManager.h"
 #include "app/samples/PreviewScreen.h"
+#include "app/samples/SampleScreens.h"
 #include "app/samples/SampleStoryboard.h"
 #include "app/samples/TalkManager.h"
 #include "app/samples/tests/SampleOverlays.h"
 #include "app/samples/tests/SamplePlatform.h"
 #include "kit/media/AudioCapture.h"
 #include "platform/client/cms/tests/PlatformOutage.h"
+#include "kit/render/InputRouter.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "platform/client/transit/tests/StandIn.h"
 #include "platform/play/vurodi.h"
@@ -527,28 +529,89 @@ TEST_F(PreviewMediaTest, TwoTapsOfTestPlayLeaveOneStreamOnOnePort) {
   EXPECT_EQ(freeBefore, FreePorts()) << "no port was left taken";
 }
 
-// The test play screen is not a dead end: "关闭" closes it, and the video it
-// played stops with it (the stream is closed at the platform and its port
-// given back), the preview showing again.
-TEST_F(PreviewMediaTest, TheTestPlayScreenClosesAndItsVideoStops) {
-  auto* play = openTestPlay();
-  ASSERT_TRUE(play);
-  const auto sink = play->videoWnd_->sink();
-  ASSERT_TRUE(driver.tap(play->btnPlay));
-  ASSERT_TRUE(test::RunMainUntil([&] { return sink->frameCount() >= 5; }, 30s)) << "pictures: " << sink->frameCount();
-  const size_t stopped = platform->cms->linesOf("cuStopVideo").size();
+// The test play screen is not a dead end, and leaving it by any way ("关闭",
+// the Escape key, a dismissal from code) stops the video it played: the
+// stream is closed at the platform, its port given back and no picture is
+// drawn after, the preview showing again.
+TEST_F(PreviewMediaTest, LeavingTheTestPlayScreenAnyWayStopsItsVideo) {
+  struct Way {
+    const char* what;
+    std::function<void(testPlayViewController&)> leave;
+  };
+  kit::render::InputRouter router(window.get());
+  const Way ways[] = {
+      {"关闭", [&](testPlayViewController& play) { ASSERT_TRUE(driver.tap(play.btnClose)) << tree(); }},
+      {"Escape", [&](testPlayViewController&) { router.escape(); }},
+      {"a dismissal", [&](testPlayViewController&) { preview->dismissViewControllerAnimated(true); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    auto* play = openTestPlay();
+    ASSERT_TRUE(play);
+    const auto sink = play->videoWnd_->sink();
+    ASSERT_TRUE(driver.tap(play->btnPlay));
+    ASSERT_TRUE(test::RunMainUntil([&] { return sink->frameCount() >= 5; }, 30s)) << "pictures: " << sink->frameCount();
+    ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
+    const size_t stopped = platform->cms->linesOf("cuStopVideo").size();
 
-  ASSERT_TRUE(driver.tap(play->btnClose)) << tree();
-  driver.finishAnimations();
-  EXPECT_EQ(nullptr, preview->presentedViewController());
-  EXPECT_FALSE(driver.findByText("关闭")) << tree();
-  EXPECT_TRUE(driver.findByText("StartTalk")) << "the preview is drawn again\n" << tree();
-  ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
-  EXPECT_TRUE(platform->cms->waitFor([&] { return platform->cms->linesOf("cuStopVideo").size() == stopped + 1; }));
-  EXPECT_LT(liveview::realPlayPort.load(), 0) << "the port was given back";
-  const uint64_t drawn = sink->frameCount();
-  EXPECT_FALSE(test::RunMainUntil([&] { return sink->frameCount() > drawn + 2; }, 300ms))
-      << "no picture after the close";
+    way.leave(*play);
+    driver.finishAnimations();
+    EXPECT_EQ(nullptr, preview->presentedViewController());
+    EXPECT_FALSE(driver.findByText("关闭")) << tree();
+    EXPECT_TRUE(driver.findByText("StartTalk")) << "the preview is drawn again\n" << tree();
+    ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
+    EXPECT_TRUE(platform->cms->waitFor([&] { return platform->cms->linesOf("cuStopVideo").size() == stopped + 1; }))
+        << "the stream closed at the platform";
+    EXPECT_LT(liveview::realPlayPort.load(), 0) << "the port was given back";
+    const uint64_t drawn = sink->frameCount();
+    EXPECT_FALSE(test::RunMainUntil([&] { return sink->frameCount() > drawn + 2; }, 300ms))
+        << "no picture after leaving";
+  }
+}
+
+// Leaving the preview by any way (its stack's back control, the Escape key,
+// a pop from code) while its talk runs stops the talk at the platform and
+// gives its port and microphone back.
+TEST_F(PreviewMediaTest, LeavingThePreviewAnyWayStopsItsTalk) {
+  struct Way {
+    const char* what;
+    std::function<void(kit::ui::NavigationController&)> leave;
+  };
+  kit::render::InputRouter router(window.get());
+  const Way ways[] = {
+      {"the back control",
+       [&](kit::ui::NavigationController& stack) { ASSERT_TRUE(driver.tap(stack.navigationBar()->backButton())); }},
+      {"Escape", [&](kit::ui::NavigationController&) { router.escape(); }},
+      {"a pop", [&](kit::ui::NavigationController& stack) { stack.popViewControllerAnimated(true); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    // The preview pushed above the function list, as the flow shows it.
+    window->setRootViewController(nullptr);
+    nav.reset();
+    driver.runPending();
+    preview = std::dynamic_pointer_cast<PreviewViewController>(
+        SampleStoryboard::instantiateViewControllerWithIdentifier("PreviewViewController"));
+    ASSERT_TRUE(preview);
+    nav = std::make_shared<kit::ui::NavigationController>(
+        SampleStoryboard::instantiateViewControllerWithIdentifier("FunctionViewController"));
+    window->setRootViewController(nav);
+    nav->pushViewController(preview, false);
+    driver.finishAnimations();
+    ASSERT_NO_FATAL_FAILURE(tapTalk());
+    ASSERT_EQ("StopTalk", preview->btnTalk->currentTitle());
+    ASSERT_GE(TalkManager::sharedInstance().iTalkPort.load(), 0);
+    const size_t stopped = platform->cms->linesOf("cuStopTalk").size();
+
+    way.leave(*nav);
+    driver.finishAnimations();
+    ASSERT_TRUE(dynamic_cast<FunctionViewController*>(nav->topViewController())) << tree();
+    ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
+    EXPECT_TRUE(platform->cms->waitFor([&] { return platform->cms->linesOf("cuStopTalk").size() == stopped + 1; }))
+        << "the talk stopped at the platform";
+    EXPECT_EQ(-1, TalkManager::sharedInstance().iTalkPort.load()) << "its port given back";
+    EXPECT_EQ(0, microphones_->load()) << "its microphone off";
+  }
 }
 
 // The central server drops the client under the preview. The client logs in
@@ -558,6 +621,43 @@ TEST_F(PreviewMediaTest, TheTestPlayScreenClosesAndItsVideoStops) {
 // logging in again.
 class PreviewAfterDropTest : public PreviewMediaTest {
  protected:
+  // Talk, steering and the live picture, tapped on the preview as a user
+  // taps them, each reaching the platform.
+  void expectTheScreenWorks() {
+    // Steering: the device server is found again, and a press and its
+    // release of "右" reach it.
+    ASSERT_TRUE(platform->waitForDeviceServer(kCamera)) << "the device server came back with the client";
+    const size_t steered = platform->dms->linesOf("cuPtz").size();
+    ASSERT_TRUE(driver.tapText("右"));
+    ASSERT_TRUE(platform->dms->waitFor([&] { return platform->dms->linesOf("cuPtz").size() == steered + 2; }));
+    EXPECT_EQ((std::vector<std::string>{"4", "4"}), fields("cuPtz", "direct", steered));
+    settle();
+    EXPECT_EQ("", overlayText());
+
+    // Talk: started and stopped, the title following the platform's answers.
+    ASSERT_NO_FATAL_FAILURE(tapTalk());
+    EXPECT_EQ("StopTalk", preview->btnTalk->currentTitle());
+    EXPECT_EQ("", overlayText());
+    EXPECT_EQ(1, microphones_->load()) << "the microphone captures while the talk runs";
+    ASSERT_NO_FATAL_FAILURE(tapTalk());
+    EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle());
+
+    // The live picture on the test play screen.
+    auto* play = openTestPlay();
+    ASSERT_TRUE(play);
+    const auto sink = play->videoWnd_->sink();
+    ASSERT_TRUE(driver.tap(play->btnPlay));
+    EXPECT_TRUE(test::RunMainUntil([&] { return sink->frameCount() >= 5; }, 30s)) << "pictures: " << sink->frameCount();
+    ASSERT_TRUE(driver.tap(play->btnClose));
+    driver.finishAnimations();
+  }
+  size_t refusedTrees() {
+    size_t n = 0;
+    for (const std::string& line : platform->cms->linesOf("cuGetOrgTree"))
+      if (cms_test::JournalField(line, "status") == "500") ++n;
+    return n;
+  }
+
   cms_test::TickingClock clock_;  // made before the handle, ended after it
 };
 
@@ -570,33 +670,33 @@ TEST_F(PreviewAfterDropTest, TalkSteeringAndPictureWorkOnceTheClientIsBack) {
   clock_.jump(VPSdk::CMSClientMdl::kReconnectPeriodMs);
   ASSERT_TRUE(reports.WaitFor(cms_test::ConnectionReports::kUp)) << "the client's own reconnection";
   EXPECT_EQ(logins + 2, platform->cms->linesOf("cuLogin").size()) << "one login, by the client itself";
+  expectTheScreenWorks();
+}
 
-  // Steering: the device server is found again, and a press and its release
-  // of "右" reach it.
-  ASSERT_TRUE(platform->waitForDeviceServer(kCamera)) << "the device server came back with the client";
-  const size_t steered = platform->dms->linesOf("cuPtz").size();
-  ASSERT_TRUE(driver.tapText("右"));
-  ASSERT_TRUE(platform->dms->waitFor([&] { return platform->dms->linesOf("cuPtz").size() == steered + 2; }));
-  EXPECT_EQ((std::vector<std::string>{"4", "4"}), fields("cuPtz", "direct", steered));
-  settle();
-  EXPECT_EQ("", overlayText());
+// The reconnection's reload of the tree is refused once: the client does not
+// report the connection back without its tree, and its next tick asks for
+// the tree again (without logging in again). Tapped after that tick, the
+// steering, the talk and the picture work: the channel is known again and
+// the device server listed after the tree.
+TEST_F(PreviewAfterDropTest, ATreeRefusedAfterTheDropIsAskedAgainAndTheScreenWorksAfterIt) {
+  cms_test::ConnectionReports reports;
+  ASSERT_TRUE(reports.Watch(liveview::ZUDezuVivozu::sharedInstance().nVPHandle_));
+  const size_t logins = platform->cms->linesOf("cuLogin").size();
+  const size_t trees = platform->cms->linesOf("cuGetOrgTree").size();
+  ASSERT_TRUE(platform->cms->command("fault cuGetOrgTree#" + std::to_string(trees + 1) + ":status=500"));
+  ASSERT_TRUE(platform->cms->command("drop"));
+  ASSERT_TRUE(reports.WaitFor(cms_test::ConnectionReports::kDown));
+  clock_.jump(VPSdk::CMSClientMdl::kReconnectPeriodMs);
+  ASSERT_TRUE(platform->cms->waitFor([&] { return refusedTrees() == 1; })) << "the reconnection's reload, refused";
+  EXPECT_FALSE(cms_test::Within([&] { return reports.Seen().back() != cms_test::ConnectionReports::kDown; }, 500ms))
+      << "no connection reported back without its tree";
+  EXPECT_EQ(logins + 2, platform->cms->linesOf("cuLogin").size());
 
-  // Talk: started and stopped, the title following the platform's answers.
-  ASSERT_NO_FATAL_FAILURE(tapTalk());
-  EXPECT_EQ("StopTalk", preview->btnTalk->currentTitle());
-  EXPECT_EQ("", overlayText());
-  EXPECT_EQ(1, microphones_->load()) << "the microphone captures while the talk runs";
-  ASSERT_NO_FATAL_FAILURE(tapTalk());
-  EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle());
-
-  // The live picture on the test play screen.
-  auto* play = openTestPlay();
-  ASSERT_TRUE(play);
-  const auto sink = play->videoWnd_->sink();
-  ASSERT_TRUE(driver.tap(play->btnPlay));
-  EXPECT_TRUE(test::RunMainUntil([&] { return sink->frameCount() >= 5; }, 30s)) << "pictures: " << sink->frameCount();
-  ASSERT_TRUE(driver.tap(play->btnClose));
-  driver.finishAnimations();
+  clock_.jump(VPSdk::CMSClientMdl::kReconnectPeriodMs);  // the next tick
+  ASSERT_TRUE(reports.WaitFor(cms_test::ConnectionReports::kUp)) << "reported back once the tree is in";
+  EXPECT_EQ(trees + 2, platform->cms->linesOf("cuGetOrgTree").size()) << "the tree asked again at the tick";
+  EXPECT_EQ(logins + 2, platform->cms->linesOf("cuLogin").size()) << "and no login again for it";
+  expectTheScreenWorks();
 }
 
 // ---- Talk audio

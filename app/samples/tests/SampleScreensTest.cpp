@@ -255,8 +255,9 @@ TEST_F(SampleScreensTest, TheDeviceListWalksDownToAChannelAndBack) {
 }
 
 // No screen of the walk is a dead end: a channel's chevron chooses its row as
-// a tap on the row does, and the function list's "后退" shows the device list
-// again at the group it left.
+// a tap on the row does, and the function list's standard back (the bar's,
+// titled with the device list's title) shows the device list again at the
+// group it left.
 TEST_F(SampleScreensTest, TheChevronChoosesItsRowAndTheFunctionListGoesBack) {
   start();
   auto* home = loginToHome();
@@ -280,8 +281,12 @@ TEST_F(SampleScreensTest, TheChevronChoosesItsRowAndTheFunctionListGoesBack) {
   EXPECT_EQ("1000002$1$0$1", ZUDezuVivozu::sharedInstance().channelID.value_or(""));
   EXPECT_TRUE(driver.findByText("实时预览")) << tree();
 
-  ASSERT_TRUE(driver.tap(functions->btnBack)) << tree();
+  auto& bar = *functions->navigationController()->navigationBar();
+  ASSERT_FALSE(bar.backButton()->hidden) << tree();
+  EXPECT_EQ("‹ 设备列表", bar.backButton()->currentTitle());
+  ASSERT_TRUE(driver.tap(bar.backButton())) << tree();
   EXPECT_EQ(home, top<HomeViewController>()) << tree();
+  EXPECT_TRUE(bar.backButton()->hidden) << "the device list's own \"后退\" stands in its place";
   EXPECT_FALSE(driver.findByText("实时预览")) << "the function list is gone\n" << tree();
   EXPECT_TRUE(driver.findByText("Channel 1000002")) << "the device list where it was\n" << tree();
 
@@ -289,6 +294,26 @@ TEST_F(SampleScreensTest, TheChevronChoosesItsRowAndTheFunctionListGoesBack) {
   ASSERT_TRUE(driver.tapRow(table, {0, 0}));
   ASSERT_TRUE(top<FunctionViewController>()) << tree();
   EXPECT_TRUE(driver.findByText("回放")) << tree();
+}
+
+// The device list's "注销" (in the bar's right, beside its own "后退" on the
+// left) opens the function list, whose standard back shows the device list
+// again: neither is a way out of the walk.
+TEST_F(SampleScreensTest, TheDeviceListsLogoutOpensTheFunctionListWhichGoesBack) {
+  start();
+  auto* home = loginToHome();
+  ASSERT_TRUE(home);
+  ASSERT_TRUE(until([&] { return home->pCurrentGroup != nullptr; }));
+  auto& bar = *home->navigationController()->navigationBar();
+  ASSERT_TRUE(driver.tapText("注销")) << tree();
+  ASSERT_TRUE(top<FunctionViewController>()) << tree();
+  EXPECT_TRUE(driver.findByText("实时预览")) << tree();
+  EXPECT_FALSE(driver.findByText("注销")) << "the function list has no logout of its own\n" << tree();
+  ASSERT_FALSE(bar.backButton()->hidden) << tree();
+  EXPECT_EQ("‹ 设备列表", bar.backButton()->currentTitle());
+  ASSERT_TRUE(driver.tap(bar.backButton())) << tree();
+  EXPECT_EQ(home, top<HomeViewController>()) << tree();
+  EXPECT_TRUE(driver.findByText("注销")) << tree();
 }
 
 // A second login in the same process (another platform, two devices) lists

@@ -79,6 +79,100 @@ TEST_F(Controllers, PushAndPopRunAppearanceAroundTheTransition) {
   EXPECT_EQ(take(), (Log{"b:didDisappear", "a:didAppear", "b:destroyed"})) << "the popped screen is gone";
 }
 
+// The system bar: the top screen's title, and on every screen pushed above
+// another the standard back (a chevron and the title of the screen below),
+// whose tap takes the screen back as the stack's back does, its leaving step
+// run and the screen let go.
+TEST_F(Controllers, PushedScreensGetTheStandardBackControl) {
+  auto root = screen("root");
+  root->title = "设备列表";
+  auto nav = std::make_shared<NavigationController>(root);
+  window->setRootViewController(nav);
+  auto& bar = *nav->navigationBar();
+  EXPECT_FALSE(bar.hidden);
+  EXPECT_EQ("设备列表", bar.titleLabel()->text());
+  EXPECT_TRUE(bar.backButton()->hidden) << "nowhere to go back to from the root";
+  std::weak_ptr<ViewController> weak;
+  {
+    auto detail = screen("detail");
+    detail->title = "功能";
+    weak = detail;
+    nav->pushViewController(detail, true);
+  }
+  driver.finishAnimations();
+  EXPECT_EQ("功能", bar.titleLabel()->text());
+  ASSERT_FALSE(bar.backButton()->hidden) << tree();
+  EXPECT_EQ("‹ 设备列表", bar.backButton()->currentTitle());
+  EXPECT_LT(bar.backButton()->frame().maxX(), bar.titleLabel()->frame().x()) << "beside the title, on the left";
+  take();
+  ASSERT_TRUE(driver.tap(bar.backButton())) << tree();
+  driver.finishAnimations();
+  driver.runPending();
+  EXPECT_EQ(nav->topViewController(), root.get());
+  EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(take(), (Log{"detail:willDisappear", "root:willAppear", "detail:didDisappear", "root:didAppear",
+                         "detail:destroyed"}));
+  EXPECT_EQ("设备列表", bar.titleLabel()->text());
+  EXPECT_TRUE(bar.backButton()->hidden);
+}
+
+// A screen replaces the standard back with its own left view (shown or
+// hidden as the screen keeps it) or hides it; the screen below without a
+// title, or with one too long for the bar, gives the back "返回"; a hidden
+// bar shows nothing and takes no tap.
+TEST_F(Controllers, AScreenReplacesOrHidesTheStandardBack) {
+  struct Case {
+    const char* what;
+    std::string belowTitle;
+    std::function<void(ViewController&)> item;
+    bool back;                // the standard back shows
+    std::string backTitle;
+    bool leftShown;           // the screen's own left view shows
+  };
+  const Case cases[] = {
+      {"plain", "功能", [](ViewController&) {}, true, "‹ 功能", false},
+      {"untitled below", "", [](ViewController&) {}, true, "‹ 返回", false},
+      {"long title below", "一个长得放不进导航栏左边的标题", [](ViewController&) {}, true, "‹ 返回", false},
+      {"hidden back", "功能", [](ViewController& vc) { vc.navigationItem.hidesBackButton = true; }, false, "", false},
+      {"own left view", "功能",
+       [](ViewController& vc) { vc.navigationItem.leftBarButtonView = make<Button>(Rect(0, 0, 39, 39)); }, false, "",
+       true},
+      {"own left view hidden", "功能",
+       [](ViewController& vc) {
+         vc.navigationItem.leftBarButtonView = make<Button>(Rect(0, 0, 39, 39));
+         vc.navigationItem.leftBarButtonView->hidden = true;
+       },
+       false, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto below = screen("below");
+    below->title = c.belowTitle;
+    auto nav = std::make_shared<NavigationController>(below);
+    window->setRootViewController(nav);
+    auto top = screen("top");
+    c.item(*top);
+    nav->pushViewController(top, false);
+    auto& bar = *nav->navigationBar();
+    EXPECT_EQ(c.back, !bar.backButton()->hidden);
+    if (c.back) EXPECT_EQ(c.backTitle, bar.backButton()->currentTitle());
+    if (auto& left = top->navigationItem.leftBarButtonView) {
+      EXPECT_EQ(left->superview(), &bar);
+      EXPECT_EQ(c.leftShown, !left->hidden);
+    }
+    // What a finger on the bar's left end meets.
+    const Point at = bar.convertPointTo({20, NavigationBar::kHeight / 2}, nullptr);
+    auto hit = window->hitTest(at);
+    EXPECT_EQ(c.back, hit.get() == bar.backButton().get() || (hit && hit->superview() == bar.backButton().get()));
+    nav->setNavigationBarHidden(true);
+    EXPECT_TRUE(bar.hidden);
+    hit = window->hitTest(at);
+    for (View* v = hit.get(); v; v = v->superview()) EXPECT_NE(v, &bar) << "a hidden bar takes no tap";
+    window->setRootViewController(nullptr);
+    driver.runPending();
+  }
+}
+
 TEST_F(Controllers, PoppedScreenIsDestroyedEvenAfterItsButtonWasUsed) {
   auto nav = std::make_shared<NavigationController>(screen("root"));
   window->setRootViewController(nav);
@@ -122,6 +216,7 @@ class SelfPopping : public LoggingScreen {
 TEST_F(Controllers, ScreenThatPopsItselfFinishesItsActionBeforeItGoes) {
   auto nav = std::make_shared<NavigationController>(screen("root"));
   window->setRootViewController(nav);
+  nav->setNavigationBarHidden(true);  // the screen draws its own back where the bar would be
   std::weak_ptr<ViewController> weak;
   {
     auto s = std::make_shared<SelfPopping>("self", &log);

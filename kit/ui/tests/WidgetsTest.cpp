@@ -1,5 +1,6 @@
 // The web view stand-in, pickers, switches, sliders, page controls, spinners
 // and layouts built for interface files.
+#include "kit/foundation/Dates.h"
 #include "kit/ui/ActivityIndicatorView.h"
 #include "kit/ui/DatePicker.h"
 #include "kit/ui/InterfaceFile.h"
@@ -229,6 +230,123 @@ TEST_F(Widgets, DatePickerKeepsWithinItsLimits) {
   picker->userSetDate(base + hours(24 * 40));
   EXPECT_EQ(picker->date(), base + hours(24 * 30));
   EXPECT_EQ(changes, 1);
+}
+
+// The date picker draws its wheels: in the device's zone, the day ("今天",
+// a day of this year with its weekday, another year's with its year), the
+// hour and the minute; a date set from code turns them to it.
+TEST_F(Widgets, DatePickerShowsItsDateOnWheels) {
+  using namespace std::chrono;
+  TimeZone::setDevice(TimeZone::shanghai());
+  // 2026-12-15 10:41 in Shanghai, a Tuesday.
+  const auto now = system_clock::time_point(seconds(1797302460));
+  clock.clock().setWallNow(now);
+  auto picker = make<DatePicker>(Rect(0, 0, 280, 176));
+  window->addSubview(picker);
+  window->layoutIfNeeded();
+  auto& wheels = *picker->pickerView();
+  ASSERT_EQ(3, wheels.numberOfComponents()) << tree();
+  auto shown = [&] {
+    std::string text;
+    for (long c = 0; c < 3; ++c) text += (c ? "|" : "") + wheels.titleForRow(wheels.selectedRowInComponent(c), c);
+    return text;
+  };
+  EXPECT_EQ("今天|10|41", shown());
+  for (long c = 0; c < 3; ++c) EXPECT_TRUE(wheels.wheelOfComponent(c)) << "a wheel drawn for column " << c;
+  struct Case {
+    double seconds;
+    const char* wheels;
+  };
+  const Case cases[] = {
+      {1797350400 - 60, "今天|23|59"},             // the day's last minute
+      {1797350400, "12月16日 周三|00|00"},         // the next day
+      {1798732800, "2027年1月1日|00|00"},          // another year
+      {1796949300, "12月11日 周五|08|35"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wheels);
+    picker->setDate(system_clock::time_point(seconds(static_cast<long>(c.seconds))));
+    EXPECT_EQ(c.wheels, shown());
+  }
+  TimeZone::setDevice(std::nullopt);
+}
+
+// Turning a wheel is a user's choice: the date follows the wheels (kept
+// within the limits, the wheels turned back to the date kept), and
+// ValueChanged goes out; in date mode the day wheel follows the month.
+TEST_F(Widgets, TurningADatePickersWheelChoosesTheDate) {
+  using namespace std::chrono;
+  TimeZone::setDevice(TimeZone::shanghai());
+  const auto now = system_clock::time_point(seconds(1797302460));  // 2026-12-15 10:41
+  clock.clock().setWallNow(now);
+  auto picker = make<DatePicker>(Rect(0, 0, 280, 176));
+  window->addSubview(picker);
+  window->layoutIfNeeded();
+  int changes = 0;
+  picker->addAction([&](Control&) { ++changes; }, ControlEvent::ValueChanged);
+  auto& wheels = *picker->pickerView();
+  const auto at = [](const char* text) {
+    return parseDate(text, "yyyy-MM-dd HH:mm", TimeZone::shanghai()).value();
+  };
+  wheels.userSelectRow(wheels.selectedRowInComponent(0) + 1, 0);  // tomorrow
+  EXPECT_EQ(at("2026-12-16 10:41"), picker->date());
+  wheels.userSelectRow(7, 1);
+  wheels.userSelectRow(5, 2);
+  EXPECT_EQ(at("2026-12-16 07:05"), picker->date());
+  EXPECT_EQ(3, changes);
+
+  picker->maximumDate = at("2026-12-16 08:00");
+  wheels.userSelectRow(9, 1);
+  EXPECT_EQ(at("2026-12-16 08:00"), picker->date()) << "kept within the limit";
+  EXPECT_EQ(8, wheels.selectedRowInComponent(1)) << "the wheel turned back to the date kept";
+
+  picker->maximumDate.reset();
+  picker->setDatePickerMode(DatePickerMode::Date);
+  picker->setDate(at("2028-01-31 08:00"));
+  ASSERT_EQ(3, wheels.numberOfComponents());
+  EXPECT_EQ("31日", wheels.titleForRow(wheels.selectedRowInComponent(2), 2));
+  wheels.userSelectRow(1, 1);  // February of a leap year
+  EXPECT_EQ(at("2028-02-29 08:00"), picker->date()) << "the month's last day";
+  EXPECT_EQ(29, wheels.numberOfRowsInComponent(2));
+  EXPECT_EQ("2028年", wheels.titleForRow(wheels.selectedRowInComponent(0), 0));
+
+  picker->setEnabled(false);
+  const int before = changes;
+  wheels.userSelectRow(2, 1);
+  EXPECT_EQ(at("2028-02-29 08:00"), picker->date()) << "a disabled picker keeps its date";
+  EXPECT_EQ(1, wheels.selectedRowInComponent(1));
+  EXPECT_EQ(before, changes);
+  TimeZone::setDevice(std::nullopt);
+}
+
+// Every minute the wheels can show reads back as itself: a date set and the
+// date its wheels make are one, across two years of days (month and year
+// ends, a leap day) and every hour, in zones east and west of UTC.
+TEST_F(Widgets, DatePickerWheelsReadBackEveryDateTheyShow) {
+  using namespace std::chrono;
+  clock.clock().setWallNow(system_clock::time_point(seconds(1797302460)));
+  auto picker = make<DatePicker>(Rect(0, 0, 280, 176));
+  window->addSubview(picker);
+  window->layoutIfNeeded();
+  auto& wheels = *picker->pickerView();
+  for (const TimeZone& zone : {TimeZone::shanghai(), TimeZone::fixed(hours(-5) - minutes(30), "UTC-05:30")}) {
+    TimeZone::setDevice(zone);
+    for (const DatePickerMode mode : {DatePickerMode::DateAndTime, DatePickerMode::Date, DatePickerMode::Time}) {
+      picker->setDatePickerMode(mode);
+      int wrong = 0;
+      for (long minute = 0; minute < 2 * 366 * 24 * 60; minute += 367) {
+        const auto date = system_clock::time_point(seconds(1767225600 + minute * 60));  // from 2026-01-01
+        picker->setDate(date);
+        // Turning a wheel to the row it shows reads the date back.
+        wheels.userSelectRow(wheels.selectedRowInComponent(0), 0);
+        if (picker->date() != date && ++wrong <= 3)
+          ADD_FAILURE() << zone.name() << " mode " << static_cast<int>(mode) << ": "
+                        << formatDate(date, "yyyy-MM-dd HH:mm", zone).valueOr("?") << " read back as "
+                        << formatDate(picker->date(), "yyyy-MM-dd HH:mm", zone).valueOr("?");
+      }
+    }
+  }
+  TimeZone::setDevice(std::nullopt);
 }
 
 TEST_F(Widgets, SwitchSliderAndPageControlReportUserChanges) {

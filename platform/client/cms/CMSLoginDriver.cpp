@@ -75,6 +75,11 @@ int32_t CMSLoginDriver::HandleStep(VPSDKMessage* msg, LoginStep step) {
   auto* body = msg->Body<LoginMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   const bool tick = msg->ReturnStackTop() == &m_context.module;
+  // Logged in again but without the tree: the tick asks for the tree only.
+  if (tick && step == LoginStep::kFirst && TreeOwed()) {
+    RetryTreeReload();
+    return 0;
+  }
   const LoginDecision decision = m_machine.OnLoginMessage(step, tick);
   if (step == LoginStep::kPlain && decision.action == LoginAction::kAnswer) {
     if (decision.answer == VPSDK_RET_ALREADY_LOGGED_IN) {
@@ -242,6 +247,15 @@ void CMSLoginDriver::Accept(cfl::CFLMessage* reply, VPSDKMessage* waiting, const
 }
 
 bool CMSLoginDriver::ReloadTreeBeforeAnswer(VPSDKMessage* login, bool notice) {
+  if (!m_trees.LastGroup()) return false;
+  ReleaseHeldLogin(VPSDK_RET_CONNECT_FAILED);
+  if (!PostTreeReload()) return false;
+  m_heldLogin = VPSDKMessagePtr(login);
+  m_heldNotice = notice;
+  return true;
+}
+
+bool CMSLoginDriver::PostTreeReload() {
   const auto& group = m_trees.LastGroup();
   if (!group) return false;
   VPSDKMessagePtr reload = NewMessage(VPSDK_CMD_GET_GROUP);
@@ -254,31 +268,60 @@ bool CMSLoginDriver::ReloadTreeBeforeAnswer(VPSDKMessage* login, bool notice) {
   BoundedCopy(b->m_coding, group->coding.c_str());
   // Answered back to this module, which then answers the login.
   if (reload->Post(&m_context.module, &m_context.module, 0) != 0) return false;
-  ReleaseHeldLogin(VPSDK_RET_CONNECT_FAILED);
   m_treeReload = reload;
-  m_heldLogin = VPSDKMessagePtr(login);
-  m_heldNotice = notice;
   return true;
 }
 
 bool CMSLoginDriver::OnTreeReloaded(VPSDKMessage* msg) {
   if (!m_treeReload || msg != m_treeReload.get()) return false;
   m_treeReload = VPSDKMessagePtr();
+  const int32_t answer = msg->GetInnerMsg() ? msg->GetInnerMsg()->m_retVal : VPSDK_RET_NULL_MESSAGE;
+  // Without its tree the connection is not back for whoever hears of it:
+  // every channel it plays is unknown and the device servers' lists (asked
+  // for after a tree) never come. The reload is asked again at the next tick.
+  if (answer != 0 && m_machine.loggedIn() && m_heldLogin) {
+    DSL_LOG_WARN("[PSDK] CMSClientMdl the reconnection's tree was refused (%d); asked again", static_cast<int>(answer));
+    OweTree();
+    return true;
+  }
   VPSDKMessagePtr login = std::move(m_heldLogin);
   m_heldLogin = VPSDKMessagePtr();
-  // The connection is back whatever the tree answered: a tree that failed
-  // to load is the channels' loss, not the login's.
   if (login) Deliver(login.get(), m_machine.loggedIn() ? 0 : VPSDK_RET_CONNECT_FAILED, m_heldNotice);
   return true;
 }
 
 void CMSLoginDriver::OnWaitingPurged(int64_t timeoutMs) {
   // The reload waited under the same time-out as every request: purged with
-  // them, its answer never comes, and without this the login held for it
-  // would never be told, leaving the module logged in while nobody hears it
-  // (every later login refused as one already made).
-  if (m_treeReload && m_treeReload->GetCreateTime() + timeoutMs < VPSDKTime::NowMs())
-    OnTreeReloaded(m_treeReload.get());
+  // them, its answer never comes. The login held for it stays held (the
+  // connection is not back without its tree) and the reload is asked again
+  // at the next tick, instead of waiting for ever.
+  if (m_treeReload && m_treeReload->GetCreateTime() + timeoutMs < VPSDKTime::NowMs()) {
+    m_treeReload = VPSDKMessagePtr();
+    DSL_LOG_WARN("[PSDK] CMSClientMdl the reconnection's tree was never answered; asked again");
+    if (m_heldLogin) OweTree();
+  }
+}
+
+void CMSLoginDriver::OweTree() {
+  VPSDKEntityImpl* entity = m_context.entity;
+  const int32_t reconnect = m_reconnectTimer.load();
+  if (entity == nullptr || reconnect < 0) {
+    // No tick will come: the connection is told as it is.
+    ReleaseHeldLogin(m_machine.loggedIn() ? 0 : VPSDK_RET_CONNECT_FAILED);
+    return;
+  }
+  entity->StopTimer(reconnect);
+  entity->StartTimer(reconnect, kReconnectPeriodMs);
+  m_reconnectRunning = true;
+}
+
+bool CMSLoginDriver::TreeOwed() const { return m_heldLogin && !m_treeReload && m_machine.loggedIn(); }
+
+void CMSLoginDriver::RetryTreeReload() {
+  // The tick is the reload's only: the login it would repeat stands.
+  if (m_context.entity) m_context.entity->StopTimer(m_reconnectTimer.load());
+  m_reconnectRunning = false;
+  if (!PostTreeReload()) OweTree();
 }
 
 void CMSLoginDriver::ReleaseHeldLogin(int32_t code) {

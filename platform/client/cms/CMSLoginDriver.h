@@ -57,12 +57,13 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   // The answer of a login message this module sent itself came back.
   void OnLoginAnswered(VPSDKMessage* msg);
   // The answer of a group request this module sent itself came back: true
-  // when it was the reconnection's reload of the tree (then the login held
-  // for it is answered).
+  // when it was the reconnection's reload of the tree. Loaded, the login held
+  // for it is answered (the connection is back); refused, it stays held and
+  // the next reconnection tick asks for the tree again.
   bool OnTreeReloaded(VPSDKMessage* msg);
   // The waiting entries older than timeoutMs were purged: a reconnection's
-  // reload of the tree among them was never answered, and the login held
-  // for it is answered now (the connection is back, its tree is not).
+  // reload of the tree among them was never answered, and is asked again at
+  // the next reconnection tick, the login still held.
   void OnWaitingPurged(int64_t timeoutMs);
   // The user name of the last login (worker).
   const std::string& UserName() const { return m_credentials.userName; }
@@ -100,6 +101,15 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   // before the login is answered, so whoever hears that the connection is
   // back finds the channels it plays. False when no tree had been loaded.
   bool ReloadTreeBeforeAnswer(VPSDKMessage* login, bool notice);
+  // Asks for the tree the user had loaded (answered back to this module);
+  // false when none was loaded or the request could not be posted.
+  bool PostTreeReload();
+  // The reload was refused or never answered: the reconnection timer runs
+  // again, and its next tick asks for the tree (RetryTreeReload).
+  void OweTree();
+  // Logged in again, the login held for a tree that is not in place yet.
+  bool TreeOwed() const;
+  void RetryTreeReload();
   // The login held for a reload that will not finish: answered with code.
   void ReleaseHeldLogin(int32_t code);
   LoginDecision SendStep(VPSDKMessage* msg, LoginStep step);
@@ -129,7 +139,9 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   std::atomic<int32_t> m_reconnectTimer{-1};
   std::atomic<bool> m_reconnectRunning{false};
   // The reconnection's reload of the tree in flight, and the login answer
-  // held until it is in (whether that answer is a notice). Worker only.
+  // held until the tree is in (whether that answer is a notice): with a login
+  // held and no reload in flight, the tree is owed and the reconnection
+  // timer's next tick asks for it again. Worker only.
   VPSDKMessagePtr m_treeReload;
   VPSDKMessagePtr m_heldLogin;
   bool m_heldNotice = false;

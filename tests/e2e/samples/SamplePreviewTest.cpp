@@ -35,6 +35,7 @@
 #include "kit/media/AudioOutput.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "platform/client/transit/tests/StandIn.h"
+#include "tests/e2e/samples/SampleProgramStage.h"
 
 namespace app::samples {
 namespace {
@@ -78,82 +79,16 @@ std::vector<Rgb> Quadrants(const std::function<Rgb(double, double)>& at, double 
   return out;
 }
 
-class SamplePreviewTest : public kit::render::testing::RenderTest {
+class SamplePreviewTest : public test::SampleProgramStage {
  protected:
   static void SetUpTestSuite() { clip_ = MakeQuadrantClip(); }
-  static void TearDownTestSuite() { unlink(clip_.c_str()); }
 
-  void SetUp() override {
-    ASSERT_FALSE(clip_.empty()) << "ffmpeg could not make the clip";
-    std::string pattern = (std::filesystem::temp_directory_path() / "vt-samples-e2e-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
-    kit::Paths::setDataRoot(root_);
-    kit::Keychain::resetShared();
-    media_ = std::make_unique<transit_test::StandIn>(
-        "tools/media_server/media_server.py",
-        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--pace", "50", "--loop",
-                                 "--lifetime", "120"});
-    ASSERT_GT(media_->port(), 0);
-    test::SamplePlatform::Options options;
-    options.cmsArgs = {"--media-url", "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/live/1",
-                       "--media-token", std::to_string(kMediaToken)};
-    platform_ = std::make_unique<test::SamplePlatform>(options);
-    ASSERT_TRUE(platform_->started());
-    nav_ = SampleStoryboard::instantiateInitialViewController();
-    window->setRootViewController(nav_);
-    driver.finishAnimations();
-  }
-  void TearDown() override {
-    if (window) window->setRootViewController(nullptr);
-    nav_.reset();
-    EXPECT_TRUE(liveview::LivePlatformQueue::drain(20s));
-    liveview::PreviewManager::sharedInstance().reset();
-    platform_.reset();
-    media_.reset();
-    kit::Keychain::resetShared();
-    kit::Paths::setDataRoot({});
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
-    return test::RunMainUntil([&] {
-      driver.runPending();
-      return done();
-    }, limit);
-  }
-  template <class T>
-  T* top() {
-    driver.finishAnimations();
-    return dynamic_cast<T*>(nav_->topViewController());
-  }
-
-  static inline std::string clip_;
-  std::filesystem::path root_;
-  std::unique_ptr<transit_test::StandIn> media_;
-  std::unique_ptr<test::SamplePlatform> platform_;
-  std::shared_ptr<kit::ui::NavigationController> nav_;
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(startStage(kMediaToken, {"--pace", "50", "--lifetime", "120"}, {})); }
 };
 
 TEST_F(SamplePreviewTest, ACameraChosenInTheListPlaysItsQuadrantsLive) {
-  auto* login = top<LoginViewController>();
-  ASSERT_TRUE(login);
-  for (auto [field, text] : {std::pair{login->textServer.get(), std::string("127.0.0.1")},
-                             std::pair{login->textPort.get(), std::to_string(platform_->cms->port())},
-                             std::pair{login->textUser.get(), std::string(test::kUser)},
-                             std::pair{login->textPasscode.get(), std::string(test::kPassword)}}) {
-    driver.clearText(field);
-    ASSERT_TRUE(driver.type(field, text));
-  }
-  ASSERT_TRUE(driver.tap(login->btnLogin));
-  // The list shows while the login's worker is still finishing; its waiting
-  // overlay takes every tap until it has gone.
-  HomeViewController* home = nullptr;
-  ASSERT_TRUE(until([&] {
-    return (home = top<HomeViewController>()) && home->pCurrentGroup && test::OverlayGone(driver, window.get());
-  })) << tree();
-  ASSERT_TRUE(driver.tapRow(home->tableView.get(), {0, 0}));
-  ASSERT_TRUE(driver.tapRow(home->tableView.get(), {0, 0}));
-  ASSERT_TRUE(top<FunctionViewController>()) << tree();
+  ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
+  ASSERT_NO_FATAL_FAILURE(openFirstCamerasFunctions());
   EXPECT_EQ("1000001$1$0$1", liveview::ZUDezuVivozu::sharedInstance().channelID.value_or(""));
   ASSERT_TRUE(driver.tapText("实时预览"));
   auto* preview = top<PreviewViewController>();

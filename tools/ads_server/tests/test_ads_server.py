@@ -145,6 +145,42 @@ class AdsServerTest(unittest.TestCase):
         self.client.send(reply(200, pushed))
         self.assertTrue(self.server.wait_for(lambda: self.server.lines_of("ReportAlarm", "reply")))
 
+    def test_demo_site_reports_each_subscribed_channel_until_a_disable(self):
+        server = ServerProcess(SERVER, "--users", str(USER), "--alarm-every", "0.3")
+        self.addCleanup(server.stop)
+        client = server.connect()
+        client.user = USER
+        self.addCleanup(client.close)
+        self.assertEqual(client.exchange("Login", 1, LOGIN).status, 200)
+        scheme = SCHEME.replace("<Type />", '<Type>\n\t\t\t<AlarmType type="5" baseType="" />\n\t\t</Type>\n'
+                                '\t\t<Object>\n\t\t\t<Device id="1000002">\n\t\t\t\t<Input num="1" />\n'
+                                '\t\t\t\t<Channel num="1" />\n\t\t\t</Device>\n\t\t</Object>')
+        self.assertEqual(client.exchange("SetAlarmEnable", 2, subscription(scheme)).status, 200)
+        reports = [client.pdu() for _ in range(3)]
+        for pushed in reports:
+            self.assertEqual(pushed.operation, "ReportAlarm")
+        forms = [p.form() for p in reports]
+        self.assertEqual([f["Status"] for f in forms], ["1", "0", "1"], "began, ended, began again")
+        for form in forms:
+            self.assertEqual((form["DeviceID"], form["Channel"], form["Type"]), ("1000002", "1", "5"))
+            self.assertEqual((form["DeviceName"], form["ChannelName"]), ("Camera 1000002", "Channel 1000002"))
+            self.assertTrue(form["Time"].isdigit())
+        self.assertEqual(len({f["AlarmID"] for f in forms}), 3, "each report its own alarm")
+        # A scheme naming nothing (the client's disable) ends the reports.
+        self.assertEqual(client.exchange("SetAlarmEnable", 3, subscription(SCHEME)).status, 200)
+        while True:   # reports already under way when the disable came
+            late = client.pdu(timeout=0.8)
+            if late is None:
+                break
+            self.assertEqual(late.operation, "ReportAlarm")
+
+    def test_without_the_demo_site_a_subscription_reports_nothing(self):
+        self.login()
+        scheme = SCHEME.replace("<Type />", '<Type><AlarmType type="5" baseType="" /></Type>'
+                                '<Object><Device id="1000002"><Channel num="1" /></Device></Object>')
+        self.assertEqual(self.client.exchange("SetAlarmEnable", 2, subscription(scheme)).status, 200)
+        self.assertIsNone(self.client.pdu(timeout=1.5))
+
     def test_drop_closes_and_down_refuses_connects(self):
         self.login()
         self.server.command("down")

@@ -171,12 +171,13 @@ json.dump(report, open(os.environ["VT_TEST_REPORT"], "w", encoding="utf-8"), ens
 
 # The sample program as samples.sh starts it: logs in where its settings say
 # with the account's password (typed by its user), asks for the
-# device-management and alarm servers and sends each a request.
+# device-management and alarm servers and sends each a request; writes its
+# zone's offset too.
 FAKE_SAMPLES = r'''#!/usr/bin/env python3
-import json, os, re, socket
+import json, os, re, socket, time
 ''' + PLATFORM_CLIENT + r'''
 form = json.load(open(os.environ["VT_SETTINGS"], encoding="utf-8"))["samples"]
-report = {"form": form}
+report = {"form": form, "offset": time.localtime().tm_gmtoff}
 def platform():
     met = {}
     with socket.create_connection((form["server"], int(form["port"])), timeout=20) as s:
@@ -450,6 +451,7 @@ class DemoScriptTest(unittest.TestCase):
         self.assert_moved(taken, ports, out)
         self.assertIsNotNone(seen, out)
         self.assertEqual(int(seen["form"]["port"]), ports["cms"], "the form names the management stand-in")
+        self.assertEqual(seen["offset"], SHANGHAI_OFFSET_S, "the sample program runs in the world's zone")
         met = seen["platform"]
         self.assertNotIn("error", met, met)
         self.assertEqual(met["login"], 200, met)

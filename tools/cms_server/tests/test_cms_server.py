@@ -406,6 +406,41 @@ class ServerTest(unittest.TestCase):
                        md5_hex(md5_hex("%s:duv:%s" % (USER, PASSWORD)) + ":nonce-not-logged")):
             self.assertNotIn(secret, text)
 
+    def test_playback_starts_name_where_the_recording_begins_and_sessions_tell_what_is_open(self):
+        mount = "rtsp://127.0.0.1:9/playback/1"
+        server = self.start("--playback-url", mount, "--control")
+        client = server.connect()
+        self.addCleanup(client.close)
+        client.digest_login()
+        camera = "cameraid=1000001$1"
+        self.assertEqual(200, client.exchange("cuQueryRecord", 3, camera + "&begintime=1000&endtime=9000").status)
+        cases = [("cuStartPlayBack", camera + "&filename=rec0002.vsav", mount + "?begin=1120"),   # file 2: 2 minutes on
+                 ("cuStartTimePlayback", camera + "&begintime=500&endtime=900", mount + "?begin=500"),
+                 ("cuStartPlayBack", camera + "&filename=other.mp4", mount),          # a file it never listed
+                 ("cuStartPlayBack", "cameraid=1000002$1&filename=rec0001.vsav", mount)]  # a camera never queried
+        sessions = []
+        for sequence, (operation, form, url) in enumerate(cases, 4):
+            with self.subTest(form=form):
+                answer = client.exchange(operation, sequence, form)
+                self.assertEqual(200, answer.status)
+                self.assertEqual(url, answer.element("url"))
+                sessions.append(answer.element("session"))
+        self.assertEqual(200, client.exchange("cuStopPlayBack", 9, "session=" + sessions[1]).status)
+
+        def told_open():
+            def told():
+                return [line for line in server.journal_lines() if line.get("command") == "sessions"]
+            before = len(told())
+            server.command("sessions")
+            deadline = time.monotonic() + WAIT
+            while len(told()) <= before and time.monotonic() < deadline:
+                time.sleep(0.01)
+            return told()[-1]["fields"]["open"]
+        self.assertEqual(" ".join(s for i, s in enumerate(sessions) if i != 1), told_open())
+        for i in (0, 2, 3):
+            client.exchange("cuStopPlayBack", 10 + i, "session=" + sessions[i])
+        self.assertEqual("", told_open())
+
     def test_answers_carrying_secrets_are_journaled_with_the_secrets_hidden(self):
         server = self.start("--media-token", "4242", "--nonce", "nonce-not-logged")
         client = server.connect()
@@ -576,6 +611,19 @@ class PlatformDataTest(unittest.TestCase):
         reply = client.exchange("cuGetDevTreeEx", 4, listed).body.decode()
         self.assertEqual(1, reply.count("<Device id="))
         self.assertIn('id="1000002"', reply)
+
+    def test_channels_grant_the_live_picture_unless_told_other_rights(self):
+        request = ('<?xml version="1.0" encoding="UTF-8"?>\n<DeviceTree userId="1" compressType="0">'
+                   '<Device id="1000001" /></DeviceTree>')
+        for args, rights in (((), "1"), (("--rights", "111"), "111")):
+            with self.subTest(args=args):
+                server, client = self.start("--devices", "1", *args)
+                client.digest_login()
+                batch = client.exchange("cuGetDevTree", 3, "id=1&compresstype=0&count=1&devid=1000001").body.decode()
+                listed = client.exchange("cuGetDevTreeEx", 4, request).body.decode()
+                for reply in (batch, listed):
+                    self.assertIn('<Channel id="1000001$1$0$1" name="Channel 1000001" status="1" rights="%s"'
+                                  % rights, reply)
 
     def test_push_reaches_logged_in_clients_only(self):
         server, client = self.start("--control")

@@ -32,6 +32,10 @@ class WalletTest : public kit::ui::testing::UiTest {
     kit::services::AlipaySDK::defaultService().reset();
     host = std::make_shared<kit::ui::ViewController>();
     navi = std::make_shared<kit::ui::NavigationController>(host);
+    // The host stands for the application's screen, which hides the system
+    // bar (every screen of the application does); the wallet's screens draw
+    // their own bar where it would be.
+    navi->setNavigationBarHidden(true);
     window->setRootViewController(navi);
     driver.runPending();
   }

@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <random>
+#include <sstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -409,42 +412,301 @@ TEST_F(VPSDKSession, TheReconnectionReloadsTheTreeBeforeItReportsTheConnection) 
   }
 }
 
-// The reconnection's reload of the tree is never answered: the connection is
-// reported back once that reload's wait has run out with the other waiting
-// requests (the tree is the channels' loss, not the login's), instead of the
-// client staying logged in while it says the connection is down.
-TEST_F(VPSDKSession, AReconnectionWhoseTreeNeverComesIsReportedBackAfterTheWait) {
-  ASSERT_NO_FATAL_FAILURE(Start({"--control", "--fault", "cuGetOrgTree#2:silent"}));
+// The reconnection's reload of the tree is refused, or never answered: the
+// connection is not reported back without its tree (whoever hears of it would
+// find none of its channels), and the next reconnection tick asks for the
+// tree again, not before, without logging in again; once it is answered the
+// connection is reported back with the camera in the tree.
+TEST_F(VPSDKSession, AReconnectionAsksForARefusedOrLostTreeAgainAtItsNextTick) {
+  struct Case {
+    const char* what;
+    const char* fault;
+    bool silent;  // the reload's answer never comes: it is given up after the waiting time-out
+  };
+  const Case cases[] = {
+      {"organisation tree refused", "cuGetOrgTree#2:status=500", false},
+      {"device tree refused", "cuGetDevTreeEx#2:status=500", false},
+      {"organisation tree never answered", "cuGetOrgTree#2:silent", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(Start({"--control", "--fault", c.fault}));
+    StatusAndTree seen;
+    seen.tree = ParserOf(LookupHandle(handle_)->Entity()->GetMainTree());
+    ASSERT_EQ(0, Queue()->SetConnectStatusCallback(&OnStatusWithTree, &seen));
+    const tagLoginInfo info = Account();
+    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
+    int xmlLength = 0;
+    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_LoadGroupInfo(handle_, &xmlLength, kTimeoutMs));
+    const size_t accepted = AcceptedLogins(*server_);
+    auto trees = [&] { return server_->linesOf("cuGetOrgTree").size(); };
+    auto last = [&] { return seen.snapshot().empty() ? 0 : seen.snapshot().back().first; };
+
+    ASSERT_TRUE(server_->command("drop"));
+    ASSERT_TRUE(Eventually([&] { return last() == 2; }));
+    clock_.advance(CMSClientMdl::kReconnectPeriodMs);
+    ASSERT_TRUE(server_->waitFor([&] { return trees() == 2; })) << "the reconnection asks for the tree again";
+    const std::string refused = std::string(c.fault).substr(0, std::string(c.fault).find('#'));
+    if (!c.silent) {
+      ASSERT_TRUE(server_->waitFor([&] {
+        for (const std::string& line : server_->linesOf(refused))
+          if (::cms_test::JournalField(line, "status") == "500") return true;
+        return false;
+      }));
+    }
+    EXPECT_FALSE(Eventually([&] { return last() != 2; }, std::chrono::milliseconds(300)))
+        << "not reported back without the tree";
+    EXPECT_EQ(2u, trees()) << "nothing asked again before the next tick";
+
+    // The next tick asks for the tree again: a refusal at once, a lost
+    // reload once its wait has run out with the other waiting requests.
+    int64_t passed = 0;
+    const int64_t step = c.silent ? VPSDKModule::kWaitingPurgePeriodMs : CMSClientMdl::kReconnectPeriodMs;
+    while (trees() < 3 && passed <= VPSDKModule::kDefaultWaitingTimeoutMs + 2 * CMSClientMdl::kReconnectPeriodMs) {
+      EXPECT_EQ(2, last()) << "not reported back while the tree is missing";
+      clock_.advance(step);
+      passed += step;
+      server_->waitFor([&] { return trees() >= 3; }, std::chrono::milliseconds(200));
+    }
+    ASSERT_EQ(3u, trees()) << "asked again at the next tick";
+    if (c.silent) EXPECT_GT(passed, VPSDKModule::kDefaultWaitingTimeoutMs) << "only once the reload's wait ran out";
+    ASSERT_TRUE(Eventually([&] { return last() == 1; })) << "reported back once the tree is in";
+    EXPECT_TRUE(seen.snapshot().back().second) << "with the camera in the tree";
+    EXPECT_EQ(accepted + 1, AcceptedLogins(*server_)) << "the tree asked again, not the login";
+    const size_t reports = seen.snapshot().size();
+    ASSERT_NO_FATAL_FAILURE(PassTheReconnectionTick());
+    EXPECT_EQ(3u, trees()) << "the reconnection is over";
+    EXPECT_EQ(reports, seen.snapshot().size());
+
+    EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Logout(handle_, kTimeoutMs));
+    EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs)) << "the user's next login counts";
+    EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Destroy(handle_));
+    handle_ = 0;
+  }
+}
+
+// A logout while the reconnection still owes the tree ends it: no tick asks
+// for the tree or logs in behind the user's back, and the next login counts.
+TEST_F(VPSDKSession, ALogoutWhileTheTreeIsOwedEndsTheReconnection) {
+  ASSERT_NO_FATAL_FAILURE(Start({"--control", "--fault", "cuGetOrgTree#2:status=500"}));
   StatusSeen seen;
   ASSERT_EQ(0, Queue()->SetConnectStatusCallback(&OnStatus, &seen));
   const tagLoginInfo info = Account();
   ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
   int xmlLength = 0;
   ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_LoadGroupInfo(handle_, &xmlLength, kTimeoutMs));
-  const size_t accepted = AcceptedLogins(*server_);
-
   ASSERT_TRUE(server_->command("drop"));
   ASSERT_TRUE(Eventually([&] { return !seen.snapshot().empty() && seen.snapshot().back() == 2; }));
   clock_.advance(CMSClientMdl::kReconnectPeriodMs);
-  ASSERT_TRUE(server_->waitFor([&] { return server_->linesOf("cuGetOrgTree").size() == 2; }))
-      << "the reconnection asks for the tree again";
-  EXPECT_EQ(accepted + 1, AcceptedLogins(*server_));
-  EXPECT_EQ(2, seen.snapshot().back()) << "not reported back while the tree may still come";
-
-  // The waiting requests are purged on the clock; the reload's wait runs out
-  // after the waiting time-out.
-  int64_t passed = 0;
-  while (passed <= VPSDKModule::kDefaultWaitingTimeoutMs + VPSDKModule::kWaitingPurgePeriodMs &&
-         seen.snapshot().back() != 1) {
-    clock_.advance(VPSDKModule::kWaitingPurgePeriodMs);
-    passed += VPSDKModule::kWaitingPurgePeriodMs;
-    Eventually([&] { return seen.snapshot().back() == 1; }, std::chrono::milliseconds(200));
-  }
-  ASSERT_EQ(1, seen.snapshot().back()) << "the connection is reported back";
-  EXPECT_GT(passed, VPSDKModule::kDefaultWaitingTimeoutMs) << "only once the reload's wait ran out";
+  ASSERT_TRUE(server_->waitFor([&] {
+    for (const std::string& line : server_->linesOf("cuGetOrgTree"))
+      if (::cms_test::JournalField(line, "status") == "500") return true;
+    return false;
+  }));
   EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Logout(handle_, kTimeoutMs));
-  EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs)) << "the user's next login counts";
-  EXPECT_EQ(accepted + 2, AcceptedLogins(*server_));
+  ASSERT_TRUE(server_->waitFor([&] { return server_->linesOf("cuLogout").size() == 1; }));
+  const size_t accepted = AcceptedLogins(*server_), trees = server_->linesOf("cuGetOrgTree").size();
+  clock_.advance(CMSClientMdl::kReconnectPeriodMs);
+  EXPECT_FALSE(server_->waitFor([&] { return server_->linesOf("cuGetOrgTree").size() > trees; },
+                                std::chrono::milliseconds(300)));
+  EXPECT_EQ(accepted, AcceptedLogins(*server_)) << "no login behind the user's back";
+  EXPECT_EQ(2, seen.snapshot().back()) << "never reported back";
+  EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
+  EXPECT_EQ(accepted + 1, AcceptedLogins(*server_));
+}
+
+// A seeded walk of the reconnection and its tree. From a seed the test draws
+// what the platform and the user do (the server drops the client; a
+// reconnection tick passes with the reload of the tree answered, refused or
+// never answered; the waiting requests' time-out passes; the user logs out, or
+// logs in again and loads the tree), runs it through the real client against
+// the stand-in on the virtual clock, and after each step checks a model of the
+// connection: up, reconnecting (no login yet), owing the tree (logged in
+// again, the reload refused or given up), waiting for a reload never
+// answered, logged out. The connection is reported back (1) only with the
+// camera in the tree, a tick brings it back exactly when the model says so, and
+// nothing is reported or logged in behind a logout. A failing seed prints its
+// steps; VT_RECONNECT_WALK_SEEDS runs more seeds than CI does.
+class ReconnectionWalk : public VPSDKSession {
+ protected:
+  enum class State { kUp, kReconnecting, kOwed, kSilent, kLoggedOut };
+  enum class Act { kDrop, kTick, kTickRefused, kTickSilent, kWaitOut, kLogout, kLogin };
+  static const char* Name(Act a) {
+    switch (a) {
+      case Act::kDrop: return "drop";
+      case Act::kTick: return "tick";
+      case Act::kTickRefused: return "tick, the tree refused";
+      case Act::kTickSilent: return "tick, the tree never answered";
+      case Act::kWaitOut: return "the wait runs out";
+      case Act::kLogout: return "logout";
+      case Act::kLogin: return "login and tree";
+    }
+    return "?";
+  }
+  // What may happen in a state.
+  static std::vector<Act> Possible(State s) {
+    switch (s) {
+      case State::kUp: return {Act::kDrop, Act::kTick, Act::kLogout};
+      case State::kReconnecting:
+      case State::kOwed: return {Act::kTick, Act::kTickRefused, Act::kTickSilent, Act::kDrop, Act::kLogout};
+      // No tick while the reload's answer is awaited: a tick passes the time
+      // the wait runs out by, which kWaitOut walks whole.
+      case State::kSilent: return {Act::kWaitOut, Act::kDrop, Act::kLogout};
+      case State::kLoggedOut: return {Act::kLogin, Act::kTick};
+    }
+    return {};
+  }
+
+  int Last() {
+    const auto seen = reports_->snapshot();
+    return seen.empty() ? 0 : seen.back().first;
+  }
+  size_t Reports() { return reports_->snapshot().size(); }
+  size_t Trees() { return server_->linesOf("cuGetOrgTree").size(); }
+  // Nothing more is reported within a short while.
+  bool Quiet(size_t reports) {
+    return !Eventually([&] { return Reports() != reports; }, std::chrono::milliseconds(40));
+  }
+  bool Reported(int status) {
+    return Eventually([&] { return Last() == status; }, std::chrono::seconds(5));
+  }
+  // Waits until the tree request n has reached the server (and, refused, been answered).
+  bool TreeAsked(size_t n) {
+    return server_->waitFor([&] { return Trees() >= n; }, std::chrono::seconds(5));
+  }
+
+  // One step: does it, checks what the model says follows, and moves the
+  // model. False (with the reason in why) when the client did otherwise.
+  bool Step(Act act, State& state, std::string& why) {
+    const size_t reports = Reports(), trees = Trees(), accepted = AcceptedLogins(*server_);
+    switch (act) {
+      case Act::kDrop:
+        if (!server_->command("drop")) return (why = "the drop was not carried out"), false;
+        if (state == State::kReconnecting) return Quiet(reports) || ((why = "a report without a connection"), false);
+        state = State::kReconnecting;
+        return Reported(2) || ((why = "the loss was not reported"), false);
+      case Act::kTickRefused:
+      case Act::kTickSilent: {
+        const char* how = act == Act::kTickRefused ? "status=500" : "silent";
+        if (!server_->command("fault cuGetOrgTree#" + std::to_string(trees + 1) + ":" + how))
+          return (why = "the fault was not told"), false;
+        clock_.advance(CMSClientMdl::kReconnectPeriodMs);
+        if (!TreeAsked(trees + 1)) return (why = "the tick asked for no tree"), false;
+        if (act == Act::kTickRefused && !server_->waitFor([&] {
+              const auto lines = server_->linesOf("cuGetOrgTree");
+              return lines.size() > trees && ::cms_test::JournalField(lines[trees], "status") == "500";
+            }))
+          return (why = "the refusal was not answered"), false;
+        if (!Quiet(reports) && Last() == 1) return (why = "reported back without its tree"), false;
+        state = act == Act::kTickRefused ? State::kOwed : State::kSilent;
+        return true;
+      }
+      case Act::kTick:
+        clock_.advance(CMSClientMdl::kReconnectPeriodMs);
+        if (state == State::kReconnecting || state == State::kOwed) {
+          state = State::kUp;
+          return Reported(1) || ((why = "the tick did not bring the connection back"), false);
+        }
+        if (!Quiet(reports)) return (why = "a tick with nothing to do reported something"), false;
+        if (AcceptedLogins(*server_) != accepted) return (why = "a login behind the user's back"), false;
+        return true;
+      case Act::kWaitOut: {
+        // The purge gives the reload up once its wait has run out, and the
+        // tick after that asks for the tree again, which comes this time.
+        const int64_t bound = VPSDKModule::kDefaultWaitingTimeoutMs + VPSDKModule::kWaitingPurgePeriodMs +
+                              2 * CMSClientMdl::kReconnectPeriodMs;
+        // (A report back before the tree is in breaks the rule on the tree.)
+        for (int64_t passed = 0; Trees() == trees && passed <= bound; passed += VPSDKModule::kWaitingPurgePeriodMs) {
+          clock_.advance(VPSDKModule::kWaitingPurgePeriodMs);
+          server_->waitFor([&] { return Trees() > trees; }, std::chrono::milliseconds(20));
+        }
+        if (Trees() == trees) return (why = "the tree never answered was not asked again"), false;
+        state = State::kUp;
+        return Reported(1) || ((why = "the tree asked again did not bring the connection back"), false);
+      }
+      case Act::kLogout:
+        if (VPSDK_Logout(handle_, kTimeoutMs) != VPSDK_RET_SUCCESS) return (why = "the logout failed"), false;
+        state = State::kLoggedOut;
+        loggedOutAt_ = Reports();
+        return true;
+      case Act::kLogin: {
+        const tagLoginInfo info = Account();
+        if (const int r = VPSDK_Login(handle_, &info, kTimeoutMs); r != VPSDK_RET_SUCCESS)
+          return (why = "the login failed: " + std::to_string(r)), false;
+        int length = 0;
+        if (const int r = VPSDK_LoadGroupInfo(handle_, &length, kTimeoutMs); r != VPSDK_RET_SUCCESS)
+          return (why = "the tree did not load: " + std::to_string(r)), false;
+        state = State::kUp;
+        loggedOutAt_ = SIZE_MAX;
+        // What the login itself reports comes before its tree; the rule on
+        // the tree holds for the reconnections from here on.
+        Quiet(Reports());
+        reconnectedFrom_ = Reports();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The walk of one seed: its steps, or the first that went wrong.
+  std::string Walk(uint32_t seed, int steps) {
+    std::mt19937 draw(seed);
+    std::ostringstream trace;
+    trace << "seed " << seed << ":";
+    if (VPSDK_Create(kVPSDKClientType, &handle_) != VPSDK_RET_SUCCESS) return trace.str() + " no handle";
+    reports_ = std::make_unique<StatusAndTree>();
+    reports_->tree = ParserOf(LookupHandle(handle_)->Entity()->GetMainTree());
+    loggedOutAt_ = SIZE_MAX;
+    reconnectedFrom_ = 0;
+    Queue()->SetConnectStatusCallback(&OnStatusWithTree, reports_.get());
+    State state = State::kLoggedOut;
+    std::string why;
+    std::string failure;
+    if (!Step(Act::kLogin, state, why)) failure = "the first login: " + why;
+    for (int i = 0; failure.empty() && i < steps; ++i) {
+      const auto possible = Possible(state);
+      const Act act = possible[std::uniform_int_distribution<size_t>(0, possible.size() - 1)(draw)];
+      trace << " " << Name(act) << ";";
+      if (!Step(act, state, why)) failure = std::string(Name(act)) + ": " + why;
+      // The model's rules over every report so far.
+      const auto seen = reports_->snapshot();
+      for (size_t r = 0; failure.empty() && r < seen.size(); ++r) {
+        if (r >= reconnectedFrom_ && seen[r].first == 1 && !seen[r].second)
+          failure = "reported back (report " + std::to_string(r) + ") without the camera";
+        if (seen[r].first == 1 && r >= loggedOutAt_) failure = "reported back after the logout";
+      }
+    }
+    VPSDK_Destroy(handle_);
+    handle_ = 0;
+    lastTrace_ = trace.str();
+    return failure.empty() ? "" : trace.str() + " -> " + failure;
+  }
+
+  std::unique_ptr<StatusAndTree> reports_;  // of the seed's handle, which reports into it until destroyed
+  size_t loggedOutAt_ = SIZE_MAX;  // reports before the logout; none after it may be 1
+  size_t reconnectedFrom_ = 0;     // reports before the last user login's end: the login's own
+  std::string lastTrace_;          // the steps of the last seed walked
+};
+
+TEST_F(ReconnectionWalk, TheConnectionComesBackOnlyWithItsTree) {
+  ASSERT_NO_FATAL_FAILURE(Start({"--control"}));
+  VPSDK_Destroy(handle_);  // each seed makes its own
+  handle_ = 0;
+  constexpr int kSteps = 10;
+  uint32_t firstSeed = 1000;
+  int seeds = 30;
+  if (const char* more = std::getenv("VT_RECONNECT_WALK_SEEDS")) seeds = std::max(1, std::atoi(more));
+  if (const char* from = std::getenv("VT_RECONNECT_WALK_FROM")) firstSeed = static_cast<uint32_t>(std::atol(from));
+  // Seeds that found a fault once come first: 1001 (drop; a tick whose
+  // reload of the tree is refused) was reported back without its tree.
+  const uint32_t kFixedSeeds[] = {1001};
+  std::vector<uint32_t> walk(std::begin(kFixedSeeds), std::end(kFixedSeeds));
+  for (int i = 0; i < seeds; ++i) walk.push_back(firstSeed + static_cast<uint32_t>(i));
+  for (uint32_t seed : walk) {
+    const std::string failed = Walk(seed, kSteps);
+    ASSERT_EQ("", failed);
+    if (std::getenv("VT_RECONNECT_WALK_TRACE")) std::printf("%s\n", lastTrace_.c_str());
+  }
 }
 
 }  // namespace
