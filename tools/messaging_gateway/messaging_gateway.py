@@ -8,7 +8,9 @@ made. One asyncio loop serves three gateway ports (the roles of 9090, 8080 and
 443) and an HTTP port ("/app/token", "/gwIpList", "/__control"); the first
 stdout line is "<primary> <wifi> <fallback> <http>".
 
-The gateway checks the handshake headers and Authorization, keeps ordered
+The gateway checks the handshake headers and Authorization (each user its
+own password and user id; an access token signs in the user its device was
+given; a gateway credential the user it was issued to), keeps ordered
 per-folder record stores and answers SyncReq in pages with nextKey/hasNext;
 client changes are filed under a server message id and echoed back. Files
 are held slice by slice: uploads are answered with the slice wanted next (none
@@ -23,9 +25,13 @@ member who joined. Conference commands, notices and service
 packets (sorts 257, 321, 353, 388) are answered; the HTTP port also answers the
 chat-room, group, blacklist, history, push-subscription, unread-number and
 account calls, and "/report" takes log batches.
-Commands posted as JSON to /__control push packets, inject result codes, send
+Commands posted as JSON to /__control push packets, inject result codes, script
+the next handshake's answer ("handshake_answer": a result code 401, 902, 903 or
+901, none of which signs the connection in, or a refusal 600 or 601), send
 bad headers, close, stall or refuse connections (and "accept" them again,
-answered only once the listeners serve), add records and files, and
+answered only once the listeners serve), "reset" all of that to as started
+(every connection closed), report the connections and who signed in on them
+("state"), add records and files, and
 script the next file replies (slices left out, added or sent too long), and
 move the gateway's clock on. On the HTTP side, "http_reply" gives a route's
 next reply (with a status of its own when asked), "/echo" (and any held
@@ -210,7 +216,11 @@ class Gateway:
         self.args = args
         self.journal = Journal(args.journal)
         self.decipher = Decipher(args.key)
-        self.users = dict(u.split(":", 1) for u in args.user)
+        # name -> (password, uid): "--user name:password[:uid]", the uid defaulting to --uid
+        self.users = {}
+        for u in args.user:
+            name, password, *uid = u.split(":", 2)
+            self.users[name] = (password, uid[0] if uid else args.uid)
         self.uid = args.uid
         self.clock_offset = 0
         self.device_uids = dict(d.split(":", 1) for d in args.device_uid)  # udid -> uid of its token
@@ -377,11 +387,25 @@ class Gateway:
         uid, reason = None, "bad headers"
         if set(headers) == HEADER_NAMES and headers["X-Provider"] == "dorma":
             uid, reason = self.check_auth(auth)
+        scripted = self.take_rule("handshake_answer")
+        if scripted is not None and "code" in scripted:
+            # A result code on the handshake's answer: 401 refuses, 902 and 903
+            # say the credential has expired, 901 asks for the handshake again.
+            # None of them signs the connection in.
+            self.journal.write(event="handshake_result", code=scripted["code"], would_be=uid)
+            p = self.packet(273, "01")
+            p.code = scripted["code"]
+            conn["writer"].write(self.frame(p))
+            return
+        if scripted is not None:
+            uid, reason = None, "refused as asked"
         if uid is None:
-            code = int(self.args.refuse_code)
+            code = int(scripted["handshakeCode"]) if scripted is not None else int(self.args.refuse_code)
+            self.journal.write(event="handshake_result", handshakeCode=code, reason=reason)
             self.send(conn, self.packet(273, "01", content=json.dumps(
                 {"handshakeCode": code, "content": reason}).encode()))
             return
+        self.journal.write(event="handshake_result", uid=uid)
         conn["uid"] = uid
         token = secrets.token_hex(8)
         self.gateway_tokens[token] = uid
@@ -396,9 +420,10 @@ class Gateway:
             return None, "undecipherable"
         if scheme == "KBasic":
             parts = plain.split(":")
-            if len(parts) == 3 and self.users.get(parts[0]) == parts[1] and len(parts[2]) == 32:
+            known = self.users.get(parts[0]) if len(parts) == 3 else None
+            if known and known[0] == parts[1] and len(parts[2]) == 32:
                 self.journal.write(event="kbasic", user=parts[0], key_length=len(parts[2]))
-                return self.uid, ""
+                return known[1], ""
             return None, "bad user or password"
         if scheme == "KOAuth":
             return (self.access_tokens.get(plain), "") if plain in self.access_tokens else (None, "bad token")
@@ -745,6 +770,29 @@ class Gateway:
                 c["writer"].write(self.frame(self.packet(257, "", content=resp.SerializeToString())))
         elif what == "code":
             self.rules.append({"kind": "code", "code": int(command["code"])})
+        elif what == "handshake_answer":
+            # The next handshake's answer, whatever it carries: a result code
+            # ("code": 401, 902, 903 or 901) or a refusal ("handshakeCode": 600 or 601).
+            rule = {"kind": "handshake_answer"}
+            if "code" in command:
+                rule["code"] = int(command["code"])
+            else:
+                rule["handshakeCode"] = int(command["handshakeCode"])
+            self.rules.append(rule)
+        elif what == "reset":
+            # As started: every connection closed, nothing scripted, held or
+            # refused, every listener serving (answered once they serve).
+            self.rules.clear()
+            self.stalled = False
+            self.refusing = set()
+            self.args.refuse_code = "600"
+            for released in self.held:
+                released.set()
+            self.held.clear()
+            self.holding.clear()
+            for c in list(self.connections):
+                c["writer"].close()
+            return {"then": self.reopen(list(self.servers))}
         elif what == "bad_header":
             for c in targets:
                 c["writer"].write(bytes.fromhex(command["header"]))
@@ -821,6 +869,7 @@ class Gateway:
         else:
             return {"error": "unknown command"}
         return {"connections": len(self.connections), "signed_in": sum(1 for c in self.connections if c["uid"]),
+                "uids": [c["uid"] for c in self.connections if c["uid"]],
                 "folders": {f: len(r) for f, r in self.folders.items()}}
 
     async def reopen(self, roles, late=0.0):
@@ -984,7 +1033,8 @@ async def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--key", help="PEM private key that deciphers the sign-in credential")
-    parser.add_argument("--user", action="append", default=[], help="user:password accepted by KBasic")
+    parser.add_argument("--user", action="append", default=[],
+                        help="user:password[:uid] accepted by KBasic (the uid defaults to --uid)")
     parser.add_argument("--uid", default="10086")
     parser.add_argument("--device-uid", action="append", default=[],
                         help="udid:uid: the user a token request from that device signs in as")
