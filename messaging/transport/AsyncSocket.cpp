@@ -115,7 +115,11 @@ void AsyncSocket::write(std::string data, std::chrono::milliseconds timeout, int
 
 void AsyncSocket::disconnect() {
   std::lock_guard lock(mutex_);
-  if (fd_ >= 0) closeLocked("");
+  if (fd_ < 0) return;
+  closeLocked("");
+  // The poll in flight holds the socket open until it returns: wake it, or the
+  // peer would see the close only at the next write, connect or clock jump.
+  wake();
 }
 
 void AsyncSocket::closeLocked(const std::string& error) {
