@@ -30,8 +30,8 @@ the next handshake's answer ("handshake_answer": a result code 401, 902, 903 or
 901, none of which signs the connection in, or a refusal 600 or 601), send
 bad headers, close, stall or refuse connections (and "accept" them again,
 answered only once the listeners serve), "reset" all of that to as started
-(every connection closed), report the connections and who signed in on them
-("state"), add records and files, and
+(every connection closed), report the connections, who signed in on them and
+how many frames wait for answers that flow ("state"), add records and files, and
 script the next file replies (slices left out, added or sent too long), and
 move the gateway's clock on. On the HTTP side, "http_reply" gives a route's
 next reply (with a status of its own when asked), "/echo" (and any held
@@ -233,6 +233,8 @@ class Gateway:
         self.connections = []
         self.refusing = set()     # roles whose new connections are closed at once
         self.stalled = False
+        self.flowing = None       # set while answers flow (not stalled); made on the loop
+        self.unanswered = 0       # frames read and not yet answered while answers flow
         self.servers = {}
         self.ports = {}
         self.counter = 0
@@ -271,11 +273,11 @@ class Gateway:
         async def answer():
             while True:
                 body = await received.get()
-                while self.stalled:
-                    await asyncio.sleep(0.01)
                 try:
+                    await self.flow().wait()
                     await self.dispatch(conn, body)
                 finally:
+                    self.unanswered -= 1
                     received.task_done()
 
         answering = asyncio.ensure_future(answer())
@@ -289,6 +291,7 @@ class Gateway:
                 body = await reader.readexactly(length)
                 if self.stalled:
                     self.journal.write(event="stalled_frame", role=role, size=length, **self.frame_kind(body))
+                self.unanswered += 1
                 await received.put(body)
         except (asyncio.IncompleteReadError, ConnectionError):
             pass
@@ -296,10 +299,23 @@ class Gateway:
             if not self.stalled:
                 await received.join()  # what came before the close is answered, as it was read
             answering.cancel()
+            self.unanswered -= received.qsize()  # held answers of a closed connection are never given
             self.journal.write(event="disconnect", role=role)
             if conn in self.connections:
                 self.connections.remove(conn)
             writer.close()
+
+    def flow(self):
+        """The event answers wait on: set while they flow, clear while stalled."""
+        if self.flowing is None:
+            self.flowing = asyncio.Event()
+            self.set_stalled(self.stalled)
+        return self.flowing
+
+    def set_stalled(self, stalled):
+        self.stalled = stalled
+        if self.flowing is not None:
+            self.flowing.clear() if stalled else self.flowing.set()
 
     def send(self, conn, packet):
         code = self.take_rule("code")
@@ -783,7 +799,7 @@ class Gateway:
             # As started: every connection closed, nothing scripted, held or
             # refused, every listener serving (answered once they serve).
             self.rules.clear()
-            self.stalled = False
+            self.set_stalled(False)
             self.refusing = set()
             self.args.refuse_code = "600"
             for released in self.held:
@@ -803,7 +819,7 @@ class Gateway:
             for c in list(self.connections):
                 c["writer"].close()
         elif what == "stall":
-            self.stalled = bool(command.get("on", True))
+            self.set_stalled(bool(command.get("on", True)))
         elif what == "refuse_code":
             self.args.refuse_code = str(command["code"])
         elif what == "heartbeat_text":
@@ -870,6 +886,8 @@ class Gateway:
             return {"error": "unknown command"}
         return {"connections": len(self.connections), "signed_in": sum(1 for c in self.connections if c["uid"]),
                 "uids": [c["uid"] for c in self.connections if c["uid"]],
+                # Frames read that wait for their answers while answers flow (held ones do not count).
+                "busy": 0 if self.stalled else self.unanswered,
                 "folders": {f: len(r) for f, r in self.folders.items()}}
 
     async def reopen(self, roles, late=0.0):
@@ -956,10 +974,11 @@ class Gateway:
 
     def route(self, method, target, headers, body):
         path = urllib.parse.urlsplit(target).path
+        if path == "/__control":
+            # A test's own commands are not journalled: the journal is what the client did.
+            return 200, self.control(json.loads(body or b"{}"))
         self.journal.write(event="http", method=method, path=path,
                            authorization=mask(headers.get("authorization", "")))
-        if path == "/__control":
-            return 200, self.control(json.loads(body or b"{}"))
         if path == "/gwIpList":
             return 200, self.args.host_list
         if path == "/app/token" and method == "POST":
