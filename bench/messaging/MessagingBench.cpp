@@ -106,8 +106,8 @@ struct IdleSession : transport::KWSessionEvents {
   void doAuthWithError(const std::optional<transport::KChatError>&) override {}
   void doDisconnection(const transport::KChatError&) override {}
   void setIsConnected(bool) override {}
-  void setupTimerWithTimeout(double, int64_t) override {}
-  void releaseTimer(int64_t) override {}
+  void cancelReconnect() override {}
+  void reportLoss(const transport::KChatError&) override {}
   void setUserInfo(const std::string&) override {}
   void doConnected() override { signedIn = true; }
   void processUnreadMsgAfterLogin() override {}

@@ -52,8 +52,10 @@ class RecordingSession : public KWSessionEvents {
     record(e.domain == kKChatErrorDomain ? "disconnection:" + std::to_string(e.code) : "disconnection");
   }
   void setIsConnected(bool c) override { record(std::string("isConnected:") + (c ? "1" : "0")); }
-  void setupTimerWithTimeout(double, int64_t tag) override { record("timer:" + std::to_string(tag)); }
-  void releaseTimer(int64_t tag) override { record("release:" + std::to_string(tag)); }
+  void cancelReconnect() override { record("cancelReconnect"); }
+  void reportLoss(const KChatError& e) override {
+    record(e.domain == kKChatErrorDomain ? "loss:" + std::to_string(e.code) : "loss");
+  }
   void setUserInfo(const std::string& uid) override { record("user:" + uid); }
   void doConnected() override { record("connected"); }
   void processUnreadMsgAfterLogin() override { record("unreadAfterLogin"); }
