@@ -177,17 +177,10 @@ void KWHttpConnection::carryOut(const KWSignInStep& step) {
     case KWSignInAction::NextHost:
       startWithServer();
       break;
-    case KWSignInAction::ConnectPrimary: {
+    case KWSignInAction::ConnectPrimary:
       makeSocket();
-      const std::string host = CoreHelper::host();
-      const auto port = static_cast<uint16_t>(CoreHelper::port());
-      // Queued like a walk step: a connect refused at once is reported after
-      // the steps that asked for it.
-      onQueue([this, host, port, socket = socketGeneration_] {
-        if (socket == socketGeneration_) connectOrClose(host, port);
-      });
+      connectSoon(CoreHelper::host(), static_cast<uint16_t>(CoreHelper::port()));
       break;
-    }
     case KWSignInAction::Handshake:
       sendHandshake(step.credential);
       break;
@@ -251,11 +244,15 @@ void KWHttpConnection::startWithServer() {
   }
   const HostEntry entry = hosts[static_cast<size_t>(index)];
   gHostIndex = index + 1;
-  const auto port = static_cast<uint16_t>(std::stoi(entry.port.empty() ? "0" : entry.port));
-  // A step queued for a socket that has since been replaced (a new sign-in
-  // took over) is dropped: it would meet the new socket's connect and read
-  // as a host that refused.
-  onQueue([this, host = entry.host, port, socket = socketGeneration_] {
+  connectSoon(entry.host, static_cast<uint16_t>(std::stoi(entry.port.empty() ? "0" : entry.port)));
+}
+
+void KWHttpConnection::connectSoon(const std::string& host, uint16_t port) {
+  // Queued, so that a connect refused at once is reported after the steps
+  // that asked for it. A connect queued for a socket that has since been
+  // replaced (a new sign-in took over) is dropped: it would meet the new
+  // socket's connect and read as a host that refused.
+  onQueue([this, host, port, socket = socketGeneration_] {
     if (socket == socketGeneration_) connectOrClose(host, port);
   });
 }

@@ -123,6 +123,8 @@ class KWHttpConnection final : public AsyncSocketDelegate {
   void startWithServer();
   bool startWithHost(const std::string& host, uint16_t port);
   void connectOrClose(const std::string& host, uint16_t port);
+  // The current socket connects to the host once the steps under way are done.
+  void connectSoon(const std::string& host, uint16_t port);
   void makeSocket();
   void armTimer(double seconds);
   void stopTimer();

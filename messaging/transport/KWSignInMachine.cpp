@@ -5,31 +5,14 @@ namespace messaging::transport {
 namespace {
 using Action = KWSignInAction;
 
-KWSignInStep act(Action action) {
-  KWSignInStep s{};
-  s.action = action;
-  return s;
-}
-KWSignInStep flagged(Action action, bool flag) {
-  KWSignInStep s = act(action);
-  s.flag = flag;
-  return s;
-}
+KWSignInStep act(Action action) { return KWSignInStep::make(action); }
+KWSignInStep flagged(Action action, bool flag) { return KWSignInStep::make(action, flag); }
 KWSignInStep withError(Action action, const std::optional<KChatError>& error, bool flag = false) {
-  KWSignInStep s = act(action);
-  s.error = error;
-  s.flag = flag;
-  return s;
+  return KWSignInStep::make(action, flag, 0, KWHandshakeCredential::Request, error);
 }
-KWSignInStep armTimer(double seconds) {
-  KWSignInStep s = act(Action::ArmTimer);
-  s.seconds = seconds;
-  return s;
-}
+KWSignInStep armTimer(double seconds) { return KWSignInStep::make(Action::ArmTimer, false, seconds); }
 KWSignInStep handshake(KWHandshakeCredential credential) {
-  KWSignInStep s = act(Action::Handshake);
-  s.credential = credential;
-  return s;
+  return KWSignInStep::make(Action::Handshake, false, 0, credential);
 }
 // The loss the session hears when the connection itself ends a signed-in
 // socket (another sign-in, a reconnection, the network gone).
@@ -91,24 +74,10 @@ void KWSignInMachine::start(KWSignInRequest request, KWSignInSteps& steps) {
     answer(std::nullopt, steps);
     return;
   }
-  switch (state_) {
-    case KWSignInState::SignedIn:
-      // Another user, or other credentials: the session on this socket ends
-      // (what waits on it fails) and the new ones go out on a socket of their own.
-      steps.push_back(act(Action::DropSocket));
-      steps.push_back(withError(Action::Lost, localClose("signed in anew"), false));
-      signedInAs_.reset();
-      break;
-    case KWSignInState::Walking:
-    case KWSignInState::Reconnecting:
-    case KWSignInState::Handshaking:
-      // A reconnection under way gives way to the host's request.
-      steps.push_back(act(Action::StopTimer));
-      steps.push_back(act(Action::DropSocket));
-      break;
-    default:
-      break;
-  }
+  // Another user, or other credentials: the session on this socket ends (what
+  // waits on it fails), or a reconnection under way gives way, and the new
+  // ones go out on a socket of their own.
+  abandonSocket(localClose("signed in anew"), steps);
   if (kept_ != request.credentials && hasGatewayCredential_) {
     // The gateway's credential is the session of other credentials: it signs
     // in no later reconnection, which must not sign that session in again.
@@ -126,6 +95,26 @@ void KWSignInMachine::start(KWSignInRequest request, KWSignInSteps& steps) {
   steps.push_back(flagged(Action::SetRetry, active_->background));
   steps.push_back(armTimer(active_->timeout));
   steps.push_back(act(Action::Walk));
+}
+
+void KWSignInMachine::abandonSocket(const KChatError& error, KWSignInSteps& steps) {
+  switch (state_) {
+    case KWSignInState::SignedIn:
+    case KWSignInState::Leaving:
+      steps.push_back(act(Action::DropSocket));
+      steps.push_back(withError(Action::Lost, error, false));
+      signedInAs_.reset();
+      break;
+    case KWSignInState::Walking:
+    case KWSignInState::Reconnecting:
+    case KWSignInState::Handshaking:
+      // A request's timer runs on; a reconnection's handshake timer goes.
+      if (!active_) steps.push_back(act(Action::StopTimer));
+      steps.push_back(act(Action::DropSocket));
+      break;
+    default:
+      break;
+  }
 }
 
 void KWSignInMachine::answer(const std::optional<KChatError>& error, KWSignInSteps& steps) {
@@ -172,22 +161,7 @@ KWSignInSteps KWSignInMachine::reconnect() {
   KWSignInSteps steps;
   if (state_ == KWSignInState::Stopped) return steps;
   wanted_ = true;
-  switch (state_) {
-    case KWSignInState::SignedIn:
-    case KWSignInState::Leaving:
-      steps.push_back(act(Action::DropSocket));
-      steps.push_back(withError(Action::Lost, localClose("reconnecting"), false));
-      signedInAs_.reset();
-      break;
-    case KWSignInState::Walking:
-    case KWSignInState::Reconnecting:
-    case KWSignInState::Handshaking:
-      if (!active_) steps.push_back(act(Action::StopTimer));
-      steps.push_back(act(Action::DropSocket));
-      break;
-    default:
-      break;
-  }
+  abandonSocket(localClose("reconnecting"), steps);
   state_ = KWSignInState::Reconnecting;
   steps.push_back(act(Action::CancelReconnect));
   steps.push_back(act(Action::ConnectPrimary));
@@ -222,10 +196,8 @@ KWSignInSteps KWSignInMachine::networkLost() {
   if (state_ != KWSignInState::SignedIn && state_ != KWSignInState::Leaving) return steps;
   // Nothing can travel now: the session is told, and it waits for the
   // network to come back (no reconnection is scheduled).
+  abandonSocket(localClose("network lost"), steps);
   state_ = KWSignInState::Idle;
-  signedInAs_.reset();
-  steps.push_back(act(Action::DropSocket));
-  steps.push_back(withError(Action::Lost, localClose("network lost"), false));
   serveQueue(steps);
   return steps;
 }
@@ -325,9 +297,7 @@ KWSignInSteps KWSignInMachine::outOfStep(const KChatError& error) {
   switch (state_) {
     case KWSignInState::SignedIn:
       // What waited on the stream is told; a new socket signs in again at once.
-      signedInAs_.reset();
-      steps.push_back(act(Action::DropSocket));
-      steps.push_back(withError(Action::Lost, error, false));
+      abandonSocket(error, steps);
       state_ = KWSignInState::Reconnecting;
       steps.push_back(act(Action::ConnectPrimary));
       break;
@@ -336,8 +306,7 @@ KWSignInSteps KWSignInMachine::outOfStep(const KChatError& error) {
       socketGone(error, steps);
       break;
     case KWSignInState::Handshaking:
-      if (!active_) steps.push_back(act(Action::StopTimer));
-      steps.push_back(act(Action::DropSocket));
+      abandonSocket(error, steps);
       state_ = KWSignInState::Reconnecting;
       steps.push_back(act(Action::ConnectPrimary));
       break;

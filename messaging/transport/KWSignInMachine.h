@@ -85,12 +85,18 @@ enum class KWSignInAction {
 };
 
 struct KWSignInStep {
-  KWSignInAction action;
+  KWSignInAction action = KWSignInAction::StopTimer;
   bool flag = false;
   double seconds = 0;
   KWHandshakeCredential credential = KWHandshakeCredential::Request;
   std::optional<KChatError> error;
   bool operator==(const KWSignInStep&) const = default;
+
+  static KWSignInStep make(KWSignInAction action, bool flag = false, double seconds = 0,
+                           KWHandshakeCredential credential = KWHandshakeCredential::Request,
+                           std::optional<KChatError> error = std::nullopt) {
+    return {action, flag, seconds, credential, std::move(error)};
+  }
 };
 using KWSignInSteps = std::vector<KWSignInStep>;
 
@@ -149,6 +155,9 @@ class KWSignInMachine {
   void serveQueue(KWSignInSteps& steps);
   // The socket in use went: the request loses it, or the session does.
   void socketGone(const KChatError& error, KWSignInSteps& steps);
+  // The connection drops the socket in use itself: a signed-in session on it
+  // is lost (told with `error`, not retried), an attempt under way gives way.
+  void abandonSocket(const KChatError& error, KWSignInSteps& steps);
   bool busy() const;
 
   KWSignInState state_ = KWSignInState::Idle;

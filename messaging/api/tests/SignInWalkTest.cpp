@@ -251,6 +251,7 @@ constexpr const char* kBobUser = "bob";
 constexpr const char* kBobPassword = "b0b";
 constexpr const char* kBobUid = "20002";
 constexpr const char* kAliceDevice = "udid-1";
+constexpr const char* kBobDevice = "udid-bob";
 // A few hundred seeds; fewer under ThreadSanitizer, which slows every step.
 #if defined(__SANITIZE_THREAD__)
 #define VT_WALK_SANITIZED 1
@@ -264,7 +265,6 @@ constexpr uint32_t kSeeds = 40;
 #else
 constexpr uint32_t kSeeds = 200;
 #endif
-constexpr const char* kBobDevice = "udid-bob";
 
 class SignInWalkTest : public testing::FacadeFixture {
  protected:
@@ -329,7 +329,7 @@ class SignInWalkTest : public testing::FacadeFixture {
     absorbed_ = 0;
     failure_.clear();
     now_ = 0;
-    holding_ = hangingUp_ = noHost_ = false;
+    holding_ = unsettled_ = false;
     scripted_ = 0;
   }
 
@@ -387,8 +387,6 @@ class SignInWalkTest : public testing::FacadeFixture {
         r.timeout = s.value;
         r.valid = s.who != Who::AliceWrong;
         r.uid = s.who == Who::Bob ? kBobUid : testing::GatewayStandIn::kUid;
-        r.connectionWent = hangingUp_ || noHost_;
-        r.refusalScripted = scripted_ > consumedScripts();
         Error error;
         bool taken;
         if (s.form == Form::Password) {
@@ -402,8 +400,7 @@ class SignInWalkTest : public testing::FacadeFixture {
           taken = sdk_->kchatLoginWithToken(token, std::string("refresh"), s.background, s.value, &error);
         }
         if (!taken) return "a sign-in with its texts was refused (" + WalkDelegate::code(error) + ")";
-        for (Request& other : requests_)
-          if (other.kind == Request::Kind::Send && !other.outcome) other.socketReplaced = true;
+        replacesTheSession();
         requests_.push_back(r);
         return "";
       }
@@ -421,10 +418,7 @@ class SignInWalkTest : public testing::FacadeFixture {
         r.valid = true;
         r.uid = s.who == Who::Bob ? kBobUid : testing::GatewayStandIn::kUid;
         r.timeout = KChatSDK::kRegisterLoginTimeoutSeconds;
-        r.connectionWent = hangingUp_ || noHost_;
-        r.refusalScripted = scripted_ > consumedScripts();
-        for (Request& other : requests_)
-          if (other.kind == Request::Kind::Send && !other.outcome) other.socketReplaced = true;
+        replacesTheSession();
         requests_.push_back(r);
         sdk_->registerApp(s.who == Who::Bob ? kBobDevice : kAliceDevice, "client-1", "secret", walkDelegate_);
         return "";
@@ -436,9 +430,8 @@ class SignInWalkTest : public testing::FacadeFixture {
         if (signedIn) {
           Request r = made(Request::Kind::Logout);
           r.timeout = kLogoutTimeout;
+          replacesTheSession();
           requests_.push_back(r);
-          for (Request& other : requests_)
-            if (other.kind == Request::Kind::Send && !other.outcome) other.socketReplaced = true;
         }
         return "";
       }
@@ -458,44 +451,21 @@ class SignInWalkTest : public testing::FacadeFixture {
         if (taken) requests_.push_back(r);
         return "";
       }
-      case Act::Answer:
+      case Act::Answer: {
         ++scripted_;
         for (Request& r : requests_) r.refusalScripted = true;
-        gateway_->control(s.value == 600 || s.value == 601
-                              ? R"({"command": "handshake_answer", "handshakeCode": )" + std::to_string(s.value) + "}"
-                                        : R"({"command": "handshake_answer", "code": )" + std::to_string(s.value) + "}");
+        // 600 and 601 are refusals in the answer's content, the others result codes.
+        const std::string field = s.value == 600 || s.value == 601 ? "handshakeCode" : "code";
+        gateway_->control(R"({"command": "handshake_answer", ")" + field + "\": " + std::to_string(s.value) + "}");
         return "";
+      }
       case Act::Hold:
-        holding_ = true;
-        markAll([](Request& r) { r.held = true; });
-        gateway_->control(R"({"command": "stall"})");
-        return "";
       case Act::HangUp:
-        hangingUp_ = true;
-        markAll([](Request& r) { r.connectionWent = r.unsettled = true; });
-        gateway_->control(R"({"command": "hangup", "roles": ["primary", "wifi", "fallback"]})");
-        return "";
       case Act::HangUpHolding:
-        holding_ = true;
-        markAll([](Request& r) { r.connectionWent = r.held = true; });
-        gateway_->control(R"({"command": "stall"})");
-        gateway_->control(R"({"command": "close"})");
-        return "";
       case Act::Drop:
-        markAll([](Request& r) { r.connectionWent = true; });
-        gateway_->control(R"({"command": "close"})");
-        return "";
       case Act::NoHost:
-        noHost_ = true;
-        markAll([](Request& r) { r.connectionWent = r.unsettled = true; });
-        gateway_->control(R"({"command": "refuse", "roles": ["primary", "wifi", "fallback"]})");
-        return "";
       case Act::ComeBack:
-        holding_ = hangingUp_ = noHost_ = false;
-        gateway_->control(R"({"command": "stall", "on": false})");
-        gateway_->control(R"({"command": "hangup", "roles": []})");
-        gateway_->control(R"({"command": "accept", "roles": ["primary", "wifi", "fallback"]})");
-        return "";
+        return gatewayEvent(s.act);
       case Act::Clock:
         now_ += s.value;
         clock_->advance(std::chrono::seconds(s.value));
@@ -504,18 +474,58 @@ class SignInWalkTest : public testing::FacadeFixture {
     return "";
   }
 
+  // The gateway events: what each tells the stand-in, whether answers are
+  // held and new connections fail afterwards, and what it does to the
+  // requests waiting (their connection goes; held, or unsettled, meanwhile).
+  struct GatewayEvent {
+    Act act;
+    std::vector<std::string> commands;
+    bool holds, unsettles, connectionGoes;
+  };
+  std::string gatewayEvent(Act act) {
+    static const std::string kAllRoles = R"("roles": ["primary", "wifi", "fallback"])";
+    static const GatewayEvent kEvents[] = {
+        {Act::Hold, {R"({"command": "stall"})"}, true, false, false},
+        {Act::HangUp, {R"({"command": "hangup", )" + kAllRoles + "}"}, false, true, true},
+        {Act::HangUpHolding, {R"({"command": "stall"})", R"({"command": "close"})"}, true, false, true},
+        {Act::Drop, {R"({"command": "close"})"}, false, false, true},
+        {Act::NoHost, {R"({"command": "refuse", )" + kAllRoles + "}"}, false, true, true},
+        {Act::ComeBack,
+         {R"({"command": "stall", "on": false})", R"({"command": "hangup", "roles": []})",
+          R"({"command": "accept", )" + kAllRoles + "}"},
+         false, false, false},
+    };
+    for (const GatewayEvent& e : kEvents) {
+      if (e.act != act) continue;
+      if (act == Act::ComeBack) holding_ = unsettled_ = false;
+      holding_ = holding_ || e.holds;
+      unsettled_ = unsettled_ || e.unsettles;
+      for (Request& r : requests_) {
+        if (r.outcome) continue;
+        r.held = r.held || e.holds;
+        r.unsettled = r.unsettled || e.unsettles;
+        r.connectionWent = r.connectionWent || e.connectionGoes;
+      }
+      for (const auto& command : e.commands) gateway_->control(command);
+      return "";
+    }
+    return "no such gateway event";
+  }
+
   Request made(Request::Kind kind) const {
     Request r{};
     r.kind = kind;
     r.step = step_;
     r.madeAt = now_;
     r.held = holding_;
-    r.unsettled = hangingUp_ || noHost_;
+    r.unsettled = r.connectionWent = unsettled_;
+    r.refusalScripted = kind == Request::Kind::SignIn && scripted_ > consumedScripts();
     return r;
   }
-  void markAll(const std::function<void(Request&)>& mark) {
+  // A sign-in or logout ends the session the waiting messages went out on.
+  void replacesTheSession() {
     for (Request& r : requests_)
-      if (!r.outcome) mark(r);
+      if (r.kind == Request::Kind::Send && !r.outcome) r.socketReplaced = true;
   }
   size_t consumedScripts() const {
     size_t n = 0;
@@ -703,7 +713,8 @@ class SignInWalkTest : public testing::FacadeFixture {
   size_t step_ = 0;
   size_t journalStart_ = 0;
   double now_ = 0;
-  bool holding_ = false, hangingUp_ = false, noHost_ = false;
+  bool holding_ = false;    // the gateway holds its answers
+  bool unsettled_ = false;  // new connections fail (hung up at once, or no host)
   size_t scripted_ = 0;
   std::string failure_;
 };

@@ -59,50 +59,25 @@ Event stop() { return {"stop", [](KWSignInMachine& m) { return m.stop(); }}; }
 
 // ---- Steps
 
-KWSignInStep step(Action action) {
-  KWSignInStep s{};
-  s.action = action;
-  return s;
-}
+KWSignInStep step(Action action) { return KWSignInStep::make(action); }
 KWSignInStep cancelReconnect() { return step(Action::CancelReconnect); }
-KWSignInStep retry(bool flag) {
-  KWSignInStep s = step(Action::SetRetry);
-  s.flag = flag;
-  return s;
-}
-KWSignInStep timer(double seconds) {
-  KWSignInStep s = step(Action::ArmTimer);
-  s.seconds = seconds;
-  return s;
-}
+KWSignInStep retry(bool flag) { return KWSignInStep::make(Action::SetRetry, flag); }
+KWSignInStep timer(double seconds) { return KWSignInStep::make(Action::ArmTimer, false, seconds); }
 KWSignInStep stopTimer() { return step(Action::StopTimer); }
 KWSignInStep walk() { return step(Action::Walk); }
 KWSignInStep nextHost() { return step(Action::NextHost); }
 KWSignInStep connectPrimary() { return step(Action::ConnectPrimary); }
-KWSignInStep handshake(Credential c) {
-  KWSignInStep s = step(Action::Handshake);
-  s.credential = c;
-  return s;
-}
+KWSignInStep handshake(Credential c) { return KWSignInStep::make(Action::Handshake, false, 0, c); }
 KWSignInStep dropSocket() { return step(Action::DropSocket); }
 KWSignInStep idle() { return step(Action::Idle); }
 KWSignInStep lost(const KChatError& e, bool thenRetry) {
-  KWSignInStep s = step(Action::Lost);
-  s.error = e;
-  s.flag = thenRetry;
-  return s;
+  return KWSignInStep::make(Action::Lost, thenRetry, 0, Credential::Request, e);
 }
 KWSignInStep signedIn() { return step(Action::SignedIn); }
 KWSignInStep answer(const std::optional<KChatError>& e = std::nullopt) {
-  KWSignInStep s = step(Action::Answer);
-  s.error = e;
-  return s;
+  return KWSignInStep::make(Action::Answer, false, 0, Credential::Request, e);
 }
-KWSignInStep report(const KChatError& e) {
-  KWSignInStep s = step(Action::Report);
-  s.error = e;
-  return s;
-}
+KWSignInStep report(const KChatError& e) { return KWSignInStep::make(Action::Report, false, 0, Credential::Request, e); }
 KWSignInStep leftStep() { return step(Action::Left); }
 KWSignInStep forgetGatewayCredential() { return step(Action::ForgetGatewayCredential); }
 
