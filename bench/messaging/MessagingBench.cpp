@@ -107,6 +107,9 @@ struct IdleSession : transport::KWSessionEvents {
   void doDisconnection(const transport::KChatError&) override {}
   void setIsConnected(bool) override {}
   void cancelReconnect() override {}
+  void sendLeave(bool, double) override {}
+  void joinLeave(bool) override {}
+  void endLeave(bool, const transport::KChatError&) override {}
   void reportLoss(const transport::KChatError&) override {}
   void setUserInfo(const std::string&) override {}
   void doConnected() override { signedIn = true; }

@@ -176,7 +176,7 @@ void KWSessionManager::doTimeout(int64_t tag) {
     case KWTimerKeepAlive:
     case KWTimerLogout:
     case KWTimerPreClose:
-      reportControl(static_cast<KWSessionTimer>(tag), error);
+      reportControl(static_cast<KWSessionTimer>(tag), error, true);
       // A close or logout the gateway never answered leaves the socket signed in.
       if ((tag == KWTimerClose || tag == KWTimerLogout) && client_) client_->leaveTimedOut();
       return;
@@ -189,9 +189,9 @@ void KWSessionManager::doTimeout(int64_t tag) {
 
 // ---- Control packets
 
-void KWSessionManager::sendControl(double givenTimeout, KWSessionTimer tag, std::string frame, bool endsRetry) {
+void KWSessionManager::sendControl(double givenTimeout, KWSessionTimer tag, std::string frame) {
   const double timeout = transport::timeoutOr(givenTimeout, kDefaultRequestTimeoutSeconds);
-  onQueue([this, timeout, tag, frame = std::move(frame), endsRetry] {
+  onQueue([this, timeout, tag, frame = std::move(frame)] {
     if (timers_->has(tag)) {
       // The same operation waits already: this caller joins it.
       ++controlWaiters_[tag];
@@ -200,38 +200,56 @@ void KWSessionManager::sendControl(double givenTimeout, KWSessionTimer tag, std:
     controlWaiters_[tag] = 1;
     timers_->setupSessionTimer(timeout, tag);
     send(frame, timeout, tag);
-    if (endsRetry) {
-      isRetry_ = false;
-      retryConnectTimes_ = 0;
-      if (client_) client_->leave(tag == KWTimerLogout);
-    }
   });
 }
 
 void KWSessionManager::sendKeepAlive(double timeout) {
-  sendControl(timeout, KWTimerKeepAlive, wire::KWKeepAliveMessage().messageData(), false);
+  sendControl(timeout, KWTimerKeepAlive, wire::KWKeepAliveMessage().messageData());
 }
 void KWSessionManager::sendPreClose(double timeout) {
-  sendControl(timeout, KWTimerPreClose, wire::KWPreCloseMessage().messageData(), false);
+  sendControl(timeout, KWTimerPreClose, wire::KWPreCloseMessage().messageData());
 }
-void KWSessionManager::sendClose(double timeout) {
-  sendControl(timeout, KWTimerClose, wire::KWCloseMessage().messageData(), true);
+void KWSessionManager::sendClose(double timeout) { leave(false, timeout); }
+void KWSessionManager::sendLogout(double timeout) { leave(true, timeout); }
+
+void KWSessionManager::leave(bool logout, double givenTimeout) {
+  // The connection's sign-in machine sends it in its turn: after the sign-ins
+  // the host asked for before it, never ahead of them.
+  const double timeout = transport::timeoutOr(givenTimeout, kDefaultRequestTimeoutSeconds);
+  onQueue([this, logout, timeout] {
+    if (client_) client_->hostLeave(logout, timeout);
+  });
 }
-void KWSessionManager::sendLogout(double timeout) {
-  sendControl(timeout, KWTimerLogout, wire::KWLogoutMessage().messageData(), true);
+
+void KWSessionManager::sendLeave(bool logout, double timeout) {
+  const KWSessionTimer tag = logout ? KWTimerLogout : KWTimerClose;
+  controlWaiters_[tag] = 1;
+  timers_->setupSessionTimer(timeout, tag);
+  send(logout ? wire::KWLogoutMessage().messageData() : wire::KWCloseMessage().messageData(), timeout, tag);
+  isRetry_ = false;
+  retryConnectTimes_ = 0;
+}
+
+void KWSessionManager::joinLeave(bool logout) { ++controlWaiters_[logout ? KWTimerLogout : KWTimerClose]; }
+
+void KWSessionManager::endLeave(bool logout, const KChatError& error) {
+  reportControlTo(logout ? KWTimerLogout : KWTimerClose, Errors::localize(error), false, 1);
 }
 
 void KWSessionManager::controlReply(KWSessionTimer tag) {
   // Reported once: by the reply while the timer runs, else not at all.
-  if (timers_->releaseTimer(tag)) reportControl(tag, std::nullopt);
+  if (timers_->releaseTimer(tag)) reportControl(tag, std::nullopt, false);
 }
 
-void KWSessionManager::reportControl(KWSessionTimer tag, const api::Error& error) {
-  const int waiters = std::max(1, std::exchange(controlWaiters_[tag], 0));
-  for (int i = 0; i < waiters; ++i)
+void KWSessionManager::reportControl(KWSessionTimer tag, const api::Error& error, bool timedOut) {
+  reportControlTo(tag, error, timedOut, std::max(1, std::exchange(controlWaiters_[tag], 0)));
+}
+
+void KWSessionManager::reportControlTo(KWSessionTimer tag, const api::Error& error, bool timedOut, int callers) {
+  for (int i = 0; i < callers; ++i)
     report([&](Delegate& d, api::KChatSDK* sdk) {
       // A logout's and a pre-close's time-outs are told as time-outs of their tags.
-      if (error && (tag == KWTimerLogout || tag == KWTimerPreClose)) {
+      if (timedOut && (tag == KWTimerLogout || tag == KWTimerPreClose)) {
         if (d.onTimeout) d.onTimeout(sdk, tag, error);
         return;
       }

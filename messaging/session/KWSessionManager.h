@@ -244,6 +244,9 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void setUserInfo(const std::string& uid) override;
   void doConnected() override;
   void processUnreadMsgAfterLogin() override;
+  void sendLeave(bool logout, double timeout) override;
+  void joinLeave(bool logout) override;
+  void endLeave(bool logout, const transport::KChatError& error) override;
   void onReceiveSocketWriteTag(int64_t tag) override;
   void doWriteTimeoutCallback(int64_t tag) override;
   void doKeepAlive() override { controlReply(KWTimerKeepAlive); }
@@ -276,10 +279,14 @@ class KWSessionManager final : public transport::KWSessionEvents {
   // A missed-call notice ("fromUid" and "time" texts) to the delegate.
   void missCallFromUser(const kit::Value& userInfo);
   void onQueue(std::function<void()> work);
-  void sendControl(double timeout, KWSessionTimer tag, std::string frame, bool endsRetry);
+  // A keep-alive or pre-close; a logout or close goes through leave().
+  void sendControl(double timeout, KWSessionTimer tag, std::string frame);
+  // Hands the host's logout (or close) to the connection, which sends it in its turn.
+  void leave(bool logout, double timeout);
   void controlReply(KWSessionTimer tag);
   // Each caller waiting for the control operation hears `error` (none: its reply).
-  void reportControl(KWSessionTimer tag, const api::Error& error);
+  void reportControl(KWSessionTimer tag, const api::Error& error, bool timedOut);
+  void reportControlTo(KWSessionTimer tag, const api::Error& error, bool timedOut, int callers);
   void reconnectDue();
   void sendSync(const SyncRequest& request);
   // The unread-count query of the listed folders (all folders when none are listed).

@@ -209,6 +209,15 @@ void KWHttpConnection::carryOut(const KWSignInStep& step) {
     case KWSignInAction::Report:
       session_.doAuthWithError(step.error);
       break;
+    case KWSignInAction::SendLeave:
+      session_.sendLeave(step.flag, step.seconds);
+      break;
+    case KWSignInAction::JoinLeave:
+      session_.joinLeave(step.flag);
+      break;
+    case KWSignInAction::EndLeave:
+      session_.endLeave(step.flag, step.error.value_or(ConnectionHelper::connectDisconnectedError()));
+      break;
     case KWSignInAction::Left:
       // Nothing more is sent on a session the gateway ended.
       session_.setIsConnected(false);
@@ -281,7 +290,7 @@ bool KWHttpConnection::networkChanged(bool reachable) {
   return reachable && !steps.empty();
 }
 
-void KWHttpConnection::leave(bool logout) { run(machine_.leave(logout)); }
+void KWHttpConnection::hostLeave(bool logout, double timeout) { run(machine_.leave(logout, timeout)); }
 
 void KWHttpConnection::leaveTimedOut() { run(machine_.leaveTimedOut()); }
 

@@ -90,8 +90,9 @@ class KWHttpConnection final : public AsyncSocketDelegate {
   void reconnectionDue();
   // The network went, or came back; answers whether a reconnection starts.
   bool networkChanged(bool reachable);
-  // A logout (or close) went out; its time-out came with no answer.
-  void leave(bool logout);
+  // The host's logout (`logout`; else close), sent in its turn; its time-out
+  // came with no answer.
+  void hostLeave(bool logout, double timeout);
   void leaveTimedOut();
 
   // The sign-in's state (connection queue only).

@@ -55,6 +55,12 @@ class KWSessionEvents {
   virtual void doConnected() = 0;
   // The first accepted handshake of the connection: the unread counts of every folder are asked.
   virtual void processUnreadMsgAfterLogin() = 0;
+  // A logout (`logout`; else a close) of the host's in its turn: its packet
+  // goes out now, timed; another joins the one under way and hears its
+  // outcome; one that cannot go out (nothing signed in) ends with `error`.
+  virtual void sendLeave(bool logout, double timeout) = 0;
+  virtual void joinLeave(bool logout) = 0;
+  virtual void endLeave(bool logout, const KChatError& error) = 0;
 
   // Writes
   virtual void onReceiveSocketWriteTag(int64_t tag) = 0;

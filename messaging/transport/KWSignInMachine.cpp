@@ -51,7 +51,7 @@ bool KWSignInMachine::busy() const { return active_.has_value() || leavePending_
 
 KWSignInSteps KWSignInMachine::signIn(KWSignInRequest request) {
   if (state_ == KWSignInState::Stopped) return {};
-  queue_.push_back(std::move(request));
+  queue_.push_back({KWHostRequest::Kind::SignIn, std::move(request), 0});
   KWSignInSteps steps;
   serveQueue(steps);
   return steps;
@@ -59,9 +59,12 @@ KWSignInSteps KWSignInMachine::signIn(KWSignInRequest request) {
 
 void KWSignInMachine::serveQueue(KWSignInSteps& steps) {
   while (!busy() && !queue_.empty() && state_ != KWSignInState::Stopped) {
-    KWSignInRequest next = std::move(queue_.front());
+    KWHostRequest next = std::move(queue_.front());
     queue_.pop_front();
-    start(std::move(next), steps);
+    if (next.kind == KWHostRequest::Kind::SignIn)
+      start(std::move(next.signIn), steps);
+    else
+      startLeave(next.kind == KWHostRequest::Kind::Logout, next.timeout, steps);
   }
 }
 
@@ -123,20 +126,38 @@ void KWSignInMachine::answer(const std::optional<KChatError>& error, KWSignInSte
   steps.push_back(withError(Action::Answer, error));
 }
 
-KWSignInSteps KWSignInMachine::leave(bool logout) {
+KWSignInSteps KWSignInMachine::leave(bool logout, double timeout) {
   KWSignInSteps steps;
   if (state_ == KWSignInState::Stopped) return steps;
-  if (state_ == KWSignInState::SignedIn) {
-    state_ = KWSignInState::Leaving;
-    leavePending_ = true;
-    wanted_ = false;
-    steps.push_back(act(Action::CancelReconnect));
+  if (leavePending_ && leavingByLogout_ == logout && queue_.empty() && !active_) {
+    // The same end is under way and nothing waits behind it: one answer serves both.
+    steps.push_back(flagged(Action::JoinLeave, logout));
+    return steps;
   }
+  queue_.push_back({logout ? KWHostRequest::Kind::Logout : KWHostRequest::Kind::Close, {}, timeout});
+  serveQueue(steps);
+  return steps;
+}
+
+void KWSignInMachine::startLeave(bool logout, double timeout, KWSignInSteps& steps) {
+  // The host wants out: nothing reconnects the session, and after a logout
+  // the gateway's credential signs in nothing more.
+  wanted_ = false;
+  steps.push_back(act(Action::CancelReconnect));
   if (logout && hasGatewayCredential_) {
     hasGatewayCredential_ = false;
     steps.push_back(act(Action::ForgetGatewayCredential));
   }
-  return steps;
+  if (state_ != KWSignInState::SignedIn) {
+    // Nothing is signed in by its turn (the sign-in before it failed, or the
+    // connection went): there is nothing to send it on.
+    steps.push_back(withError(Action::EndLeave, ConnectionHelper::connectDisconnectedError(), logout));
+    return;
+  }
+  state_ = KWSignInState::Leaving;
+  leavePending_ = true;
+  leavingByLogout_ = logout;
+  steps.push_back(KWSignInStep::make(Action::SendLeave, logout, timeout));
 }
 
 KWSignInSteps KWSignInMachine::left() {

@@ -9,9 +9,11 @@
 //
 // It is the one owner of a host's sign-in request: which request waits, its
 // timer, and its one outcome (an Answer step, given exactly once per request).
-// Requests are served one at a time in the order the host made them: one
-// made while another waits, or while a logout or close has not ended (by its
-// answer or its time-out, whatever became of its socket), waits behind it.
+// Requests (sign-ins, logouts, closes) are served one at a time in the order
+// the host made them: one made while a sign-in waits, or while a logout or
+// close has not ended (by its answer or its time-out, whatever became of its
+// socket), waits behind it; a logout made while the same one is under way and
+// nothing waits behind it joins it.
 // A sign-in with the credentials of the session signed in now is answered at
 // once; any other goes out on a new socket with the credentials it was given.
 // A reconnection (the session's schedule, the network's return, the facade's
@@ -49,6 +51,15 @@ struct KWSignInRequest {
   double timeout = 0;
 };
 
+// What the host asked for, served in turn: a sign-in, or the end of the
+// session signed in (a logout, or a close) with its time-out in seconds.
+struct KWHostRequest {
+  enum class Kind { SignIn, Logout, Close };
+  Kind kind = Kind::SignIn;
+  KWSignInRequest signIn;  // SignIn only
+  double timeout = 0;      // Logout, Close
+};
+
 enum class KWSignInState {
   Idle,          // no socket in use; a background request may wait for the next tick
   Walking,       // a request's socket walks the host list: a connect in flight
@@ -80,6 +91,9 @@ enum class KWSignInAction {
   SignedIn,                 // connected; with `flag` this answers the waiting request: signed in
   Answer,                   // the waiting request ends with `error`
   Report,                   // the host hears `error` as a sign-in outcome with no request waiting
+  SendLeave,                // the logout (`flag`; else the close) goes out now, timed by `seconds`
+  JoinLeave,                // another logout (`flag`; else close) waits for the one under way
+  EndLeave,                 // a logout (`flag`; else close) that cannot go out ends with `error`
   Left,                     // a logout or close was answered: not connected, the socket closes next
   ForgetGatewayCredential,  // a logout: the gateway's credential serves no later handshake
 };
@@ -103,7 +117,7 @@ using KWSignInSteps = std::vector<KWSignInStep>;
 class KWSignInMachine {
  public:
   KWSignInState state() const { return state_; }
-  // The request whose attempt runs (or waits for a tick), if any.
+  // The sign-in whose attempt runs (or waits for a tick), if any.
   const std::optional<KWSignInRequest>& active() const { return active_; }
   size_t queued() const { return queue_.size(); }
   bool hasGatewayCredential() const { return hasGatewayCredential_; }
@@ -113,8 +127,9 @@ class KWSignInMachine {
 
   // The host
   KWSignInSteps signIn(KWSignInRequest request);
-  // A logout (or close) went out on the signed-in socket.
-  KWSignInSteps leave(bool logout);
+  // A logout (or a close): it goes out on the signed-in socket in its turn,
+  // or joins the same one under way when nothing waits behind that.
+  KWSignInSteps leave(bool logout, double timeout);
   // Its answer came: the connection closes the socket next.
   KWSignInSteps left();
   // Its time-out came first: a socket still up is still signed in.
@@ -147,8 +162,10 @@ class KWSignInMachine {
   KWSignInSteps timedOut();
 
  private:
-  // Starts the request in hand now (nothing else is under way).
+  // Starts the sign-in in hand now (nothing else is under way).
   void start(KWSignInRequest request, KWSignInSteps& steps);
+  // Sends the logout or close in hand now, or ends it when nothing is signed in.
+  void startLeave(bool logout, double timeout, KWSignInSteps& steps);
   // Ends the waiting request with `error` (none: signed in).
   void answer(const std::optional<KChatError>& error, KWSignInSteps& steps);
   // Serves the requests that waited, while nothing is under way.
@@ -162,13 +179,14 @@ class KWSignInMachine {
 
   KWSignInState state_ = KWSignInState::Idle;
   std::optional<KWSignInRequest> active_;
-  std::deque<KWSignInRequest> queue_;
+  std::deque<KWHostRequest> queue_;
   std::optional<KWCredentials> signedInAs_;  // the session on the socket (SignedIn, Leaving)
   std::optional<KWCredentials> kept_;        // the credentials last given that are not answered at once
   bool hasGatewayCredential_ = false;
   // A logout or close went out and has not ended (by its answer or its
   // time-out): requests wait for it, also once its socket is lost.
   bool leavePending_ = false;
+  bool leavingByLogout_ = false;  // the leave under way is a logout (else a close)
   // The host wants the connection kept up: a sign-in succeeded (or a
   // background one waits) and no logout or close came since.
   bool wanted_ = false;

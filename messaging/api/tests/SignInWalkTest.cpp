@@ -232,7 +232,8 @@ struct Request {
   // What happened while it waited.
   bool refusalScripted = false;  // the gateway was told to refuse a handshake
   bool connectionWent = false;   // a connection was dropped, hung up, or had no host
-  bool socketReplaced = false;   // message: a sign-in or logout came after it
+  bool socketReplaced = false;   // message: a sign-in or logout came after it, or was under way
+  bool behindSignIn = false;     // logout: made while a sign-in waited, which may leave nothing signed in
   bool held = false;             // the gateway held answers at some time
   bool unsettled = false;        // hung up or no host at some time
   std::optional<std::string> outcome;
@@ -430,6 +431,7 @@ class SignInWalkTest : public testing::FacadeFixture {
         if (signedIn) {
           Request r = made(Request::Kind::Logout);
           r.timeout = kLogoutTimeout;
+          for (const Request& q : requests_) r.behindSignIn |= q.kind == Request::Kind::SignIn && !q.outcome;
           replacesTheSession();
           requests_.push_back(r);
         }
@@ -440,6 +442,8 @@ class SignInWalkTest : public testing::FacadeFixture {
         Request r = made(Request::Kind::Send);
         r.tag = 5000 + static_cast<int64_t>(requests_.size());
         r.timeout = kSendTimeout;
+        // A sign-in or logout still under way ends the session it goes out on.
+        for (const Request& q : requests_) r.socketReplaced |= q.kind != Request::Kind::Send && !q.outcome;
         Error error;
         const bool taken = sdk_->kchatSendMsg("bob", "hi", "", r.tag, 1, 1, kSendTimeout, &error);
         if (taken != (state.signedIn > 0))
@@ -690,6 +694,8 @@ class SignInWalkTest : public testing::FacadeFixture {
     if (r.kind == Request::Kind::Logout) {
       if (line == "logout:ok") return "";
       if (line == "timeout:-4:32") return waited >= r.timeout ? "" : untrue("its time had not passed");
+      // In its turn nothing was signed in: a sign-in before it failed, or the connection went.
+      if (line == "logout:31") return r.behindSignIn || r.connectionWent ? "" : untrue("it was signed in");
       return untrue("no logout ends so");
     }
     const std::string code = line.substr(line.rfind(':') + 1);

@@ -53,6 +53,11 @@ class RecordingSession : public KWSessionEvents {
   }
   void setIsConnected(bool c) override { record(std::string("isConnected:") + (c ? "1" : "0")); }
   void cancelReconnect() override { record("cancelReconnect"); }
+  void sendLeave(bool logout, double) override { record(logout ? "sendLogout" : "sendClose"); }
+  void joinLeave(bool logout) override { record(logout ? "joinLogout" : "joinClose"); }
+  void endLeave(bool logout, const KChatError& e) override {
+    record(std::string(logout ? "endLogout:" : "endClose:") + std::to_string(e.code));
+  }
   void reportLoss(const KChatError& e) override {
     record(e.domain == kKChatErrorDomain ? "loss:" + std::to_string(e.code) : "loss");
   }

@@ -45,7 +45,9 @@ Event closed() { return {"closed", [](KWSignInMachine& m) { return m.closed(kPee
 Event walkOver() { return {"walkOver", [](KWSignInMachine& m) { return m.walkOver(); }}; }
 Event timedOut() { return {"timedOut", [](KWSignInMachine& m) { return m.timedOut(); }}; }
 Event handshakeAgain() { return {"handshakeAgain", [](KWSignInMachine& m) { return m.handshakeAgain(); }}; }
-Event leave(bool logout = true) { return {"leave", [=](KWSignInMachine& m) { return m.leave(logout); }}; }
+Event leave(bool logout = true) {
+  return {logout ? "logout" : "close", [=](KWSignInMachine& m) { return m.leave(logout, 10); }};
+}
 Event left() { return {"left", [](KWSignInMachine& m) { return m.left(); }}; }
 Event leaveTimedOut() { return {"leaveTimedOut", [](KWSignInMachine& m) { return m.leaveTimedOut(); }}; }
 Event reconnectionDue() { return {"reconnectionDue", [](KWSignInMachine& m) { return m.reconnectionDue(); }}; }
@@ -79,6 +81,11 @@ KWSignInStep answer(const std::optional<KChatError>& e = std::nullopt) {
 }
 KWSignInStep report(const KChatError& e) { return KWSignInStep::make(Action::Report, false, 0, Credential::Request, e); }
 KWSignInStep leftStep() { return step(Action::Left); }
+KWSignInStep sendLeave(bool logout) { return KWSignInStep::make(Action::SendLeave, logout, 10); }
+KWSignInStep joinLeave(bool logout) { return KWSignInStep::make(Action::JoinLeave, logout); }
+KWSignInStep endLeave(bool logout, const KChatError& e) {
+  return KWSignInStep::make(Action::EndLeave, logout, 0, Credential::Request, e);
+}
 KWSignInStep forgetGatewayCredential() { return step(Action::ForgetGatewayCredential); }
 
 const KChatError kSignedInAnew{kSocketErrorDomain, 0, "", "signed in anew"};
@@ -188,9 +195,22 @@ std::vector<Row> rows() {
       {"the logout timed out on a socket still signed in: answered at once",
        then(kSignedIn, {leave(), signIn(kAlice, false)}), leaveTimedOut(), State::SignedIn,
        {retry(false), answer()}},
-      {"a logout forgets the gateway's credential", kSignedIn, leave(true), State::Leaving,
-       {cancelReconnect(), forgetGatewayCredential()}},
-      {"a close keeps it", kSignedIn, leave(false), State::Leaving, {cancelReconnect()}},
+      {"a logout goes out and forgets the gateway's credential", kSignedIn, leave(true), State::Leaving,
+       {cancelReconnect(), forgetGatewayCredential(), sendLeave(true)}},
+      {"a close goes out and keeps it", kSignedIn, leave(false), State::Leaving,
+       {cancelReconnect(), sendLeave(false)}},
+      {"a second logout joins the one under way", then(kSignedIn, {leave()}), leave(), State::Leaving,
+       {joinLeave(true)}},
+      {"a logout behind a waiting sign-in waits for it too", then(kSignedIn, {leave(), signIn(kAlice, false)}),
+       leave(), State::Leaving, {}},
+      {"a logout behind a sign-in under way waits for it", {signIn(kAlice, false)}, leave(), State::Walking, {}},
+      {"the sign-in signed in, the logout goes out",
+       {signIn(kAlice, false), leave(), connected()}, accepted(), State::Leaving,
+       {stopTimer(), signedIn(), answer(), cancelReconnect(), forgetGatewayCredential(), sendLeave(true)}},
+      {"the sign-in refused, the logout ends at once with 31",
+       {signIn(kAlice, false), leave(), connected()}, refused(kRefused), State::Idle,
+       {stopTimer(), dropSocket(), retry(false), idle(), answer(kRefused), cancelReconnect(),
+        endLeave(true, ConnectionHelper::connectDisconnectedError())}},
 
       // Signed in as the previous user: after a logout another user's
       // sign-in sends its own credentials, never the gateway's.
