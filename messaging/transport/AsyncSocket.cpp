@@ -207,8 +207,12 @@ void AsyncSocket::run() {
         continue;
       }
     }
+    // Waiting writes are tried before their time-outs are looked at, also
+    // when the poll did not wait for the socket to take bytes: one made while
+    // the poll slept has not been tried yet, and a clock that moved meanwhile
+    // says nothing of a peer that does not read. A full socket only says so.
     std::string error;
-    if ((fds[1].revents & POLLOUT) && !flushWrites(&error)) {
+    if (!writes_.empty() && !flushWrites(&error)) {
       closeLocked(error);
       continue;
     }

@@ -5,8 +5,9 @@
 //
 // Reads hand over whatever arrived, at most kReadChunk bytes per event; the
 // owner cuts frames. Writes are queued in order, each with a tag and a
-// time-out on the installed kit::Clock (0: none); a write past its time-out is
-// reported, then the socket closes with a time-out error. The owner must keep
+// time-out on the installed kit::Clock (0: none); a write the peer has not
+// taken by its time-out (it is always tried first) is reported, then the
+// socket closes with a time-out error. The owner must keep
 // the delegate alive while the socket lives; destroying the socket (or
 // detach()) guarantees no further event reaches the delegate, also when done
 // from inside one of its events. All members are safe from any thread.

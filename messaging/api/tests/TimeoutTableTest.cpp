@@ -618,7 +618,7 @@ TEST_F(TimeoutTableTest, TwoSignInsInARowEachEndSignedIn) {
       settle();
       EXPECT_EQ(delegate_->count("auth:ok"), answers + 2) << row << "\n" << dump();
       EXPECT_EQ(delegate_->countPrefix("auth:"), auths + 2) << row << "\n" << dump();
-      EXPECT_EQ(sdk_->stateManager()->state(), transport::KWStateConnected) << row;
+      EXPECT_EQ(sdk_->stateManager()->state(), transport::KWStateConnected) << row << "\n" << dump();
     }
   }
 }
