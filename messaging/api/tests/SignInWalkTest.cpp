@@ -738,6 +738,7 @@ const FixedRow kFixedRows[] = {
     {"refused with 903 after a logout, then hung up",
      {signIn(Who::Alice, Form::Password, false, 20), logout(), answer(903),
       signIn(Who::Alice, Form::Password, false, 20), drop()}},
+    {"refused with 600, then hung up", {answer(600), signIn(Who::Alice, Form::Password, false, 20), drop()}},
     {"refused with 401 after a logout, then hung up",
      {signIn(Who::Alice, Form::Token, false, 20), logout(), answer(401), signIn(Who::Alice, Form::Token, false, 20),
       drop()}},
