@@ -11,55 +11,26 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "kit/foundation/Clock.h"
 #include "messaging/transport/AsyncSocket.h"
+#include "messaging/transport/tests/RecordedLines.h"
 
 namespace messaging::transport {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Every event the socket reports, one line each, waited for in real time.
-class Events final : public AsyncSocketDelegate {
+// Every event the socket reports, one line each.
+class Events final : public AsyncSocketDelegate, public testing::RecordedLines {
  public:
-  void socketDidConnect(const std::string&, uint16_t) override { add("connect"); }
-  void socketDidRead(std::string_view data) override { add("read:" + std::string(data)); }
-  void socketDidWrite(int64_t tag) override { add("wrote:" + std::to_string(tag)); }
-  void socketWriteDidTimeOut(int64_t tag) override { add("write timed out:" + std::to_string(tag)); }
-  void socketDidDisconnect(const std::string& error) override { add("closed:" + error); }
-
-  bool waitFor(const std::string& line, std::chrono::milliseconds limit = 10s) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] {
-      for (const auto& l : lines_)
-        if (l.rfind(line, 0) == 0) return true;
-      return false;
-    });
-  }
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-  std::string text() const {
-    std::string out;
-    for (const auto& l : lines()) out += l + "\n";
-    return out;
-  }
-
- private:
-  void add(std::string line) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(std::move(line));
-    changed_.notify_all();
-  }
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> lines_;
+  void socketDidConnect(const std::string&, uint16_t) override { record("connect"); }
+  void socketDidRead(std::string_view data) override { record("read:" + std::string(data)); }
+  void socketDidWrite(int64_t tag) override { record("wrote:" + std::to_string(tag)); }
+  void socketWriteDidTimeOut(int64_t tag) override { record("write timed out:" + std::to_string(tag)); }
+  void socketDidDisconnect(const std::string& error) override { record("closed:" + error); }
 };
 
 class AsyncSocketTest : public ::testing::Test {
@@ -131,13 +102,11 @@ TEST_F(AsyncSocketTest, AWritePastItsTimeBeforeItWasTriedStillGoesOut) {
 TEST_F(AsyncSocketTest, AWriteThePeerDoesNotTakeTimesOutOnceThenTheSocketCloses) {
   socket_->write(std::string(64 << 20, 'x'), 2s, 7);
   clock_.advance(1s);
-  EXPECT_FALSE(events_.waitFor("write timed out", 200ms)) << events_.text();
+  EXPECT_FALSE(events_.waitFor("write timed out:7", 1, 200ms)) << events_.text();
   clock_.advance(2s);
   ASSERT_TRUE(events_.waitFor("write timed out:7")) << events_.text();
   ASSERT_TRUE(events_.waitFor("closed:write timed out")) << events_.text();
-  size_t timeouts = 0;
-  for (const auto& line : events_.lines()) timeouts += line.rfind("write timed out", 0) == 0;
-  EXPECT_EQ(timeouts, 1u) << events_.text();
+  EXPECT_EQ(events_.count("write timed out:7"), 1u) << events_.text();
 }
 
 // A close the client makes reaches the peer at once: not at the next write or
