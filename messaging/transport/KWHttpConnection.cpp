@@ -278,9 +278,7 @@ bool KWHttpConnection::startWithHost(const std::string& host, uint16_t port) {
   return asyncSocket_->connectToHost(host, port, kConnectTimeout, &error);
 }
 
-void KWHttpConnection::retryConnection() {
-  onQueue([this] { run(machine_.reconnect()); });
-}
+void KWHttpConnection::retryConnection() { run(machine_.reconnect()); }
 
 void KWHttpConnection::reconnectionDue() { run(machine_.reconnectionDue()); }
 

@@ -78,7 +78,8 @@ class KWHttpConnection final : public AsyncSocketDelegate {
                          double timeout);
   void startWithToken(const std::string& accessToken, const std::optional<std::string>& refreshToken,
                       bool onBackGround, double timeout);
-  // The facade's reconnection: at once, to the primary host.
+  // The facade's reconnection: at once, to the primary host, in its turn
+  // among the host's requests (connection queue only).
   void retryConnection();
   void stop();
   void resetPassword(const std::string& password);

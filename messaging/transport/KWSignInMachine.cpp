@@ -150,7 +150,14 @@ void KWSignInMachine::startLeave(bool logout, double timeout, KWSignInSteps& ste
   }
   if (state_ != KWSignInState::SignedIn) {
     // Nothing is signed in by its turn (the sign-in before it failed, or the
-    // connection went): there is nothing to send it on.
+    // connection went): there is nothing to send it on. A reconnection under
+    // way (the facade's, or one after the stream went out of step) gives way:
+    // it would sign the session in again after the host left it.
+    if (state_ != KWSignInState::Idle) {
+      abandonSocket(localClose("left"), steps);
+      state_ = KWSignInState::Idle;
+      steps.push_back(act(Action::Idle));
+    }
     steps.push_back(withError(Action::EndLeave, ConnectionHelper::connectDisconnectedError(), logout));
     return;
   }

@@ -130,6 +130,39 @@ TEST_F(FacadeTest, ASignInThatCannotGoOutIsRefusedAtOnce) {
   EXPECT_EQ(delegate_->countPrefix("auth:"), 0u) << delegate_->dump();
 }
 
+// The host reconnects and at once logs out (here from inside a message's
+// outcome, so that both pass the facade's guard while still signed in): the
+// logout comes after the reconnection, which gives way to it, and the
+// connection stays down however long the clock runs on.
+TEST_F(FacadeTest, AReconnectionThenALogoutEndSignedOut) {
+  registered();
+  const size_t connected = delegate_->count("connected");
+  const auto heard = delegate_->onSendMsg;
+  std::atomic<bool> asked{false};
+  delegate_->onSendMsg = [&, heard](KChatSDK* sdk, int64_t tag, int64_t time, const std::optional<std::string>& id,
+                                    const Error& e) {
+    heard(sdk, tag, time, id, e);
+    if (asked.exchange(true)) return;
+    sdk_->kchatReconnect();
+    sdk_->kchatLogout(10);
+  };
+  Error error;
+  ASSERT_TRUE(sdk_->kchatSendMsg("bob", "bye", "", 1, 1, 1, 30, &error));
+  ASSERT_TRUE(delegate_->waitFor("logout:31")) << dump();
+  // Every tick of the reconnection schedule passes; a reconnection that did
+  // not give way would be signed in within the second after one.
+  for (int i = 0; i < 4; ++i) {
+    clock_->advance(std::chrono::seconds(30));
+    EXPECT_FALSE(delegate_->waitFor("connected", connected + 1, std::chrono::seconds(1))) << dump();
+  }
+  const auto state = kit::Value::parseJson(gateway_->control(R"({"command": "state"})"));
+  ASSERT_TRUE(state.ok());
+  EXPECT_EQ(state.value()["signed_in"].intOr(-1), 0) << dump();
+  EXPECT_FALSE(sdk_->isRunning(nullptr));
+  EXPECT_EQ(delegate_->count("connected"), connected) << dump();
+  EXPECT_EQ(delegate_->countPrefix("logout:"), 1u) << dump();
+}
+
 TEST_F(FacadeTest, ThumbnailsUpToTheLimitAreValid) {
   std::ofstream(dir_ / "ok.jpg") << std::string(51'200, 'a');
   std::ofstream(dir_ / "big.jpg") << std::string(51'201, 'a');
