@@ -2,7 +2,7 @@
 // its seed a sequence of host actions (a sign-in with the right, a wrong or
 // another user's credentials, by password or by token, in the foreground or
 // the background; one with an empty text; a logout; a second registration; a
-// message), gateway events (the next handshake answered 401, 902, 903, 901 or
+// message; the facade's reconnection), gateway events (the next handshake answered 401, 902, 903, 901 or
 // 600; answers held; connections hung up at once or while held; the
 // connection dropped; no host listening; all back to normal) and jumps of the
 // virtual clock past the sign-in time-outs and the reconnection ticks. It runs
@@ -19,6 +19,8 @@
 // - the facade takes a message, and says it is signed in, exactly when the
 //   gateway holds a signed-in connection of it, as the user the facade names,
 //   and the client keeps at most one connection;
+// - once a logout has ended the session, nothing signs the client in again
+//   until the host asks for it;
 // - once released, the facade tells the host nothing more.
 // A failing run prints its seed and its steps written as a row of the fixed
 // table below, where the faults found so far stay as rows.
@@ -45,6 +47,7 @@ enum class Act {
   Register,      // who (Alice or Bob)
   Logout,
   Send,
+  Reconnect,     // the facade's reconnection
   Answer,        // value: the next handshake's answer (a result code, or 600)
   Hold,          // the gateway holds its answers
   HangUp,        // every new connection is closed at once
@@ -71,6 +74,7 @@ Step signInEmpty(int which) { return {Act::SignInEmpty, Who::Alice, Form::Passwo
 Step registerApp(Who who) { return {Act::Register, who}; }
 Step logout() { return {Act::Logout}; }
 Step send() { return {Act::Send}; }
+Step reconnect() { return {Act::Reconnect}; }
 Step answer(int code) { return {Act::Answer, Who::Alice, Form::Password, false, code}; }
 Step hold() { return {Act::Hold}; }
 Step hangUp() { return {Act::HangUp}; }
@@ -105,6 +109,7 @@ std::string rowText(const Step& s) {
     case Act::Register: out << "registerApp(" << whoText(s.who) << ")"; break;
     case Act::Logout: out << "logout()"; break;
     case Act::Send: out << "send()"; break;
+    case Act::Reconnect: out << "reconnect()"; break;
     case Act::Answer: out << "answer(" << s.value << ")"; break;
     case Act::Hold: out << "hold()"; break;
     case Act::HangUp: out << "hangUp()"; break;
@@ -141,8 +146,10 @@ std::vector<Step> draw(uint32_t seed) {
       steps.push_back(registerApp(pick(3) == 0 ? Who::Bob : Who::Alice));
     } else if (roll < 45) {
       steps.push_back(logout());
-    } else if (roll < 52) {
+    } else if (roll < 50) {
       steps.push_back(send());
+    } else if (roll < 52) {
+      steps.push_back(reconnect());
     } else if (roll < 60) {
       constexpr int kAnswers[] = {401, 902, 903, 901, 600};
       steps.push_back(answer(kAnswers[pick(5)]));
@@ -332,6 +339,7 @@ class SignInWalkTest : public testing::FacadeFixture {
     now_ = 0;
     holding_ = unsettled_ = false;
     scripted_ = 0;
+    signedOut_ = false;
   }
 
   std::string startFacade() {
@@ -401,6 +409,7 @@ class SignInWalkTest : public testing::FacadeFixture {
           taken = sdk_->kchatLoginWithToken(token, std::string("refresh"), s.background, s.value, &error);
         }
         if (!taken) return "a sign-in with its texts was refused (" + WalkDelegate::code(error) + ")";
+        signedOut_ = false;
         replacesTheSession();
         requests_.push_back(r);
         return "";
@@ -419,6 +428,7 @@ class SignInWalkTest : public testing::FacadeFixture {
         r.valid = true;
         r.uid = s.who == Who::Bob ? kBobUid : testing::GatewayStandIn::kUid;
         r.timeout = KChatSDK::kRegisterLoginTimeoutSeconds;
+        signedOut_ = false;
         replacesTheSession();
         requests_.push_back(r);
         sdk_->registerApp(s.who == Who::Bob ? kBobDevice : kAliceDevice, "client-1", "secret", walkDelegate_);
@@ -455,6 +465,15 @@ class SignInWalkTest : public testing::FacadeFixture {
         if (taken) requests_.push_back(r);
         return "";
       }
+      case Act::Reconnect:
+        // The host wants the connection again: the session it had (if any) is
+        // dropped and signed in anew with the connection's credentials.
+        sdk_->kchatReconnect();
+        signedOut_ = false;
+        replacesTheSession();
+        for (Request& r : requests_)
+          if (!r.outcome) r.connectionWent = true;
+        return "";
       case Act::Answer: {
         ++scripted_;
         for (Request& r : requests_) r.refusalScripted = true;
@@ -596,6 +615,7 @@ class SignInWalkTest : public testing::FacadeFixture {
     if (facade != (gateway.signedIn > 0))
       return std::string("the facade says it is ") + (facade ? "" : "not ") + "signed in, the gateway that it is " +
              (gateway.signedIn > 0 ? "" : "not");
+    if (signedOut_ && gateway.signedIn > 0) return "signed in again after the host's logout, with no sign-in asked for";
     if (facade && sdk_->userId() != gateway.uids.front())
       return "the facade names user " + sdk_->userId().value_or("none") + ", the gateway signed in " +
              gateway.uids.front();
@@ -627,6 +647,11 @@ class SignInWalkTest : public testing::FacadeFixture {
       if (q.kind != Request::Kind::Send && !q.outcome && !prompt(q)) return false;
     }
     return true;
+  }
+  bool isLastRequest(const Request& r) const {
+    for (auto q = requests_.rbegin(); q != requests_.rend(); ++q)
+      if (q->kind != Request::Kind::Send) return &*q == &r;
+    return false;
   }
   bool allEnded() const {
     for (const Request& r : requests_)
@@ -669,6 +694,8 @@ class SignInWalkTest : public testing::FacadeFixture {
       if (r.kind != kind)
         return "\"" + line + "\" came while " + describe(r) + ", made before, had heard nothing";
       r.outcome = line;
+      // The last request made, a logout, ended the session.
+      if (kind == Request::Kind::Logout && (line == "logout:ok" || line == "logout:31")) signedOut_ = isLastRequest(r);
       return judge(r, line);
     }
     return "\"" + line + "\" answers no request: every one made has heard its outcome";
@@ -722,6 +749,9 @@ class SignInWalkTest : public testing::FacadeFixture {
   bool holding_ = false;    // the gateway holds its answers
   bool unsettled_ = false;  // new connections fail (hung up at once, or no host)
   size_t scripted_ = 0;
+  // A logout ended the session (answered, or 31) and the host has asked for
+  // no sign-in since: nothing may sign the client in again.
+  bool signedOut_ = false;
   std::string failure_;
 };
 
