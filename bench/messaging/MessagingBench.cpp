@@ -106,8 +106,11 @@ struct IdleSession : transport::KWSessionEvents {
   void doAuthWithError(const std::optional<transport::KChatError>&) override {}
   void doDisconnection(const transport::KChatError&) override {}
   void setIsConnected(bool) override {}
-  void setupTimerWithTimeout(double, int64_t) override {}
-  void releaseTimer(int64_t) override {}
+  void cancelReconnect() override {}
+  void sendLeave(bool, double) override {}
+  void joinLeave(bool) override {}
+  void endLeave(bool, const transport::KChatError&) override {}
+  void reportLoss(const transport::KChatError&) override {}
   void setUserInfo(const std::string&) override {}
   void doConnected() override { signedIn = true; }
   void processUnreadMsgAfterLogin() override {}

@@ -40,6 +40,11 @@ KChatError make(const KChatErrorRow& row) {
   return {transport::kKChatErrorDomain, row.code, row.key, localized(row.key, row.text)};
 }
 
+KChatError localize(KChatError error) {
+  if (!error.key.empty()) error.description = localized(error.key, error.description);
+  return error;
+}
+
 KChatError handshakeRefused(int code, std::string content) {
   return {transport::kKChatErrorDomain,
           code == 601 ? transport::KChatErrorHandshakeDenied : transport::KChatErrorHandshakeRefused, "",

@@ -58,6 +58,9 @@ using LocalizationTable = std::function<std::optional<std::string>(const std::st
 void setLocalizationTable(LocalizationTable table);
 
 KChatError make(const KChatErrorRow& row);
+// An error made below the facade (the connection's), its description the
+// host's entry for its key when there is one; one without a key as it is.
+KChatError localize(KChatError error);
 // A handshake refusal (600 gives 14, 601 gives 15): the reply's own text, not looked up.
 KChatError handshakeRefused(int code, std::string content);
 // A conference reply whose code is not "200": the server's code and "msg" text.

@@ -148,16 +148,16 @@ void KChatSDK::registerApp(const std::string& udid, const std::string& clientId,
     return delegate->onkchatAuth(this, std::nullopt, KChatHelper::sdkInstanceError(kRegisterArgumentsMissing));
   transport::KWCoreManager::sharedInstance()->requestTokenWithUDID(
       udid, clientId, secret,
-      [&](const std::string& accessToken, const std::string& refreshToken, const std::string& uid) {
+      [&](const std::string& accessToken, const std::string& refreshToken, const std::string&) {
         Error initError;
         const std::string documents = kit::Paths::documents().string();
         if (!init(documents, platform, kRegisterChannel, clientId, kRegisterVersion, kRegisterLanguage, delegate,
                   &initError))
           return delegate->onkchatAuth(this, std::nullopt, KChatHelper::sdkInstanceError(kInitFailed));
-        {
-          std::lock_guard lock(mutex_);
-          userId_ = uid;
-        }
+        // The token's user becomes the facade's user when the gateway signs
+        // it in (the session names it then): named before, while another
+        // user's session was still signed in, it put that name on the
+        // session's notices and calls.
         Error loginError;
         if (!kchatLoginWithToken(accessToken, refreshToken, false, kRegisterLoginTimeoutSeconds, &loginError))
           delegate->onkchatAuth(this, std::nullopt, loginError);
@@ -291,35 +291,45 @@ std::string KChatSDK::groupForm(const std::string& target, int64_t targetType) {
 
 // ---- Login, connection and state
 
+// A sign-in the connection takes is answered once, through onkchatAuth; one it
+// cannot take is refused here. An empty text was once let through (only an
+// absent one was refused) and the connection, which signs in with no empty
+// text, then did nothing: the host was never answered. A sign-in before init
+// had no connection to go to, and likewise was never answered.
 bool KChatSDK::kchatLogin(const std::optional<std::string>& username, const std::optional<std::string>& password,
                           bool onBackGround, double timeout, Error* error) {
-  if (!username || !password) {
+  if (!username || !password || username->empty() || password->empty()) {
     fail(error, Errors::make(Errors::kUsernameOrPasswordNull));
     return false;
   }
-  serverQueue_.sync([&] {
-    if (!sessionManager_ || !client_) return;
-    sessionManager_->setRetry(onBackGround);
-    client_->startWithUsername(*username, *password, onBackGround, timeout);
+  return handOverSignIn(error, [&](transport::KWHttpConnection& c) {
+    c.startWithUsername(*username, *password, onBackGround, timeout);
+    innerAnalysis()->startRecordLoginWithAccount();
   });
-  innerAnalysis()->startRecordLoginWithAccount();
-  return true;
 }
 
 bool KChatSDK::kchatLoginWithToken(const std::optional<std::string>& token,
                                    const std::optional<std::string>& refreshToken, bool onBackGround, double timeout,
                                    Error* error) {
-  if (!token) {
+  if (!token || token->empty()) {
     fail(error, Errors::make(Errors::kTokenNull));
     return false;
   }
+  return handOverSignIn(error, [&](transport::KWHttpConnection& c) {
+    c.startWithToken(*token, refreshToken, onBackGround, timeout);
+    innerAnalysis()->startRecordLoginWithToken();
+  });
+}
+
+bool KChatSDK::handOverSignIn(Error* error, const std::function<void(transport::KWHttpConnection&)>& start) {
+  bool handed = false;
   serverQueue_.sync([&] {
     if (!sessionManager_ || !client_) return;
-    sessionManager_->setRetry(onBackGround);
-    client_->startWithToken(*token, refreshToken, onBackGround, timeout);
+    start(*client_);
+    handed = true;
   });
-  innerAnalysis()->startRecordLoginWithToken();
-  return true;
+  if (!handed) fail(error, Errors::make(Errors::kNotRunning));
+  return handed;
 }
 
 void KChatSDK::kchatKeepAlive(double timeout) {

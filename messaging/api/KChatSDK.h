@@ -84,7 +84,10 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
             const std::optional<std::string>& language, std::shared_ptr<KChatSDKDelegate> delegate, Error* error);
   bool unInitkchat();
 
-  // Login, connection and state
+  // Login, connection and state. A sign-in the facade takes hears exactly one
+  // onkchatAuth, in the order the host made them (one made while another, or
+  // a logout, is under way waits for it); one it refuses (an absent or empty
+  // text, 11; before init, 13) hears none.
   bool kchatLogin(const std::optional<std::string>& username, const std::optional<std::string>& password,
                   bool onBackGround, double timeout, Error* error);
   bool kchatLoginWithToken(const std::optional<std::string>& token, const std::optional<std::string>& refreshToken,
@@ -235,6 +238,8 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   static bool callerTag(int64_t tag, Error* error);
   // Queued only.
   void queued(const std::function<void(Session&)>& work);
+  // Hands a sign-in to the connection; false (error 13) before init.
+  bool handOverSignIn(Error* error, const std::function<void(transport::KWHttpConnection&)>& start);
   // A group target in group form; any other target unchanged.
   static std::string groupForm(const std::string& target, int64_t targetType);
   std::vector<std::string> enterGroups() const;

@@ -105,10 +105,12 @@ void KWSessionManager::setIsReachability(bool reachable) {
     if (!reachable) {
       isConnected_ = false;
       changeState(transport::KWStateDisconnected);  // no reconnect until it returns
+      if (client_) client_->networkChanged(false);
       return;
     }
-    if (!isRunning_) return;
-    if (client_) client_->retryConnection();
+    // Back at once, when the host wants the connection: never after a logout
+    // or a close, which a network change must not undo.
+    if (!isRunning_ || !client_ || !client_->networkChanged(true)) return;
     isRetry_ = true;
     retryConnectTimes_ = 0;
   });
@@ -153,16 +155,6 @@ void KWSessionManager::changeState(int state) {
       [delegate, sdk = services_.instanceServer, state] { delegate->onConnectState(sdk, state); });
 }
 
-void KWSessionManager::setupTimerWithTimeout(double seconds, int64_t tag) {
-  // The connection arms the sign-in's timer with the time-out the host gave.
-  if (tag == KWTimerSignIn)
-    timers_->setupSessionTimer(transport::timeoutOr(seconds, kDefaultSignInTimeoutSeconds), KWTimerSignIn);
-  else if (KWTimerTable::isSessionTag(tag))
-    timers_->setupSessionTimer(seconds, static_cast<KWSessionTimer>(tag));
-  else
-    timers_->setupCallerTimer(seconds, tag);
-}
-
 bool KWSessionManager::trackPending(KWPendingTable table, const std::string& id, int64_t tag, double timeout) {
   if (KWTimerTable::isSessionTag(tag)) return false;  // the session's own operations
   const std::string tagText = std::to_string(tag);
@@ -182,15 +174,11 @@ void KWSessionManager::doTimeout(int64_t tag) {
   switch (tag) {
     case KWTimerClose:
     case KWTimerKeepAlive:
-      reportControl(static_cast<KWSessionTimer>(tag), error);
-      return;
-    case KWTimerSignIn:
-      // Every handshake is timed, a reconnection's too: none stays
-      // "connecting" for ever. The socket that carried it goes, so a late
-      // answer is no second outcome; with retry on, a new one signs in.
-      changeState(transport::KWStateDisconnected);
-      if (client_) client_->signInTimedOut(isRetry_);
-      doAuthWithError(error);
+    case KWTimerLogout:
+    case KWTimerPreClose:
+      reportControl(static_cast<KWSessionTimer>(tag), error, true);
+      // A close or logout the gateway never answered leaves the socket signed in.
+      if ((tag == KWTimerClose || tag == KWTimerLogout) && client_) client_->leaveTimedOut();
       return;
     default:
       report([&](Delegate& d, api::KChatSDK* sdk) {
@@ -201,46 +189,78 @@ void KWSessionManager::doTimeout(int64_t tag) {
 
 // ---- Control packets
 
-void KWSessionManager::sendControl(double givenTimeout, KWSessionTimer tag, std::string frame, bool endsRetry) {
+void KWSessionManager::sendControl(double givenTimeout, KWSessionTimer tag, std::string frame) {
   const double timeout = transport::timeoutOr(givenTimeout, kDefaultRequestTimeoutSeconds);
-  onQueue([this, timeout, tag, frame = std::move(frame), endsRetry] {
+  onQueue([this, timeout, tag, frame = std::move(frame)] {
+    if (timers_->has(tag)) {
+      // The same operation waits already: this caller joins it.
+      ++controlWaiters_[tag];
+      return;
+    }
+    controlWaiters_[tag] = 1;
     timers_->setupSessionTimer(timeout, tag);
     send(frame, timeout, tag);
-    if (endsRetry) {
-      isRetry_ = false;
-      retryConnectTimes_ = 0;
-    }
   });
 }
 
 void KWSessionManager::sendKeepAlive(double timeout) {
-  sendControl(timeout, KWTimerKeepAlive, wire::KWKeepAliveMessage().messageData(), false);
+  sendControl(timeout, KWTimerKeepAlive, wire::KWKeepAliveMessage().messageData());
 }
 void KWSessionManager::sendPreClose(double timeout) {
-  sendControl(timeout, KWTimerPreClose, wire::KWPreCloseMessage().messageData(), false);
+  sendControl(timeout, KWTimerPreClose, wire::KWPreCloseMessage().messageData());
 }
-void KWSessionManager::sendClose(double timeout) {
-  sendControl(timeout, KWTimerClose, wire::KWCloseMessage().messageData(), true);
+void KWSessionManager::sendClose(double timeout) { leave(false, timeout); }
+void KWSessionManager::sendLogout(double timeout) { leave(true, timeout); }
+
+void KWSessionManager::leave(bool logout, double givenTimeout) {
+  // The connection's sign-in machine sends it in its turn: after the sign-ins
+  // the host asked for before it, never ahead of them.
+  const double timeout = transport::timeoutOr(givenTimeout, kDefaultRequestTimeoutSeconds);
+  onQueue([this, logout, timeout] {
+    if (client_) client_->hostLeave(logout, timeout);
+  });
 }
-void KWSessionManager::sendLogout(double timeout) {
-  sendControl(timeout, KWTimerLogout, wire::KWLogoutMessage().messageData(), true);
+
+void KWSessionManager::sendLeave(bool logout, double timeout) {
+  const KWSessionTimer tag = logout ? KWTimerLogout : KWTimerClose;
+  controlWaiters_[tag] = 1;
+  timers_->setupSessionTimer(timeout, tag);
+  send(logout ? wire::KWLogoutMessage().messageData() : wire::KWCloseMessage().messageData(), timeout, tag);
+  isRetry_ = false;
+  retryConnectTimes_ = 0;
+}
+
+void KWSessionManager::joinLeave(bool logout) { ++controlWaiters_[logout ? KWTimerLogout : KWTimerClose]; }
+
+void KWSessionManager::endLeave(bool logout, const KChatError& error) {
+  reportControlTo(logout ? KWTimerLogout : KWTimerClose, Errors::localize(error), false, 1);
 }
 
 void KWSessionManager::controlReply(KWSessionTimer tag) {
   // Reported once: by the reply while the timer runs, else not at all.
-  if (timers_->releaseTimer(tag)) reportControl(tag, std::nullopt);
+  if (timers_->releaseTimer(tag)) reportControl(tag, std::nullopt, false);
 }
 
-void KWSessionManager::reportControl(KWSessionTimer tag, const api::Error& error) {
-  report([&](Delegate& d, api::KChatSDK* sdk) {
-    switch (tag) {
-      case KWTimerKeepAlive: if (d.onKeepAlive) d.onKeepAlive(sdk, error); break;
-      case KWTimerPreClose: if (d.onPreClose) d.onPreClose(sdk, error); break;
-      case KWTimerClose: if (d.onClose) d.onClose(sdk, error); break;
-      case KWTimerLogout: if (d.onLogout) d.onLogout(sdk, error); break;
-      default: break;
-    }
-  });
+void KWSessionManager::reportControl(KWSessionTimer tag, const api::Error& error, bool timedOut) {
+  reportControlTo(tag, error, timedOut, std::max(1, std::exchange(controlWaiters_[tag], 0)));
+}
+
+void KWSessionManager::reportControlTo(KWSessionTimer tag, const api::Error& error, bool timedOut, int callers) {
+  for (int i = 0; i < callers; ++i)
+    report([&](Delegate& d, api::KChatSDK* sdk) {
+      // A logout's and a pre-close's time-outs are told as time-outs of their tags.
+      if (timedOut && (tag == KWTimerLogout || tag == KWTimerPreClose)) {
+        if (d.onTimeout) d.onTimeout(sdk, tag, error);
+        return;
+      }
+      switch (tag) {
+        case KWTimerKeepAlive: if (d.onKeepAlive) d.onKeepAlive(sdk, error); break;
+        case KWTimerPreClose: if (d.onPreClose) d.onPreClose(sdk, error); break;
+        case KWTimerClose: if (d.onClose) d.onClose(sdk, error); break;
+        case KWTimerLogout: if (d.onLogout) d.onLogout(sdk, error); break;
+        default: break;
+      }
+    });
 }
 
 void KWSessionManager::doLogout() {
@@ -286,8 +306,9 @@ void KWSessionManager::syncBlockGroup(const std::string& groupId, const std::opt
   onQueue([this, groupId, messageId] { processUnreadBlockGroup(groupId, messageId); });
 }
 
-void KWSessionManager::doAuthWithError(const std::optional<KChatError>& error) {
-  timers_->releaseTimer(KWTimerSignIn);
+void KWSessionManager::doAuthWithError(const std::optional<KChatError>& given) {
+  // The connection's errors are told in the host's words when it has some.
+  const std::optional<KChatError> error = given ? std::optional(Errors::localize(*given)) : std::nullopt;
   const auto userInfo = transport::KWCoreManager::sharedInstance()->fields().userInfo;
   report([&](Delegate& d, api::KChatSDK* sdk) {
     d.onkchatAuth(sdk, userInfo, error);
@@ -308,7 +329,6 @@ void KWSessionManager::doConnected() {
 
 void KWSessionManager::processUnreadMsgAfterLogin() {
   if (services_.innerAnalysis) services_.innerAnalysis->recordNetworkState();
-  doAuthWithError(std::nullopt);
   sendUnreadQuery({});
 }
 
@@ -334,6 +354,15 @@ void KWSessionManager::doNoticeCallback(std::string_view content) {
 // ---- Loss of the connection and reconnection
 
 void KWSessionManager::doDisconnection(const KChatError& error) {
+  reportLoss(error);
+  if (isRetry_)
+    reConnect();
+  else if (!isConnected_)
+    changeState(KWStateOffline);
+}
+
+void KWSessionManager::reportLoss(const KChatError& given) {
+  const KChatError error = Errors::localize(given);
   report([&](Delegate& d, api::KChatSDK* sdk) {
     if (d.onDisconnect) d.onDisconnect(sdk, error);
   });
@@ -361,10 +390,6 @@ void KWSessionManager::doDisconnection(const KChatError& error) {
   for (const auto& [id, tagText] : std::exchange(mutableForwardTagDict_, {}))
     doForwardWithTag(tagText, 0, std::nullopt, lost);
   resetRunningResources();
-  if (isRetry_)
-    reConnect();
-  else if (!isConnected_)
-    changeState(KWStateOffline);
 }
 
 void KWSessionManager::reConnect() {
@@ -377,13 +402,15 @@ void KWSessionManager::reConnect() {
 
 void KWSessionManager::reconnectDue() {
   reconnectTimer_ = 0;
-  if (!isRetry_ || isConnected_) {
-    // Closed, logged out or already back meanwhile: nothing to retry.
-    isRetry_ = true;
-    retryConnectTimes_ = 0;
-    return;
-  }
-  if (client_) client_->retryConnection();
+  // Whether the connection is still wanted is the connection's to decide: a
+  // sign-in, a logout or a close since the loss has cancelled this attempt.
+  if (client_) client_->reconnectionDue();
+}
+
+void KWSessionManager::cancelReconnect() {
+  if (reconnectTimer_) connectionQueue_.cancel(reconnectTimer_);
+  reconnectTimer_ = 0;
+  retryConnectTimes_ = 0;
 }
 
 void KWSessionManager::resetRunningResources() { syncFlow_.resetRunningResources(); }

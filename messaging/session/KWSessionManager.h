@@ -36,6 +36,7 @@
 #include "messaging/session/KWTimerTable.h"
 #include "messaging/transport/KWSessionEvents.h"
 #include "messaging/transport/SerialQueue.h"
+#include "messaging/transport/Timeouts.h"
 
 namespace kit::net {
 class ReachabilityMonitor;
@@ -99,8 +100,9 @@ class KWSessionManager final : public transport::KWSessionEvents {
   // every send.
   // A sign-in given 0 or less (or NaN) once armed no timer at all: against a
   // gateway that took the connection and never answered the handshake it
-  // never ended. It now runs for the same 50 s as registerApp's sign-in.
-  static constexpr double kDefaultSignInTimeoutSeconds = 50;
+  // never ended. It now runs for the same 50 s as registerApp's sign-in (the
+  // connection's sign-in machine keeps its timer).
+  static constexpr double kDefaultSignInTimeoutSeconds = transport::kDefaultSignInTimeoutSeconds;
   static constexpr double kDefaultMessageTimeoutSeconds = 30;
   static constexpr double kDefaultFileTimeoutSeconds = 120;
   static constexpr double kDefaultRequestTimeoutSeconds = 30;
@@ -209,7 +211,6 @@ class KWSessionManager final : public transport::KWSessionEvents {
   bool trackPending(KWPendingTable table, const std::string& id, int64_t tag, double timeout);
   void reConnect();
   void resetRunningResources();
-  void releaseTimer(int64_t tag) override { timers_->releaseTimer(tag); }
   void doTimeout(int64_t tag);
   void doCallbackFlow(const std::string& index, int64_t time, const std::optional<std::string>& messageId);
   void processUnreadBlockGroup(const std::string& groupId, const std::optional<std::string>& messageId);
@@ -235,13 +236,17 @@ class KWSessionManager final : public transport::KWSessionEvents {
   bool isReceived() const override { return stateManager_->isReceived(); }
   void setIsRetry(bool retry) override { isRetry_ = retry; }
   void setRetryConnectTimes(int times) override { retryConnectTimes_ = times; }
+  void cancelReconnect() override;
   void doAuthWithError(const std::optional<transport::KChatError>& error) override;
   void doDisconnection(const transport::KChatError& error) override;
+  void reportLoss(const transport::KChatError& error) override;
   void setIsConnected(bool connected) override { isConnected_ = connected; }
-  void setupTimerWithTimeout(double seconds, int64_t tag) override;
   void setUserInfo(const std::string& uid) override;
   void doConnected() override;
   void processUnreadMsgAfterLogin() override;
+  void sendLeave(bool logout, double timeout) override;
+  void joinLeave(bool logout) override;
+  void endLeave(bool logout, const transport::KChatError& error) override;
   void onReceiveSocketWriteTag(int64_t tag) override;
   void doWriteTimeoutCallback(int64_t tag) override;
   void doKeepAlive() override { controlReply(KWTimerKeepAlive); }
@@ -274,9 +279,14 @@ class KWSessionManager final : public transport::KWSessionEvents {
   // A missed-call notice ("fromUid" and "time" texts) to the delegate.
   void missCallFromUser(const kit::Value& userInfo);
   void onQueue(std::function<void()> work);
-  void sendControl(double timeout, KWSessionTimer tag, std::string frame, bool endsRetry);
+  // A keep-alive or pre-close; a logout or close goes through leave().
+  void sendControl(double timeout, KWSessionTimer tag, std::string frame);
+  // Hands the host's logout (or close) to the connection, which sends it in its turn.
+  void leave(bool logout, double timeout);
   void controlReply(KWSessionTimer tag);
-  void reportControl(KWSessionTimer tag, const api::Error& error);
+  // Each caller waiting for the control operation hears `error` (none: its reply).
+  void reportControl(KWSessionTimer tag, const api::Error& error, bool timedOut);
+  void reportControlTo(KWSessionTimer tag, const api::Error& error, bool timedOut, int callers);
   void reconnectDue();
   void sendSync(const SyncRequest& request);
   // The unread-count query of the listed folders (all folders when none are listed).
@@ -370,6 +380,9 @@ class KWSessionManager final : public transport::KWSessionEvents {
   bool isRetry_ = true;
   int retryConnectTimes_ = 0;
   kit::TimerId reconnectTimer_ = 0;
+  // The callers waiting for each control operation: one sent while the same
+  // one waits joins it (no second packet) and hears the same outcome.
+  std::map<KWSessionTimer, int> controlWaiters_;
 };
 
 }  // namespace messaging::session

@@ -1,7 +1,8 @@
 #pragma once
 // KWTimerTable: the session's one-shot timers, one per tag. Tags -1 to -5 are
 // the session's own operations (sign-in, keep-alive, close, logout,
-// pre-close); every other tag is a caller's send. A new timer under a tag
+// pre-close; the sign-in's timer is kept by the connection's sign-in machine,
+// and -1 stays reserved); every other tag is a caller's send. A new timer under a tag
 // cancels the one it replaces, so an operation expires once, by its newest
 // time-out. Timers run on the connection queue (the queue that owns the
 // session's tables), on the installed clock; every member must be called on

@@ -115,7 +115,11 @@ void AsyncSocket::write(std::string data, std::chrono::milliseconds timeout, int
 
 void AsyncSocket::disconnect() {
   std::lock_guard lock(mutex_);
-  if (fd_ >= 0) closeLocked("");
+  if (fd_ < 0) return;
+  closeLocked("");
+  // The poll in flight holds the socket open until it returns: wake it, or the
+  // peer would see the close only at the next write, connect or clock jump.
+  wake();
 }
 
 void AsyncSocket::closeLocked(const std::string& error) {
@@ -203,8 +207,12 @@ void AsyncSocket::run() {
         continue;
       }
     }
+    // Waiting writes are tried before their time-outs are looked at, also
+    // when the poll did not wait for the socket to take bytes: one made while
+    // the poll slept has not been tried yet, and a clock that moved meanwhile
+    // says nothing of a peer that does not read. A full socket only says so.
     std::string error;
-    if ((fds[1].revents & POLLOUT) && !flushWrites(&error)) {
+    if (!writes_.empty() && !flushWrites(&error)) {
       closeLocked(error);
       continue;
     }

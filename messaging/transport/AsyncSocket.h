@@ -5,11 +5,12 @@
 //
 // Reads hand over whatever arrived, at most kReadChunk bytes per event; the
 // owner cuts frames. Writes are queued in order, each with a tag and a
-// time-out on the installed kit::Clock (0: none); a write past its time-out is
-// reported, then the socket closes with a time-out error. The owner must keep
+// time-out on the installed kit::Clock (0: none); a write the peer has not
+// taken by its time-out (it is always tried first) is reported, then the
+// socket closes with a time-out error. The owner must keep
 // the delegate alive while the socket lives; destroying the socket (or
-// detach()) guarantees no further event reaches the delegate. All members are
-// safe from any thread.
+// detach()) guarantees no further event reaches the delegate, also when done
+// from inside one of its events. All members are safe from any thread.
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -68,7 +69,10 @@ class AsyncSocket {
 
   SerialQueue& queue_;  // the delegate's queue; its owner outlives this socket
   struct Link {
-    std::mutex mutex;
+    // Held while an event runs; recursive, so that the delegate may detach or
+    // destroy this socket from inside one of its events (a refused handshake
+    // drops its socket).
+    std::recursive_mutex mutex;
     AsyncSocketDelegate* delegate;  // owned by the socket's owner; cleared by detach()
   };
   std::shared_ptr<Link> link_;

@@ -37,6 +37,8 @@ inline KChatError connectDisconnectedError() {
 inline KChatError connectAuthError() {
   return {kKChatErrorDomain, KChatErrorCannotConnect, "KChatAuthError", "Socket can't connect to servers"};
 }
+// A sign-in whose answer did not come in its time.
+inline KChatError timeoutError() { return {kKChatErrorDomain, KChatErrorTimeout, "KChatTimeoutError", "operation timeout"}; }
 }  // namespace ConnectionHelper
 
 }  // namespace messaging::transport

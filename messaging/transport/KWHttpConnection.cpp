@@ -56,9 +56,15 @@ void KWHeartBeatTimer::clean() {
 class KWHttpConnection::Frames final : public wire::FrameReader::Sink {
  public:
   explicit Frames(KWHttpConnection& c) : c_(c) {}
-  void onFrame(std::string_view body) override { c_.finishBody(body); }
+  // Frames of a socket replaced while its bytes were being read (a refusal
+  // drops its socket) are nobody's.
+  void onFrame(std::string_view body) override {
+    if (c_.socketGeneration_ == c_.readingGeneration_) c_.finishBody(body);
+  }
   // The stream is out of step: nothing more is read on it.
-  void onBadHeader(const wire::KWMessageHeader&) override { c_.streamOutOfStep(); }
+  void onBadHeader(const wire::KWMessageHeader&) override {
+    if (c_.socketGeneration_ == c_.readingGeneration_) c_.streamOutOfStep();
+  }
 
  private:
   KWHttpConnection& c_;  // owns this sink
@@ -79,6 +85,11 @@ KWHttpConnection::KWHttpConnection(KWSessionEvents& session, SerialQueue& connec
 }
 
 KWHttpConnection::~KWHttpConnection() {
+  // Work queued behind us finds us gone: nothing of ours runs afterwards.
+  connectionQueue_.sync([this] {
+    alive_->store(false);
+    stopTimer();
+  });
   heartBeatTimer_.clean();
   std::unique_ptr<AsyncSocket> socket;
   {
@@ -86,6 +97,12 @@ KWHttpConnection::~KWHttpConnection() {
     socket = std::move(asyncSocket_);
   }
   socket.reset();  // detaches and closes: no event reaches us afterwards
+}
+
+void KWHttpConnection::onQueue(std::function<void()> work) {
+  connectionQueue_.async([alive = alive_, work = std::move(work)] {
+    if (alive->load()) work();
+  });
 }
 
 void KWHttpConnection::makeSocket() {
@@ -99,8 +116,6 @@ void KWHttpConnection::makeSocket() {
   ++socketGeneration_;
   reader_.reset();
   // The new socket has not signed in; the heartbeat waits for its handshake.
-  isConnected_ = false;
-  isSignedIn_ = false;
   heartBeatTimer_.stop();
 }
 
@@ -120,75 +135,133 @@ void KWHttpConnection::setMauth(std::optional<std::string> mauth) {
 void KWHttpConnection::startWithUsername(const std::string& username, const std::string& password, bool onBackGround,
                                          double timeout) {
   if (username.empty() || password.empty()) return;
-  connectionQueue_.async([=, this] {
-    userName_ = username;
-    userPassword_ = password;
-    beginSignIn(onBackGround, timeout);
-  });
+  KWSignInRequest request{{KWCredentials::Form::User, username, password, std::nullopt}, onBackGround,
+                          timeoutOr(timeout, kDefaultSignInTimeoutSeconds)};
+  onQueue([this, request] { signIn(request); });
 }
 
 void KWHttpConnection::startWithToken(const std::string& accessToken, const std::optional<std::string>& refreshToken,
                                       bool onBackGround, double timeout) {
   if (accessToken.empty()) return;
-  connectionQueue_.async([=, this] {
-    accessToken_ = accessToken;
-    refreshToken_ = refreshToken;
-    beginSignIn(onBackGround, timeout);
+  KWSignInRequest request{{KWCredentials::Form::Token, accessToken, "", refreshToken}, onBackGround,
+                          timeoutOr(timeout, kDefaultSignInTimeoutSeconds)};
+  onQueue([this, request] { signIn(request); });
+}
+
+void KWHttpConnection::signIn(KWSignInRequest request) { run(machine_.signIn(std::move(request))); }
+
+void KWHttpConnection::run(const KWSignInSteps& steps) {
+  for (const KWSignInStep& step : steps) carryOut(step);
+}
+
+void KWHttpConnection::carryOut(const KWSignInStep& step) {
+  switch (step.action) {
+    case KWSignInAction::CancelReconnect:
+      session_.cancelReconnect();
+      break;
+    case KWSignInAction::SetRetry:
+      session_.setIsRetry(step.flag);
+      break;
+    case KWSignInAction::ArmTimer:
+      armTimer(step.seconds);
+      break;
+    case KWSignInAction::StopTimer:
+      stopTimer();
+      break;
+    case KWSignInAction::Walk:
+      makeSocket();
+      gHostIndex = 0;
+      session_.changeState(KWStateConnecting);
+      startWithServer();
+      break;
+    case KWSignInAction::NextHost:
+      startWithServer();
+      break;
+    case KWSignInAction::ConnectPrimary:
+      makeSocket();
+      connectSoon(CoreHelper::host(), static_cast<uint16_t>(CoreHelper::port()));
+      break;
+    case KWSignInAction::Handshake:
+      sendHandshake(step.credential);
+      break;
+    case KWSignInAction::DropSocket:
+      makeSocket();
+      break;
+    case KWSignInAction::Idle:
+      HostsManager::sharedInstance()->reset();
+      heartBeatTimer_.stop();
+      session_.setIsConnected(false);
+      session_.changeState(KWStateDisconnected);
+      break;
+    case KWSignInAction::Lost: {
+      HostsManager::sharedInstance()->reset();
+      heartBeatTimer_.stop();
+      session_.changeState(KWStateDisconnected);
+      session_.setIsConnected(false);
+      const KChatError error = step.error.value_or(KChatError{kSocketErrorDomain, 0, "", ""});
+      step.flag ? session_.doDisconnection(error) : session_.reportLoss(error);
+      break;
+    }
+    case KWSignInAction::SignedIn:
+      signedIn();
+      break;
+    case KWSignInAction::Answer:
+    case KWSignInAction::Report:
+      session_.doAuthWithError(step.error);
+      break;
+    case KWSignInAction::SendLeave:
+      session_.sendLeave(step.flag, step.seconds);
+      break;
+    case KWSignInAction::JoinLeave:
+      session_.joinLeave(step.flag);
+      break;
+    case KWSignInAction::EndLeave:
+      session_.endLeave(step.flag, step.error.value_or(ConnectionHelper::connectDisconnectedError()));
+      break;
+    case KWSignInAction::Left:
+      // Nothing more is sent on a session the gateway ended.
+      session_.setIsConnected(false);
+      break;
+    case KWSignInAction::ForgetGatewayCredential:
+      setMauth(std::nullopt);
+      KWCoreManager::sharedInstance()->update([](KWCoreFields& f) { f.token.reset(); });
+      break;
+  }
+}
+
+void KWHttpConnection::armTimer(double seconds) {
+  stopTimer();
+  attemptTimer_ = connectionQueue_.asyncAfter(timeoutMillis(seconds), [this, alive = alive_, armed = ++timerGeneration_] {
+    if (!alive->load() || armed != timerGeneration_) return;  // gone, or stopped or replaced since
+    attemptTimer_ = 0;
+    run(machine_.timedOut());
   });
 }
 
-void KWHttpConnection::beginSignIn(bool onBackGround, double timeout) {
-  loginTimeout_ = timeout;
-  if (isSignedIn_) {
-    // The gateway has accepted this socket's handshake: there is nothing to
-    // send, and the sign-in is answered at once.
-    session_.doAuthWithError(std::nullopt);
-    return;
-  }
-  // A socket whose handshake is still unanswered, or was refused, carries
-  // the credentials it was opened with, and one still connecting belongs to
-  // an earlier sign-in's walk: the new ones go out on a new socket, with a
-  // timer of their own, and this sign-in's outcome is the one of both.
-  session_.releaseTimer(kSignInTimerTag);
-  makeSocket();
-  isSocketRetry_ = true;
-  gHostIndex = 0;
-  isLogin_ = !onBackGround;
-  awaitingSignIn_ = true;
-  signInInForeground_ = !onBackGround;
-  session_.changeState(KWStateConnecting);
-  startWithServer();
+void KWHttpConnection::stopTimer() {
+  ++timerGeneration_;
+  if (attemptTimer_) connectionQueue_.cancel(attemptTimer_);
+  attemptTimer_ = 0;
 }
 
 void KWHttpConnection::startWithServer() {
-  if (isConnected_) return;
   const auto hosts = CoreHelper::hosts();
   const int index = gHostIndex.load();
   if (index >= static_cast<int>(hosts.size())) {
-    isSocketRetry_ = false;
-    session_.changeState(KWStateDisconnected);
-    if (isLogin_) {
-      session_.setIsRetry(false);
-      session_.setRetryConnectTimes(0);
-      isLogin_ = false;
-      // This is the sign-in's outcome: a later reconnection is none.
-      awaitingSignIn_ = false;
-      session_.doAuthWithError(ConnectionHelper::connectDisconnectedError());
-    } else {
-      session_.setIsRetry(true);
-      session_.setRetryConnectTimes(0);
-      session_.doDisconnection(ConnectionHelper::connectAuthError());
-    }
+    run(machine_.walkOver());
     return;
   }
   const HostEntry entry = hosts[static_cast<size_t>(index)];
-  isSocketRetry_ = true;
   gHostIndex = index + 1;
-  const auto port = static_cast<uint16_t>(std::stoi(entry.port.empty() ? "0" : entry.port));
-  // A step queued for a socket that has since been replaced (a new sign-in
-  // took over) is dropped: it would meet the new socket's connect and read
-  // as a host that refused.
-  connectionQueue_.async([this, host = entry.host, port, socket = socketGeneration_] {
+  connectSoon(entry.host, static_cast<uint16_t>(std::stoi(entry.port.empty() ? "0" : entry.port)));
+}
+
+void KWHttpConnection::connectSoon(const std::string& host, uint16_t port) {
+  // Queued, so that a connect refused at once is reported after the steps
+  // that asked for it. A connect queued for a socket that has since been
+  // replaced (a new sign-in took over) is dropped: it would meet the new
+  // socket's connect and read as a host that refused.
+  onQueue([this, host, port, socket = socketGeneration_] {
     if (socket == socketGeneration_) connectOrClose(host, port);
   });
 }
@@ -205,52 +278,38 @@ bool KWHttpConnection::startWithHost(const std::string& host, uint16_t port) {
   return asyncSocket_->connectToHost(host, port, kConnectTimeout, &error);
 }
 
-void KWHttpConnection::retryConnection() {
-  connectionQueue_.async([this] {
-    makeSocket();  // the old socket is detached first: no close event for it
-    connectOrClose(CoreHelper::host(), static_cast<uint16_t>(CoreHelper::port()));
-  });
+void KWHttpConnection::retryConnection() { run(machine_.reconnect()); }
+
+void KWHttpConnection::reconnectionDue() { run(machine_.reconnectionDue()); }
+
+bool KWHttpConnection::networkChanged(bool reachable) {
+  const KWSignInSteps steps = reachable ? machine_.networkReturned() : machine_.networkLost();
+  run(steps);
+  return reachable && !steps.empty();
 }
 
-void KWHttpConnection::signInTimedOut(bool retry) {
-  // The socket that carried the unanswered handshake goes before anything
-  // else runs here: its late answer must not sign in after the time-out was
-  // reported.
-  awaitingSignIn_ = false;
-  isLogin_ = false;
-  isSocketRetry_ = false;
-  gHostIndex = 0;
-  makeSocket();
-  session_.setIsConnected(false);
-  if (retry)
-    retryConnection();
-  else
-    HostsManager::sharedInstance()->reset();
-}
+void KWHttpConnection::hostLeave(bool logout, double timeout) { run(machine_.leave(logout, timeout)); }
+
+void KWHttpConnection::leaveTimedOut() { run(machine_.leaveTimedOut()); }
 
 void KWHttpConnection::streamOutOfStep() {
   // Whatever waits for a reply on this stream would wait for ever (a reply
   // over the frame cap is one such): the session hears the loss as of any
   // close and fails what is pending, once; then the connection signs in again
   // at once on a new socket.
-  isConnected_ = false;
-  isSignedIn_ = false;
-  heartBeatTimer_.stop();
-  session_.setIsConnected(false);
-  session_.changeState(KWStateDisconnected);
-  session_.doDisconnection({kSocketErrorDomain, 0, "", kStreamOutOfStep});
-  retryConnection();
+  run(machine_.outOfStep({kSocketErrorDomain, 0, "", kStreamOutOfStep}));
 }
 
 void KWHttpConnection::stop() {
-  connectionQueue_.async([this] {
+  onQueue([this] {
     gHostIndex = 0;
+    run(machine_.stop());
     asyncSocket_->disconnect();
   });
 }
 
 void KWHttpConnection::resetPassword(const std::string& password) {
-  connectionQueue_.async([this, password] { userPassword_ = password; });
+  onQueue([this, password] { machine_.resetPassword(password); });
 }
 
 void KWHttpConnection::sendData(std::string data, double timeoutSeconds, int64_t tag) {
@@ -277,75 +336,74 @@ wire::HandshakeHeaders KWHttpConnection::handshakeHeaders() const {
   return {f.clientLanguage, CoreHelper::headerXKversion(), CoreHelper::headerXClientID().value_or("")};
 }
 
-std::string KWHttpConnection::basicAuthorization() const {
+std::string KWHttpConnection::basicAuthorization(const KWCredentials& credentials) {
   const auto key = KWCoreManager::sharedInstance()->fields().encryptKey;
-  return Auth::authWithUsername(userName_, userPassword_, key).value_or("");
+  return Auth::authWithUsername(credentials.name, credentials.password, key).value_or("");
+}
+
+void KWHttpConnection::sendHandshake(KWHandshakeCredential credential) {
+  const auto key = KWCoreManager::sharedInstance()->fields().encryptKey;
+  std::string authorization;
+  std::string refresh;
+  const auto held = credential == KWHandshakeCredential::Gateway ? mauth() : std::nullopt;
+  if (held) {
+    authorization = Auth::authWithMAuth(held->substr(held->find(' ') + 1), key).value_or("");
+  } else {
+    // The credentials the machine names: a host's sign-in sends its own,
+    // never those of an earlier one or the gateway's.
+    const KWCredentials credentials =
+        machine_.credentials(credential == KWHandshakeCredential::Gateway ? KWHandshakeCredential::Kept : credential)
+            .value_or(KWCredentials{});
+    if (credentials.form == KWCredentials::Form::Token) {
+      authorization = Auth::authWithToken(credentials.name, key).value_or("");
+      refresh = credentials.refreshToken.value_or("");
+    } else {
+      authorization = basicAuthorization(credentials);
+    }
+  }
+  writeOwn(wire::KWHandShakeMessage(authorization, refresh, handshakeHeaders()).messageData(), KWWriteTagPacket);
+}
+
+void KWHttpConnection::signedIn() {
+  heartBeatTimer_.start();
+  session_.setIsConnected(true);
+  // Every accepted handshake names its user: one signed in after another
+  // user's session is that user's session, not the last one's.
+  session_.setUserInfo(acceptedUid_);
+  session_.doConnected();
+  if (std::exchange(isFirstConnect_, false))
+    session_.processUnreadMsgAfterLogin();
+  else
+    getUnreadMessage();
 }
 
 // ---- Socket events
 
 void KWHttpConnection::socketDidConnect(const std::string& host, uint16_t port) {
+  const KWSignInState state = machine_.state();
+  if (state != KWSignInState::Walking && state != KWSignInState::Reconnecting) return;
   session_.changeState(KWStateConnecting);
   HostsManager::sharedInstance()->setHost(host);
   HostsManager::sharedInstance()->setPort(port);
-  isLogin_ = false;
-  isConnected_ = true;
-  isSignedIn_ = false;
-  isSocketRetry_ = false;
   gHostIndex = 0;
   reader_.reset();
-  const auto key = KWCoreManager::sharedInstance()->fields().encryptKey;
-  std::string authorization;
-  std::string refresh;
-  if (auto held = mauth()) {
-    authorization = Auth::authWithMAuth(held->substr(held->find(' ') + 1), key).value_or("");
-  } else if (accessToken_) {
-    authorization = Auth::authWithToken(*accessToken_, key).value_or("");
-    refresh = refreshToken_.value_or("");
-  } else {
-    authorization = basicAuthorization();
-  }
-  // Every handshake is timed, not only a connection's first: a sign-in after
-  // a logout or a drop, and every reconnection, end even when the gateway
-  // takes the socket and never answers (the session takes its default for a
-  // time-out that is not a positive finite number).
-  session_.setupTimerWithTimeout(loginTimeout_, kSignInTimerTag);
-  writeOwn(wire::KWHandShakeMessage(authorization, refresh, handshakeHeaders()).messageData(), KWWriteTagPacket);
+  run(machine_.connected());
 }
 
 void KWHttpConnection::socketDidRead(std::string_view data) {
   if (auto counter = trafficCounter()) counter->recordChatResponseBytes(data.size());
+  readingGeneration_ = socketGeneration_;
   reader_.feed(data, *frames_);
+  // What was left of a replaced socket's bytes is not the new socket's start.
+  if (socketGeneration_ != readingGeneration_) reader_.reset();
 }
-
-void KWHttpConnection::socketDidWrite(int64_t tag) { session_.onReceiveSocketWriteTag(tag); }
 
 void KWHttpConnection::socketWriteDidTimeOut(int64_t tag) { session_.doWriteTimeoutCallback(tag); }
 
+void KWHttpConnection::socketDidWrite(int64_t tag) { session_.onReceiveSocketWriteTag(tag); }
+
 void KWHttpConnection::socketDidDisconnect(const std::string& error) {
-  if (isSocketRetry_) {
-    startWithServer();
-    return;
-  }
-  HostsManager::sharedInstance()->reset();
-  // The handshake on this socket, if any, ends with it: the loss is its
-  // outcome (and the reconnect schedule's business), not a later time-out.
-  session_.releaseTimer(kSignInTimerTag);
-  session_.changeState(KWStateDisconnected);
-  isConnected_ = false;
-  isSignedIn_ = false;
-  heartBeatTimer_.stop();
-  session_.setIsConnected(false);
-  session_.doDisconnection({kSocketErrorDomain, 0, "", error});
-  // A sign-in started in the foreground ends with its socket, before a host
-  // answered or after it took the handshake without answering it: nothing
-  // retries it, and its timer went above.
-  if (isLogin_ || (awaitingSignIn_ && signInInForeground_)) {
-    session_.setIsRetry(false);
-    isLogin_ = false;
-    awaitingSignIn_ = false;
-    session_.doAuthWithError(ConnectionHelper::connectDisconnectedError());
-  }
+  run(machine_.closed({kSocketErrorDomain, 0, "", error}));
 }
 
 // ---- Dispatch
@@ -363,22 +421,16 @@ void KWHttpConnection::finishBody(std::string_view body) {
 
 bool KWHttpConnection::dispatchCode(int32_t code) {
   switch (code) {
-    case kCodeHandshakeAgain: {
-      // Never with the gateway's own credential: the kept token or user.
-      const auto key = KWCoreManager::sharedInstance()->fields().encryptKey;
-      const std::string authorization =
-          accessToken_ ? Auth::authWithToken(*accessToken_, key).value_or("") : basicAuthorization();
-      writeOwn(wire::KWHandShakeMessage(authorization, accessToken_ ? refreshToken_.value_or("") : "",
-                                        handshakeHeaders()).messageData(),
-               KWWriteTagPacket);
+    case kCodeHandshakeAgain:
+      // Never with the gateway's own credential: the sign-in's, or the kept ones.
+      run(machine_.handshakeAgain());
       return true;
-    }
     case kCodeExpired1:
     case kCodeExpired2:
-      session_.doAuthWithError(authError("902/903 auth expired"));
+      run(machine_.refused(authError("902/903 auth expired")));
       return true;
     case kCodeUnauthorised:
-      session_.doAuthWithError(authError("401 auth error"));
+      run(machine_.refused(authError("401 auth error")));
       return true;
     default:
       return false;
@@ -406,6 +458,7 @@ void KWHttpConnection::dispatchReply(const KWDormaPacket& p) {
     session_.doPreClose();
   } else if (id == CallbackId::Close || id == CallbackId::Logout) {
     id == CallbackId::Close ? session_.doClose() : session_.doLogout();
+    run(machine_.left());
     asyncSocket_->disconnect();
   } else if (id == CallbackId::FolderCreate) {
     if (auto r = wire::parse<wire::FolderCreateResp>(content); !content.empty() && r.ok())
@@ -479,7 +532,6 @@ void KWHttpConnection::sipReply(const KWDormaPacket& p) {
 }
 
 void KWHttpConnection::handshakeReply(const KWDormaPacket& p) {
-  session_.setIsConnected(true);
   std::optional<kit::Value> reply;
   if (!p.content().empty()) {
     auto json = kit::Value::parseJson(p.content());
@@ -499,11 +551,15 @@ void KWHttpConnection::handshakeReply(const KWDormaPacket& p) {
     const int errorCode = value == kHandshakeDenied   ? KChatErrorHandshakeDenied
                           : value == kHandshakeRefused ? KChatErrorHandshakeRefused
                                                        : KChatErrorAuth;
-    awaitingSignIn_ = false;
-    session_.doAuthWithError(KChatError{kKChatErrorDomain, errorCode, "", text});
+    run(machine_.refused(KChatError{kKChatErrorDomain, errorCode, "", text}));
     return;
   }
   if (p.uid().empty()) return;
+  const KWSignInState state = machine_.state();
+  // Only the answer to a handshake on this socket signs in: the session is
+  // told it is connected only once the gateway has taken the credentials.
+  if (state != KWSignInState::Handshaking && state != KWSignInState::SignedIn && state != KWSignInState::Leaving)
+    return;
   if (reply) getServiceConfig(*reply);
   const std::string token = "MAuth " + p.text();
   setMauth(token);
@@ -511,25 +567,8 @@ void KWHttpConnection::handshakeReply(const KWDormaPacket& p) {
     f.token = token;
     f.userId = p.uid();
   });
-  heartBeatTimer_.start();
-  isSignedIn_ = true;
-  const bool endsSignIn = std::exchange(awaitingSignIn_, false);
-  if (isFirstConnect_) {
-    session_.setUserInfo(p.uid());
-    isFirstConnect_ = false;
-    session_.doConnected();
-    session_.processUnreadMsgAfterLogin();  // tells the host the sign-in succeeded
-  } else {
-    session_.doConnected();
-    // A later sign-in on the same connection is reported like the first; a
-    // reconnection's outcome is the connection itself, and its handshake's
-    // timer goes.
-    if (endsSignIn)
-      session_.doAuthWithError(std::nullopt);
-    else
-      session_.releaseTimer(kSignInTimerTag);
-    getUnreadMessage();
-  }
+  acceptedUid_ = p.uid();
+  run(machine_.accepted());
 }
 
 void KWHttpConnection::getServiceConfig(const kit::Value& reply) {
@@ -546,7 +585,8 @@ void KWHttpConnection::getServiceConfig(const kit::Value& reply) {
 
 void KWHttpConnection::getUnreadMessage() {
   const auto held = mauth();
-  const std::string authorization = held ? *held : basicAuthorization();
+  const std::string authorization =
+      held ? *held : basicAuthorization(machine_.credentials(KWHandshakeCredential::Kept).value_or(KWCredentials{}));
   writeOwn(wire::KWGetItemUnreadMessage::initWithAuth(authorization).messageData(), KWWriteTagUnread);
 }
 

@@ -4,12 +4,14 @@
 // the gateway host list until a socket connects, signs in with a handshake,
 // keeps the gateway's credential (`mauth`), cuts received bytes into frames
 // and turns every packet into one call on the session, asks for the unread
-// counts after a reconnection, and reports the loss of the socket. A frame
-// header out of step (a reply over the frame cap among them) is reported as
-// such a loss, so nothing waits on the stream for ever, before a new socket
-// signs in again. Every handshake it sends (a sign-in's, a reconnection's) is
-// timed by the session's sign-in timer; one that expires takes the socket of
-// the unanswered handshake with it, so a sign-in or reconnection ends once.
+// counts after a reconnection, and reports the loss of the socket.
+//
+// Whether and how it signs in is decided by its sign-in machine
+// (KWSignInMachine), the one owner of a host's sign-in request, its timer and
+// its one outcome; this class reports every event to the machine and carries
+// out the steps it answers. A frame header out of step (a reply over the
+// frame cap among them) is reported as a loss, so nothing waits on the stream
+// for ever, before a new socket signs in again.
 //
 // Owned by the facade; the session, the SIP relay and the connection queue
 // are owned by the facade too and outlive it. Every socket event and every
@@ -28,6 +30,8 @@
 #include "kit/foundation/Value.h"
 #include "messaging/transport/AsyncSocket.h"
 #include "messaging/transport/KWSessionEvents.h"
+#include "messaging/transport/KWSignInMachine.h"
+#include "messaging/transport/Timeouts.h"
 #include "messaging/wire/Frame.h"
 #include "messaging/wire/PacketMakers.h"
 
@@ -36,8 +40,6 @@ namespace messaging::transport {
 // Socket tags of the connection's own writes.
 inline constexpr int64_t KWWriteTagPacket = 100;
 inline constexpr int64_t KWWriteTagUnread = 0;
-// The sign-in timer's tag in the session's timer table.
-inline constexpr int64_t kSignInTimerTag = -1;
 inline constexpr std::chrono::seconds kConnectTimeout{5};
 inline constexpr std::chrono::seconds kHeartbeatPeriod{240};
 // A heartbeat reply's text longer than this is a new gateway credential.
@@ -71,20 +73,31 @@ class KWHttpConnection final : public AsyncSocketDelegate {
                    std::function<std::vector<std::string>()> enterGroups = {});
   ~KWHttpConnection() override;
 
+  // A host's sign-in; nothing for an empty text (the facade refuses those).
   void startWithUsername(const std::string& username, const std::string& password, bool onBackGround,
                          double timeout);
   void startWithToken(const std::string& accessToken, const std::optional<std::string>& refreshToken,
                       bool onBackGround, double timeout);
+  // The facade's reconnection: at once, to the primary host, in its turn
+  // among the host's requests (connection queue only).
   void retryConnection();
-  // The sign-in timer expired (connection queue): the socket of the
-  // unanswered handshake is dropped without a close event, and with `retry`
-  // a new one signs in again at once.
-  void signInTimedOut(bool retry);
   void stop();
   void resetPassword(const std::string& password);
   // Writes a frame made by the session; nothing for empty bytes.
   void sendData(std::string data, double timeoutSeconds, int64_t tag);
 
+  // The session's reports (connection queue only).
+  // Its scheduled reconnection came due.
+  void reconnectionDue();
+  // The network went, or came back; answers whether a reconnection starts.
+  bool networkChanged(bool reachable);
+  // The host's logout (`logout`; else close), sent in its turn; its time-out
+  // came with no answer.
+  void hostLeave(bool logout, double timeout);
+  void leaveTimedOut();
+
+  // The sign-in's state (connection queue only).
+  KWSignInState signInState() const { return machine_.state(); }
   std::optional<std::string> mauth() const;
   void setMauth(std::optional<std::string> mauth);
 
@@ -101,18 +114,30 @@ class KWHttpConnection final : public AsyncSocketDelegate {
   void socketDidDisconnect(const std::string& error) override;
 
  private:
+  // Runs `work` on the connection queue while this connection lives.
+  void onQueue(std::function<void()> work);
+  // Carries out the machine's steps, in order.
+  void run(const KWSignInSteps& steps);
+  void carryOut(const KWSignInStep& step);
+  void signIn(KWSignInRequest request);
   // A bad frame header: the loss is reported, then a new socket signs in.
   void streamOutOfStep();
-  void beginSignIn(bool onBackGround, double timeout);
   void startWithServer();
   bool startWithHost(const std::string& host, uint16_t port);
   void connectOrClose(const std::string& host, uint16_t port);
+  // The current socket connects to the host once the steps under way are done.
+  void connectSoon(const std::string& host, uint16_t port);
   void makeSocket();
+  void armTimer(double seconds);
+  void stopTimer();
+  void sendHandshake(KWHandshakeCredential credential);
+  void signedIn();
   void writeOwn(const std::string& frame, int64_t tag);
   // Every frame goes out here, counted as chat traffic.
   void writeFrame(std::string frame, std::chrono::milliseconds timeout, int64_t tag);
   wire::HandshakeHeaders handshakeHeaders() const;
-  std::string basicAuthorization() const;
+  // "KBasic ..." of a user and password.
+  static std::string basicAuthorization(const KWCredentials& credentials);
 
   // Dispatch (connection queue)
   void finishBody(std::string_view body);
@@ -134,19 +159,18 @@ class KWHttpConnection final : public AsyncSocketDelegate {
   std::unique_ptr<Frames> frames_;
   KWHeartBeatTimer heartBeatTimer_;
 
+  // Cleared on the connection queue by the destructor: queued work checks it.
+  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+
   // Connection queue only:
   wire::FrameReader reader_;
-  bool isFirstConnect_ = true;
-  bool isConnected_ = false;
-  bool isSignedIn_ = false;  // the gateway accepted the handshake on this socket
-  bool isLogin_ = false;
-  bool isSocketRetry_ = false;
-  bool awaitingSignIn_ = false;  // a sign-in started and no handshake has ended it yet
-  bool signInInForeground_ = false;  // the last sign-in started was not a background one
-  uint64_t socketGeneration_ = 0;    // counts the sockets made: a queued walk step knows its own
-  std::string userName_, userPassword_;
-  std::optional<std::string> accessToken_, refreshToken_;
-  double loginTimeout_ = 0;
+  KWSignInMachine machine_;
+  bool isFirstConnect_ = true;    // no handshake accepted since this connection was made
+  uint64_t socketGeneration_ = 0;  // counts the sockets made: a queued walk step knows its own
+  uint64_t readingGeneration_ = 0;  // the socket whose bytes are being cut into frames
+  uint64_t timerGeneration_ = 0;   // counts the attempt timers armed: a late expiry knows it is stale
+  kit::TimerId attemptTimer_ = 0;
+  std::string acceptedUid_;  // the user of the handshake answer being taken, for the SignedIn step
   mutable std::mutex mauthMutex_;
   std::optional<std::string> mauth_;  // "MAuth <gateway token>"
 };

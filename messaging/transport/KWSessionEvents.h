@@ -38,14 +38,29 @@ class KWSessionEvents {
   virtual bool isReceived() const = 0;
   virtual void setIsRetry(bool retry) = 0;
   virtual void setRetryConnectTimes(int times) = 0;
+  // Drops the scheduled reconnection and starts the schedule over: a road
+  // of the connection's own (a sign-in, a leave, a reconnection at once) takes over.
+  virtual void cancelReconnect() = 0;
+  // The one outcome of a sign-in (none: signed in), or a result code the
+  // gateway put on a packet of the signed-in session.
   virtual void doAuthWithError(const std::optional<KChatError>& error) = 0;
+  // The socket is gone: the host hears the loss, what waited on it fails, and
+  // the session retries on its schedule or goes off-line.
   virtual void doDisconnection(const KChatError& error) = 0;
+  // The same without what follows: the connection ended the socket itself and
+  // makes the next one (or none) on its own.
+  virtual void reportLoss(const KChatError& error) = 0;
   virtual void setIsConnected(bool connected) = 0;
-  virtual void setupTimerWithTimeout(double seconds, int64_t tag) = 0;
-  virtual void releaseTimer(int64_t tag) = 0;
   virtual void setUserInfo(const std::string& uid) = 0;
   virtual void doConnected() = 0;
+  // The first accepted handshake of the connection: the unread counts of every folder are asked.
   virtual void processUnreadMsgAfterLogin() = 0;
+  // A logout (`logout`; else a close) of the host's in its turn: its packet
+  // goes out now, timed; another joins the one under way and hears its
+  // outcome; one that cannot go out (nothing signed in) ends with `error`.
+  virtual void sendLeave(bool logout, double timeout) = 0;
+  virtual void joinLeave(bool logout) = 0;
+  virtual void endLeave(bool logout, const KChatError& error) = 0;
 
   // Writes
   virtual void onReceiveSocketWriteTag(int64_t tag) = 0;

@@ -24,6 +24,9 @@ namespace messaging::transport {
 
 // Ten years.
 inline constexpr double kLongestTimeoutSeconds = 10.0 * 365 * 24 * 60 * 60;
+// A sign-in's time-out when its caller gives 0 or less, NaN or an infinity:
+// the same 50 s as registerApp's sign-in, so that every sign-in ends.
+inline constexpr double kDefaultSignInTimeoutSeconds = 50;
 
 // The time-out an operation runs with: the given one when it is a finite number
 // above 0, else (0, a negative value, NaN or an infinity) the operation's

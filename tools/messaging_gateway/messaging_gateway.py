@@ -8,7 +8,9 @@ made. One asyncio loop serves three gateway ports (the roles of 9090, 8080 and
 443) and an HTTP port ("/app/token", "/gwIpList", "/__control"); the first
 stdout line is "<primary> <wifi> <fallback> <http>".
 
-The gateway checks the handshake headers and Authorization, keeps ordered
+The gateway checks the handshake headers and Authorization (each user its
+own password and user id; an access token signs in the user its device was
+given; a gateway credential the user it was issued to), keeps ordered
 per-folder record stores and answers SyncReq in pages with nextKey/hasNext;
 client changes are filed under a server message id and echoed back. Files
 are held slice by slice: uploads are answered with the slice wanted next (none
@@ -23,9 +25,13 @@ member who joined. Conference commands, notices and service
 packets (sorts 257, 321, 353, 388) are answered; the HTTP port also answers the
 chat-room, group, blacklist, history, push-subscription, unread-number and
 account calls, and "/report" takes log batches.
-Commands posted as JSON to /__control push packets, inject result codes, send
+Commands posted as JSON to /__control push packets, inject result codes, script
+the next handshake's answer ("handshake_answer": a result code 401, 902, 903 or
+901, none of which signs the connection in, or a refusal 600 or 601), send
 bad headers, close, stall or refuse connections (and "accept" them again,
-answered only once the listeners serve), add records and files, and
+answered only once the listeners serve), "reset" all of that to as started
+(every connection closed), report the connections, who signed in on them and
+how many frames wait for answers that flow ("state"), add records and files, and
 script the next file replies (slices left out, added or sent too long), and
 move the gateway's clock on. On the HTTP side, "http_reply" gives a route's
 next reply (with a status of its own when asked), "/echo" (and any held
@@ -210,7 +216,11 @@ class Gateway:
         self.args = args
         self.journal = Journal(args.journal)
         self.decipher = Decipher(args.key)
-        self.users = dict(u.split(":", 1) for u in args.user)
+        # name -> (password, uid): "--user name:password[:uid]", the uid defaulting to --uid
+        self.users = {}
+        for u in args.user:
+            name, password, *uid = u.split(":", 2)
+            self.users[name] = (password, uid[0] if uid else args.uid)
         self.uid = args.uid
         self.clock_offset = 0
         self.device_uids = dict(d.split(":", 1) for d in args.device_uid)  # udid -> uid of its token
@@ -223,6 +233,8 @@ class Gateway:
         self.connections = []
         self.refusing = set()     # roles whose new connections are closed at once
         self.stalled = False
+        self.flowing = None       # set while answers flow (not stalled); made on the loop
+        self.unanswered = 0       # frames read and not yet answered while answers flow
         self.servers = {}
         self.ports = {}
         self.counter = 0
@@ -261,11 +273,11 @@ class Gateway:
         async def answer():
             while True:
                 body = await received.get()
-                while self.stalled:
-                    await asyncio.sleep(0.01)
                 try:
+                    await self.flow().wait()
                     await self.dispatch(conn, body)
                 finally:
+                    self.unanswered -= 1
                     received.task_done()
 
         answering = asyncio.ensure_future(answer())
@@ -279,6 +291,7 @@ class Gateway:
                 body = await reader.readexactly(length)
                 if self.stalled:
                     self.journal.write(event="stalled_frame", role=role, size=length, **self.frame_kind(body))
+                self.unanswered += 1
                 await received.put(body)
         except (asyncio.IncompleteReadError, ConnectionError):
             pass
@@ -286,10 +299,23 @@ class Gateway:
             if not self.stalled:
                 await received.join()  # what came before the close is answered, as it was read
             answering.cancel()
+            self.unanswered -= received.qsize()  # held answers of a closed connection are never given
             self.journal.write(event="disconnect", role=role)
             if conn in self.connections:
                 self.connections.remove(conn)
             writer.close()
+
+    def flow(self):
+        """The event answers wait on: set while they flow, clear while stalled."""
+        if self.flowing is None:
+            self.flowing = asyncio.Event()
+            self.set_stalled(self.stalled)
+        return self.flowing
+
+    def set_stalled(self, stalled):
+        self.stalled = stalled
+        if self.flowing is not None:
+            self.flowing.clear() if stalled else self.flowing.set()
 
     def send(self, conn, packet):
         code = self.take_rule("code")
@@ -377,11 +403,25 @@ class Gateway:
         uid, reason = None, "bad headers"
         if set(headers) == HEADER_NAMES and headers["X-Provider"] == "dorma":
             uid, reason = self.check_auth(auth)
+        scripted = self.take_rule("handshake_answer")
+        if scripted is not None and "code" in scripted:
+            # A result code on the handshake's answer: 401 refuses, 902 and 903
+            # say the credential has expired, 901 asks for the handshake again.
+            # None of them signs the connection in.
+            self.journal.write(event="handshake_result", code=scripted["code"], would_be=uid)
+            p = self.packet(273, "01")
+            p.code = scripted["code"]
+            conn["writer"].write(self.frame(p))
+            return
+        if scripted is not None:
+            uid, reason = None, "refused as asked"
         if uid is None:
-            code = int(self.args.refuse_code)
+            code = int(scripted["handshakeCode"]) if scripted is not None else int(self.args.refuse_code)
+            self.journal.write(event="handshake_result", handshakeCode=code, reason=reason)
             self.send(conn, self.packet(273, "01", content=json.dumps(
                 {"handshakeCode": code, "content": reason}).encode()))
             return
+        self.journal.write(event="handshake_result", uid=uid)
         conn["uid"] = uid
         token = secrets.token_hex(8)
         self.gateway_tokens[token] = uid
@@ -396,9 +436,10 @@ class Gateway:
             return None, "undecipherable"
         if scheme == "KBasic":
             parts = plain.split(":")
-            if len(parts) == 3 and self.users.get(parts[0]) == parts[1] and len(parts[2]) == 32:
+            known = self.users.get(parts[0]) if len(parts) == 3 else None
+            if known and known[0] == parts[1] and len(parts[2]) == 32:
                 self.journal.write(event="kbasic", user=parts[0], key_length=len(parts[2]))
-                return self.uid, ""
+                return known[1], ""
             return None, "bad user or password"
         if scheme == "KOAuth":
             return (self.access_tokens.get(plain), "") if plain in self.access_tokens else (None, "bad token")
@@ -745,6 +786,29 @@ class Gateway:
                 c["writer"].write(self.frame(self.packet(257, "", content=resp.SerializeToString())))
         elif what == "code":
             self.rules.append({"kind": "code", "code": int(command["code"])})
+        elif what == "handshake_answer":
+            # The next handshake's answer, whatever it carries: a result code
+            # ("code": 401, 902, 903 or 901) or a refusal ("handshakeCode": 600 or 601).
+            rule = {"kind": "handshake_answer"}
+            if "code" in command:
+                rule["code"] = int(command["code"])
+            else:
+                rule["handshakeCode"] = int(command["handshakeCode"])
+            self.rules.append(rule)
+        elif what == "reset":
+            # As started: every connection closed, nothing scripted, held or
+            # refused, every listener serving (answered once they serve).
+            self.rules.clear()
+            self.set_stalled(False)
+            self.refusing = set()
+            self.args.refuse_code = "600"
+            for released in self.held:
+                released.set()
+            self.held.clear()
+            self.holding.clear()
+            for c in list(self.connections):
+                c["writer"].close()
+            return {"then": self.reopen(list(self.servers))}
         elif what == "bad_header":
             for c in targets:
                 c["writer"].write(bytes.fromhex(command["header"]))
@@ -755,7 +819,7 @@ class Gateway:
             for c in list(self.connections):
                 c["writer"].close()
         elif what == "stall":
-            self.stalled = bool(command.get("on", True))
+            self.set_stalled(bool(command.get("on", True)))
         elif what == "refuse_code":
             self.args.refuse_code = str(command["code"])
         elif what == "heartbeat_text":
@@ -821,6 +885,9 @@ class Gateway:
         else:
             return {"error": "unknown command"}
         return {"connections": len(self.connections), "signed_in": sum(1 for c in self.connections if c["uid"]),
+                "uids": [c["uid"] for c in self.connections if c["uid"]],
+                # Frames read that wait for their answers while answers flow (held ones do not count).
+                "busy": 0 if self.stalled else self.unanswered,
                 "folders": {f: len(r) for f, r in self.folders.items()}}
 
     async def reopen(self, roles, late=0.0):
@@ -907,10 +974,11 @@ class Gateway:
 
     def route(self, method, target, headers, body):
         path = urllib.parse.urlsplit(target).path
+        if path == "/__control":
+            # A test's own commands are not journalled: the journal is what the client did.
+            return 200, self.control(json.loads(body or b"{}"))
         self.journal.write(event="http", method=method, path=path,
                            authorization=mask(headers.get("authorization", "")))
-        if path == "/__control":
-            return 200, self.control(json.loads(body or b"{}"))
         if path == "/gwIpList":
             return 200, self.args.host_list
         if path == "/app/token" and method == "POST":
@@ -984,7 +1052,8 @@ async def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--key", help="PEM private key that deciphers the sign-in credential")
-    parser.add_argument("--user", action="append", default=[], help="user:password accepted by KBasic")
+    parser.add_argument("--user", action="append", default=[],
+                        help="user:password[:uid] accepted by KBasic (the uid defaults to --uid)")
     parser.add_argument("--uid", default="10086")
     parser.add_argument("--device-uid", action="append", default=[],
                         help="udid:uid: the user a token request from that device signs in as")

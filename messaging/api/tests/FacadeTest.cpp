@@ -87,9 +87,80 @@ TEST_F(FacadeTest, InitChecksItsArgumentsAndRunsOnce) {
   ASSERT_TRUE(sdk_->init((dir_ / "cache").string(), 1, "ch", "c3", "1.0", "EN", delegate_, &error));
   EXPECT_TRUE(sdk_->init((dir_ / "file").string(), 2, "other", "c4", "2.0", "CN", delegate_, &error));
   EXPECT_EQ(transport::KWCoreManager::sharedInstance()->fields().clientId, "c3") << "a second init changes nothing";
-  EXPECT_FALSE(sdk_->kchatLogin(std::nullopt, "p", false, 10, &error));
-  EXPECT_EQ(error->code, 11);
-  EXPECT_TRUE(sdk_->kchatLogin("", "", false, 10, &error)) << "present but empty passes";
+}
+
+// A sign-in the facade takes is answered once; one it cannot take (an absent
+// or empty text, which the connection never signs in with, or no connection
+// before init) is refused at once instead of left unanswered for ever.
+TEST_F(FacadeTest, ASignInThatCannotGoOutIsRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<bool(KChatSDK&, Error*)> signIn;
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"no user", [](KChatSDK& s, Error* e) { return s.kchatLogin(std::nullopt, "p", false, 10, e); }, 11,
+       "username or password is null"},
+      {"empty user", [](KChatSDK& s, Error* e) { return s.kchatLogin("", "p", false, 10, e); }, 11,
+       "username or password is null"},
+      {"empty password", [](KChatSDK& s, Error* e) { return s.kchatLogin("u", "", true, 10, e); }, 11,
+       "username or password is null"},
+      {"no token", [](KChatSDK& s, Error* e) { return s.kchatLoginWithToken(std::nullopt, "r", false, 10, e); }, 11,
+       "token is null"},
+      {"empty token", [](KChatSDK& s, Error* e) { return s.kchatLoginWithToken("", "r", false, 10, e); }, 11,
+       "token is null"},
+      {"before init", [](KChatSDK& s, Error* e) { return s.kchatLogin("u", "p", false, 10, e); }, 13,
+       "KChat instance not running"},
+  };
+  for (const Case& c : cases) {
+    Error error;
+    EXPECT_FALSE(c.signIn(*sdk_, &error)) << c.name;
+    ASSERT_TRUE(error) << c.name;
+    EXPECT_EQ(error->code, c.code) << c.name;
+    EXPECT_EQ(error->description, c.text) << c.name;
+  }
+  std::filesystem::create_directories(dir_ / "cache");
+  Error error;
+  ASSERT_TRUE(sdk_->init((dir_ / "cache").string(), 1, "ch", "c", "1.0", "EN", delegate_, &error));
+  for (const Case& c : cases)
+    if (c.code == 11) EXPECT_FALSE(c.signIn(*sdk_, &error)) << c.name << ", after init";
+  sdk_->kchatGetRunningTaskInfo();
+  EXPECT_TRUE(gateway_->journal("connect").empty()) << "a refused sign-in went out";
+  EXPECT_EQ(delegate_->countPrefix("auth:"), 0u) << delegate_->dump();
+}
+
+// The host reconnects and at once logs out (here from inside a message's
+// outcome, so that both pass the facade's guard while still signed in): the
+// logout comes after the reconnection, which gives way to it, and the
+// connection stays down however long the clock runs on.
+TEST_F(FacadeTest, AReconnectionThenALogoutEndSignedOut) {
+  registered();
+  const size_t connected = delegate_->count("connected");
+  const auto heard = delegate_->onSendMsg;
+  std::atomic<bool> asked{false};
+  delegate_->onSendMsg = [&, heard](KChatSDK* sdk, int64_t tag, int64_t time, const std::optional<std::string>& id,
+                                    const Error& e) {
+    heard(sdk, tag, time, id, e);
+    if (asked.exchange(true)) return;
+    sdk_->kchatReconnect();
+    sdk_->kchatLogout(10);
+  };
+  Error error;
+  ASSERT_TRUE(sdk_->kchatSendMsg("bob", "bye", "", 1, 1, 1, 30, &error));
+  ASSERT_TRUE(delegate_->waitFor("logout:31")) << dump();
+  // Every tick of the reconnection schedule passes; a reconnection that did
+  // not give way would be signed in within the second after one.
+  for (int i = 0; i < 4; ++i) {
+    clock_->advance(std::chrono::seconds(30));
+    EXPECT_FALSE(delegate_->waitFor("connected", connected + 1, std::chrono::seconds(1))) << dump();
+  }
+  const auto state = kit::Value::parseJson(gateway_->control(R"({"command": "state"})"));
+  ASSERT_TRUE(state.ok());
+  EXPECT_EQ(state.value()["signed_in"].intOr(-1), 0) << dump();
+  EXPECT_FALSE(sdk_->isRunning(nullptr));
+  EXPECT_EQ(delegate_->count("connected"), connected) << dump();
+  EXPECT_EQ(delegate_->countPrefix("logout:"), 1u) << dump();
 }
 
 TEST_F(FacadeTest, ThumbnailsUpToTheLimitAreValid) {

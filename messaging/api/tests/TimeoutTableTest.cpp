@@ -397,17 +397,26 @@ TEST_F(TimeoutTableTest, EverySignInHearsItsAnswerOrItsTimeOutOnce) {
   gateway_->control(R"({"command": "stall", "on": false})");
 }
 
-// A sign-in while signed in is answered at once, without a handshake; a
-// second registration after a logout signs in on the same facade and, its
-// handshake held, ends by the registration's 50 s time-out once.
+// A sign-in while signed in with other credentials (a password after the
+// registration's token) signs in with them; one with the credentials of the
+// session signed in now is answered at once, without a handshake. A second
+// registration after a logout signs in on the same facade and, its handshake
+// held, ends by the registration's 50 s time-out once.
 TEST_F(TimeoutTableTest, ASignInWhileSignedInAndASecondRegistrationEachEndOnce) {
   auto handshakes = [this] { return gateway_->journal("handshake").size(); };
-  const size_t before = handshakes(), answers = delegate_->count("auth:ok");
+  size_t before = handshakes(), answers = delegate_->count("auth:ok");
   Error error;
   ASSERT_TRUE(sdk_->kchatLogin(testing::GatewayStandIn::kUser, testing::GatewayStandIn::kPassword, false, 10, &error));
   ASSERT_TRUE(until([&] { return delegate_->count("auth:ok") == answers + 1; })) << dump();
   settle();
-  EXPECT_EQ(handshakes(), before);
+  EXPECT_EQ(handshakes(), before + 1) << "other credentials go out";
+  EXPECT_EQ(gateway_->journal("kbasic").size(), 1u);
+  before = handshakes();
+  answers = delegate_->count("auth:ok");
+  ASSERT_TRUE(sdk_->kchatLogin(testing::GatewayStandIn::kUser, testing::GatewayStandIn::kPassword, false, 10, &error));
+  ASSERT_TRUE(until([&] { return delegate_->count("auth:ok") == answers + 1; })) << dump();
+  settle();
+  EXPECT_EQ(handshakes(), before) << "the session's own credentials are answered at once";
   EXPECT_EQ(sdk_->stateManager()->state(), transport::KWStateConnected);
 
   const size_t lost = delegate_->count("disconnect");
@@ -431,10 +440,12 @@ TEST_F(TimeoutTableTest, ASignInWhileSignedInAndASecondRegistrationEachEndOnce) 
 }
 
 // The facade's own reconnection, and the automatic one after a drop, against
-// a gateway that holds the handshake: each attempt ends by the sign-in's
-// time-out (error 32, state idle) and a new attempt starts at once, so the
-// state never stays "connecting"; once the gateway answers, the session is
-// connected again.
+// a gateway that holds the handshake: each attempt ends by its time-out as a
+// loss of the connection (onDisconnect, state idle), and the next follows on
+// the reconnection schedule, never as a sign-in outcome: a reconnection
+// answers no request of the host's, so the state never stays "connecting" and
+// the host hears no sign-in it did not ask for. Once the gateway answers, the
+// session is connected again.
 TEST_F(TimeoutTableTest, AReconnectionWhoseHandshakeIsHeldEndsAndTriesAgain) {
   auto heldHandshakes = [this] {
     size_t n = 0;
@@ -442,13 +453,19 @@ TEST_F(TimeoutTableTest, AReconnectionWhoseHandshakeIsHeldEndsAndTriesAgain) {
     return n;
   };
   const auto timeout = std::chrono::milliseconds(static_cast<int64_t>(KChatSDK::kRegisterLoginTimeoutSeconds * 1000));
-  enum class Start { FacadeReconnect, DropWithRetry };
-  for (const Start start : {Start::FacadeReconnect, Start::DropWithRetry}) {
-    const std::string row = start == Start::FacadeReconnect ? "the facade's reconnection" : "after a drop";
+  struct Start {
+    const char* name;
+    bool drop;  // else the facade's reconnection
+    // The schedule's waits after the first and the second time-out.
+    std::chrono::seconds next, then;
+  };
+  const Start starts[] = {{"the facade's reconnection", false, 4s, 8s}, {"after a drop", true, 8s, 10s}};
+  for (const Start& start : starts) {
+    const std::string row = start.name;
     gateway_->control(R"({"command": "stall"})");
-    const size_t held = heldHandshakes(), expiries = delegate_->count("auth:32"),
+    const size_t held = heldHandshakes(), auths = delegate_->countPrefix("auth:"),
                  connected = delegate_->count("connected");
-    if (start == Start::FacadeReconnect) {
+    if (!start.drop) {
       sdk_->kchatReconnect();
     } else {
       // The facade's reconnection left retry on: the drop is retried after 4 s.
@@ -460,20 +477,27 @@ TEST_F(TimeoutTableTest, AReconnectionWhoseHandshakeIsHeldEndsAndTriesAgain) {
     }
     ASSERT_TRUE(until([&] { return heldHandshakes() == held + 1; })) << row << "\n" << dump();
     EXPECT_EQ(sdk_->stateManager()->state(), transport::KWStateConnecting) << row;
+    const size_t lost = delegate_->count("disconnect");
     clock_->advance(timeout - 1s);
     settle();
-    EXPECT_EQ(delegate_->count("auth:32"), expiries) << row << ": expired early\n" << dump();
+    EXPECT_EQ(delegate_->count("disconnect"), lost) << row << ": expired early\n" << dump();
     clock_->advance(1s);
-    ASSERT_TRUE(until([&] { return delegate_->count("auth:32") == expiries + 1; })) << row << "\n" << dump();
-    // Tried again at once, and that attempt is timed too.
+    ASSERT_TRUE(until([&] { return delegate_->count("disconnect") == lost + 1; })) << row << "\n" << dump();
+    ASSERT_TRUE(until([&] { return sdk_->stateManager()->state() == transport::KWStateDisconnected; })) << row;
+    // The next attempt on the schedule, and that attempt is timed too.
+    clock_->advance(start.next - 1s);
+    settle();
+    EXPECT_EQ(heldHandshakes(), held + 1) << row << ": retried early\n" << dump();
+    clock_->advance(1s);
     ASSERT_TRUE(until([&] { return heldHandshakes() == held + 2; })) << row << "\n" << dump();
     clock_->advance(timeout);
-    ASSERT_TRUE(until([&] { return delegate_->count("auth:32") == expiries + 2; })) << row << "\n" << dump();
+    ASSERT_TRUE(until([&] { return delegate_->count("disconnect") == lost + 2; })) << row << "\n" << dump();
+    clock_->advance(start.then);
     ASSERT_TRUE(until([&] { return heldHandshakes() == held + 3; })) << row << "\n" << dump();
     gateway_->control(R"({"command": "stall", "on": false})");
     ASSERT_TRUE(until([&] { return delegate_->count("connected") == connected + 1; })) << row << "\n" << dump();
     settle();
-    EXPECT_EQ(delegate_->count("auth:32"), expiries + 2) << row;
+    EXPECT_EQ(delegate_->countPrefix("auth:"), auths) << row << ": a reconnection answered as a sign-in\n" << dump();
     ASSERT_TRUE(until([&] { return sdk_->stateManager()->state() == transport::KWStateConnected; })) << row;
     ASSERT_TRUE(until([&] { return sdk_->isRunning(nullptr); })) << row;
   }
@@ -567,10 +591,10 @@ TEST_F(TimeoutTableTest, ASignInNoHostTookHearsNothingMoreWhenAReconnectionSucce
 }
 
 // Two sign-ins in a row (a second tap), the second most often before the
-// first's socket has connected: the second takes over on a socket of its own
-// and the pair ends signed in, on a fresh facade as after a logout, never
-// with an error.
-TEST_F(TimeoutTableTest, TwoSignInsInARowEndSignedInOnce) {
+// first's socket has connected: the second waits for the first, which signs
+// in, and is then answered at once; each tap hears its own outcome, on a
+// fresh facade as after a logout, never an error.
+TEST_F(TimeoutTableTest, TwoSignInsInARowEachEndSignedIn) {
   for (const bool fresh : {true, false}) {
     for (int round = 0; round < 3; ++round) {
       const std::string row = std::string(fresh ? "fresh facade" : "after a logout") + ", round " +
@@ -589,17 +613,12 @@ TEST_F(TimeoutTableTest, TwoSignInsInARowEndSignedInOnce) {
         ASSERT_TRUE(sdk_->kchatLogin(testing::GatewayStandIn::kUser, testing::GatewayStandIn::kPassword, false, 20,
                                      &error))
             << row;
-      ASSERT_TRUE(until([&] { return delegate_->countPrefix("auth:") > auths; })) << row << "\n" << dump();
+      ASSERT_TRUE(until([&] { return delegate_->countPrefix("auth:") == auths + 2; })) << row << "\n" << dump();
       clock_->advance(std::chrono::minutes(2));
       settle();
-      // One outcome when the second took over, two when the first had
-      // already signed in (the second is then answered at once): never an
-      // error.
-      const size_t signedIn = delegate_->count("auth:ok") - answers;
-      EXPECT_GE(signedIn, 1u) << row << "\n" << dump();
-      EXPECT_LE(signedIn, 2u) << row << "\n" << dump();
-      EXPECT_EQ(delegate_->countPrefix("auth:") - auths, signedIn) << row << "\n" << dump();
-      EXPECT_EQ(sdk_->stateManager()->state(), transport::KWStateConnected) << row;
+      EXPECT_EQ(delegate_->count("auth:ok"), answers + 2) << row << "\n" << dump();
+      EXPECT_EQ(delegate_->countPrefix("auth:"), auths + 2) << row << "\n" << dump();
+      EXPECT_EQ(sdk_->stateManager()->state(), transport::KWStateConnected) << row << "\n" << dump();
     }
   }
 }

@@ -4,6 +4,9 @@
 // counts and the heartbeat.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/tests/TempRoot.h"
@@ -56,7 +59,7 @@ class ConnectionTest : public ::testing::Test {
   }
   void signedIn() {
     signIn();
-    ASSERT_TRUE(session_.waitFor("unreadAfterLogin")) << dump();
+    ASSERT_TRUE(session_.waitFor("auth:ok")) << dump();
   }
   std::string dump() const {
     std::string out;
@@ -84,7 +87,7 @@ GatewayKeys* ConnectionTest::keys_ = nullptr;
 TEST_F(ConnectionTest, SignInDeciphersToUserPasswordAndKey) {
   signedIn();
   const auto calls = session_.calls();
-  for (const char* expected : {"state:4", "timer:-1", "isConnected:1", "user:10086", "connected"})
+  for (const char* expected : {"state:4", "isConnected:1", "user:10086", "connected", "auth:ok"})
     EXPECT_NE(std::find(calls.begin(), calls.end(), expected), calls.end()) << expected << "\n" << dump();
   const auto basic = gateway_->journal("kbasic");
   ASSERT_EQ(basic.size(), 1u);
@@ -102,19 +105,30 @@ TEST_F(ConnectionTest, SignInDeciphersToUserPasswordAndKey) {
   EXPECT_EQ(gateway_->journalText().find(mauth->substr(6)), std::string::npos) << "token in the journal";
 }
 
+// Each refusal is the sign-in's one outcome: its socket goes, the state is
+// idle, and nothing retries credentials the gateway refused.
 TEST_F(ConnectionTest, EveryRefusedHandshakeIsAnAuthError) {
   const std::pair<int, const char*> cases[] = {{600, "auth:14 bad user or password"},
                                                {601, "auth:15 bad user or password"},
                                                {599, "auth:16 bad user or password"}};
-  size_t round = 0;
   for (const auto& [code, expected] : cases) {
     gateway_->control(R"({"command": "refuse_code", "code": )" + std::to_string(code) + "}");
-    signIn("wrong");
+    signIn("wrong", true);
     EXPECT_TRUE(session_.waitFor(expected)) << code << "\n" << dump();
-    EXPECT_EQ(session_.count("connected"), 0u);
-    connection_->stop();
-    ASSERT_TRUE(session_.waitFor("disconnection", ++round)) << dump();
+    queue_->sync([] {});
+    EXPECT_EQ(session_.state(), KWStateDisconnected) << code;
+    EXPECT_EQ(session_.calls().back(), expected) << dump();
+    ASSERT_TRUE(kit::RunLoop::main().runUntil(
+        [&] { return kit::Value::parseJson(gateway_->control(R"({"command": "state"})")).value()["connections"].intOr(1) == 0; },
+        std::chrono::seconds(20)))
+        << "the refused socket stayed\n" << dump();
   }
+  EXPECT_EQ(session_.count("connected"), 0u);
+  EXPECT_EQ(session_.count("auth:ok"), 0u);
+  std::string lastRetry;
+  for (const auto& c : session_.calls())
+    if (c.rfind("retry:", 0) == 0) lastRetry = c;
+  EXPECT_EQ(lastRetry, "retry:0") << "a refused background sign-in is not retried\n" << dump();
 }
 
 TEST_F(ConnectionTest, ResultCodesEndAnyPacketsHandling) {
@@ -141,9 +155,10 @@ TEST_F(ConnectionTest, OutOfStepHeadersAreReportedAsALossThenSignInAgainWithTheG
   ASSERT_EQ(handshakes.size(), 4u);
   for (size_t i = 1; i < handshakes.size(); ++i)
     EXPECT_EQ(handshakes[i]["authorization"].textOr("").rfind("MAuth ***(", 0), 0u) << i;
-  EXPECT_EQ(session_.count("timer:-1"), 4u) << "every handshake is timed";
-  // Each loss is told once, so what waited on the stream ends.
-  EXPECT_EQ(session_.count("disconnection"), 3u) << dump();
+  // Each loss is told once, so what waited on the stream ends; the new socket
+  // is the connection's own, not a retry on the schedule.
+  EXPECT_EQ(session_.count("loss"), 3u) << dump();
+  EXPECT_EQ(session_.count("disconnection"), 0u) << dump();
 }
 
 TEST_F(ConnectionTest, HostWalkTriesTheWifiPortOnlyOnWifi) {
@@ -158,19 +173,28 @@ TEST_F(ConnectionTest, HostWalkTriesTheWifiPortOnlyOnWifi) {
     ASSERT_EQ(connects.size(), round);
     EXPECT_EQ(connects.back()["role"].textOr(""), role) << net;
     EXPECT_EQ(HostsManager::sharedInstance()->port(), std::string(role) == "wifi" ? gateway_->wifi() : gateway_->fallback());
-    connection_->stop();
+    gateway_->control(R"({"command": "close"})");
     ASSERT_TRUE(session_.waitFor("disconnection", round)) << dump();
   }
 }
 
 TEST_F(ConnectionTest, NoHostAnsweringEndsTheSignIn) {
   gateway_->control(R"({"command": "refuse", "roles": ["primary", "wifi", "fallback"]})");
+  auto lastRetry = [&] {
+    std::string last;
+    for (const auto& c : session_.calls())
+      if (c.rfind("retry:", 0) == 0) last = c;
+    return last;
+  };
   signIn();
   ASSERT_TRUE(session_.waitFor("auth:31 network disconnected")) << dump();
-  EXPECT_EQ(session_.count("retry:0"), 1u);
+  EXPECT_EQ(lastRetry(), "retry:0");
+  // A background sign-in is not answered by the walk: it waits for its
+  // reconnections (and its timer), and the loss is told with error 35.
   signIn(GatewayStandIn::kPassword, true);
   ASSERT_TRUE(session_.waitFor("disconnection:35")) << dump();
-  EXPECT_EQ(session_.count("retry:1"), 1u);
+  EXPECT_EQ(lastRetry(), "retry:1");
+  EXPECT_EQ(session_.count("auth:31 network disconnected"), 1u) << dump();
   EXPECT_EQ(session_.count("connected"), 0u);
 }
 
@@ -184,6 +208,8 @@ TEST_F(ConnectionTest, AConnectRefusedAtOnceMovesTheWalkOn) {
   EXPECT_EQ(session_.count("connected"), 0u);
 }
 
+// A later sign-in is the host's: it sends the credentials it was given, not
+// the gateway's credential of the session before, and is answered like the first.
 TEST_F(ConnectionTest, CloseIsReportedOnceAndALaterSignInIsReportedAgain) {
   signedIn();
   gateway_->control(R"({"command": "close"})");
@@ -191,19 +217,19 @@ TEST_F(ConnectionTest, CloseIsReportedOnceAndALaterSignInIsReportedAgain) {
   EXPECT_EQ(session_.count("disconnection"), 1u);
   EXPECT_EQ(session_.state(), KWStateDisconnected);
   signIn();
-  ASSERT_TRUE(session_.waitFor("auth:ok")) << dump();
+  ASSERT_TRUE(session_.waitFor("auth:ok", 2)) << dump();
   EXPECT_EQ(session_.count("connected"), 2u);
   EXPECT_EQ(session_.count("unreadAfterLogin"), 1u);
-  EXPECT_EQ(session_.count("timer:-1"), 2u) << "the later sign-in's handshake is timed too";
   const auto handshakes = gateway_->journal("handshake");
   ASSERT_EQ(handshakes.size(), 2u);
-  EXPECT_EQ(handshakes[1]["authorization"].textOr("").rfind("MAuth ***(", 0), 0u);
+  EXPECT_EQ(handshakes[1]["authorization"].textOr("").rfind("KBasic ***(", 0), 0u);
+  EXPECT_EQ(gateway_->journal("kbasic").size(), 2u);
 }
 
-// A sign-in after a refused handshake, on the socket the gateway kept, sends
-// its own credentials on a new socket and is answered by that handshake. A
-// sign-in while the gateway has accepted the handshake is answered at once:
-// no handshake, no state change.
+// A sign-in after a refused handshake sends its own credentials on a new
+// socket and is answered by that handshake. A sign-in with the credentials the
+// gateway accepted on the socket signed in now is answered at once: no
+// handshake, no state change.
 TEST_F(ConnectionTest, ASignInIsAnsweredWhetherRefusedOrSignedInBefore) {
   gateway_->control(R"({"command": "refuse_code", "code": 600})");
   signIn("wrong");
@@ -213,7 +239,6 @@ TEST_F(ConnectionTest, ASignInIsAnsweredWhetherRefusedOrSignedInBefore) {
   const auto basic = gateway_->journal("kbasic");
   ASSERT_EQ(basic.size(), 1u) << "the right password went out\n" << dump();
   EXPECT_EQ(gateway_->journal("handshake").size(), 2u);
-  EXPECT_EQ(session_.count("timer:-1"), 2u);
 
   const size_t connecting = session_.count("state:4"), idle = session_.count("state:1");
   signIn();
@@ -222,7 +247,6 @@ TEST_F(ConnectionTest, ASignInIsAnsweredWhetherRefusedOrSignedInBefore) {
   EXPECT_EQ(session_.count("state:4"), connecting) << dump();
   EXPECT_EQ(session_.count("state:1"), idle) << dump();
   EXPECT_EQ(gateway_->journal("handshake").size(), 2u);
-  EXPECT_EQ(session_.count("timer:-1"), 2u);
   EXPECT_EQ(session_.count("auth:14 bad user or password"), 1u);
 }
 
@@ -285,16 +309,19 @@ TEST_F(ConnectionTest, HeartbeatEvery240SecondsRenewsTheCredential) {
   const auto first = connection_->mauth();
   gateway_->control(R"({"command": "heartbeat_text", "text": "abcdefghij"})");  // 10: kept
   clock.advance(std::chrono::seconds(240));
-  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return gateway_->journal("packet").size() >= 2; },
-                                            std::chrono::seconds(20)));
+  // The beat was written by the advance (the timer is the main run loop's);
+  // what follows is the socket's and the gateway's.
+  auto eventually = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  ASSERT_TRUE(eventually([&] { return gateway_->journal("packet").size() >= 2; }));
   flush("beat1");
   EXPECT_EQ(connection_->mauth(), first);
   gateway_->control(R"({"command": "heartbeat_text", "text": "abcdefghijk"})");  // 11: renewed
   clock.advance(std::chrono::seconds(239));
   clock.advance(std::chrono::seconds(1));
-  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return connection_->mauth() == "MAuth abcdefghijk"; },
-                                            std::chrono::seconds(20)))
-      << dump();
+  ASSERT_TRUE(eventually([&] { return connection_->mauth() == "MAuth abcdefghijk"; })) << dump();
 }
 
 }  // namespace

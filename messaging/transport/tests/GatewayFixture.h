@@ -29,7 +29,7 @@ class GatewayFixture : public ::testing::Test {
     kit::RunLoop::main().bindToCurrentThread();
     clock_ = std::make_unique<kit::VirtualClockScope>();
     dir_ = root_->path / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    gateway_ = std::make_unique<GatewayStandIn>(dir_, *keys_);
+    gateway_ = std::make_unique<GatewayStandIn>(dir_, *keys_, gatewayArguments());
     gateway_->applySettings(*keys_);
   }
   void TearDown() override {
@@ -37,6 +37,8 @@ class GatewayFixture : public ::testing::Test {
     kit::RunLoop::main().discardPending();
     clock_.reset();
   }
+  // What the test's gateway is started with beyond its one user (more users, devices, a longer life).
+  virtual std::vector<std::string> gatewayArguments() const { return {}; }
   // Polls `done` in real time (the client's queues are real threads), 30 s at most.
   static bool waitFor(const std::function<bool()>& done) {
     for (int i = 0; i < 3000; ++i) {

@@ -10,29 +10,17 @@
 #include <vector>
 
 #include "messaging/transport/KWSessionEvents.h"
+#include "messaging/transport/tests/RecordedLines.h"
 
 namespace messaging::transport::testing {
 
 class RecordingSession : public KWSessionEvents {
  public:
-  std::vector<std::string> calls() const {
-    std::lock_guard lock(mutex_);
-    return calls_;
-  }
-  size_t count(const std::string& call) const {
-    std::lock_guard lock(mutex_);
-    size_t n = 0;
-    for (const auto& c : calls_) n += c == call;
-    return n;
-  }
+  std::vector<std::string> calls() const { return lines_.lines(); }
+  size_t count(const std::string& call) const { return lines_.count(call); }
   // Waits until `call` has been seen `times` times; false after the limit.
   bool waitFor(const std::string& call, size_t times = 1, std::chrono::seconds limit = std::chrono::seconds(20)) {
-    std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, limit, [&] {
-      size_t n = 0;
-      for (const auto& c : calls_) n += c == call;
-      return n >= times;
-    });
+    return lines_.waitFor(call, times, limit);
   }
   std::vector<wire::SyncResp> syncs() const {
     std::lock_guard lock(mutex_);
@@ -52,8 +40,15 @@ class RecordingSession : public KWSessionEvents {
     record(e.domain == kKChatErrorDomain ? "disconnection:" + std::to_string(e.code) : "disconnection");
   }
   void setIsConnected(bool c) override { record(std::string("isConnected:") + (c ? "1" : "0")); }
-  void setupTimerWithTimeout(double, int64_t tag) override { record("timer:" + std::to_string(tag)); }
-  void releaseTimer(int64_t tag) override { record("release:" + std::to_string(tag)); }
+  void cancelReconnect() override { record("cancelReconnect"); }
+  void sendLeave(bool logout, double) override { record(logout ? "sendLogout" : "sendClose"); }
+  void joinLeave(bool logout) override { record(logout ? "joinLogout" : "joinClose"); }
+  void endLeave(bool logout, const KChatError& e) override {
+    record(std::string(logout ? "endLogout:" : "endClose:") + std::to_string(e.code));
+  }
+  void reportLoss(const KChatError& e) override {
+    record(e.domain == kKChatErrorDomain ? "loss:" + std::to_string(e.code) : "loss");
+  }
   void setUserInfo(const std::string& uid) override { record("user:" + uid); }
   void doConnected() override { record("connected"); }
   void processUnreadMsgAfterLogin() override { record("unreadAfterLogin"); }
@@ -96,16 +91,9 @@ class RecordingSession : public KWSessionEvents {
   }
 
  private:
-  void record(std::string call) {
-    {
-      std::lock_guard lock(mutex_);
-      calls_.push_back(std::move(call));
-    }
-    cv_.notify_all();
-  }
-  mutable std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<std::string> calls_;
+  void record(std::string call) { lines_.record(std::move(call)); }
+  RecordedLines lines_;
+  mutable std::mutex mutex_;  // syncs_
   std::vector<wire::SyncResp> syncs_;
   std::atomic<int> state_{1};
 };

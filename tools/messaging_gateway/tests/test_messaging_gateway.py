@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Tests of the stand-in gateway on its own: it frames what it answers, refuses
-a sign-in it cannot decipher, pages a folder's records in order with
+a sign-in it cannot decipher, signs each user in as that user, answers a
+scripted handshake answer without signing the connection in, resets to as
+started, pages a folder's records in order with
 nextKey/hasNext, files SIP text for a user who is away in that user's folder
 (which no other user sees), and answers the token and host-list requests."""
 
@@ -27,7 +29,7 @@ class GatewayTest(unittest.TestCase):
                         "-out", "c.pem", "-days", "1", "-subj", "/CN=gw"], cwd=cls.dir, check=True,
                        stderr=subprocess.DEVNULL)
         cls.proc = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(HERE), "messaging_gateway.py"),
-                                     "--key", os.path.join(cls.dir, "k.pem"), "--user", "u:p",
+                                     "--key", os.path.join(cls.dir, "k.pem"), "--user", "u:p", "--user", "b:q:20002",
                                      "--device-uid", "phone-b:20002",
                                      "--host-list", '["a.example", "b.example"]', "--lifetime", "60"],
                                     stdout=subprocess.PIPE, text=True)
@@ -111,6 +113,39 @@ class GatewayTest(unittest.TestCase):
             reply = self.exchange(s, self.handshake("KBasic 00"))
         self.assertEqual(reply.callbackId, "01")
         self.assertEqual(json.loads(reply.content)["handshakeCode"], 600)
+
+    def test_each_user_signs_in_as_itself_and_a_scripted_answer_signs_nobody_in(self):
+        self.control(command="reset")
+        with socket.create_connection(("127.0.0.1", self.primary), timeout=10) as s:
+            self.assertEqual(self.exchange(s, self.handshake(self.basic("b:q:" + "ab" * 16))).uid, "20002")
+            self.assertEqual(self.control(command="state")["uids"], ["20002"])
+        with socket.create_connection(("127.0.0.1", self.primary), timeout=10) as s:
+            reply = self.exchange(s, self.handshake(self.basic("b:p:" + "ab" * 16)))
+            self.assertEqual(json.loads(reply.content)["handshakeCode"], 600, "another user's password")
+        for code in (401, 902, 903, 901):
+            self.control(command="handshake_answer", code=code)
+            with socket.create_connection(("127.0.0.1", self.primary), timeout=10) as s:
+                reply = self.exchange(s, self.handshake(self.basic("u:p:" + "ab" * 16)))
+                self.assertEqual((reply.code, reply.uid), (code, ""))
+                self.assertEqual(self.control(command="state")["signed_in"], 0, code)
+                # Asked again (901), the same connection signs in with the same handshake.
+                self.assertEqual(self.exchange(s, self.handshake(self.basic("u:p:" + "ab" * 16))).uid, "10086")
+        self.control(command="handshake_answer", handshakeCode=601)
+        with socket.create_connection(("127.0.0.1", self.primary), timeout=10) as s:
+            reply = self.exchange(s, self.handshake(self.basic("u:p:" + "ab" * 16)))
+            self.assertEqual(json.loads(reply.content)["handshakeCode"], 601)
+            self.assertEqual(reply.uid, "")
+
+    def test_reset_closes_every_connection_and_serves_again(self):
+        self.control(command="stall")
+        self.control(command="refuse", roles=["fallback"])
+        self.control(command="handshake_answer", code=401)
+        s = socket.create_connection(("127.0.0.1", self.primary), timeout=10)
+        self.control(command="reset")
+        self.assertEqual(s.recv(1), b"", "closed by the reset")
+        s.close()
+        with socket.create_connection(("127.0.0.1", self.fallback), timeout=10) as s:
+            self.assertEqual(self.exchange(s, self.handshake(self.basic("u:p:" + "ab" * 16))).uid, "10086")
 
     def test_signed_in_sync_pages_a_folder_in_order(self):
         self.control(command="add_records", folder="f1", count=120)
