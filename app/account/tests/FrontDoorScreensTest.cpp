@@ -147,11 +147,13 @@ TEST_F(FrontDoorScreensTest, TheLoginScreensOtherWaysHeadingIsDrawn) {
 // the subject, the logo listed (it goes with the mail) and the body's prompt
 // drawn where the body is empty; the user taps the body and writes, and the
 // writing is drawn. "发送" with no opener on the desktop, or one that fails
-// only after seconds or does not answer, leaves the composer open with the
-// mail as written and the notice says it was not sent; with
-// the opener there the mail program gets one mailto: address carrying the
-// recipient, the subject and the body as written, and the logo as a PNG file
-// to attach; the composer closes and the screen says where the mail went.
+// only after seconds, leaves the composer open with the mail as written and
+// the notice says it was not sent; one that does not answer is ended, and the
+// notice says nobody can tell whether the mail program had it, the mail still
+// there (the next "发送" asks before it goes again). With the opener there the
+// mail program gets one mailto: address carrying the recipient, the subject
+// and the body as written, and the logo as a PNG file to attach; the composer
+// closes and the screen says where the mail went.
 TEST_F(FrontDoorScreensTest, TheFeedbackMailIsNeverLostAndGoesWithItsLogo) {
   using Answer = kit::render::testing::RecordingBrowserOpener::Answer;
   opener.emplace(root / "bin", Answer::Missing);
@@ -228,7 +230,9 @@ TEST_F(FrontDoorScreensTest, TheFeedbackMailIsNeverLostAndGoesWithItsLogo) {
     EXPECT_TRUE(mail->sendButton->enabled());
     notices = ProgressOverlay::overlaysOn(window.get());
     ASSERT_FALSE(notices.empty()) << tree();
-    EXPECT_EQ(notices.back()->labelText, answers ? "无法打开电脑的邮件程序，邮件未发出" : "电脑的邮件程序没有应答，邮件未发出");
+    EXPECT_EQ(notices.back()->labelText,
+              answers ? "无法打开电脑的邮件程序，邮件未发出" : "邮件程序没有应答，无法确定是否已收到");
+    if (!answers) frame("account_feedback_mail_no_answer");
     ProgressOverlay::hideAllOn(window.get(), false);
     opener->release(0);
     ASSERT_TRUE(kit::render::UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
@@ -236,9 +240,13 @@ TEST_F(FrontDoorScreensTest, TheFeedbackMailIsNeverLostAndGoesWithItsLogo) {
     EXPECT_EQ(more->presentedViewController(), mail);
   }
 
-  // The opener installed: the mail goes, the logo with it.
+  // The opener installed: asked first (nobody could tell last time), the
+  // mail goes, the logo with it.
   opener->answerWith(Answer::Taken);
   ASSERT_TRUE(driver.tap(mail->sendButton));
+  EXPECT_EQ(driver.alertMessage(), kit::device::MailComposeViewController::kSendAgainMessage);
+  frame("account_feedback_mail_send_again");
+  ASSERT_TRUE(driver.tapAlertButton(kit::device::MailComposeViewController::kSendAgainConfirm));
   const auto got = openerGot();
   driver.finishAnimations();
   EXPECT_EQ(more->presentedViewController(), nullptr) << "the composer stays";
