@@ -153,6 +153,32 @@ class DemoWorldTest(unittest.TestCase):
         self.assertEqual(str(demo_ports["cms_port"]), platform["video_port"])
 
 
+    def test_the_readme_says_what_a_relaunch_keeps_and_what_starts_afresh(self):
+        """The README's relaunch paragraph holds for the demo the commands
+        start: the application's data root (config/demo.json) lies outside
+        the run and is named; the stand-ins' worlds live in the run's own
+        temporary folder, which the run removes, and the paragraph says they
+        start afresh."""
+        root = os.path.join(TOOL, "..", "..")
+        with open(os.path.join(root, "README.md"), encoding="utf-8") as f:
+            readme = " ".join(f.read().split())
+        with open(os.path.join(root, "config", "demo.json"), encoding="utf-8") as f:
+            data_root = json.load(f)["data_root"]
+        with open(os.path.join(root, "scripts", "demo.sh"), encoding="utf-8") as f:
+            script = f.read()
+        self.assertTrue(data_root.startswith("~/"), "the data root lies in the user's home")
+        start = readme.find("A relaunch keeps")
+        self.assertGreaterEqual(start, 0, "the README says nothing of a relaunch")
+        paragraph = readme[start:readme.find("##", start)]
+        for said in ("`%s`" % data_root, "logged in", "starts the world", "balance is back"):
+            self.assertIn(said, paragraph)
+        self.assertIn('work=$(mktemp -d)', script)
+        self.assertIn('rm -rf "$work"', script)
+        for stand_in in ("api_server.py", "wallet_gateway.py"):
+            with self.subTest(stand_in=stand_in):
+                call = script[script.index(stand_in):]
+                self.assertRegex(call[:call.index("||")], r'--journal "\$work/', "its world outlives the run")
+
     def test_a_store_says_as_many_rooms_as_it_has(self):
         booking = {s["sid"]: s for s in json.loads(page_text("booking.json"))["stores"]}
         digits = "零一二三四五六七八九"
