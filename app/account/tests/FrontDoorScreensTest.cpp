@@ -26,6 +26,7 @@
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/Url.h"
+#include "kit/foundation/tests/ProcessProbe.h"
 #include "kit/render/InputRouter.h"
 #include "kit/render/UrlHandOver.h"
 #include "kit/render/tests/RecordingBrowserOpener.h"
@@ -271,6 +272,41 @@ TEST_F(FrontDoorScreensTest, TheFeedbackMailIsNeverLostAndGoesWithItsLogo) {
   ProgressOverlay::hideAllOn(window.get(), false);
   driver.runPending();
   EXPECT_NE(frame(), with) << "the notice is not drawn";
+}
+
+// "意见反馈" where the desktop takes a while to say whether it has a mail
+// program: the composer's spinner is drawn over the page below its bar, the
+// bar with its back arrow drawn as it was; the answer brings the composer.
+TEST_F(FrontDoorScreensTest, TheMailProgramQuestionShowsTheComposersSpinnerBelowThePagesBar) {
+  kit::Settings::shared().loadText(
+      kit::Value::object({{"app", kit::Value::object({{"feedback_mail", kFeedbackMail}})}}).toJson());
+  kit::device::ComposeService::shared().reset();
+  opener.emplace(root / "bin");
+  opener->setMailHandler("thunderbird.desktop", /*held=*/true);
+  auto more = std::make_shared<VTPersonMoreAboutViewController>();
+  open(more);
+  const QImage before = frame();
+  ASSERT_TRUE(driver.tapText("意见反馈")) << tree();
+  driver.advance(1);
+  const QImage asking = frame("account_feedback_checking_mail");
+  auto spinner = ProgressOverlay::overlayFor(more->view().get());
+  ASSERT_TRUE(spinner) << tree();
+  EXPECT_EQ(spinner->labelText, kit::device::MailComposeViewController::kCheckingMail);
+  const QRectF bar(0, 0, 375, VTBaseViewController::kNaviHeight);
+  const QRectF page(0, VTBaseViewController::kNaviHeight, 375, 667 - VTBaseViewController::kNaviHeight);
+  const auto differ = [&](const QRectF& r) {
+    int n = 0;
+    for (int y = static_cast<int>(r.top() * kScale); y < static_cast<int>(r.bottom() * kScale); ++y)
+      for (int x = static_cast<int>(r.left() * kScale); x < static_cast<int>(r.right() * kScale); ++x)
+        n += before.pixel(x, y) != asking.pixel(x, y) ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(differ(bar), 0) << "the page's bar is covered";
+  EXPECT_GT(differ(page), 2000) << "no spinner is drawn over the page";
+  opener->releaseMailHandler();
+  ASSERT_TRUE(kit::testing::pollUntil([&] { return more->presentedViewController() != nullptr; }));
+  driver.finishAnimations();
+  EXPECT_NE(dynamic_cast<kit::device::MailComposeViewController*>(more->presentedViewController()), nullptr);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "kit/device/MessageComposer.h"
 #include "kit/foundation/ChildProcess.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/tests/ProcessProbe.h"
 #include "kit/render/HtmlPageLoader.h"
 #include "kit/render/InputRouter.h"
 #include "kit/render/tests/RecordingBrowserOpener.h"
@@ -119,7 +120,7 @@ TEST_F(MoreAboutTest, AMailProgramSlowToBeFoundLeavesThePageFreeAndIsNotTakenFor
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500)) << "the tap waited";
     bool loopRuns = false;
     kit::RunLoop::main().post([&] { loopRuns = true; });
-    ASSERT_TRUE(desktop.pollUntil([&] { return desktop.asked() == 1; })) << "the desktop was not asked";
+    ASSERT_TRUE(kit::testing::pollUntil([&] { return desktop.asked() == 1; })) << "the desktop was not asked";
     driver.advance(10);
     EXPECT_TRUE(loopRuns);
     auto spinner = kit::ui::ProgressOverlay::overlayFor(more->view().get());
@@ -140,7 +141,7 @@ TEST_F(MoreAboutTest, AMailProgramSlowToBeFoundLeavesThePageFreeAndIsNotTakenFor
     desktop.setMailHandler("thunderbird.desktop", /*held=*/true);
     kit::device::ComposeService::shared().reset();
     ASSERT_TRUE(driver.tapText("意见反馈")) << tree();
-    ASSERT_TRUE(desktop.pollUntil([&] { return desktop.asked() == 2; })) << "the desktop was not asked";
+    ASSERT_TRUE(kit::testing::pollUntil([&] { return desktop.asked() == 2; })) << "the desktop was not asked";
     driver.advance(std::chrono::duration<double>(kit::device::ComposeService::kMailHandlerQueryLimit).count());
     EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty()) << "no answer was taken for none";
     EXPECT_EQ(more->presentedViewController(), nullptr);

@@ -20,6 +20,7 @@
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/tests/ProcessProbe.h"
 
 namespace kit::device {
 namespace {
@@ -65,25 +66,8 @@ TEST(Composers, WhatTheDeviceCanSendAndWhatWasSent) {
   service.reset();
 }
 
-// Runs the main loop until done() holds, looking every few milliseconds
-// (what it waits for is a process), at most timeout of real time.
-bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-  const auto limit = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    RunLoop::main().runOnce();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-bool running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
+using kit::testing::pollUntil;
+using kit::testing::processRuns;
 
 // Mail where the setting says so; without it, where the desktop names a
 // program for mail addresses. The desktop's question is a script of ours
@@ -187,7 +171,7 @@ TEST(Composers, MailGoesWhereTheSettingOrTheDesktopNamesAMailProgram) {
     const auto pids = questions();
     EXPECT_EQ(pids.size(), c.script.empty() ? 0u : c.desktop == Handler::NoAnswer ? 2u : 1u);
     for (pid_t pid : pids)
-      if (c.desktop == Handler::NoAnswer) EXPECT_TRUE(pollUntil([&] { return !running(pid); })) << pid;
+      if (c.desktop == Handler::NoAnswer) EXPECT_TRUE(pollUntil([&] { return !processRuns(pid); })) << pid;
   }
 
   // Two screens asking while the question runs share it.

@@ -24,6 +24,7 @@
 
 #include "kit/foundation/ChildProcess.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/tests/ProcessProbe.h"
 
 namespace kit {
 namespace {
@@ -31,24 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-bool running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
-// Runs the main loop until done() holds, looking every few milliseconds.
-bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
-  const auto limit = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    RunLoop::main().runOnce();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= limit) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-}
+using kit::testing::pollUntil;
+bool running(pid_t pid) { return kit::testing::processRuns(pid); }
 
 class ChildProcessTest : public ::testing::Test {
  protected:

@@ -22,14 +22,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kit/foundation/ChildProcess.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/tests/ProcessProbe.h"
 #include "kit/render/UrlHandOver.h"
 
 namespace kit::render::testing {
@@ -86,7 +85,7 @@ class RecordingBrowserOpener {
   int alive() const {
     int count = 0;
     std::ifstream pids(folder_ / "pids");
-    for (long pid; pids >> pid;) count += running(static_cast<pid_t>(pid)) ? 1 : 0;
+    for (long pid; pids >> pid;) count += kit::testing::processRuns(static_cast<pid_t>(pid)) ? 1 : 0;
     return count;
   }
 
@@ -126,32 +125,9 @@ class RecordingBrowserOpener {
   // Forgets what the openers got so far.
   void clear() const { std::filesystem::remove(folder_ / "got"); }
 
-  // Runs the main loop until done() holds, looking again every few
-  // milliseconds (what it waits for happens outside the loop: a process
-  // starts or ends), at most timeout of real time; answers done().
-  static bool pollUntil(const std::function<bool()>& done,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-    const auto limit = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-      kit::RunLoop::main().runOnce();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= limit) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
   // Waits until count processes of the held openers run (bounded).
   bool waitUntilAlive(int count) const {
-    return pollUntil([&] { return alive() == count; });
-  }
-
-  // Whether the process runs (a zombie has ended: only its parent has not
-  // looked yet).
-  static bool running(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+    return kit::testing::pollUntil([&] { return alive() == count; });
   }
 
  private:
@@ -184,7 +160,7 @@ class RecordingBrowserOpener {
     for (const auto& entry : std::filesystem::directory_iterator(folder_, gone)) {
       const std::string name = entry.path().filename().string();
       if (name.rfind("hold.", 0) != 0) continue;
-      if (!running(static_cast<pid_t>(std::atol(name.c_str() + 5)))) {
+      if (!kit::testing::processRuns(static_cast<pid_t>(std::atol(name.c_str() + 5)))) {
         std::filesystem::remove(entry.path(), gone);  // its script was ended
         continue;
       }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/foundation/tests/ApiServerProcess.h"
+#include "kit/foundation/tests/ProcessProbe.h"
 #include "tests/e2e/window/WindowStage.h"
 
 namespace e2e {
@@ -48,17 +49,10 @@ class FeedbackMailWindowTest : public WindowStage {
       lines.push_back({static_cast<pid_t>(opener), static_cast<pid_t>(program)});
     return lines;
   }
-  static bool runs(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-  }
   int running() const {
     int n = 0;
     for (const auto& line : openers())
-      for (pid_t pid : line) n += runs(pid) ? 1 : 0;
+      for (pid_t pid : line) n += kit::testing::processRuns(pid) ? 1 : 0;
     return n;
   }
   std::string log() const {
@@ -140,7 +134,7 @@ TEST_F(FeedbackMailWindowTest, NoMailOpenerOutlivesItsCancelOrTheApplication) {
   // Whatever is left goes with the test.
   for (const auto& line : openers())
     for (pid_t pid : line)
-      if (runs(pid)) ::kill(pid, SIGKILL);
+      if (kit::testing::processRuns(pid)) ::kill(pid, SIGKILL);
 }
 
 }  // namespace
