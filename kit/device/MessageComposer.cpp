@@ -23,6 +23,8 @@ namespace {
 const std::string kCanSendMailSetting = "device.can_send_mail";
 // The composer's bar: its height, and the status bar above its controls.
 constexpr double kBarBottom = 64, kStatusBar = 20, kButtonWidth = 60;
+// A bar button that does not take taps: the system's grey.
+const kit::ui::Color kRestingTitle = kit::ui::Color::white(0.7);
 }  // namespace
 
 ComposeService& ComposeService::shared() {
@@ -232,6 +234,8 @@ void MailComposeViewController::loadView() {
   sendButton = kit::ui::make<kit::ui::Button>(Rect(W - kButtonWidth, kStatusBar, kButtonWidth, kBarBottom - kStatusBar));
   sendButton->setTitle(MessageComposeViewController::kSendTitle);
   sendButton->setTitleColor(MessageComposeViewController::kSystemTint);
+  // Resting while the mail waits for its answer, and drawn so.
+  sendButton->setTitleColor(kRestingTitle, kit::ui::ControlState::Disabled);
   sendButton->addAction(
       [self](kit::ui::Control&) {
         if (auto composer = self()) composer->send();

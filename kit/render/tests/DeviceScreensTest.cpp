@@ -325,6 +325,7 @@ TEST_F(DeviceScreensTest, TheComposerHoldsTheMailUntilTheMailProgramTookIt) {
   present(mail);
   ASSERT_TRUE(driver.type(mail->bodyTextView.get(), "琴房很好"));
   const double limit = std::chrono::duration<double>(UrlHandOver::kOpenerLimit).count();
+  QImage ready;  // the composer as it takes the tap on "发送"
   // Waits as long as the user would before the opener answers.
   auto waitAsAUser = [&] {
     ASSERT_TRUE(opener.waitUntilAlive(2))
@@ -338,6 +339,10 @@ TEST_F(DeviceScreensTest, TheComposerHoldsTheMailUntilTheMailProgramTookIt) {
     ASSERT_TRUE(busy) << tree();
     EXPECT_EQ(busy->labelText, MailComposeViewController::kHandingOver);
     const QImage saying = draw("device_mail_handing_over");
+    // "发送" rests, and looks it: not drawn as it was when it took the tap.
+    const auto at = mail->sendButton->convertRectTo(mail->sendButton->bounds(), window.get());
+    const QRect send(int(at.x()), int(at.y()), int(at.width()), int(at.height()));
+    EXPECT_NE(saying.copy(send), ready.copy(send)) << "a resting 发送 is drawn as one that takes taps";
     busy->labelText.clear();
     EXPECT_NE(draw("device_mail_handing_over_unsaid"), saying) << "the hand-over is not said on the screen";
     busy->labelText = MailComposeViewController::kHandingOver;
@@ -351,6 +356,7 @@ TEST_F(DeviceScreensTest, TheComposerHoldsTheMailUntilTheMailProgramTookIt) {
                         Case{std::nullopt, "邮件程序没有应答，无法确定是否已收到"}}) {
     SCOPED_TRACE(c.status ? "fails late" : "no answer");
     opener.answerWith(Answer::Held);
+    ready = draw("device_mail_ready");
     ASSERT_TRUE(driver.tap(mail->sendButton));
     waitAsAUser();
     if (c.status) {
