@@ -400,10 +400,15 @@ void MailComposeViewController::handOver() {
 
 void MailComposeViewController::cancel() {
   if (!sending_) return finishWithResult(MailComposeResult::Cancelled);
-  ++handOvers_;  // its answer is no longer awaited
+  ++handOvers_;  // what the cancel tells is not the mail program's answer
   auto ends = std::exchange(cancelHandOver_, nullptr);
+  if (ends && !ends()) {
+    // The mail program answered as 取消 came: that answer stands, told next.
+    --handOvers_;
+    cancelHandOver_ = std::move(ends);
+    return;
+  }
   setSending(false);
-  if (ends) ends();
   showNotice(kHandOverStopped);
 }
 

@@ -34,7 +34,8 @@
 // under the bar says that the mail is being handed over, and "发送" rests):
 // a mail a program took finishes it as sent; one nothing took leaves it open
 // with what was written, and the system's notice says so. "取消" during the
-// wait ends the hand-over (and the program it started) and keeps the mail.
+// wait ends the hand-over (and the program it started) and keeps the mail;
+// one that comes as the program answers lets that answer stand.
 // Where the system cannot tell whether its program took the mail, the mail
 // stays too, and the next "发送" first asks whether to send it again, so that
 // nothing goes twice unasked.
@@ -209,7 +210,8 @@ class MailComposeViewController : public kit::ui::ViewController,
   // give, asks first whether to send it again.
   void send();
   // "取消": while a mail waits for the system's answer, ends that hand-over
-  // and keeps the mail; else finishes as cancelled.
+  // and keeps the mail (where the program has answered already, as the tap
+  // came, that answer stands); else finishes as cancelled.
   void cancel();
   // Whether a mail handed over waits for the system's answer.
   bool isSending() const { return sending_; }

@@ -51,11 +51,14 @@ Registry& registry() {
   return *r;
 }
 
+bool leaderExited(pid_t pid);
+
 // Tells the waiter of child to stop it: SIGTERM to its group now, SIGKILL
 // later (by the waiter). registry().mutex held; the leader is not reaped, so
-// its number still names its group.
+// its number still names its group. One that has exited on its own, though
+// its waiter has not seen it yet, has answered: it is left to tell its end.
 bool requestEnd(Child& child) {
-  if (child.exited || child.endRequested) return false;
+  if (child.exited || child.endRequested || leaderExited(child.pid)) return false;
   child.endRequested = true;
   child.killAt = SteadyClock::now() + ChildProcess::kEndGrace;
   ::kill(-child.pid, SIGTERM);

@@ -64,8 +64,9 @@ class ChildProcess {
   // Starts argv; ended is told on the main run loop once it has exited (never
   // when it could not be started).
   static Started start(const std::vector<std::string>& argv, const Output& output, Ended ended);
-  // Stops a child still running (see above); false when it is not running
-  // any more or was told to stop already.
+  // Stops a child still running (see above); false when it was told to stop
+  // already, or has exited on its own (its end is then told, or on its way,
+  // as it was).
   static bool end(Id id);
   // Whether the child has not been reaped yet.
   static bool running(Id id);

@@ -163,11 +163,13 @@ void openerEnded(uint64_t id, const kit::ChildProcess::End& end) {
   openers().erase(id);
 }
 
-// Ends an opener's child and everything in its group, saying why in the log.
-void endOpener(uint64_t id, const std::string& why) {
+// Ends an opener's child and everything in its group, saying why in the log;
+// false when it has exited on its own already (its end, on its way, answers).
+bool endOpener(uint64_t id, const std::string& why) {
   auto it = openers().find(id);
-  if (it == openers().end()) return;
-  if (kit::ChildProcess::end(it->second.child)) logLine(it->second.log, it->second.name, id, why);
+  if (it == openers().end() || !kit::ChildProcess::end(it->second.child)) return false;
+  logLine(it->second.log, it->second.name, id, why);
+  return true;
 }
 
 void showNotice(const UrlHandOver::Notice& said) {
@@ -275,9 +277,10 @@ Application::OpenURLCancel UrlHandOver::handOver(const std::string& url, bool op
   });
   if (!ends) return nullptr;
   return [ends, told] {
-    if (!*told) return;  // answered already
-    ends();
+    // Answered already, or answering: the program's answer stands.
+    if (!*told || !ends()) return false;
     if (auto done = std::exchange(*told, nullptr)) done(Application::OpenURLAnswer::NotTaken);
+    return true;
   };
 }
 
@@ -319,18 +322,23 @@ Application::OpenURLCancel UrlHandOver::runOpener(const std::vector<std::string>
     auto it = openers().find(id);
     if (it == openers().end()) return;
     it->second.limit = 0;
-    if (it->second.endAtLimit) endOpener(id, "no answer " + limitSaid() + ": ended");
-    else logLine(it->second.log, it->second.name, id, "no answer " + limitSaid() + ": left running");
+    if (it->second.endAtLimit) {
+      // Exited just now on its own: its end, on its way, is the answer.
+      if (!endOpener(id, "no answer " + limitSaid() + ": ended")) return;
+    } else {
+      logLine(it->second.log, it->second.name, id, "no answer " + limitSaid() + ": left running");
+    }
     answerOpener(id, OpenerAnswer::NoAnswer);
   });
   openers()[id] = std::move(opener);
   return [id] {
     auto it = openers().find(id);
-    if (it == openers().end() || !waitingForAnswer(it->second)) return;
+    // One that has exited on its own has answered: its end says how.
+    if (it == openers().end() || !waitingForAnswer(it->second) || !endOpener(id, "cancelled: ended")) return false;
     if (it->second.limit) kit::RunLoop::main().cancel(it->second.limit);
     it->second.limit = 0;
     it->second.answer = nullptr;
-    endOpener(id, "cancelled: ended");
+    return true;
   };
 }
 

@@ -106,9 +106,11 @@ class UrlHandOver {
   // Starts argv (argv[0] looked up on PATH) as a child process without a
   // shell, its output to the opener log, and tells answer, once and on the
   // main run loop, how it answered (see above); at kOpenerLimit it is ended
-  // when endAtLimit. Answers what cancels the wait (it ends the opener; answer
-  // is then not told), or nothing when the opener could not start (answer is
-  // told Failed on the main run loop).
+  // when endAtLimit. Answers what cancels the wait (true: it ended the
+  // opener, and answer is not told; false: the opener has exited on its own,
+  // and its answer is told as it was), or nothing when the opener could not
+  // start (answer is told Failed on the main run loop). An opener that exits
+  // as its limit comes is answered by its exit, not ended.
   static kit::ui::Application::OpenURLCancel runOpener(const std::vector<std::string>& argv, bool endAtLimit,
                                                        std::function<void(OpenerAnswer)> answer);
   // The file the openers' output goes to: "Library/Logs/openers.log" under

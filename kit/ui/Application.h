@@ -54,9 +54,10 @@ class Application : public Responder {
   // Told once, on the main thread, how the hand-over ended.
   using OpenURLCompletion = std::function<void(OpenURLAnswer answer)>;
   // Ends a hand-over still waiting for its program (and what it started for
-  // it); its completion is told NotTaken at once. Does nothing once the
-  // completion has been told.
-  using OpenURLCancel = std::function<void()>;
+  // it): true, and its completion is told NotTaken at once. False when there
+  // was nothing to end: the completion has been told, or the program has
+  // answered already and that answer is told next, as it was.
+  using OpenURLCancel = std::function<bool()>;
   // Opens the URL when it can; records it either way. Answers whether an
   // installed application handles it; whether one then took it is what the
   // completion is told: before this returns when no hand-over is installed

@@ -4,6 +4,8 @@
 // program. Each is tapped as a user would.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <QImage>
 #include <chrono>
 #include <cstdlib>
@@ -11,11 +13,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/device/ImagePicker.h"
 #include "kit/device/MessageComposer.h"
 #include "kit/device/PhotoAlbum.h"
+#include "kit/foundation/ChildProcess.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Url.h"
@@ -460,6 +464,44 @@ TEST_F(DeviceScreensTest, CancelDuringTheWaitEndsTheHandOverAndKeepsTheMail) {
   present(idle);
   ASSERT_TRUE(driver.tap(idle->cancelButton));
   EXPECT_EQ(chooser->mailResults.back(), MailComposeResult::Cancelled);
+  kit::Paths::setDataRoot({});
+}
+
+// "取消" that comes as the mail program takes the mail (its opener has exited
+// 0, its end not yet told) ends nothing: the opener's answer stands, so the
+// composer finishes as sent, once, and never says it stopped a hand-over that
+// had gone through (the user would send the mail again). A second "取消"
+// meanwhile changes nothing either.
+TEST_F(DeviceScreensTest, CancelAsTheMailProgramTakesTheMailLetsItsAnswerStand) {
+  using Answer = testing::RecordingBrowserOpener::Answer;
+  ComposeService::shared().canSendMail = true;
+  kit::Paths::setDataRoot(album / "data");
+  testing::RecordingBrowserOpener opener(album / "bin", Answer::Taken);
+  auto mail = std::make_shared<MailComposeViewController>();
+  mail->setToRecipients({"feedback@example.test"});
+  mail->mailComposeDelegate = chooser.get();
+  present(mail);
+  ASSERT_TRUE(driver.type(mail->bodyTextView.get(), "琴房很好"));
+  ASSERT_TRUE(driver.tap(mail->sendButton));
+  // The opener has exited and been reaped; the main loop has not heard yet.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (kit::ChildProcess::runningCount() != 0 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(kit::ChildProcess::runningCount(), 0u) << "the opener did not exit";
+  ASSERT_TRUE(mail->isSending());
+  mail->cancel();
+  mail->cancel();
+  ASSERT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+  driver.finishAnimations();
+  EXPECT_EQ(chooser->mailResults, std::vector<MailComposeResult>{MailComposeResult::Sent});
+  EXPECT_EQ(ComposeService::shared().outbox.size(), 1u);
+  for (const auto& o : ProgressOverlay::overlaysOn(mail->view().get()))
+    EXPECT_NE(o->labelText, MailComposeViewController::kHandOverStopped) << "a hand-over that went through was said stopped";
+  auto notices = ProgressOverlay::overlaysOn(window.get());
+  ASSERT_FALSE(notices.empty()) << tree();
+  EXPECT_EQ(notices.back()->labelText, "邮件已交给电脑的邮件程序");
+  EXPECT_EQ(kit::readFile(UrlHandOver::openerLog()).valueOr("").find("cancelled"), std::string::npos)
+      << "an opener that had exited is logged as cancelled";
   kit::Paths::setDataRoot({});
 }
 
