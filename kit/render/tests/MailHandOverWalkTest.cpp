@@ -1,7 +1,8 @@
 // A seeded walk over the mail composer and the desktop's hand-over: the user
 // taps "发送" and "取消", answers the send-again question, the mail opener (a
 // script of ours that starts a program of its own and waits) exits taken or
-// failed, the clock jumps (short of the opener's limit, to just before it,
+// failed (or exits taken as 取消 is tapped, before the application hears of
+// it), the clock jumps (short of the opener's limit, to just before it,
 // past it) and the application exits, in an order drawn from the seed. After
 // each step a small model says what must hold: at most one opener runs, and
 // none once nothing waits; the composer waits exactly while the model does;
@@ -19,9 +20,11 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/device/MessageComposer.h"
+#include "kit/foundation/ChildProcess.h"
 #include "kit/foundation/Paths.h"
 #include "kit/render/UrlHandOver.h"
 #include "kit/render/tests/RecordingBrowserOpener.h"
@@ -55,12 +58,15 @@ class Finisher : public Responder, public MailComposeViewControllerDelegate {
   std::vector<MailComposeResult> results;
 };
 
-enum class Step { Send, Cancel, Taken, Fails, ShortJump, ToTheLimit, PastTheLimit, Confirm, Decline, Exit };
+enum class Step {
+  Send, Cancel, Taken, Fails, ShortJump, ToTheLimit, PastTheLimit, Confirm, Decline, Exit, TakenAsCancelled
+};
+constexpr int kStepKinds = 11;
 const char* name(Step s) {
-  static const char* const kNames[] = {"tap 发送",        "tap 取消",          "the opener exits 0",
-                                       "the opener exits 3", "the clock +2 s", "the clock to just before the limit",
-                                       "the clock past the limit", "tap 再次发送", "tap the question's 取消",
-                                       "the application exits"};
+  static const char* const kNames[kStepKinds] = {
+      "tap 发送", "tap 取消", "the opener exits 0", "the opener exits 3", "the clock +2 s",
+      "the clock to just before the limit", "the clock past the limit", "tap 再次发送", "tap the question's 取消",
+      "the application exits", "the opener exits 0 and 取消 is tapped before the application hears"};
   return kNames[static_cast<int>(s)];
 }
 
@@ -169,6 +175,27 @@ class MailHandOverWalkTest : public testing::RenderTest {
           } else if (model.waiting) {
             model.waiting = false;
             model.notice = MailComposeViewController::kHandOverStopped;
+          } else {
+            model.cancelled = true;
+          }
+          break;
+        }
+        case Step::TakenAsCancelled: {
+          opener.release(0);
+          // Exited and reaped; its end waits on the main loop, which the tap comes first to.
+          const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (kit::ChildProcess::runningCount() != 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          const bool tapped = driver.tap(mail->cancelButton);
+          if (!UrlHandOver::waitForAnswers(std::chrono::seconds(20))) failed = "the opener's end never came";
+          driver.finishAnimations();
+          if (model.asking) {
+            if (tapped) failed = "取消 was tapped under the send-again question";
+          } else if (model.waiting) {
+            // The mail program had it: the answer stands.
+            model.waiting = false;
+            model.sent = true;
+            model.notice = kTaken;
           } else {
             model.cancelled = true;
           }
@@ -286,7 +313,7 @@ TEST_F(MailHandOverWalkTest, SeededWalksKeepTheMailAndLeaveNoOpenerRunning) {
     const std::string failed = walk(
         [&]() -> std::optional<Step> {
           if (drawn++ == kSteps) return std::nullopt;
-          return static_cast<Step>(std::uniform_int_distribution<int>(0, 9)(draw));
+          return static_cast<Step>(std::uniform_int_distribution<int>(0, kStepKinds - 1)(draw));
         },
         steps);
     if (failed.empty()) continue;
@@ -297,7 +324,8 @@ TEST_F(MailHandOverWalkTest, SeededWalksKeepTheMailAndLeaveNoOpenerRunning) {
 
 // Walks that went wrong before the hand-over owned its openers: an opener
 // left running at exit, 取消 that did not end the wait, a no-answer left
-// running beside the next opener, and the mail sent again unasked.
+// running beside the next opener, the mail sent again unasked, and 取消 as
+// the mail program took the mail said as a stop.
 TEST_F(MailHandOverWalkTest, FixedRowsOfWalksThatWentWrong) {
   using S = Step;
   const std::vector<std::vector<Step>> rows = {
@@ -306,6 +334,8 @@ TEST_F(MailHandOverWalkTest, FixedRowsOfWalksThatWentWrong) {
       {S::Send, S::PastTheLimit, S::Send, S::Confirm, S::ToTheLimit, S::Taken},
       {S::Send, S::ToTheLimit, S::Cancel, S::PastTheLimit, S::Send, S::ShortJump, S::Fails, S::Send, S::Exit},
       {S::Send, S::PastTheLimit, S::Send, S::Decline, S::Cancel},
+      // Told it stopped though the mail program had the mail.
+      {S::ShortJump, S::Taken, S::Send, S::TakenAsCancelled},
   };
   for (size_t r = 0; r < rows.size(); ++r) {
     size_t at = 0;
