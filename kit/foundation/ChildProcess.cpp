@@ -269,4 +269,13 @@ bool ChildProcess::waitForAll(std::chrono::milliseconds timeout) {
   return registry().reaped.wait_for(lock, timeout, [] { return registry().children.empty(); });
 }
 
+bool ChildProcess::waitFor(const std::vector<Id>& ids, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(registry().mutex);
+  return registry().reaped.wait_for(lock, timeout, [&ids] {
+    for (Id id : ids)
+      if (registry().children.count(id)) return false;
+    return true;
+  });
+}
+
 }  // namespace kit

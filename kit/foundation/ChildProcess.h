@@ -76,6 +76,9 @@ class ChildProcess {
   static bool endAll(std::chrono::milliseconds timeout = kEndGrace + std::chrono::milliseconds(1000));
   // Waits until every child started so far has been reaped, at most timeout.
   static bool waitForAll(std::chrono::milliseconds timeout);
+  // Waits until the children named have been reaped (others may run on), at
+  // most timeout; false on the time-out.
+  static bool waitFor(const std::vector<Id>& ids, std::chrono::milliseconds timeout);
 };
 
 }  // namespace kit

@@ -342,18 +342,20 @@ Application::OpenURLCancel UrlHandOver::runOpener(const std::vector<std::string>
   };
 }
 
-void UrlHandOver::endOpeners() {
-  std::vector<uint64_t> ids;
-  for (const auto& [id, opener] : openers()) ids.push_back(id);
-  for (uint64_t id : ids) {
-    auto& opener = openers()[id];
+bool UrlHandOver::endOpeners() {
+  std::vector<kit::ChildProcess::Id> children;
+  for (auto& [id, opener] : openers()) {
     if (opener.limit) kit::RunLoop::main().cancel(opener.limit);
     opener.limit = 0;
     opener.answer = nullptr;  // nobody is told any more
     endOpener(id, "ended at exit");
+    if (opener.child) children.push_back(opener.child);
   }
-  kit::ChildProcess::waitForAll(kit::ChildProcess::kEndGrace + std::chrono::seconds(1));
+  // Only the openers: another child of ours (the mail-program question) is
+  // not one to hold the exit for.
+  const bool ended = kit::ChildProcess::waitFor(children, kit::ChildProcess::kEndGrace + std::chrono::seconds(1));
   openers().clear();
+  return ended;
 }
 
 size_t UrlHandOver::runningOpeners() { return openers().size(); }

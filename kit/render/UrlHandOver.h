@@ -117,8 +117,9 @@ class UrlHandOver {
   // the data root, readable by the user only.
   static std::filesystem::path openerLog();
   // Ends every opener still running (each logged as ended at exit) and waits
-  // for them, bounded; for the end of the process. Main thread.
-  static void endOpeners();
+  // for them, bounded, and for nothing else the process runs; for the end of
+  // the process. False when one outlived the bound. Main thread.
+  static bool endOpeners();
   // How many openers started by the hand-over are still running.
   static size_t runningOpeners();
   // Runs the main loop until every opener started so far has answered and

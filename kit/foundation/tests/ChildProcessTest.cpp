@@ -189,6 +189,17 @@ TEST_F(ChildProcessTest, WhatAChildLeftBehindWhenItExitedIsNotOurs) {
   ::kill(program, SIGKILL);
 }
 
+TEST_F(ChildProcessTest, WaitForWaitsOnlyForTheChildrenNamed) {
+  const auto lasting = ChildProcess::start({"sleep", "600"}, ChildProcess::Output::nothing(), nullptr);
+  const auto brief = ChildProcess::start({"true"}, ChildProcess::Output::nothing(), nullptr);
+  ASSERT_TRUE(lasting && brief);
+  EXPECT_TRUE(ChildProcess::waitFor({brief.id}, 10s)) << "waited on a child not named";
+  EXPECT_TRUE(ChildProcess::running(lasting.id));
+  EXPECT_FALSE(ChildProcess::waitFor({brief.id, lasting.id}, 100ms));
+  EXPECT_TRUE(ChildProcess::waitFor({}, 0ms));
+  EXPECT_TRUE(ChildProcess::endAll(5s));
+}
+
 TEST_F(ChildProcessTest, EndAllLeavesNothingRunning) {
   int ended = 0;
   for (int i = 0; i < 3; ++i)

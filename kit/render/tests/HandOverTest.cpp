@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/device/MessageComposer.h"
+#include "kit/foundation/ChildProcess.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/render/UrlHandOver.h"
@@ -264,8 +266,15 @@ TEST_F(HandOverTest, ACancelledHandOverEndsItsOpenerAndWhatItStarted) {
 
 // At exit every opener still running is ended with what it started, whether
 // it still waits for its answer or was left to its page; each is said in the
-// log. Nobody is told anything any more.
+// log. Nobody is told anything any more. The exit waits for the openers only:
+// the mail-program question still running (the host ends it next) does not
+// hold the closing window for the openers' whole patience.
 TEST_F(HandOverTest, AtExitNoOpenerIsLeftRunning) {
+  opener.setMailHandler("thunderbird.desktop", /*held=*/true);
+  kit::device::ComposeService::shared().reset();
+  std::optional<kit::device::ComposeService::MailHandler> question;
+  kit::device::ComposeService::shared().askMailHandler([&question](auto handler) { question = handler; });
+  ASSERT_TRUE(kit::testing::pollUntil([&] { return opener.asked() == 1; })) << "the mail-program question did not start";
   opener.answerWith(Answer::Held);
   std::vector<Told> told;
   const auto note = [&told](Told answer) { told.push_back(answer); };
@@ -275,7 +284,8 @@ TEST_F(HandOverTest, AtExitNoOpenerIsLeftRunning) {
   Application::shared().openURL("mailto:a@example.test?body=x", {}, note);
   ASSERT_TRUE(opener.waitUntilAlive(4))
       << opener.alive();
-  UrlHandOver::endOpeners();
+  EXPECT_TRUE(UrlHandOver::endOpeners()) << "the openers outlived the exit's patience, or it waited on the question";
+  EXPECT_TRUE(kit::device::ComposeService::shared().askingMailHandler()) << "the question is not an opener";
   EXPECT_TRUE(opener.waitUntilAlive(0)) << "left running after the exit";
   driver.runPending();
   EXPECT_EQ(told.size(), 1u) << "an opener ended at exit was told";
@@ -284,6 +294,10 @@ TEST_F(HandOverTest, AtExitNoOpenerIsLeftRunning) {
   for (size_t at = logged.find(") ended at exit\n"); at != std::string::npos; at = logged.find(") ended at exit\n", at + 1))
     ++ends;
   EXPECT_EQ(ends, 2u) << logged;
+  // What the host does next: every other child ends too.
+  EXPECT_FALSE(question) << "the held question answered";
+  EXPECT_TRUE(kit::ChildProcess::endAll());
+  kit::device::ComposeService::shared().reset();
 }
 
 // What an opener prints (xdg-email prints the whole address, the mail's text
