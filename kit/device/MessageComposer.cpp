@@ -59,9 +59,11 @@ void ComposeService::askMailHandler(std::function<void(MailHandler)> told) {
       kMailHandlerQuery, kit::ChildProcess::Output::capture(kMailHandlerAnswerLimit),
       [this, asked](const kit::ChildProcess::End& end) {
         if (*asked == 0 || *asked != question_) return;
+        // Ended under way (the process ends): it said nothing.
+        if (end.endedByOwner) return mailHandlerAnswered(MailHandler::NoAnswer);
         // A program's name, and nothing more than a name could be.
-        const bool named = !end.endedByOwner && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0 &&
-                           !end.outputCut && end.output.find_first_not_of(" \t\r\n") != std::string::npos;
+        const bool named = WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0 && !end.outputCut &&
+                           end.output.find_first_not_of(" \t\r\n") != std::string::npos;
         mailHandlerAnswered(named ? MailHandler::Named : MailHandler::None);
       });
   // No xdg-mime: no xdg-email either, so no mail program to hand a mail to.

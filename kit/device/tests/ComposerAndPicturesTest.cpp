@@ -174,6 +174,25 @@ TEST(Composers, MailGoesWhereTheSettingOrTheDesktopNamesAMailProgram) {
       if (c.desktop == Handler::NoAnswer) EXPECT_TRUE(pollUntil([&] { return !processRuns(pid); })) << pid;
   }
 
+  // A question ended under way (as at exit) said nothing: it is no answer,
+  // never "no mail program", and nothing is kept.
+  std::ofstream(dir / "xdg-mime") << "#!/bin/sh\n" << asked << "sleep 600\necho thunderbird.desktop\n";
+  ::setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
+  fs::remove(dir / "asked");
+  kit::Settings::shared().loadText("{}");
+  ComposeService::shared().reset();
+  {
+    std::vector<Handler> cut;
+    ComposeService::shared().askMailHandler([&](Handler h) { cut.push_back(h); });
+    ASSERT_TRUE(pollUntil([&] { return questions().size() == 1; }));
+    EXPECT_TRUE(kit::ChildProcess::endAll());
+    ASSERT_TRUE(pollUntil([&] { return !cut.empty(); }));
+    EXPECT_EQ(cut, std::vector<Handler>{Handler::NoAnswer});
+    ComposeService::shared().askMailHandler([&](Handler h) { cut.push_back(h); });
+    EXPECT_TRUE(ComposeService::shared().askingMailHandler()) << "an ended question's silence was kept";
+    ComposeService::shared().reset();
+  }
+
   // Two screens asking while the question runs share it.
   std::ofstream(dir / "xdg-mime") << "#!/bin/sh\n" << asked << "sleep 1\necho thunderbird.desktop\n";
   ::setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
