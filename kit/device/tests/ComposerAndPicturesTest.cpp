@@ -174,13 +174,18 @@ TEST(Composers, MailGoesWhereTheSettingOrTheDesktopNamesAMailProgram) {
       if (c.desktop == Handler::NoAnswer) EXPECT_TRUE(pollUntil([&] { return !processRuns(pid); })) << pid;
   }
 
+  // The desktop's question answers as script says, asked afresh.
+  auto desktopAnswers = [&](const std::string& script) {
+    std::ofstream(dir / "xdg-mime") << "#!/bin/sh\n" << asked << script;
+    ::setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
+    fs::remove(dir / "asked");
+    kit::Settings::shared().loadText("{}");
+    ComposeService::shared().reset();
+  };
+
   // A question ended under way (as at exit) said nothing: it is no answer,
   // never "no mail program", and nothing is kept.
-  std::ofstream(dir / "xdg-mime") << "#!/bin/sh\n" << asked << "sleep 600\necho thunderbird.desktop\n";
-  ::setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
-  fs::remove(dir / "asked");
-  kit::Settings::shared().loadText("{}");
-  ComposeService::shared().reset();
+  desktopAnswers("sleep 600\necho thunderbird.desktop\n");
   {
     std::vector<Handler> cut;
     ComposeService::shared().askMailHandler([&](Handler h) { cut.push_back(h); });
@@ -194,11 +199,7 @@ TEST(Composers, MailGoesWhereTheSettingOrTheDesktopNamesAMailProgram) {
   }
 
   // Two screens asking while the question runs share it.
-  std::ofstream(dir / "xdg-mime") << "#!/bin/sh\n" << asked << "sleep 1\necho thunderbird.desktop\n";
-  ::setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
-  fs::remove(dir / "asked");
-  kit::Settings::shared().loadText("{}");
-  ComposeService::shared().reset();
+  desktopAnswers("sleep 1\necho thunderbird.desktop\n");
   std::vector<Handler> heard;
   ComposeService::shared().askMailHandler([&](Handler h) { heard.push_back(h); });
   ComposeService::shared().askMailHandler([&](Handler h) { heard.push_back(h); });

@@ -4,7 +4,6 @@
 // program. Each is tapped as a user would.
 #include <gtest/gtest.h>
 
-#include <thread>
 
 #include <QImage>
 #include <chrono>
@@ -13,13 +12,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kit/device/ImagePicker.h"
 #include "kit/device/MessageComposer.h"
 #include "kit/device/PhotoAlbum.h"
-#include "kit/foundation/ChildProcess.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Url.h"
@@ -74,6 +71,16 @@ class DeviceScreensTest : public testing::RenderTest {
     QImage image(120, 80, QImage::Format_RGB32);
     image.fill(colour);
     ASSERT_TRUE(image.save(QString::fromStdString((album / name).string()), "PNG"));
+  }
+  // A mail to the feedback mailbox, presented, its body written as a user writes.
+  std::shared_ptr<MailComposeViewController> writtenMail(const std::string& subject = {}) {
+    auto mail = std::make_shared<MailComposeViewController>();
+    if (!subject.empty()) mail->setSubject(subject);
+    mail->setToRecipients({"feedback@example.test"});
+    mail->mailComposeDelegate = chooser.get();
+    present(mail);
+    EXPECT_TRUE(driver.type(mail->bodyTextView.get(), "琴房很好"));
+    return mail;
   }
   void present(const std::shared_ptr<ViewController>& screen) {
     host->presentViewController(screen, false);
@@ -322,12 +329,7 @@ TEST_F(DeviceScreensTest, TheComposerHoldsTheMailUntilTheMailProgramTookIt) {
   ComposeService::shared().canSendMail = true;
   kit::Paths::setDataRoot(album / "data");
   testing::RecordingBrowserOpener opener(album / "bin", Answer::Held);
-  auto mail = std::make_shared<MailComposeViewController>();
-  mail->setSubject("反馈");
-  mail->setToRecipients({"feedback@example.test"});
-  mail->mailComposeDelegate = chooser.get();
-  present(mail);
-  ASSERT_TRUE(driver.type(mail->bodyTextView.get(), "琴房很好"));
+  auto mail = writtenMail("反馈");
   const double limit = std::chrono::duration<double>(UrlHandOver::kOpenerLimit).count();
   QImage ready;  // the composer as it takes the tap on "发送"
   // Waits as long as the user would before the opener answers.
@@ -422,11 +424,7 @@ TEST_F(DeviceScreensTest, CancelDuringTheWaitEndsTheHandOverAndKeepsTheMail) {
   ComposeService::shared().canSendMail = true;
   kit::Paths::setDataRoot(album / "data");
   testing::RecordingBrowserOpener opener(album / "bin", Answer::Held);
-  auto mail = std::make_shared<MailComposeViewController>();
-  mail->setToRecipients({"feedback@example.test"});
-  mail->mailComposeDelegate = chooser.get();
-  present(mail);
-  ASSERT_TRUE(driver.type(mail->bodyTextView.get(), "琴房很好"));
+  auto mail = writtenMail();
   ASSERT_TRUE(driver.tap(mail->sendButton));
   ASSERT_TRUE(opener.waitUntilAlive(2));
   driver.advance(3);
@@ -477,17 +475,9 @@ TEST_F(DeviceScreensTest, CancelAsTheMailProgramTakesTheMailLetsItsAnswerStand) 
   ComposeService::shared().canSendMail = true;
   kit::Paths::setDataRoot(album / "data");
   testing::RecordingBrowserOpener opener(album / "bin", Answer::Taken);
-  auto mail = std::make_shared<MailComposeViewController>();
-  mail->setToRecipients({"feedback@example.test"});
-  mail->mailComposeDelegate = chooser.get();
-  present(mail);
-  ASSERT_TRUE(driver.type(mail->bodyTextView.get(), "琴房很好"));
+  auto mail = writtenMail();
   ASSERT_TRUE(driver.tap(mail->sendButton));
-  // The opener has exited and been reaped; the main loop has not heard yet.
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (kit::ChildProcess::runningCount() != 0 && std::chrono::steady_clock::now() < limit)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_EQ(kit::ChildProcess::runningCount(), 0u) << "the opener did not exit";
+  ASSERT_TRUE(opener.waitUntilEndedUnheard()) << "the opener did not exit";
   ASSERT_TRUE(mail->isSending());
   mail->cancel();
   mail->cancel();

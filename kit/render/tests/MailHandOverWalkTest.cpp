@@ -20,11 +20,9 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kit/device/MessageComposer.h"
-#include "kit/foundation/ChildProcess.h"
 #include "kit/foundation/Paths.h"
 #include "kit/render/UrlHandOver.h"
 #include "kit/render/tests/RecordingBrowserOpener.h"
@@ -180,39 +178,31 @@ class MailHandOverWalkTest : public testing::RenderTest {
           }
           break;
         }
-        case Step::TakenAsCancelled: {
-          opener.release(0);
-          // Exited and reaped; its end waits on the main loop, which the tap comes first to.
-          const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-          while (kit::ChildProcess::runningCount() != 0 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-          const bool tapped = driver.tap(mail->cancelButton);
-          if (!UrlHandOver::waitForAnswers(std::chrono::seconds(20))) failed = "the opener's end never came";
-          driver.finishAnimations();
-          if (model.asking) {
-            if (tapped) failed = "取消 was tapped under the send-again question";
-          } else if (model.waiting) {
-            // The mail program had it: the answer stands.
-            model.waiting = false;
-            model.sent = true;
-            model.notice = kTaken;
-          } else {
-            model.cancelled = true;
-          }
-          break;
-        }
         case Step::Taken:
-        case Step::Fails: {
-          opener.release(step == Step::Taken ? 0 : 3);
+        case Step::Fails:
+        case Step::TakenAsCancelled: {
+          opener.release(step == Step::Fails ? 3 : 0);
+          bool tapped = false;
+          if (step == Step::TakenAsCancelled) {
+            // Exited and reaped; the tap comes before the application hears.
+            if (!opener.waitUntilEndedUnheard()) failed = "the opener did not exit";
+            tapped = driver.tap(mail->cancelButton);
+          }
           if (!UrlHandOver::waitForAnswers(std::chrono::seconds(20))) failed = "the opener's end never came";
           driver.finishAnimations();
-          if (!model.waiting) break;  // nothing waits: the release reaches nobody
+          if (model.asking && tapped) failed = "取消 was tapped under the send-again question";
+          if (!model.waiting) {
+            // Nothing waits: the release reaches nobody, and 取消 closes the composer.
+            if (step == Step::TakenAsCancelled && !model.asking) model.cancelled = true;
+            break;
+          }
+          // Taken stands, even as 取消 comes.
           model.waiting = false;
-          if (step == Step::Taken) {
+          if (step == Step::Fails) {
+            model.notice = kNotSent;
+          } else {
             model.sent = true;
             model.notice = kTaken;
-          } else {
-            model.notice = kNotSent;
           }
           break;
         }

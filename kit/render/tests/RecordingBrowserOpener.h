@@ -24,6 +24,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/foundation/ChildProcess.h"
@@ -106,6 +107,15 @@ class RecordingBrowserOpener {
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   }
   void releaseMailHandler() const { releaseHeld("mime-go", 0); }
+  // Waits, without running the main loop, until every child process has
+  // exited and been reaped: their ends wait on the main loop, unheard (as
+  // when a tap comes before the application hears). False after 20 s.
+  static bool waitUntilEndedUnheard() {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (kit::ChildProcess::runningCount() != 0 && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return kit::ChildProcess::runningCount() == 0;
+  }
   // How many times the desktop was asked for its mail program.
   int asked() const {
     std::ifstream in(folder_ / "mime-asked");
