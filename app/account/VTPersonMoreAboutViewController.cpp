@@ -77,8 +77,18 @@ void VTPersonMoreAboutViewController::callPhone(kit::ui::Button*) {
 }
 
 void VTPersonMoreAboutViewController::sendMail(kit::ui::Button*) {
-  if (kit::device::MailComposeViewController::canSendMail()) return sendEmailAction();
-  std::make_shared<kit::ui::AlertView>("提示", "您的邮箱账号还未设置，请前往设置", nullptr, "好的")->show();
+  // The desktop may take seconds to say: the page keeps drawing meanwhile,
+  // under the composer's spinner, and its back arrow stays usable.
+  using Check = kit::device::MailComposeViewController::MailCheck;
+  std::weak_ptr<VTPersonMoreAboutViewController> weak = sharedAs<VTPersonMoreAboutViewController>();
+  kit::device::MailComposeViewController::canSendMail(view().get(), kNaviHeight, [weak](Check check) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (check == Check::CanSend) return self->sendEmailAction();
+    if (check == Check::NoAnswer)
+      return Common::ShowHUD(self->view(), kit::device::MailComposeViewController::kMailCheckNoAnswer);
+    std::make_shared<kit::ui::AlertView>("提示", "您的邮箱账号还未设置，请前往设置", nullptr, "好的")->show();
+  });
 }
 
 void VTPersonMoreAboutViewController::sendEmailAction() {

@@ -5,8 +5,10 @@
 // information and the user agreement. About: the version, feedback as a Weibo
 // post and the application's store page.
 //
-// The hotline, the feedback mailbox and the product's mobile site are
-// settings; without the hotline its entry says so, without the others the
+// Whether mail can go is asked without holding the page (the desktop may
+// take seconds to say); until then the composer's spinner covers the page
+// below its bar. The hotline, the feedback mailbox and the product's mobile
+// site are settings; without the hotline its entry says so, without the others the
 // entries do nothing. "检查新版本" asks the API for the newest version and tells
 // the answer (a newer version also opens the store page). Pushed by the
 // personal centre, whose stack owns them. Main thread only.

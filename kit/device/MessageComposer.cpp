@@ -1,34 +1,30 @@
 #include "kit/device/MessageComposer.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
+#include "kit/foundation/ChildProcess.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/Url.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TextMeasurer.h"
 
-extern char** environ;
-
 namespace kit::device {
 
 namespace {
-// The most of the mail-handler query's answer read (a program's name).
-constexpr size_t kMailHandlerAnswerLimit = 4096;
 const std::string kCanSendMailSetting = "device.can_send_mail";
+// The composer's bar: its height, and the status bar above its controls.
+constexpr double kBarBottom = 64, kStatusBar = 20, kButtonWidth = 60;
+// A bar button that does not take taps: the system's grey.
+const kit::ui::Color kRestingTitle = kit::ui::Color::white(0.7);
 }  // namespace
 
 ComposeService& ComposeService::shared() {
@@ -44,81 +40,49 @@ void ComposeService::reset() {
   canSendText = s.boolean("device.can_send_text", false);
   canSendMail = s.has(kCanSendMailSetting) ? std::optional<bool>(s.boolean(kCanSendMailSetting, false)) : std::nullopt;
   outbox.clear();
+  desktopMailHandler_.reset();
+  waiting_.clear();
+  if (question_) kit::ChildProcess::end(question_);
+  question_ = 0;
+  if (questionLimit_) kit::RunLoop::main().cancel(questionLimit_);
+  questionLimit_ = 0;
 }
 
-bool ComposeService::desktopHasMailHandler(std::chrono::milliseconds limit) {
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
-  // What it says besides its answer is of no use to the user.
-  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const auto& a : kMailHandlerQuery) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  // A group of its own, so that what it started ends with it when it is cut short.
-  posix_spawnattr_t group;
-  posix_spawnattr_init(&group);
-  posix_spawnattr_setflags(&group, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&group, 0);
-  pid_t pid = 0;
-  const int error = posix_spawnp(&pid, argv[0], &files, &group, argv.data(), environ);
-  posix_spawnattr_destroy(&group);
-  posix_spawn_file_actions_destroy(&files);
-  ::close(out[1]);
-  if (error != 0) {
-    ::close(out[0]);
-    return false;
-  }
-  // Its end is waited for, at most limit, reading its answer meanwhile (what
-  // it started may hold its output open after it ended); without a handle on
-  // its end, the end of its output stands for it.
-  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  std::string answer;
-  bool open = true, exited = false, dropped = false;
-  // Reads what is there; false once nothing more is (or too much came).
-  auto readSome = [&] {
-    char buffer[512];
-    const ssize_t got = ::read(out[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) return true;
-    if (got <= 0) {
-      open = false;
-      return false;
-    }
-    if (answer.size() + static_cast<size_t>(got) > kMailHandlerAnswerLimit) {
-      dropped = true;  // more than a program's name: no answer
-      return false;
-    }
-    answer.append(buffer, static_cast<size_t>(got));
-    return true;
-  };
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!dropped && (ended >= 0 ? !exited : open)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd ready[2] = {{open ? out[0] : -1, POLLIN, 0}, {ended, POLLIN, 0}};
-    const int n = left.count() > 0 ? ::poll(ready, 2, static_cast<int>(left.count())) : 0;
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      dropped = true;  // not answered in time
-      break;
-    }
-    if (ready[1].revents) exited = true;
-    if (ready[0].revents) readSome();
-  }
-  if (!dropped && open && ::fcntl(out[0], F_SETFL, O_NONBLOCK) == 0)
-    while (readSome()) {
-    }
-  ::close(out[0]);
-  if (ended >= 0) ::close(ended);
-  // Ours to end: a question not answered in time, or with garbage, is dropped.
-  if (dropped) ::kill(-pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (dropped || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  return answer.find_first_not_of(" \t\r\n") != std::string::npos;
+void ComposeService::askMailHandler(std::function<void(MailHandler)> told) {
+  if (desktopMailHandler_) return told(*desktopMailHandler_ ? MailHandler::Named : MailHandler::None);
+  waiting_.push_back(std::move(told));
+  if (question_) return;  // it answers them all
+  // Its end tells the answer unless it is no longer the question (ended by
+  // the limit or a reset).
+  auto asked = std::make_shared<kit::ChildProcess::Id>(0);
+  const auto started = kit::ChildProcess::start(
+      kMailHandlerQuery, kit::ChildProcess::Output::capture(kMailHandlerAnswerLimit),
+      [this, asked](const kit::ChildProcess::End& end) {
+        if (*asked == 0 || *asked != question_) return;
+        // Ended under way (the process ends): it said nothing.
+        if (end.endedByOwner) return mailHandlerAnswered(MailHandler::NoAnswer);
+        // A program's name, and nothing more than a name could be.
+        const bool named = WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0 && !end.outputCut &&
+                           end.output.find_first_not_of(" \t\r\n") != std::string::npos;
+        mailHandlerAnswered(named ? MailHandler::Named : MailHandler::None);
+      });
+  // No xdg-mime: no xdg-email either, so no mail program to hand a mail to.
+  if (!started) return mailHandlerAnswered(MailHandler::None);
+  *asked = question_ = started.id;
+  questionLimit_ = kit::RunLoop::main().postAfter(kMailHandlerQueryLimit, [this, id = started.id] {
+    if (question_ != id) return;
+    questionLimit_ = 0;
+    kit::ChildProcess::end(id);
+    mailHandlerAnswered(MailHandler::NoAnswer);
+  });
+}
+
+void ComposeService::mailHandlerAnswered(MailHandler answer) {
+  if (questionLimit_) kit::RunLoop::main().cancel(questionLimit_);
+  questionLimit_ = 0;
+  question_ = 0;
+  if (answer != MailHandler::NoAnswer) desktopMailHandler_ = answer == MailHandler::Named;
+  for (auto& told : std::exchange(waiting_, {})) told(answer);
 }
 
 bool MessageComposeViewController::canSendText() {
@@ -139,7 +103,7 @@ void MessageComposeViewController::setNavigationBarTintColor(const kit::ui::Colo
 
 void MessageComposeViewController::loadView() {
   using kit::ui::Rect;
-  constexpr double kBarBottom = 64, kStatusBar = 20, kButtonWidth = 60, kMargin = 12;
+  constexpr double kMargin = 12;
   const auto bounds = kit::ui::Screen::main().bounds();
   const double W = bounds.width();
   auto root = std::make_shared<kit::ui::View>(bounds);
@@ -181,10 +145,29 @@ void MessageComposeViewController::viewWillAppear(bool animated) {
   bodyLabel->setText(body);
 }
 
-bool MailComposeViewController::canSendMail() {
+void MailComposeViewController::canSendMail(kit::ui::View* over, double coverFrom, std::function<void(MailCheck)> told) {
   auto& s = ComposeService::shared();
-  if (!s.composerAvailable) return false;
-  return s.canSendMail ? *s.canSendMail : ComposeService::desktopHasMailHandler();
+  if (!s.composerAvailable) return told(MailCheck::CannotSend);
+  if (s.canSendMail) return told(*s.canSendMail ? MailCheck::CanSend : MailCheck::CannotSend);
+  // The spinner shows only while the desktop is asked, and goes with the
+  // answer (or with the screen it covers).
+  auto answered = std::make_shared<bool>(false);
+  auto spinner = std::make_shared<std::weak_ptr<kit::ui::ProgressOverlay>>();
+  s.askMailHandler([told = std::move(told), answered, spinner](ComposeService::MailHandler handler) {
+    *answered = true;
+    if (auto shown = spinner->lock()) shown->hide(true);
+    using Handler = ComposeService::MailHandler;
+    told(handler == Handler::Named ? MailCheck::CanSend
+         : handler == Handler::None ? MailCheck::CannotSend
+                                    : MailCheck::NoAnswer);
+  });
+  if (*answered || !over) return;
+  auto shown = kit::ui::ProgressOverlay::showOn(over, true);
+  shown->labelText = kCheckingMail;
+  shown->removeFromSuperViewOnHide = true;
+  const auto area = over->bounds();
+  shown->setFrame(kit::ui::Rect(0, coverFrom, area.width(), std::max(0.0, area.height() - coverFrom)));
+  *spinner = shown;
 }
 
 void MailComposeViewController::setMessageBody(const std::string& body, bool isHTML) {
@@ -228,7 +211,7 @@ std::string MailComposeViewController::mailtoAddress(const std::vector<std::stri
 
 void MailComposeViewController::loadView() {
   using kit::ui::Rect;
-  constexpr double kBarBottom = 64, kStatusBar = 20, kButtonWidth = 60, kMargin = 12, kLine = 36;
+  constexpr double kMargin = 12, kLine = 36;
   const auto bounds = kit::ui::Screen::main().bounds();
   const double W = bounds.width();
   auto root = std::make_shared<kit::ui::View>(bounds);
@@ -246,13 +229,15 @@ void MailComposeViewController::loadView() {
   cancelButton->setTitleColor(MessageComposeViewController::kSystemTint);
   cancelButton->addAction(
       [self](kit::ui::Control&) {
-        if (auto composer = self()) composer->finishWithResult(MailComposeResult::Cancelled);
+        if (auto composer = self()) composer->cancel();
       },
       kit::ui::ControlEvent::TouchUpInside);
   bar->addSubview(cancelButton);
   sendButton = kit::ui::make<kit::ui::Button>(Rect(W - kButtonWidth, kStatusBar, kButtonWidth, kBarBottom - kStatusBar));
   sendButton->setTitle(MessageComposeViewController::kSendTitle);
   sendButton->setTitleColor(MessageComposeViewController::kSystemTint);
+  // Resting while the mail waits for its answer, and drawn so.
+  sendButton->setTitleColor(kRestingTitle, kit::ui::ControlState::Disabled);
   sendButton->addAction(
       [self](kit::ui::Control&) {
         if (auto composer = self()) composer->send();
@@ -338,50 +323,95 @@ std::optional<std::vector<std::string>> MailComposeViewController::attachmentFil
 
 void MailComposeViewController::setSending(bool sending) {
   sending_ = sending;
-  for (const auto& button : {sendButton, cancelButton})
-    if (button) button->setEnabled(!sending);
+  // "取消" stays: it ends the wait.
+  if (sendButton) sendButton->setEnabled(!sending);
   if (!view()) return;
   if (!sending) {
     kit::ui::ProgressOverlay::hideAllOn(view().get(), true);
     return;
   }
   // Said as under way: whether a program took the mail is the system's
-  // answer, told when it comes.
+  // answer, told when it comes. The spinner leaves the bar free.
   auto busy = kit::ui::ProgressOverlay::showOn(view().get(), true);
   busy->labelText = kHandingOver;
+  busy->removeFromSuperViewOnHide = true;
+  const auto area = view()->bounds();
+  busy->setFrame(kit::ui::Rect(0, kBarBottom, area.width(), area.height() - kBarBottom));
+}
+
+void MailComposeViewController::showNotice(const std::string& text) {
+  if (!view()) return;
+  auto notice = kit::ui::ProgressOverlay::showOn(view().get(), true);
+  notice->mode = kit::ui::ProgressOverlayMode::Text;
+  notice->labelText = text;
+  notice->removeFromSuperViewOnHide = true;
+  notice->hide(true, kNoticeSeconds);
 }
 
 void MailComposeViewController::send() {
   if (sending_) return;
   if (bodyTextView) bodyTextView->resignFirstResponder();
+  if (!unsure_) return handOver();
+  // The program may have had the last one: the user decides, having looked.
+  std::make_shared<kit::ui::AlertView>(kSendAgainTitle, kSendAgainMessage, static_cast<kit::ui::AlertViewDelegate*>(this),
+                                       kSendAgainCancel, std::vector<std::string>{kSendAgainConfirm})
+      ->show();
+}
+
+void MailComposeViewController::clickedButtonAtIndex(kit::ui::AlertView* alert, long buttonIndex) {
+  if (buttonIndex != alert->firstOtherButtonIndex() || sending_) return;
+  unsure_ = false;
+  handOver();
+}
+
+void MailComposeViewController::handOver() {
   auto& app = kit::ui::Application::shared();
   kit::ui::Application::OpenURLOptions options;
   if (attachmentsGo()) {
     auto files = attachmentFiles();
     if (!files) {
       // What is listed would not go: the mail stays, and the user is told.
-      auto notice = kit::ui::ProgressOverlay::showOn(view().get(), true);
-      notice->mode = kit::ui::ProgressOverlayMode::Text;
-      notice->labelText = kAttachmentsNotWritten;
-      notice->removeFromSuperViewOnHide = true;
-      notice->hide(true, kNoticeSeconds);
-      return;
+      return showNotice(kAttachmentsNotWritten);
     }
     options.mailFiles = std::move(*files);
   }
   setSending(true);
   const size_t attached = options.mailFiles.size();
+  const uint64_t attempt = ++handOvers_;
   std::weak_ptr<kit::ui::Responder> weak = weak_from_this();
-  app.openURL(mailtoAddress(to_, subject_, messageBody()), options, [weak, attached](bool taken) {
-    auto self = std::static_pointer_cast<MailComposeViewController>(weak.lock());
-    if (!self) return;
-    self->setSending(false);
-    // Nothing took it: the composer stays with the mail as written (the
-    // system's notice says it was not sent).
-    if (!taken) return;
-    self->attachmentsSent_ = attached;
-    self->finishWithResult(MailComposeResult::Sent);
-  });
+  using Answer = kit::ui::Application::OpenURLAnswer;
+  kit::ui::Application::OpenURLCancel ends;
+  app.openURL(
+      mailtoAddress(to_, subject_, messageBody()), options,
+      [weak, attached, attempt](Answer answer) {
+        auto self = std::static_pointer_cast<MailComposeViewController>(weak.lock());
+        if (!self || self->handOvers_ != attempt) return;  // gone, or cancelled by the user
+        self->cancelHandOver_ = nullptr;
+        self->setSending(false);
+        // Nothing took it, or nobody can tell: the composer stays with the
+        // mail as written (the system's notice says which).
+        if (answer == Answer::Unknown) self->unsure_ = true;
+        if (answer != Answer::Taken) return;
+        self->attachmentsSent_ = attached;
+        self->finishWithResult(MailComposeResult::Sent);
+      },
+      &ends);
+  // Answered already (nothing waits): nothing to end.
+  if (handOvers_ == attempt && sending_) cancelHandOver_ = std::move(ends);
+}
+
+void MailComposeViewController::cancel() {
+  if (!sending_) return finishWithResult(MailComposeResult::Cancelled);
+  ++handOvers_;  // what the cancel tells is not the mail program's answer
+  auto ends = std::exchange(cancelHandOver_, nullptr);
+  if (ends && !ends()) {
+    // The mail program answered as 取消 came: that answer stands, told next.
+    --handOvers_;
+    cancelHandOver_ = std::move(ends);
+    return;
+  }
+  setSending(false);
+  showNotice(kHandOverStopped);
 }
 
 void MailComposeViewController::finishWithResult(MailComposeResult result) {

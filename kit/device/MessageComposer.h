@@ -1,17 +1,23 @@
 #pragma once
 // MessageComposer: the system's SMS and mail composers.
 //
-// A screen asks whether the device can send (canSendText, canSendMail), fills a
-// composer (recipients, body, subject, attachments), sets its delegate and
-// presents it; the user sends or cancels, the composer tells its delegate, and
-// the delegate dismisses it. What the device can do comes from the
+// A screen asks whether the device can send (canSendText; canSendMail, whose
+// answer may take the desktop seconds and comes later), fills a composer
+// (recipients, body, subject, attachments), sets its delegate and presents
+// it; the user sends or cancels, the composer tells its delegate, and the
+// delegate dismisses it. What the device can do comes from the
 // ComposeService: on this Linux machine no SMS unless the setting
 // "device.can_send_text" says so; mail where the setting "device.can_send_mail"
 // says so, and without it where the desktop has a program for mail addresses
-// (as the phone asks whether a mail account is set up, the desktop is asked
-// each time: xdg-mime's default for "x-scheme-handler/mailto"). Tests set
-// them and finish a presented composer with finishWithResult(). Sent messages
-// are kept in the service's outbox.
+// (as the phone asks whether a mail account is set up, the desktop is asked:
+// xdg-mime's default for "x-scheme-handler/mailto", once a run). The question
+// runs as a child process of ours (kit::ChildProcess) while the main loop goes
+// on, behind the composer's spinner on the asking screen; its answer comes
+// back through the main run loop and is kept for the run. One slower than
+// kMailHandlerQueryLimit is ended and said as such: never as "no mail
+// program", and not kept. Tests set the settings and finish a presented
+// composer with finishWithResult(). Sent messages are kept in the service's
+// outbox.
 //
 // The SMS composer draws what the system's does: a navigation bar titled
 // "新信息" whose cancel button takes the bar's tint, the body, and a send
@@ -24,18 +30,27 @@
 // subject and the body as written) through Application::openURL, with the
 // attachments written to files of ours when the system's hand-over takes mail
 // files (a desktop's mail program does); where it takes none, no attachment is
-// listed, since none would go. The composer waits for the answer (its buttons
-// rest meanwhile, and it says that the mail is being handed over): a mail a
-// program took finishes it as sent; one nothing took, or that nothing
-// answered for, leaves it open with what was written, and the system's notice
-// says so.
+// listed, since none would go. The composer waits for the answer (its spinner
+// under the bar says that the mail is being handed over, and "发送" rests):
+// a mail a program took finishes it as sent; one nothing took leaves it open
+// with what was written, and the system's notice says so. "取消" during the
+// wait ends the hand-over (and the program it started) and keeps the mail;
+// one that comes as the program answers lets that answer stand.
+// Where the system cannot tell whether its program took the mail, the mail
+// stays too, and the next "发送" first asks whether to send it again, so that
+// nothing goes twice unasked.
 // Main thread only.
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kit/foundation/RunLoop.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Color.h"
 #include "kit/ui/Label.h"
@@ -78,17 +93,26 @@ class ComposeService {
   // Whether the system offers the composers at all (old systems had none).
   bool composerAvailable = true;
   bool canSendText = false;
-  // Empty: whether the desktop has a mail program, asked each time.
+  // Empty: whether the desktop has a mail program, asked once a run.
   std::optional<bool> canSendMail;
 
-  // The desktop's question for its mail program, and how long it may take
-  // (a program that does not answer in time counts as no mail program).
+  // The desktop's question for its mail program, and how long it may take:
+  // it answers in a second or two even on a loaded machine; past the limit
+  // it is ended, and nothing is known.
   static inline const std::vector<std::string> kMailHandlerQuery = {"xdg-mime", "query", "default",
                                                                     "x-scheme-handler/mailto"};
-  static constexpr std::chrono::milliseconds kMailHandlerQueryLimit{3000};
-  // Whether the desktop names a program for mail addresses: the query exits
-  // 0 with a program's name. Waits for it, at most limit.
-  static bool desktopHasMailHandler(std::chrono::milliseconds limit = kMailHandlerQueryLimit);
+  static constexpr std::chrono::milliseconds kMailHandlerQueryLimit{20000};
+  // The most of the question's answer read (a program's name).
+  static constexpr size_t kMailHandlerAnswerLimit = 4096;
+  enum class MailHandler { Named, None, NoAnswer };
+  // Asks the desktop whether it names a program for mail addresses (the
+  // query exits 0 with a program's name), without waiting: told once, on the
+  // main run loop, or at once when this run knows already. Named and None are
+  // kept for the run; NoAnswer (the limit passed) is not. Asks made while a
+  // question runs share its answer.
+  void askMailHandler(std::function<void(MailHandler)> told);
+  // Whether the question runs now.
+  bool askingMailHandler() const { return question_ != 0; }
 
   struct Sent {
     std::string kind;  // "sms" or "mail"
@@ -98,11 +122,18 @@ class ComposeService {
     size_t attachments = 0;
   };
   std::vector<Sent> outbox;
-  // Back to the settings' state, outbox empty.
+  // Back to the settings' state, outbox empty, nothing known of the desktop
+  // (a question running is ended).
   void reset();
 
  private:
   ComposeService();
+  void mailHandlerAnswered(MailHandler answer);
+
+  std::optional<bool> desktopMailHandler_;                  // known for the run
+  std::vector<std::function<void(MailHandler)>> waiting_;   // told by the running question
+  uint64_t question_ = 0;                                   // the question's child; 0: none
+  kit::TimerId questionLimit_ = 0;
 };
 
 class MessageComposeViewController : public kit::ui::ViewController {
@@ -137,9 +168,18 @@ class MessageComposeViewController : public kit::ui::ViewController {
   kit::ui::Color barTint_ = kSystemTint;
 };
 
-class MailComposeViewController : public kit::ui::ViewController, public kit::ui::TextViewDelegate {
+class MailComposeViewController : public kit::ui::ViewController,
+                                  public kit::ui::TextViewDelegate,
+                                  private kit::ui::AlertViewDelegate {
  public:
-  static bool canSendMail();
+  enum class MailCheck { CanSend, CannotSend, NoAnswer };
+  // Whether the device can send mail: told at once when that is known (the
+  // composer missing, the setting, or this run's answer), else once the
+  // desktop has answered, on the main run loop, while a spinner of the
+  // composer's (kCheckingMail) covers `over` below its top `coverFrom`
+  // points (a screen's bar stays usable). NoAnswer: the desktop did not say
+  // in time (never read as no mail program).
+  static void canSendMail(kit::ui::View* over, double coverFrom, std::function<void(MailCheck)> told);
 
   void setSubject(const std::string& subject) { subject_ = subject; }
   void setToRecipients(const std::vector<std::string>& to) { to_ = to; }
@@ -166,8 +206,13 @@ class MailComposeViewController : public kit::ui::ViewController, public kit::ui
   kit::ui::Weak<MailComposeViewControllerDelegate> mailComposeDelegate;
 
   // "发送": hands the mail as it stands to the system; finishes as sent once
-  // a program took it, else stays as it is.
+  // a program took it, else stays as it is. After an answer nobody could
+  // give, asks first whether to send it again.
   void send();
+  // "取消": while a mail waits for the system's answer, ends that hand-over
+  // and keeps the mail (where the program has answered already, as the tap
+  // came, that answer stands); else finishes as cancelled.
+  void cancel();
   // Whether a mail handed over waits for the system's answer.
   bool isSending() const { return sending_; }
   // Whether the attachments go with the mail (and are listed).
@@ -183,6 +228,18 @@ class MailComposeViewController : public kit::ui::ViewController, public kit::ui
   static inline const std::string kAttachmentsFolder = "mail-attachments";
   // Shown while the system has the mail and has not answered.
   static inline const std::string kHandingOver = "正在把邮件交给电脑的邮件程序";
+  // Said when "取消" ended the hand-over: the mail stays.
+  static inline const std::string kHandOverStopped = "已停止把邮件交给电脑的邮件程序";
+  // Shown while the desktop is asked for its mail program.
+  static inline const std::string kCheckingMail = "正在查找电脑的邮件程序";
+  // Said when the desktop did not say in time whether it has one.
+  static inline const std::string kMailCheckNoAnswer = "暂时无法确定电脑是否设置了邮件程序，请稍后再试";
+  // Asked before a mail goes again after an answer nobody could give.
+  static inline const std::string kSendAgainTitle = "提示";
+  static inline const std::string kSendAgainMessage =
+      "无法确定电脑的邮件程序是否已收到这封邮件，请先在邮件程序中查看。仍要再次发送吗？";
+  static inline const std::string kSendAgainCancel = "取消";
+  static inline const std::string kSendAgainConfirm = "再次发送";
   // Said when an attachment cannot be written for the mail program.
   static inline const std::string kAttachmentsNotWritten = "附件无法保存，邮件未发出";
   static constexpr double kNoticeSeconds = 2.0;
@@ -200,14 +257,25 @@ class MailComposeViewController : public kit::ui::ViewController, public kit::ui
   void textViewDidChange(kit::ui::TextView* view) override;
 
  private:
+  // Alert view delegate (the send-again question)
+  void clickedButtonAtIndex(kit::ui::AlertView* alert, long buttonIndex) override;
+
   // The attachments as files the mail program can read; nothing when one
   // cannot be written.
   std::optional<std::vector<std::string>> attachmentFiles() const;
+  void handOver();
   void setSending(bool sending);
+  void showNotice(const std::string& text);
   void showPlaceholderIfEmpty();
 
   std::string subject_, body_, placeholder_;
   bool sending_ = false;
+  // What ends the hand-over under way (empty when none).
+  kit::ui::Application::OpenURLCancel cancelHandOver_;
+  // Counts hand-overs: an answer to one that was cancelled is not ours.
+  uint64_t handOvers_ = 0;
+  // The last hand-over's answer was that nobody can tell.
+  bool unsure_ = false;
   // What went with the mail send() handed over (a finish from elsewhere
   // counts them all).
   std::optional<size_t> attachmentsSent_;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kit/foundation/ChildProcess.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/render/CachingImageLoader.h"
@@ -228,7 +229,12 @@ DesktopHost::DesktopHost(std::shared_ptr<Window> window, HostOptions options)
   UrlHandOver::install();
 }
 
-DesktopHost::~DesktopHost() = default;
+DesktopHost::~DesktopHost() {
+  // Nothing the application started and still waits for outlives it: the
+  // openers (each said in their log), then any other child of ours.
+  UrlHandOver::endOpeners();
+  kit::ChildProcess::endAll();
+}
 
 void* DesktopHost::nativeWindow() const { return static_cast<QWindow*>(surface_.get()); }
 

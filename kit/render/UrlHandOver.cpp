@@ -1,7 +1,6 @@
 #include "kit/render/UrlHandOver.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,21 +9,18 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <condition_variable>
 #include <map>
-#include <mutex>
-#include <optional>
+#include <memory>
 #include <string_view>
-#include <thread>
+#include <utility>
 
+#include "kit/foundation/ChildProcess.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Url.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Window.h"
-
-extern char** environ;
 
 namespace kit::render {
 
@@ -90,73 +86,8 @@ std::string mailAddress(const std::string& url) {
   return out;
 }
 
-// The children still running, each waited for by a detached thread: the
-// process may end while a browser an opener started in the foreground is
-// open, and nothing at exit may wait for it. Never destroyed, since a waiter
-// may outlive the statics.
-struct Children {
-  std::mutex mutex;
-  std::condition_variable ended;
-  size_t running = 0;
-  // The exit statuses by opener number, written by the waiters, read on the
-  // main thread (the waiters pass nothing else across, so that whatever a
-  // caller's answer holds lives and dies there).
-  std::map<uint64_t, int> exits;
-};
-Children& children() {
-  static auto* const c = new Children;
-  return *c;
-}
-
-// A status for an opener that could not be started.
-constexpr int kNotStarted = -1;
-
-// The openers that have not answered yet, by number: main thread only.
-struct Waiting {
-  std::function<void(UrlHandOver::OpenerAnswer)> answer;
-  kit::TimerId limit = 0;
-};
-std::map<uint64_t, Waiting>& waiting() {
-  static std::map<uint64_t, Waiting> openers;
-  return openers;
-}
-uint64_t nextOpener = 1;  // main thread only
-
-void answerOpener(uint64_t id, UrlHandOver::OpenerAnswer answer) {
-  auto& openers = waiting();
-  auto it = openers.find(id);
-  if (it == openers.end()) return;  // answered already (a late end is only logged)
-  Waiting w = std::move(it->second);
-  openers.erase(it);
-  if (w.limit) kit::RunLoop::main().cancel(w.limit);
-  w.answer(answer);
-}
-
-// Answers an opener whose child has ended; false while it runs.
-bool settle(uint64_t id) {
-  std::optional<int> status;
-  {
-    std::lock_guard lock(children().mutex);
-    auto it = children().exits.find(id);
-    if (it == children().exits.end()) return false;
-    status = it->second;
-    children().exits.erase(it);
-  }
-  const bool taken = *status != kNotStarted && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-  answerOpener(id, taken ? UrlHandOver::OpenerAnswer::Taken : UrlHandOver::OpenerAnswer::Failed);
-  return true;
-}
-
-void recordExit(uint64_t id, int status) {
-  {
-    std::lock_guard lock(children().mutex);
-    children().exits[id] = status;
-  }
-  kit::RunLoop::main().post([id] { settle(id); });
-}
-
 // One line of the opener log: the local time, the opener and its number,
-// what happened. Any thread; a log that cannot be written loses the line.
+// what happened. A log that cannot be written loses the line.
 void logLine(const std::filesystem::path& log, const std::string& opener, uint64_t id, const std::string& what) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -180,66 +111,64 @@ int openOpenerLog(const std::filesystem::path& log) {
   return ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
 }
 
-std::string endOf(int status) {
-  if (status == kNotStarted) return "could not start";
+std::string endOf(const kit::ChildProcess::End& end) {
+  const int status = end.status;
   if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
   return "ended";
 }
 
-// The opener's standard input is empty and its output goes to the log.
-struct ChildFiles {
-  posix_spawn_file_actions_t actions;
-  int log = -1;
-  explicit ChildFiles(const std::filesystem::path& logFile) {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    log = openOpenerLog(logFile);
-    for (int out : {STDOUT_FILENO, STDERR_FILENO}) {
-      if (log >= 0) posix_spawn_file_actions_adddup2(&actions, log, out);
-      else posix_spawn_file_actions_addopen(&actions, out, "/dev/null", O_WRONLY, 0);
-    }
-  }
-  ~ChildFiles() {
-    posix_spawn_file_actions_destroy(&actions);
-    if (log >= 0) ::close(log);
-  }
-  ChildFiles(const ChildFiles&) = delete;
-  ChildFiles& operator=(const ChildFiles&) = delete;
-};
+// "after 15 s": the limit as the log says it.
+std::string limitSaid() {
+  return "after " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(UrlHandOver::kOpenerLimit).count()) +
+         " s";
+}
 
-bool startChild(const std::vector<std::string>& argv, uint64_t id) {
-  if (argv.empty()) return false;
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const std::string opener = argv[0];
-  // The log of the data root the opener started under, whatever it is later.
-  const std::filesystem::path log = UrlHandOver::openerLog();
-  {
-    ChildFiles files(log);
-    logLine(log, opener, id, "started");
-    if (const int error = posix_spawnp(&pid, args[0], &files.actions, nullptr, args.data(), environ); error != 0) {
-      logLine(log, opener, id, std::string("could not start: ") + std::strerror(error));
-      return false;
-    }
-  }
-  // Reaped on a thread of its own, so that no child is left a zombie.
-  {
-    std::lock_guard lock(children().mutex);
-    ++children().running;
-  }
-  std::thread([pid, id, opener, log] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    logLine(log, opener, id, endOf(status));
-    recordExit(id, status);
-    std::lock_guard lock(children().mutex);
-    --children().running;
-    children().ended.notify_all();
-  }).detach();
+// An opener from its start until its child has been reaped. Main thread only.
+struct Opener {
+  std::string name;                  // argv[0], for the log
+  std::filesystem::path log;         // the log of the data root it started under
+  kit::ChildProcess::Id child = 0;
+  // Until it has answered: who is told, and the limit's timer.
+  std::function<void(UrlHandOver::OpenerAnswer)> answer;
+  kit::TimerId limit = 0;
+  bool endAtLimit = false;
+};
+std::map<uint64_t, Opener>& openers() {
+  static std::map<uint64_t, Opener> all;
+  return all;
+}
+uint64_t nextOpener = 1;  // main thread only
+
+bool waitingForAnswer(const Opener& o) { return static_cast<bool>(o.answer); }
+
+// Tells the opener's answer, once; its child may still run.
+void answerOpener(uint64_t id, UrlHandOver::OpenerAnswer answer) {
+  auto it = openers().find(id);
+  if (it == openers().end() || !waitingForAnswer(it->second)) return;  // answered already (a late end is only logged)
+  auto told = std::move(it->second.answer);
+  it->second.answer = nullptr;
+  if (it->second.limit) kit::RunLoop::main().cancel(it->second.limit);
+  it->second.limit = 0;
+  told(answer);
+}
+
+// The opener's child has been reaped: logged, and its answer when it had none yet.
+void openerEnded(uint64_t id, const kit::ChildProcess::End& end) {
+  auto it = openers().find(id);
+  if (it == openers().end()) return;  // forgotten at exit
+  logLine(it->second.log, it->second.name, id, endOf(end));
+  const bool taken = !end.endedByOwner && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
+  answerOpener(id, taken ? UrlHandOver::OpenerAnswer::Taken : UrlHandOver::OpenerAnswer::Failed);
+  openers().erase(id);
+}
+
+// Ends an opener's child and everything in its group, saying why in the log;
+// false when it has exited on its own already (its end, on its way, answers).
+bool endOpener(uint64_t id, const std::string& why) {
+  auto it = openers().find(id);
+  if (it == openers().end() || !kit::ChildProcess::end(it->second.child)) return false;
+  logLine(it->second.log, it->second.name, id, why);
   return true;
 }
 
@@ -302,11 +231,13 @@ UrlHandOver::Notice UrlHandOver::noticeFor(const std::string& url, bool opened, 
     switch (answer) {
       case OpenerAnswer::Taken: return {"邮件已交给电脑的邮件程序", to};
       case OpenerAnswer::Failed: return {"无法打开电脑的邮件程序，邮件未发出", to};
-      case OpenerAnswer::NoAnswer: return {"电脑的邮件程序没有应答，邮件未发出", to};
+      // Ended unanswered: a mail program it ran in its foreground may have had it.
+      case OpenerAnswer::NoAnswer: return {"邮件程序没有应答，无法确定是否已收到", to};
     }
   }
   if (const std::string web = browserAddress(url); !web.empty())
-    return {takenAfter(url, answer) ? "已在浏览器中打开" : "无法打开浏览器", named(web)};
+    return {answerFor(url, answer) == Application::OpenURLAnswer::Taken ? "已在浏览器中打开" : "无法打开浏览器",
+            named(web)};
   // A desktop has no telephone, no SMS and no phone settings: say so.
   if (scheme == "tel" || scheme == "telprompt") return {"电脑不能拨打电话，请用手机拨打", addressPart(url)};
   if (scheme == "sms") return {"电脑不能发送短信，请用手机发送至", addressPart(url)};
@@ -315,24 +246,42 @@ UrlHandOver::Notice UrlHandOver::noticeFor(const std::string& url, bool opened, 
   return {"电脑上没有“" + scheme + "”应用，未能打开", named(url)};
 }
 
-bool UrlHandOver::takenAfter(const std::string& url, OpenerAnswer answer) {
-  if (answer != OpenerAnswer::NoAnswer) return answer == OpenerAnswer::Taken;
-  // A mail nobody answered for stays with its writer; a page is not lost.
-  return schemeOf(url) != "mailto";
+kit::ui::Application::OpenURLAnswer UrlHandOver::answerFor(const std::string& url, OpenerAnswer answer) {
+  using Answer = Application::OpenURLAnswer;
+  switch (answer) {
+    case OpenerAnswer::Taken: return Answer::Taken;
+    case OpenerAnswer::Failed: return Answer::NotTaken;
+    case OpenerAnswer::NoAnswer: break;
+  }
+  // A page is not lost; a mail whose program did not answer may be with it.
+  return endsAtLimit(url) ? Answer::Unknown : Answer::Taken;
 }
 
-void UrlHandOver::handOver(const std::string& url, bool opened, const Application::OpenURLOptions& options,
-                           Application::OpenURLCompletion done) {
+bool UrlHandOver::endsAtLimit(const std::string& url) { return schemeOf(url) == "mailto"; }
+
+Application::OpenURLCancel UrlHandOver::handOver(const std::string& url, bool opened,
+                                                 const Application::OpenURLOptions& options,
+                                                 Application::OpenURLCompletion done) {
   // Only a web or mail address reaches the desktop's opener.
   const auto argv = opened ? openerCommand(url, options.mailFiles) : std::vector<std::string>{};
   if (argv.empty()) {
     showNotice(noticeFor(url, opened, OpenerAnswer::Failed, options.title));
-    return done(false);
+    done(Application::OpenURLAnswer::NotTaken);
+    return nullptr;
   }
-  runOpener(argv, [url, title = options.title, done = std::move(done)](OpenerAnswer answer) {
+  // Told once: by the opener's answer, or by a cancel.
+  auto told = std::make_shared<Application::OpenURLCompletion>(std::move(done));
+  auto ends = runOpener(argv, endsAtLimit(url), [url, title = options.title, told](OpenerAnswer answer) {
     showNotice(noticeFor(url, true, answer, title));
-    done(takenAfter(url, answer));
+    if (auto done = std::exchange(*told, nullptr)) done(answerFor(url, answer));
   });
+  if (!ends) return nullptr;
+  return [ends, told] {
+    // Answered already, or answering: the program's answer stands.
+    if (!*told || !ends()) return false;
+    if (auto done = std::exchange(*told, nullptr)) done(Application::OpenURLAnswer::NotTaken);
+    return true;
+  };
 }
 
 void UrlHandOver::install() {
@@ -344,37 +293,75 @@ void UrlHandOver::install() {
 
 std::filesystem::path UrlHandOver::openerLog() { return kit::Paths::library() / "Logs" / "openers.log"; }
 
-void UrlHandOver::runOpener(const std::vector<std::string>& argv, std::function<void(OpenerAnswer)> answer) {
+Application::OpenURLCancel UrlHandOver::runOpener(const std::vector<std::string>& argv, bool endAtLimit,
+                                                  std::function<void(OpenerAnswer)> answer) {
   const uint64_t id = nextOpener++;
-  waiting()[id] = Waiting{std::move(answer), 0};
-  if (!startChild(argv, id)) {
-    std::lock_guard lock(children().mutex);
-    children().exits[id] = kNotStarted;
-    kit::RunLoop::main().post([id] { settle(id); });
-    return;
+  Opener opener{argv.empty() ? std::string() : argv[0], openerLog(), 0, std::move(answer), 0, endAtLimit};
+  kit::ChildProcess::Started started;
+  {
+    const int log = openOpenerLog(opener.log);
+    logLine(opener.log, opener.name, id, "started");
+    started = kit::ChildProcess::start(argv, log >= 0 ? kit::ChildProcess::Output::file(log)
+                                                       : kit::ChildProcess::Output::nothing(),
+                                       [id](const kit::ChildProcess::End& end) { openerEnded(id, end); });
+    if (log >= 0) ::close(log);
   }
-  // Still running at the limit: no answer (its end is then only logged).
-  waiting()[id].limit = kit::RunLoop::main().postAfter(kOpenerLimit, [id] {
-    if (auto it = waiting().find(id); it != waiting().end()) it->second.limit = 0;
+  if (!started) {
+    logLine(opener.log, opener.name, id, std::string("could not start: ") + std::strerror(started.error));
+    openers()[id] = std::move(opener);
+    kit::RunLoop::main().post([id] {
+      answerOpener(id, OpenerAnswer::Failed);
+      openers().erase(id);
+    });
+    return nullptr;
+  }
+  opener.child = started.id;
+  // Still running at the limit: no answer. A mail opener is ended with its
+  // group; a browser's is left to its page (its end is then only logged).
+  opener.limit = kit::RunLoop::main().postAfter(kOpenerLimit, [id] {
+    auto it = openers().find(id);
+    if (it == openers().end()) return;
+    it->second.limit = 0;
+    if (it->second.endAtLimit) {
+      // Exited just now on its own: its end, on its way, is the answer.
+      if (!endOpener(id, "no answer " + limitSaid() + ": ended")) return;
+    } else {
+      logLine(it->second.log, it->second.name, id, "no answer " + limitSaid() + ": left running");
+    }
     answerOpener(id, OpenerAnswer::NoAnswer);
   });
+  openers()[id] = std::move(opener);
+  return [id] {
+    auto it = openers().find(id);
+    // One that has exited on its own has answered: its end says how.
+    if (it == openers().end() || !waitingForAnswer(it->second) || !endOpener(id, "cancelled: ended")) return false;
+    if (it->second.limit) kit::RunLoop::main().cancel(it->second.limit);
+    it->second.limit = 0;
+    it->second.answer = nullptr;
+    return true;
+  };
 }
+
+bool UrlHandOver::endOpeners() {
+  std::vector<kit::ChildProcess::Id> children;
+  for (auto& [id, opener] : openers()) {
+    if (opener.limit) kit::RunLoop::main().cancel(opener.limit);
+    opener.limit = 0;
+    opener.answer = nullptr;  // nobody is told any more
+    endOpener(id, "ended at exit");
+    if (opener.child) children.push_back(opener.child);
+  }
+  // Only the openers: another child of ours (the mail-program question) is
+  // not one to hold the exit for.
+  const bool ended = kit::ChildProcess::waitFor(children, kit::ChildProcess::kEndGrace + std::chrono::seconds(1));
+  openers().clear();
+  return ended;
+}
+
+size_t UrlHandOver::runningOpeners() { return openers().size(); }
 
 bool UrlHandOver::waitForAnswers(std::chrono::milliseconds timeout) {
-  const bool answered = kit::RunLoop::main().runUntil(
-      [] {
-        std::vector<uint64_t> ids;
-        for (const auto& [id, w] : waiting()) ids.push_back(id);
-        for (uint64_t id : ids) settle(id);
-        return waiting().empty();
-      },
-      timeout);
-  return waitForChildren(timeout) && answered;
-}
-
-bool UrlHandOver::waitForChildren(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(children().mutex);
-  return children().ended.wait_for(lock, timeout, [] { return children().running == 0; });
+  return kit::RunLoop::main().runUntil([] { return openers().empty(); }, timeout);
 }
 
 }  // namespace kit::render

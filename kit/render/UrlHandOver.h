@@ -6,29 +6,37 @@
 // into their web form) open in the desktop's browser through xdg-open; mail
 // addresses (mailto:, with only their recipients, subject and body) go to its
 // mail program through xdg-email, with the files the application attached
-// (xdg-email --attach). The opener is started as a child process, no shell
-// between, with the address as its last argument, and nothing a page chose
-// ever becomes an option. The opener's answer is its exit status: 0 is taken,
-// anything else (or an opener that cannot start) is not. One still running
-// after kOpenerLimit (far longer than an opener takes to find no program) has
-// not answered: a mail is then not taken, so that its writer keeps it and may
-// send it again; a web address is, since its browser most likely runs in the
-// opener's foreground and nothing is lost either way. Only then does a notice
-// on the key window say what happened (the page opened in the browser, the
-// mail handed to the mail program, or that nothing took it) and the caller's
-// completion learn it; an answer after that is only logged. What a desktop
-// has no application for (calls, texts, the phone's settings and maps) is
-// said to be impossible here, never as if it had happened, as is any other
-// application of the phone, named by its scheme; a refused address, that
-// nothing can open it. Notices name what was opened (the caller's title, else
-// the address made readable), never a percent-encoded address.
+// (xdg-email --attach). The opener is started as a child process of ours
+// (kit::ChildProcess: no shell between, a process group of its own), with the
+// address as its last argument, and nothing a page chose ever becomes an
+// option. The opener's answer is its exit status: 0 is taken, anything else
+// (or an opener that cannot start) is not. One still running after
+// kOpenerLimit (far longer than an opener takes to find no program) has not
+// answered. A mail opener is then ended with everything in its group, so that
+// a later send starts the only one and nothing wakes late to deliver the mail
+// a second time; since a mail program it ran in its foreground may have had
+// the mail, nobody can tell whether it went (Unknown), and its writer keeps
+// it. A web opener is left running (its browser most likely runs in its
+// foreground, and a page opened twice loses nothing) and its page counts as
+// opened. The caller may cancel a hand-over while it waits: its opener is
+// ended the same way. Only once the opener has answered does a notice on the
+// key window say what happened (the page opened in the browser, the mail
+// handed to the mail program, that nothing took it, or that nobody can tell)
+// and the caller's completion learn it; an answer after that is only logged.
+// At exit (endOpeners(), by the desktop host) every opener still waiting is
+// ended. What a desktop has no application for (calls, texts, the phone's
+// settings and maps) is said to be impossible here, never as if it had
+// happened, as is any other application of the phone, named by its scheme; a
+// refused address, that nothing can open it. Notices name what was opened
+// (the caller's title, else the address made readable), never a
+// percent-encoded address.
 //
 // What an opener prints (xdg-utils print the whole address, a mail's text
 // included) goes to openerLog() under the data root, never to the terminal;
-// the log also says when each opener started and how it ended, without its
-// arguments. Installed by the desktop host; main thread only (the children
-// are waited for on threads of their own, whose answers come back through the
-// main run loop).
+// the log also says when each opener started and how it ended (exited, ended
+// for no answer, cancelled, ended at exit), without its arguments. Installed
+// by the desktop host; main thread only (the children are watched by
+// kit::ChildProcess, whose ends come back through the main run loop).
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -60,8 +68,9 @@ class UrlHandOver {
   // phone's map application: its scheme is no longer installed).
   static void install();
   // What the hand-over does with one address.
-  static void handOver(const std::string& url, bool opened, const kit::ui::Application::OpenURLOptions& options,
-                       kit::ui::Application::OpenURLCompletion done);
+  static kit::ui::Application::OpenURLCancel handOver(const std::string& url, bool opened,
+                                                      const kit::ui::Application::OpenURLOptions& options,
+                                                      kit::ui::Application::OpenURLCompletion done);
 
   // The web address a browser is given for url; empty when url is not one a
   // browser should open.
@@ -88,22 +97,34 @@ class UrlHandOver {
   // The notice shown for url (answer: the opener's; title: what the address
   // is, named instead of it when given).
   static Notice noticeFor(const std::string& url, bool opened, OpenerAnswer answer, const std::string& title = {});
-  // Whether the caller is told that url was taken after its opener's answer.
-  static bool takenAfter(const std::string& url, OpenerAnswer answer);
+  // What the caller is told of url after its opener's answer.
+  static kit::ui::Application::OpenURLAnswer answerFor(const std::string& url, OpenerAnswer answer);
+  // Whether an opener of url still running at kOpenerLimit is ended (a mail
+  // opener's) or left running (a browser's).
+  static bool endsAtLimit(const std::string& url);
 
   // Starts argv (argv[0] looked up on PATH) as a child process without a
   // shell, its output to the opener log, and tells answer, once and on the
-  // main run loop, how it answered (see above).
-  static void runOpener(const std::vector<std::string>& argv, std::function<void(OpenerAnswer)> answer);
+  // main run loop, how it answered (see above); at kOpenerLimit it is ended
+  // when endAtLimit. Answers what cancels the wait (true: it ended the
+  // opener, and answer is not told; false: the opener has exited on its own,
+  // and its answer is told as it was), or nothing when the opener could not
+  // start (answer is told Failed on the main run loop). An opener that exits
+  // as its limit comes is answered by its exit, not ended.
+  static kit::ui::Application::OpenURLCancel runOpener(const std::vector<std::string>& argv, bool endAtLimit,
+                                                       std::function<void(OpenerAnswer)> answer);
   // The file the openers' output goes to: "Library/Logs/openers.log" under
   // the data root, readable by the user only.
   static std::filesystem::path openerLog();
+  // Ends every opener still running (each logged as ended at exit) and waits
+  // for them, bounded, and for nothing else the process runs; for the end of
+  // the process. False when one outlived the bound. Main thread.
+  static bool endOpeners();
+  // How many openers started by the hand-over are still running.
+  static size_t runningOpeners();
   // Runs the main loop until every opener started so far has answered and
   // every child has ended, or the time-out; false on the time-out. Main thread.
   static bool waitForAnswers(std::chrono::milliseconds timeout);
-  // Waits until every child started so far has ended, or the time-out; false
-  // on the time-out.
-  static bool waitForChildren(std::chrono::milliseconds timeout);
 };
 
 }  // namespace kit::render

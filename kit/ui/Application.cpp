@@ -66,17 +66,20 @@ bool Application::canOpenURL(const std::string& url) const {
 
 bool Application::openURL(const std::string& url) { return openURL(url, {}, nullptr); }
 
-bool Application::openURL(const std::string& url, const OpenURLOptions& options, OpenURLCompletion completion) {
+bool Application::openURL(const std::string& url, const OpenURLOptions& options, OpenURLCompletion completion,
+                          OpenURLCancel* cancel) {
   KIT_UI_ASSERT_MAIN();
   attempted_.push_back(url);
   bool opens = canOpenURL(url);
   if (opens) opened_.push_back(url);
-  if (!completion) completion = [](bool) {};
+  if (!completion) completion = [](OpenURLAnswer) {};
+  if (cancel) *cancel = nullptr;
   if (handOver_) {
     HandOver handOver = handOver_;  // the hand-over may replace itself
-    handOver(url, opens, options, std::move(completion));
+    OpenURLCancel ends = handOver(url, opens, options, std::move(completion));
+    if (cancel) *cancel = std::move(ends);
   } else {
-    completion(opens);
+    completion(opens ? OpenURLAnswer::Taken : OpenURLAnswer::NotTaken);
   }
   return opens;
 }

@@ -5,7 +5,8 @@
 // scheme belongs to the configurable set of installed applications; every
 // attempt is recorded, and handed to the hand-over the desktop shell installs,
 // which gives it an effect the user sees and later answers whether a program
-// took it), keeps the icon badge and the status bar, and
+// took it, and which the caller may cancel while it waits), keeps the icon
+// badge and the status bar, and
 // reports the foreground/background state kept in kit::AppState (whose changes
 // post the life-cycle notifications). Windows are held weakly: their creator
 // owns them. Main thread only.
@@ -46,14 +47,26 @@ class Application : public Responder {
     // only a hand-over that takes mail files (handOverTakesMailFiles) sends them.
     std::vector<std::string> mailFiles;
   };
-  // Told once, on the main thread, whether a program took the address.
-  using OpenURLCompletion = std::function<void(bool taken)>;
+  // Whether a program took the address: it did; it did not (or the caller
+  // cancelled the hand-over); nobody can tell (the program it was handed to
+  // did not answer, and may hold it).
+  enum class OpenURLAnswer { Taken, NotTaken, Unknown };
+  // Told once, on the main thread, how the hand-over ended.
+  using OpenURLCompletion = std::function<void(OpenURLAnswer answer)>;
+  // Ends a hand-over still waiting for its program (and what it started for
+  // it): true, and its completion is told NotTaken at once. False when there
+  // was nothing to end: the completion has been told, or the program has
+  // answered already and that answer is told next, as it was.
+  using OpenURLCancel = std::function<bool()>;
   // Opens the URL when it can; records it either way. Answers whether an
   // installed application handles it; whether one then took it is what the
   // completion is told: before this returns when no hand-over is installed
-  // (then it is the same answer), once the hand-over knows otherwise.
+  // (Taken where an application handles it, else NotTaken), once the
+  // hand-over knows otherwise. cancel, when given, is set to what ends the
+  // hand-over while it waits (empty when nothing waits).
   bool openURL(const std::string& url);
-  bool openURL(const std::string& url, const OpenURLOptions& options, OpenURLCompletion completion);
+  bool openURL(const std::string& url, const OpenURLOptions& options, OpenURLCompletion completion,
+               OpenURLCancel* cancel = nullptr);
   // Schemes that open ("http", "weixin", ...); replaces the set.
   void setInstalledSchemes(std::set<std::string> schemes) { schemes_ = std::move(schemes); }
   void addInstalledScheme(const std::string& scheme) { schemes_.insert(scheme); }
@@ -62,10 +75,11 @@ class Application : public Responder {
   const std::vector<std::string>& attemptedURLs() const { return attempted_; }
   // What the system does with an address: told every attempt, with whether an
   // installed application takes it, and the completion to call once (on the
-  // main thread) with whether a program took it. Unset (headless), attempts
-  // are only recorded. takesMailFiles: whether it sends OpenURLOptions::mailFiles.
-  using HandOver = std::function<void(const std::string& url, bool opened, const OpenURLOptions& options,
-                                      OpenURLCompletion done)>;
+  // main thread) with whether a program took it; answers what cancels it while
+  // it waits (empty when nothing waits). Unset (headless), attempts are only
+  // recorded. takesMailFiles: whether it sends OpenURLOptions::mailFiles.
+  using HandOver = std::function<OpenURLCancel(const std::string& url, bool opened, const OpenURLOptions& options,
+                                               OpenURLCompletion done)>;
   void setHandOver(HandOver handOver, bool takesMailFiles = false) {
     handOver_ = std::move(handOver);
     handOverTakesMailFiles_ = handOver_ && takesMailFiles;

@@ -26,6 +26,7 @@
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/Url.h"
+#include "kit/foundation/tests/ProcessProbe.h"
 #include "kit/render/InputRouter.h"
 #include "kit/render/UrlHandOver.h"
 #include "kit/render/tests/RecordingBrowserOpener.h"
@@ -147,11 +148,13 @@ TEST_F(FrontDoorScreensTest, TheLoginScreensOtherWaysHeadingIsDrawn) {
 // the subject, the logo listed (it goes with the mail) and the body's prompt
 // drawn where the body is empty; the user taps the body and writes, and the
 // writing is drawn. "发送" with no opener on the desktop, or one that fails
-// only after seconds or does not answer, leaves the composer open with the
-// mail as written and the notice says it was not sent; with
-// the opener there the mail program gets one mailto: address carrying the
-// recipient, the subject and the body as written, and the logo as a PNG file
-// to attach; the composer closes and the screen says where the mail went.
+// only after seconds, leaves the composer open with the mail as written and
+// the notice says it was not sent; one that does not answer is ended, and the
+// notice says nobody can tell whether the mail program had it, the mail still
+// there (the next "发送" asks before it goes again). With the opener there the
+// mail program gets one mailto: address carrying the recipient, the subject
+// and the body as written, and the logo as a PNG file to attach; the composer
+// closes and the screen says where the mail went.
 TEST_F(FrontDoorScreensTest, TheFeedbackMailIsNeverLostAndGoesWithItsLogo) {
   using Answer = kit::render::testing::RecordingBrowserOpener::Answer;
   opener.emplace(root / "bin", Answer::Missing);
@@ -228,7 +231,9 @@ TEST_F(FrontDoorScreensTest, TheFeedbackMailIsNeverLostAndGoesWithItsLogo) {
     EXPECT_TRUE(mail->sendButton->enabled());
     notices = ProgressOverlay::overlaysOn(window.get());
     ASSERT_FALSE(notices.empty()) << tree();
-    EXPECT_EQ(notices.back()->labelText, answers ? "无法打开电脑的邮件程序，邮件未发出" : "电脑的邮件程序没有应答，邮件未发出");
+    EXPECT_EQ(notices.back()->labelText,
+              answers ? "无法打开电脑的邮件程序，邮件未发出" : "邮件程序没有应答，无法确定是否已收到");
+    if (!answers) frame("account_feedback_mail_no_answer");
     ProgressOverlay::hideAllOn(window.get(), false);
     opener->release(0);
     ASSERT_TRUE(kit::render::UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
@@ -236,9 +241,13 @@ TEST_F(FrontDoorScreensTest, TheFeedbackMailIsNeverLostAndGoesWithItsLogo) {
     EXPECT_EQ(more->presentedViewController(), mail);
   }
 
-  // The opener installed: the mail goes, the logo with it.
+  // The opener installed: asked first (nobody could tell last time), the
+  // mail goes, the logo with it.
   opener->answerWith(Answer::Taken);
   ASSERT_TRUE(driver.tap(mail->sendButton));
+  EXPECT_EQ(driver.alertMessage(), kit::device::MailComposeViewController::kSendAgainMessage);
+  frame("account_feedback_mail_send_again");
+  ASSERT_TRUE(driver.tapAlertButton(kit::device::MailComposeViewController::kSendAgainConfirm));
   const auto got = openerGot();
   driver.finishAnimations();
   EXPECT_EQ(more->presentedViewController(), nullptr) << "the composer stays";
@@ -263,6 +272,41 @@ TEST_F(FrontDoorScreensTest, TheFeedbackMailIsNeverLostAndGoesWithItsLogo) {
   ProgressOverlay::hideAllOn(window.get(), false);
   driver.runPending();
   EXPECT_NE(frame(), with) << "the notice is not drawn";
+}
+
+// "意见反馈" where the desktop takes a while to say whether it has a mail
+// program: the composer's spinner is drawn over the page below its bar, the
+// bar with its back arrow drawn as it was; the answer brings the composer.
+TEST_F(FrontDoorScreensTest, TheMailProgramQuestionShowsTheComposersSpinnerBelowThePagesBar) {
+  kit::Settings::shared().loadText(
+      kit::Value::object({{"app", kit::Value::object({{"feedback_mail", kFeedbackMail}})}}).toJson());
+  kit::device::ComposeService::shared().reset();
+  opener.emplace(root / "bin");
+  opener->setMailHandler("thunderbird.desktop", /*held=*/true);
+  auto more = std::make_shared<VTPersonMoreAboutViewController>();
+  open(more);
+  const QImage before = frame();
+  ASSERT_TRUE(driver.tapText("意见反馈")) << tree();
+  driver.advance(1);
+  const QImage asking = frame("account_feedback_checking_mail");
+  auto spinner = ProgressOverlay::overlayFor(more->view().get());
+  ASSERT_TRUE(spinner) << tree();
+  EXPECT_EQ(spinner->labelText, kit::device::MailComposeViewController::kCheckingMail);
+  const QRectF bar(0, 0, 375, VTBaseViewController::kNaviHeight);
+  const QRectF page(0, VTBaseViewController::kNaviHeight, 375, 667 - VTBaseViewController::kNaviHeight);
+  const auto differ = [&](const QRectF& r) {
+    int n = 0;
+    for (int y = static_cast<int>(r.top() * kScale); y < static_cast<int>(r.bottom() * kScale); ++y)
+      for (int x = static_cast<int>(r.left() * kScale); x < static_cast<int>(r.right() * kScale); ++x)
+        n += before.pixel(x, y) != asking.pixel(x, y) ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(differ(bar), 0) << "the page's bar is covered";
+  EXPECT_GT(differ(page), 2000) << "no spinner is drawn over the page";
+  opener->releaseMailHandler();
+  ASSERT_TRUE(kit::testing::pollUntil([&] { return more->presentedViewController() != nullptr; }));
+  driver.finishAnimations();
+  EXPECT_NE(dynamic_cast<kit::device::MailComposeViewController*>(more->presentedViewController()), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // version, and the Weibo feedback post with its topics and the product's site.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@
 #include "app/foundation/VTCommonWebViewController.h"
 #include "app/foundation/VTSinaShareEditViewController.h"
 #include "kit/device/MessageComposer.h"
+#include "kit/foundation/ChildProcess.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/tests/ProcessProbe.h"
 #include "kit/render/HtmlPageLoader.h"
 #include "kit/render/InputRouter.h"
 #include "kit/render/tests/RecordingBrowserOpener.h"
@@ -48,7 +52,7 @@ class MoreAboutTest : public testing::AccountTest {
 // Feedback opens the composer where the device can send mail: where the
 // setting says so, and without it where the desktop names a mail program (the
 // phone's mail account). Elsewhere it says there is no mail account and opens
-// nothing.
+// nothing. The desktop is asked once a run.
 TEST_F(MoreAboutTest, FeedbackWithoutAMailAccountSaysSoAndOpensNothing) {
   std::string pattern = (std::filesystem::temp_directory_path() / "vt-more-mail-XXXXXX").string();
   const std::filesystem::path dir = mkdtemp(pattern.data());
@@ -59,34 +63,97 @@ TEST_F(MoreAboutTest, FeedbackWithoutAMailAccountSaysSoAndOpensNothing) {
       std::optional<bool> setting;
       std::optional<std::string> mailProgram;  // the desktop's, for mail addresses
       bool composer;
+      int asked;  // questions to the desktop so far
     };
-    for (const Case& c : {Case{"no mail program", std::nullopt, std::nullopt, false},
-                          Case{"the desktop's mail program", std::nullopt, "thunderbird.desktop", true},
-                          Case{"the setting says none", false, "thunderbird.desktop", false},
-                          Case{"the setting says one", true, std::nullopt, true}}) {
+    for (const Case& c : {Case{"no mail program", std::nullopt, std::nullopt, false, 1},
+                          Case{"the desktop's mail program", std::nullopt, "thunderbird.desktop", true, 2},
+                          Case{"the setting says none", false, "thunderbird.desktop", false, 2},
+                          Case{"the setting says one", true, std::nullopt, true, 2}}) {
       SCOPED_TRACE(c.what);
       desktop.setMailHandler(c.mailProgram);
       kit::Value device = kit::Value::object({});
       if (c.setting) device.set("can_send_mail", *c.setting);
       useSettings(15, testing::kTestPermitCode, kit::Value::object({{"device", device}}));
       kit::device::ComposeService::shared().reset();
-      ASSERT_TRUE(driver.tapText("意见反馈")) << tree();
-      driver.finishAnimations();
-      if (c.composer) {
-        EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty());
-        auto* mail = dynamic_cast<kit::device::MailComposeViewController*>(more->presentedViewController());
-        ASSERT_TRUE(mail) << tree();
-        EXPECT_EQ(mail->subject(), VTPersonMoreAboutViewController::kMailSubject);
-        more->dismissViewControllerAnimated(false);
+      for (int tap = 0; tap < 2; ++tap) {
+        SCOPED_TRACE(tap == 0 ? "first tap" : "second tap");
+        ASSERT_TRUE(driver.tapText("意见反馈")) << tree();
+        waitFor([&] { return more->presentedViewController() || !kit::ui::AlertView::visibleAlerts().empty(); });
         driver.finishAnimations();
-        continue;
+        if (c.composer) {
+          EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty());
+          auto* mail = dynamic_cast<kit::device::MailComposeViewController*>(more->presentedViewController());
+          ASSERT_TRUE(mail) << tree();
+          EXPECT_EQ(mail->subject(), VTPersonMoreAboutViewController::kMailSubject);
+          more->dismissViewControllerAnimated(false);
+          driver.finishAnimations();
+        } else {
+          EXPECT_EQ(driver.alertTitle(), "提示");
+          EXPECT_EQ(driver.alertMessage(), "您的邮箱账号还未设置，请前往设置");
+          ASSERT_TRUE(driver.tapAlertButton("好的"));
+          EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty());
+          EXPECT_EQ(more->presentedViewController(), nullptr);
+        }
       }
-      EXPECT_EQ(driver.alertTitle(), "提示");
-      EXPECT_EQ(driver.alertMessage(), "您的邮箱账号还未设置，请前往设置");
-      ASSERT_TRUE(driver.tapAlertButton("好的"));
-      EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty());
-      EXPECT_EQ(more->presentedViewController(), nullptr);
+      EXPECT_EQ(desktop.asked(), c.asked) << "the desktop is asked once a run, and never past the setting";
     }
+  }
+  kit::device::ComposeService::shared().reset();
+  std::filesystem::remove_all(dir);
+}
+
+// The desktop may take seconds to say whether it has a mail program: the page
+// stays free meanwhile (the tap returns at once, the main loop runs on), the
+// composer's spinner covers it below its bar, and a slow answer, long past
+// the old patience, still opens the composer. A desktop that does not answer
+// within the limit is said as such: never as no mail account, and asked again
+// at the next tap.
+TEST_F(MoreAboutTest, AMailProgramSlowToBeFoundLeavesThePageFreeAndIsNotTakenForNone) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vt-more-slow-mail-XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(pattern.data());
+  {
+    kit::render::testing::RecordingBrowserOpener desktop(dir);
+    desktop.setMailHandler("thunderbird.desktop", /*held=*/true);
+    kit::device::ComposeService::shared().reset();
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(driver.tapText("意见反馈")) << tree();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500)) << "the tap waited";
+    bool loopRuns = false;
+    kit::RunLoop::main().post([&] { loopRuns = true; });
+    ASSERT_TRUE(kit::testing::pollUntil([&] { return desktop.asked() == 1; })) << "the desktop was not asked";
+    driver.advance(10);
+    EXPECT_TRUE(loopRuns);
+    auto spinner = kit::ui::ProgressOverlay::overlayFor(more->view().get());
+    ASSERT_TRUE(spinner) << tree();
+    EXPECT_EQ(spinner->labelText, kit::device::MailComposeViewController::kCheckingMail);
+    EXPECT_EQ(spinner->frame().y(), VTBaseViewController::kNaviHeight) << "the spinner covers the page's bar";
+    EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty()) << "a slow answer was taken for none";
+    EXPECT_EQ(more->presentedViewController(), nullptr);
+    desktop.releaseMailHandler();
+    waitFor([&] { return more->presentedViewController() != nullptr; });
+    driver.finishAnimations();
+    EXPECT_NE(dynamic_cast<kit::device::MailComposeViewController*>(more->presentedViewController()), nullptr);
+    EXPECT_EQ(kit::ui::ProgressOverlay::overlayFor(more->view().get()), nullptr) << "the spinner stayed";
+    more->dismissViewControllerAnimated(false);
+    driver.finishAnimations();
+
+    // No answer at all.
+    desktop.setMailHandler("thunderbird.desktop", /*held=*/true);
+    kit::device::ComposeService::shared().reset();
+    ASSERT_TRUE(driver.tapText("意见反馈")) << tree();
+    ASSERT_TRUE(kit::testing::pollUntil([&] { return desktop.asked() == 2; })) << "the desktop was not asked";
+    driver.advance(std::chrono::duration<double>(kit::device::ComposeService::kMailHandlerQueryLimit).count());
+    EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty()) << "no answer was taken for none";
+    EXPECT_EQ(more->presentedViewController(), nullptr);
+    EXPECT_TRUE(testing::showsText(*more->view(), kit::device::MailComposeViewController::kMailCheckNoAnswer)) << tree();
+    EXPECT_TRUE(kit::ChildProcess::waitForAll(std::chrono::seconds(20))) << "the question outlived its limit";
+    driver.advance(3);
+    desktop.releaseMailHandler();
+    ASSERT_TRUE(driver.tapText("意见反馈")) << tree();
+    waitFor([&] { return more->presentedViewController() != nullptr; });
+    EXPECT_EQ(desktop.asked(), 3) << "an unknown answer was kept";
+    more->dismissViewControllerAnimated(false);
+    driver.finishAnimations();
   }
   kit::device::ComposeService::shared().reset();
   std::filesystem::remove_all(dir);

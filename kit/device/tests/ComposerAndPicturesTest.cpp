@@ -6,16 +6,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "kit/device/ImagePicker.h"
 #include "kit/device/MessageComposer.h"
 #include "kit/device/PhotoAlbum.h"
 #include "kit/device/tests/ExifFixture.h"
+#include "kit/foundation/ChildProcess.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/tests/ProcessProbe.h"
 
 namespace kit::device {
 namespace {
@@ -61,42 +66,62 @@ TEST(Composers, WhatTheDeviceCanSendAndWhatWasSent) {
   service.reset();
 }
 
+using kit::testing::pollUntil;
+using kit::testing::processRuns;
+
 // Mail where the setting says so; without it, where the desktop names a
 // program for mail addresses. The desktop's question is a script of ours
-// first on PATH, answering as it is told; one that does not answer in time,
-// or answers garbage, names no program.
+// first on PATH, answering as it is told, asked while the main loop goes on
+// (on the virtual clock): its answer comes through the main loop, however
+// late within the limit; past the limit it is ended and nothing is known
+// (never "no mail program"). A blank answer, garbage, a failing question or
+// none on PATH names no program. Each case asks twice: a known answer is
+// kept for the run (the desktop is asked once), an unknown one is not.
 TEST(Composers, MailGoesWhereTheSettingOrTheDesktopNamesAMailProgram) {
   namespace fs = std::filesystem;
+  VirtualClockScope clock;
   std::string tmpl = (fs::temp_directory_path() / "vt-mail-handler-XXXXXX").string();
   const fs::path dir = mkdtemp(tmpl.data());
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  const auto limit = std::chrono::milliseconds(400);
+  using Handler = ComposeService::MailHandler;
+  using Check = MailComposeViewController::MailCheck;
+  // Past the old patience of 3 s, short of the limit.
+  const auto slow = std::chrono::seconds(10);
   struct Case {
     const char* what;
     std::optional<bool> setting;
     std::string script;  // the desktop's xdg-mime; empty: none on PATH
-    bool desktop;        // whether the desktop names a mail program
-    bool hangs;          // answered only by the limit
+    Handler desktop;     // what the desktop is found to say
   };
-  // Answers only the question for mail addresses, as xdg-mime does.
-  const std::string asked = "[ \"$*\" = 'query default x-scheme-handler/mailto' ] || exit 1\n";
+  // Answers only the question for mail addresses, as xdg-mime does, and
+  // notes its process id and that it was asked.
+  const std::string asked = "[ \"$*\" = 'query default x-scheme-handler/mailto' ] || exit 1\n"
+                            "echo $$ >> \"${0%/*}/asked\"\n";
   const Case cases[] = {
-      {"a mail program", std::nullopt, asked + "echo thunderbird.desktop\n", true, false},
-      {"none set", std::nullopt, asked + "exit 0\n", false, false},
-      {"no xdg-mime", std::nullopt, "", false, false},
-      {"a failing question", std::nullopt, asked + "echo thunderbird.desktop\nexit 4\n", false, false},
-      {"blank answer", std::nullopt, asked + "printf ' \\n'\n", false, false},
-      {"garbage", std::nullopt, asked + "head -c 100000 /dev/zero | tr '\\0' x\n", false, false},
+      {"a mail program", std::nullopt, asked + "echo thunderbird.desktop\n", Handler::Named},
+      {"none set", std::nullopt, asked + "exit 0\n", Handler::None},
+      {"no xdg-mime", std::nullopt, "", Handler::None},
+      {"a failing question", std::nullopt, asked + "echo thunderbird.desktop\nexit 4\n", Handler::None},
+      {"blank answer", std::nullopt, asked + "printf ' \\n'\n", Handler::None},
+      {"garbage", std::nullopt, asked + "head -c 100000 /dev/zero | tr '\\0' x\n", Handler::None},
       // What it started may hold its output after it ended.
-      {"named, a child left behind", std::nullopt, asked + "sleep 5 &\necho thunderbird.desktop\n", true, false},
-      {"no answer in time", std::nullopt, asked + "sleep 5\necho thunderbird.desktop\n", false, true},
-      {"named, then hangs", std::nullopt, asked + "echo thunderbird.desktop\nsleep 5\n", false, true},
-      {"the setting says yes", true, asked + "exit 0\n", false, false},
-      {"the setting says no", false, asked + "echo thunderbird.desktop\n", true, false},
+      {"named, a child left behind", std::nullopt, asked + "sleep 5 &\necho thunderbird.desktop\n", Handler::Named},
+      {"named after seconds", std::nullopt, asked + "sleep 1\necho thunderbird.desktop\n", Handler::Named},
+      {"no answer in time", std::nullopt, asked + "sleep 600\necho thunderbird.desktop\n", Handler::NoAnswer},
+      {"named, then hangs", std::nullopt, asked + "echo thunderbird.desktop\nsleep 600\n", Handler::NoAnswer},
+      {"the setting says yes", true, asked + "exit 0\n", Handler::None},
+      {"the setting says no", false, asked + "echo thunderbird.desktop\n", Handler::Named},
+  };
+  auto questions = [&] {
+    std::vector<pid_t> pids;
+    std::ifstream in(dir / "asked");
+    for (long pid; in >> pid;) pids.push_back(static_cast<pid_t>(pid));
+    return pids;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(dir / "xdg-mime");
+    fs::remove(dir / "asked");
     if (!c.script.empty()) {
       std::ofstream(dir / "xdg-mime") << "#!/bin/sh\n" << c.script;
       fs::permissions(dir / "xdg-mime", fs::perms::owner_all);
@@ -105,15 +130,87 @@ TEST(Composers, MailGoesWhereTheSettingOrTheDesktopNamesAMailProgram) {
     kit::Settings::shared().loadText(
         c.setting ? "{\"device\":{\"can_send_mail\":" + std::string(*c.setting ? "true" : "false") + "}}" : "{}");
     ComposeService::shared().reset();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ComposeService::desktopHasMailHandler(limit), c.desktop);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "the question was not cut short";
-    // The composer's question at its own limit, where the answer comes at once.
-    if (!c.hangs) EXPECT_EQ(MailComposeViewController::canSendMail(), c.setting.value_or(c.desktop));
+
+    // The composer's question, as a screen asks it (twice).
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "asked" : "asked again");
+      std::vector<Check> told;
+      const auto start = std::chrono::steady_clock::now();
+      MailComposeViewController::canSendMail(nullptr, 0, [&told](Check check) { told.push_back(check); });
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "the question held the caller";
+      if (c.setting) {
+        ASSERT_EQ(told.size(), 1u) << "the setting was not told at once";
+        EXPECT_EQ(told[0], *c.setting ? Check::CanSend : Check::CannotSend);
+        EXPECT_TRUE(questions().empty()) << "the desktop was asked though the setting says";
+        continue;
+      }
+      const bool known = round == 1 && c.desktop != Handler::NoAnswer;
+      if (!known && !c.script.empty()) {
+        // The question has started (it noted itself), and then waits long
+        // past the old patience: a slow question is still waited for.
+        const size_t before = round == 0 ? 0 : 1;
+        EXPECT_TRUE(pollUntil([&] { return !told.empty() || questions().size() > before; }));
+        clock.advance(slow);
+        RunLoop::main().runOnce();
+        if (c.desktop == Handler::NoAnswer) EXPECT_TRUE(told.empty()) << "a slow answer was read";
+      }
+      if (c.desktop == Handler::NoAnswer) {
+        clock.advance(ComposeService::kMailHandlerQueryLimit - slow);
+        RunLoop::main().runOnce();
+      }
+      ASSERT_TRUE(pollUntil([&] { return !told.empty(); })) << "never told";
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0], c.desktop == Handler::Named  ? Check::CanSend
+                         : c.desktop == Handler::None ? Check::CannotSend
+                                                      : Check::NoAnswer);
+      EXPECT_FALSE(ComposeService::shared().askingMailHandler());
+    }
+    if (c.setting) continue;
+    // Asked once when the answer was known, each time when it was not; a
+    // question cut short is ended.
+    const auto pids = questions();
+    EXPECT_EQ(pids.size(), c.script.empty() ? 0u : c.desktop == Handler::NoAnswer ? 2u : 1u);
+    for (pid_t pid : pids)
+      if (c.desktop == Handler::NoAnswer) EXPECT_TRUE(pollUntil([&] { return !processRuns(pid); })) << pid;
   }
+
+  // The desktop's question answers as script says, asked afresh.
+  auto desktopAnswers = [&](const std::string& script) {
+    std::ofstream(dir / "xdg-mime") << "#!/bin/sh\n" << asked << script;
+    ::setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
+    fs::remove(dir / "asked");
+    kit::Settings::shared().loadText("{}");
+    ComposeService::shared().reset();
+  };
+
+  // A question ended under way (as at exit) said nothing: it is no answer,
+  // never "no mail program", and nothing is kept.
+  desktopAnswers("sleep 600\necho thunderbird.desktop\n");
+  {
+    std::vector<Handler> cut;
+    ComposeService::shared().askMailHandler([&](Handler h) { cut.push_back(h); });
+    ASSERT_TRUE(pollUntil([&] { return questions().size() == 1; }));
+    EXPECT_TRUE(kit::ChildProcess::endAll());
+    ASSERT_TRUE(pollUntil([&] { return !cut.empty(); }));
+    EXPECT_EQ(cut, std::vector<Handler>{Handler::NoAnswer});
+    ComposeService::shared().askMailHandler([&](Handler h) { cut.push_back(h); });
+    EXPECT_TRUE(ComposeService::shared().askingMailHandler()) << "an ended question's silence was kept";
+    ComposeService::shared().reset();
+  }
+
+  // Two screens asking while the question runs share it.
+  desktopAnswers("sleep 1\necho thunderbird.desktop\n");
+  std::vector<Handler> heard;
+  ComposeService::shared().askMailHandler([&](Handler h) { heard.push_back(h); });
+  ComposeService::shared().askMailHandler([&](Handler h) { heard.push_back(h); });
+  ASSERT_TRUE(pollUntil([&] { return heard.size() == 2; }));
+  EXPECT_EQ(heard, (std::vector<Handler>{Handler::Named, Handler::Named}));
+  EXPECT_EQ(questions().size(), 1u);
+
   ::setenv("PATH", oldPath.c_str(), 1);
   kit::Settings::shared().load(kit::Settings::defaultPath());
   ComposeService::shared().reset();
+  EXPECT_TRUE(kit::ChildProcess::waitForAll(std::chrono::seconds(20)));
   fs::remove_all(dir);
 }
 

@@ -4,6 +4,7 @@
 // program. Each is tapped as a user would.
 #include <gtest/gtest.h>
 
+
 #include <QImage>
 #include <chrono>
 #include <cstdlib>
@@ -17,10 +18,12 @@
 #include "kit/device/MessageComposer.h"
 #include "kit/device/PhotoAlbum.h"
 #include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Url.h"
 #include "kit/render/UrlHandOver.h"
 #include "kit/render/tests/RecordingBrowserOpener.h"
 #include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/render/tests/RenderTestSupport.h"
 
@@ -69,6 +72,16 @@ class DeviceScreensTest : public testing::RenderTest {
     image.fill(colour);
     ASSERT_TRUE(image.save(QString::fromStdString((album / name).string()), "PNG"));
   }
+  // A mail to the feedback mailbox, presented, its body written as a user writes.
+  std::shared_ptr<MailComposeViewController> writtenMail(const std::string& subject = {}) {
+    auto mail = std::make_shared<MailComposeViewController>();
+    if (!subject.empty()) mail->setSubject(subject);
+    mail->setToRecipients({"feedback@example.test"});
+    mail->mailComposeDelegate = chooser.get();
+    present(mail);
+    EXPECT_TRUE(driver.type(mail->bodyTextView.get(), "琴房很好"));
+    return mail;
+  }
   void present(const std::shared_ptr<ViewController>& screen) {
     host->presentViewController(screen, false);
     driver.finishAnimations();
@@ -78,6 +91,14 @@ class DeviceScreensTest : public testing::RenderTest {
     QImage image = Renderer::render(*window, 1, Qt::white);
     image.save(QString::fromStdString(screenshotPath(shot).string()));
     return image;
+  }
+  // Taps the button of the alert on the window by its title, where it is drawn.
+  bool tapAlert(const std::string& title) {
+    auto alerts = kit::ui::AlertView::visibleAlerts();
+    if (alerts.empty()) return false;
+    const bool tapped = driver.tap(driver.findByText(title, alerts.back().get()));
+    driver.finishAnimations();
+    return tapped;
   }
   // The view's area on the drawn frame has ink (it is drawn, not only there).
   bool drawn(const QImage& image, const std::shared_ptr<View>& v) {
@@ -296,35 +317,38 @@ TEST_F(DeviceScreensTest, AMailNothingTookStaysInTheComposerWithItsText) {
 
 // The composer holds the mail until the mail program's opener has exited 0,
 // however long it takes: meanwhile it says, drawn, that the mail is being
-// handed over. An opener that fails late (xdg-email takes seconds to find no
-// mail program) or does not answer at all leaves the mail in the composer to
-// send again, and the notice says it did not go; an end after that changes
-// nothing. The mail sent at last goes once.
+// handed over, and "发送" rests. An opener that fails late (xdg-email takes
+// seconds to find no mail program) leaves the mail in the composer and the
+// notice says it did not go. One that does not answer at all is ended with
+// the program it started; nobody can tell whether that program had the mail,
+// which the notice says, and the mail stays: the next "发送" first asks
+// whether to send it again ("取消" there hands nothing over). The mail sent
+// at last goes once.
 TEST_F(DeviceScreensTest, TheComposerHoldsTheMailUntilTheMailProgramTookIt) {
   using Answer = testing::RecordingBrowserOpener::Answer;
   ComposeService::shared().canSendMail = true;
   kit::Paths::setDataRoot(album / "data");
   testing::RecordingBrowserOpener opener(album / "bin", Answer::Held);
-  auto mail = std::make_shared<MailComposeViewController>();
-  mail->setSubject("反馈");
-  mail->setToRecipients({"feedback@example.test"});
-  mail->mailComposeDelegate = chooser.get();
-  present(mail);
-  ASSERT_TRUE(driver.type(mail->bodyTextView.get(), "琴房很好"));
+  auto mail = writtenMail("反馈");
   const double limit = std::chrono::duration<double>(UrlHandOver::kOpenerLimit).count();
-  // Taps send and waits as long as the user would before the opener answers.
-  auto sendAndWait = [&] {
-    opener.answerWith(Answer::Held);
-    ASSERT_TRUE(driver.tap(mail->sendButton));
+  QImage ready;  // the composer as it takes the tap on "发送"
+  // Waits as long as the user would before the opener answers.
+  auto waitAsAUser = [&] {
+    ASSERT_TRUE(opener.waitUntilAlive(2))
+        << "no opener started";
     driver.advance(limit - 0.5);
     EXPECT_TRUE(mail->isSending());
     EXPECT_FALSE(mail->sendButton->enabled());
-    EXPECT_FALSE(mail->cancelButton->enabled());
+    EXPECT_TRUE(mail->cancelButton->enabled()) << "the wait cannot be cancelled";
     EXPECT_TRUE(chooser->mailResults.empty()) << "finished before the mail program answered";
     auto busy = ProgressOverlay::overlayFor(mail->view().get());
     ASSERT_TRUE(busy) << tree();
     EXPECT_EQ(busy->labelText, MailComposeViewController::kHandingOver);
     const QImage saying = draw("device_mail_handing_over");
+    // "发送" rests, and looks it: not drawn as it was when it took the tap.
+    const auto at = mail->sendButton->convertRectTo(mail->sendButton->bounds(), window.get());
+    const QRect send(int(at.x()), int(at.y()), int(at.width()), int(at.height()));
+    EXPECT_NE(saying.copy(send), ready.copy(send)) << "a resting 发送 is drawn as one that takes taps";
     busy->labelText.clear();
     EXPECT_NE(draw("device_mail_handing_over_unsaid"), saying) << "the hand-over is not said on the screen";
     busy->labelText = MailComposeViewController::kHandingOver;
@@ -334,16 +358,21 @@ TEST_F(DeviceScreensTest, TheComposerHoldsTheMailUntilTheMailProgramTookIt) {
     std::optional<int> status;  // none: no answer by the limit
     std::string notice;
   };
-  for (const Case& c : {Case{3, "无法打开电脑的邮件程序，邮件未发出"}, Case{std::nullopt, "电脑的邮件程序没有应答，邮件未发出"}}) {
+  for (const Case& c : {Case{3, "无法打开电脑的邮件程序，邮件未发出"},
+                        Case{std::nullopt, "邮件程序没有应答，无法确定是否已收到"}}) {
     SCOPED_TRACE(c.status ? "fails late" : "no answer");
-    sendAndWait();
+    opener.answerWith(Answer::Held);
+    ready = draw("device_mail_ready");
+    ASSERT_TRUE(driver.tap(mail->sendButton));
+    waitAsAUser();
     if (c.status) {
       opener.release(*c.status);
-      ASSERT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
     } else {
       driver.advance(0.5);
     }
+    ASSERT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
     driver.finishAnimations();
+    EXPECT_TRUE(opener.waitUntilAlive(0)) << "the opener or its program outlived its answer";
     EXPECT_EQ(host->presentedViewController(), mail.get()) << "the composer closed";
     EXPECT_EQ(mail->messageBody(), "琴房很好");
     EXPECT_FALSE(mail->isSending());
@@ -352,18 +381,27 @@ TEST_F(DeviceScreensTest, TheComposerHoldsTheMailUntilTheMailProgramTookIt) {
     auto notices = ProgressOverlay::overlaysOn(window.get());
     ASSERT_FALSE(notices.empty()) << tree();
     EXPECT_EQ(notices.back()->labelText, c.notice);
+    draw(c.status ? "device_mail_failed_late" : "device_mail_no_answer");
     ProgressOverlay::hideAllOn(window.get(), false);
-    // The hanging opener ends at last: the composer stays as it is.
-    opener.release(0);
-    ASSERT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
-    driver.finishAnimations();
+    driver.runPending();
     EXPECT_TRUE(chooser->mailResults.empty());
-    EXPECT_EQ(host->presentedViewController(), mail.get());
     EXPECT_TRUE(ComposeService::shared().outbox.empty());
   }
 
-  // The mail program takes it, late: the composer is done, the mail sent once.
-  sendAndWait();
+  // Nobody could tell: "发送" asks first, and its "取消" sends nothing.
+  opener.clear();
+  ASSERT_TRUE(driver.tap(mail->sendButton));
+  EXPECT_EQ(driver.alertMessage(), MailComposeViewController::kSendAgainMessage);
+  draw("device_mail_send_again");
+  ASSERT_TRUE(tapAlert(MailComposeViewController::kSendAgainCancel)) << tree();
+  EXPECT_FALSE(mail->isSending());
+  EXPECT_FALSE(opener.started()) << "handed over though the user said no";
+
+  // "再次发送": the mail program takes it, late. The composer is done, the mail sent once.
+  opener.answerWith(Answer::Held);
+  ASSERT_TRUE(driver.tap(mail->sendButton)) << tree();
+  ASSERT_TRUE(tapAlert(MailComposeViewController::kSendAgainConfirm)) << tree();
+  waitAsAUser();
   opener.release(0);
   ASSERT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
   driver.finishAnimations();
@@ -373,6 +411,87 @@ TEST_F(DeviceScreensTest, TheComposerHoldsTheMailUntilTheMailProgramTookIt) {
   auto notices = ProgressOverlay::overlaysOn(window.get());
   ASSERT_FALSE(notices.empty()) << tree();
   EXPECT_EQ(notices.back()->labelText, "邮件已交给电脑的邮件程序");
+  kit::Paths::setDataRoot({});
+}
+
+// "取消" while the mail waits for the mail program ends the hand-over: the
+// opener and the program it started are gone, the mail stays as written, the
+// composer says it stopped, and nothing is reported; the opener's later
+// answer cannot come. A later "发送" starts one opener, and its mail goes
+// once. "取消" then, with nothing under way, closes the composer as it did.
+TEST_F(DeviceScreensTest, CancelDuringTheWaitEndsTheHandOverAndKeepsTheMail) {
+  using Answer = testing::RecordingBrowserOpener::Answer;
+  ComposeService::shared().canSendMail = true;
+  kit::Paths::setDataRoot(album / "data");
+  testing::RecordingBrowserOpener opener(album / "bin", Answer::Held);
+  auto mail = writtenMail();
+  ASSERT_TRUE(driver.tap(mail->sendButton));
+  ASSERT_TRUE(opener.waitUntilAlive(2));
+  driver.advance(3);
+  ASSERT_TRUE(driver.tap(mail->cancelButton)) << "取消 is covered during the wait\n" << tree();
+  ASSERT_TRUE(opener.waitUntilAlive(0))
+      << "the opener or its program outlived the cancel";
+  driver.finishAnimations();
+  EXPECT_FALSE(mail->isSending());
+  EXPECT_EQ(host->presentedViewController(), mail.get()) << "the composer closed";
+  EXPECT_EQ(mail->messageBody(), "琴房很好");
+  EXPECT_TRUE(chooser->mailResults.empty());
+  auto notice = ProgressOverlay::overlayFor(mail->view().get());
+  ASSERT_TRUE(notice) << tree();
+  EXPECT_EQ(notice->labelText, MailComposeViewController::kHandOverStopped);
+  draw("device_mail_hand_over_stopped");
+  driver.advance(std::chrono::duration<double>(UrlHandOver::kOpenerLimit).count());
+  EXPECT_TRUE(ProgressOverlay::overlaysOn(window.get()).empty()) << "the ended opener's answer was said";
+  EXPECT_TRUE(mail->sendButton->enabled());
+
+  opener.answerWith(Answer::Held);
+  ASSERT_TRUE(driver.tap(mail->sendButton));
+  EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty()) << "a cancelled hand-over is asked about";
+  ASSERT_TRUE(opener.waitUntilAlive(2));
+  EXPECT_EQ(opener.alive(), 2) << "more than one opener";
+  opener.release(0);
+  ASSERT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+  driver.finishAnimations();
+  EXPECT_EQ(chooser->mailResults, std::vector<MailComposeResult>{MailComposeResult::Sent});
+  ASSERT_EQ(ComposeService::shared().outbox.size(), 1u);
+  host->dismissViewControllerAnimated(false);
+  driver.finishAnimations();
+
+  auto idle = std::make_shared<MailComposeViewController>();
+  idle->mailComposeDelegate = chooser.get();
+  present(idle);
+  ASSERT_TRUE(driver.tap(idle->cancelButton));
+  EXPECT_EQ(chooser->mailResults.back(), MailComposeResult::Cancelled);
+  kit::Paths::setDataRoot({});
+}
+
+// "取消" that comes as the mail program takes the mail (its opener has exited
+// 0, its end not yet told) ends nothing: the opener's answer stands, so the
+// composer finishes as sent, once, and never says it stopped a hand-over that
+// had gone through (the user would send the mail again). A second "取消"
+// meanwhile changes nothing either.
+TEST_F(DeviceScreensTest, CancelAsTheMailProgramTakesTheMailLetsItsAnswerStand) {
+  using Answer = testing::RecordingBrowserOpener::Answer;
+  ComposeService::shared().canSendMail = true;
+  kit::Paths::setDataRoot(album / "data");
+  testing::RecordingBrowserOpener opener(album / "bin", Answer::Taken);
+  auto mail = writtenMail();
+  ASSERT_TRUE(driver.tap(mail->sendButton));
+  ASSERT_TRUE(opener.waitUntilEndedUnheard()) << "the opener did not exit";
+  ASSERT_TRUE(mail->isSending());
+  mail->cancel();
+  mail->cancel();
+  ASSERT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+  driver.finishAnimations();
+  EXPECT_EQ(chooser->mailResults, std::vector<MailComposeResult>{MailComposeResult::Sent});
+  EXPECT_EQ(ComposeService::shared().outbox.size(), 1u);
+  for (const auto& o : ProgressOverlay::overlaysOn(mail->view().get()))
+    EXPECT_NE(o->labelText, MailComposeViewController::kHandOverStopped) << "a hand-over that went through was said stopped";
+  auto notices = ProgressOverlay::overlaysOn(window.get());
+  ASSERT_FALSE(notices.empty()) << tree();
+  EXPECT_EQ(notices.back()->labelText, "邮件已交给电脑的邮件程序");
+  EXPECT_EQ(kit::readFile(UrlHandOver::openerLog()).valueOr("").find("cancelled"), std::string::npos)
+      << "an opener that had exited is logged as cancelled";
   kit::Paths::setDataRoot({});
 }
 

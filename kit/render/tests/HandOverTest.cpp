@@ -3,6 +3,9 @@
 // with only their mail fields and the application's files, and every
 // hand-over shows, once the opener has answered, a notice that tells what
 // happened: never that a call, a setting or a mail nothing took went through.
+// The hand-over owns its openers: a mail opener that does not answer, one
+// the caller cancels and every one still running at exit is ended with what
+// it started, each said in the openers log.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,7 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "kit/device/MessageComposer.h"
+#include "kit/foundation/ChildProcess.h"
 #include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/render/UrlHandOver.h"
 #include "kit/render/tests/RecordingBrowserOpener.h"
 #include "kit/render/tests/RenderTestSupport.h"
@@ -37,6 +43,12 @@ namespace fs = std::filesystem;
 
 // The desktop's openers are our own scripts on PATH: they write the arguments
 // they were given and end as the test tells them.
+using Told = Application::OpenURLAnswer;
+
+std::string said(Told t) {
+  return t == Told::Taken ? "taken" : t == Told::NotTaken ? "not taken" : "unknown";
+}
+
 class HandOverTest : public testing::RenderTest {
  protected:
   using Answer = testing::RecordingBrowserOpener::Answer;
@@ -53,9 +65,9 @@ class HandOverTest : public testing::RenderTest {
   }
   // Hands url over as a screen does and waits for the opener's answer: what
   // the completion was told (nothing when it was not told exactly once).
-  std::optional<bool> openAndWait(const std::string& url, const Application::OpenURLOptions& options = {}) {
-    std::vector<bool> told;
-    Application::shared().openURL(url, options, [&told](bool taken) { told.push_back(taken); });
+  std::optional<Told> openAndWait(const std::string& url, const Application::OpenURLOptions& options = {}) {
+    std::vector<Told> told;
+    Application::shared().openURL(url, options, [&told](Told answer) { told.push_back(answer); });
     EXPECT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20))) << url;
     if (told.size() != 1) return std::nullopt;
     return told[0];
@@ -99,7 +111,7 @@ TEST_F(HandOverTest, WebAddressesOpenInTheBrowserAndTheNoticeNamesThem) {
     opener.clear();
     Application::OpenURLOptions options;
     options.title = c.title;
-    EXPECT_EQ(openAndWait(c.url, options), true) << c.url;
+    EXPECT_EQ(openAndWait(c.url, options), Told::Taken) << c.url;
     EXPECT_EQ(opener.got(), (std::vector<std::string>{c.browser})) << "one argument, no shell: " << c.url;
     EXPECT_EQ(drawnNotice(), (UrlHandOver::Notice{"已在浏览器中打开", c.named}));
   }
@@ -131,7 +143,7 @@ TEST_F(HandOverTest, MailAddressesGoToTheMailProgramWithTheirFilesAndOnlyTheirMa
     opener.clear();
     Application::OpenURLOptions options;
     options.mailFiles = c.files;
-    EXPECT_EQ(openAndWait(c.url, options), true) << c.url;
+    EXPECT_EQ(openAndWait(c.url, options), Told::Taken) << c.url;
     EXPECT_EQ(opener.got(), c.handed) << c.url;
     EXPECT_EQ(drawnNotice(), (UrlHandOver::Notice{"邮件已交给电脑的邮件程序", c.to}));
   }
@@ -147,43 +159,49 @@ TEST_F(HandOverTest, AMissingOrFailingOpenerIsSaidAndNeverToldAsTaken) {
     opener.answerWith(answer);
     Application::OpenURLOptions route;
     route.title = "网页地图：我的位置 → 人民广场";
-    EXPECT_EQ(openAndWait("https://map.example.test/navigation?to=1%2C2%2C%E4%BA%BA", route), false);
+    EXPECT_EQ(openAndWait("https://map.example.test/navigation?to=1%2C2%2C%E4%BA%BA", route), Told::NotTaken);
     EXPECT_EQ(drawnNotice(), (UrlHandOver::Notice{"无法打开浏览器", "网页地图：我的位置 → 人民广场"}));
-    EXPECT_EQ(openAndWait("https://example.test/%E8%B7%AF"), false);
+    EXPECT_EQ(openAndWait("https://example.test/%E8%B7%AF"), Told::NotTaken);
     EXPECT_EQ(drawnNotice(), (UrlHandOver::Notice{"无法打开浏览器", "https://example.test/路"}));
     Application::OpenURLOptions mail;
     mail.mailFiles = {"/tmp/Vantiro"};
-    EXPECT_EQ(openAndWait("mailto:a@example.test?body=x", mail), false);
+    EXPECT_EQ(openAndWait("mailto:a@example.test?body=x", mail), Told::NotTaken);
     EXPECT_EQ(drawnNotice(), (UrlHandOver::Notice{"无法打开电脑的邮件程序，邮件未发出", "a@example.test"}));
   }
 }
 
 // An opener's answer is its exit status, however late it comes (xdg-email
 // takes seconds to find no mail program on a loaded machine): until then
-// nothing is told and no notice is shown. One that has not answered by the
-// limit has not taken a mail, which its writer keeps; a browser it runs in
-// the foreground keeps its page. An end after that is told to nobody.
-TEST_F(HandOverTest, AnOpenerIsAnsweredByItsExitStatusAndANoAnswerKeepsTheMail) {
-  opener.answerWith(Answer::Held);
+// nothing is told and no notice is shown. A mail opener that has not answered
+// by the limit is ended with the program it started (a later send then starts
+// the only one, and nothing wakes to deliver the mail again), the log says
+// so, and nobody can tell whether its program had the mail: the writer keeps
+// it. A browser's opener is left to its page, which counts as opened. An end
+// after that is told to nobody.
+TEST_F(HandOverTest, AnOpenerIsAnsweredByItsExitStatusAndANoAnswerIsEndedWhereItHeldAMail) {
   const double limit = std::chrono::duration<double>(UrlHandOver::kOpenerLimit).count();
   struct Case {
     std::string url;
     std::optional<int> status;  // none: still running at the limit
-    bool told;
+    Told told;
     UrlHandOver::Notice notice;
+    bool runsOn;  // still running after the limit (then released)
   };
   for (const Case& c : std::vector<Case>{
-           {"mailto:a@example.test?body=x", 3, false, {"无法打开电脑的邮件程序，邮件未发出", "a@example.test"}},
-           {"mailto:a@example.test?body=x", 0, true, {"邮件已交给电脑的邮件程序", "a@example.test"}},
-           {"mailto:a@example.test?body=x", std::nullopt, false, {"电脑的邮件程序没有应答，邮件未发出", "a@example.test"}},
-           {"https://example.test/", 3, false, {"无法打开浏览器", "https://example.test/"}},
-           {"https://example.test/", 0, true, {"已在浏览器中打开", "https://example.test/"}},
-           {"https://example.test/", std::nullopt, true, {"已在浏览器中打开", "https://example.test/"}},
+           {"mailto:a@example.test?body=x", 3, Told::NotTaken, {"无法打开电脑的邮件程序，邮件未发出", "a@example.test"}, false},
+           {"mailto:a@example.test?body=x", 0, Told::Taken, {"邮件已交给电脑的邮件程序", "a@example.test"}, false},
+           {"mailto:a@example.test?body=x", std::nullopt, Told::Unknown,
+            {"邮件程序没有应答，无法确定是否已收到", "a@example.test"}, false},
+           {"https://example.test/", 3, Told::NotTaken, {"无法打开浏览器", "https://example.test/"}, false},
+           {"https://example.test/", 0, Told::Taken, {"已在浏览器中打开", "https://example.test/"}, false},
+           {"https://example.test/", std::nullopt, Told::Taken, {"已在浏览器中打开", "https://example.test/"}, true},
        }) {
     SCOPED_TRACE(c.url + (c.status ? " ends " + std::to_string(*c.status) : " hangs"));
     opener.answerWith(Answer::Held);
-    std::vector<bool> told;
-    Application::shared().openURL(c.url, {}, [&told](bool taken) { told.push_back(taken); });
+    std::vector<Told> told;
+    Application::shared().openURL(c.url, {}, [&told](Told answer) { told.push_back(answer); });
+    ASSERT_TRUE(opener.waitUntilAlive(2))
+        << "the opener and its program did not start";
     // Far past the moment xdg-email fails on a loaded machine, short of the limit.
     driver.advance(limit - 0.5);
     EXPECT_TRUE(told.empty()) << "told before the opener answered";
@@ -193,15 +211,93 @@ TEST_F(HandOverTest, AnOpenerIsAnsweredByItsExitStatusAndANoAnswerKeepsTheMail) 
       EXPECT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
     } else {
       driver.advance(0.5);
+      if (!c.runsOn) EXPECT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
     }
-    EXPECT_EQ(told, std::vector<bool>{c.told});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(said(told[0]), said(c.told));
     EXPECT_EQ(drawnNotice(), c.notice);
+    EXPECT_TRUE(opener.waitUntilAlive(c.runsOn ? 2 : 0)) << "what the opener started, after its answer: "
+                                                          << opener.alive();
     // The hanging one ends at last, the other way than it was told: nobody hears of it.
-    opener.release(c.told ? 3 : 0);
+    opener.release(c.told == Told::Taken ? 3 : 0);
     EXPECT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
-    EXPECT_EQ(told, std::vector<bool>{c.told}) << "told twice";
+    EXPECT_EQ(told.size(), 1u) << "told twice";
     EXPECT_TRUE(ProgressOverlay::overlaysOn(window.get()).empty()) << "a late end was said";
   }
+  const std::string logged = kit::readFile(UrlHandOver::openerLog()).valueOr("");
+  EXPECT_NE(logged.find(") no answer after 15 s: ended\n"), std::string::npos) << logged;
+  EXPECT_NE(logged.find(") no answer after 15 s: left running\n"), std::string::npos) << logged;
+}
+
+// A hand-over the caller cancels while it waits ends its opener and what the
+// opener started; the caller is told once that nothing took it, no notice is
+// shown, and the log says why the opener ended. A cancel after the answer
+// changes nothing.
+TEST_F(HandOverTest, ACancelledHandOverEndsItsOpenerAndWhatItStarted) {
+  opener.answerWith(Answer::Held);
+  std::vector<Told> told;
+  Application::OpenURLCancel cancel;
+  Application::shared().openURL("mailto:a@example.test?body=x", {}, [&told](Told answer) { told.push_back(answer); },
+                                &cancel);
+  ASSERT_TRUE(cancel) << "nothing to cancel a hand-over that waits";
+  ASSERT_TRUE(opener.waitUntilAlive(2));
+  driver.advance(3);
+  cancel();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(said(told[0]), said(Told::NotTaken));
+  EXPECT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+  EXPECT_TRUE(opener.waitUntilAlive(0)) << "the opener or its program outlived the cancel";
+  EXPECT_TRUE(ProgressOverlay::overlaysOn(window.get()).empty()) << "a cancel was said as the opener's answer";
+  driver.advance(std::chrono::duration<double>(UrlHandOver::kOpenerLimit).count());
+  cancel();
+  EXPECT_EQ(told.size(), 1u) << "told again";
+  EXPECT_NE(kit::readFile(UrlHandOver::openerLog()).valueOr("").find(") cancelled: ended\n"), std::string::npos);
+
+  // Answered first: the cancel finds nothing to end.
+  opener.answerWith(Answer::Taken);
+  Application::shared().openURL("mailto:a@example.test?body=y", {}, [&told](Told answer) { told.push_back(answer); },
+                                &cancel);
+  EXPECT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(said(told[1]), said(Told::Taken));
+  cancel();
+  EXPECT_EQ(told.size(), 2u);
+}
+
+// At exit every opener still running is ended with what it started, whether
+// it still waits for its answer or was left to its page; each is said in the
+// log. Nobody is told anything any more. The exit waits for the openers only:
+// the mail-program question still running (the host ends it next) does not
+// hold the closing window for the openers' whole patience.
+TEST_F(HandOverTest, AtExitNoOpenerIsLeftRunning) {
+  opener.setMailHandler("thunderbird.desktop", /*held=*/true);
+  kit::device::ComposeService::shared().reset();
+  std::optional<kit::device::ComposeService::MailHandler> question;
+  kit::device::ComposeService::shared().askMailHandler([&question](auto handler) { question = handler; });
+  ASSERT_TRUE(kit::testing::pollUntil([&] { return opener.asked() == 1; })) << "the mail-program question did not start";
+  opener.answerWith(Answer::Held);
+  std::vector<Told> told;
+  const auto note = [&told](Told answer) { told.push_back(answer); };
+  Application::shared().openURL("https://example.test/", {}, note);
+  driver.advance(std::chrono::duration<double>(UrlHandOver::kOpenerLimit).count());
+  ASSERT_EQ(told.size(), 1u) << "the page's opener did not answer by the limit";
+  Application::shared().openURL("mailto:a@example.test?body=x", {}, note);
+  ASSERT_TRUE(opener.waitUntilAlive(4))
+      << opener.alive();
+  EXPECT_TRUE(UrlHandOver::endOpeners()) << "the openers outlived the exit's patience, or it waited on the question";
+  EXPECT_TRUE(kit::device::ComposeService::shared().askingMailHandler()) << "the question is not an opener";
+  EXPECT_TRUE(opener.waitUntilAlive(0)) << "left running after the exit";
+  driver.runPending();
+  EXPECT_EQ(told.size(), 1u) << "an opener ended at exit was told";
+  const std::string logged = kit::readFile(UrlHandOver::openerLog()).valueOr("");
+  size_t ends = 0;
+  for (size_t at = logged.find(") ended at exit\n"); at != std::string::npos; at = logged.find(") ended at exit\n", at + 1))
+    ++ends;
+  EXPECT_EQ(ends, 2u) << logged;
+  // What the host does next: every other child ends too.
+  EXPECT_FALSE(question) << "the held question answered";
+  EXPECT_TRUE(kit::ChildProcess::endAll());
+  kit::device::ComposeService::shared().reset();
 }
 
 // What an opener prints (xdg-email prints the whole address, the mail's text
@@ -216,7 +312,7 @@ TEST_F(HandOverTest, OpenersPrintIntoTheLogAndNeverIntoTheTerminal) {
                                                    "echo \"$1\" >&2\nexit 3\n";
   fs::permissions(dir / UrlHandOver::kMailOpener, fs::perms::owner_all);
   const fs::path terminal = dir / "terminal";
-  std::optional<bool> told;
+  std::optional<Told> told;
   {
     // The test's own standard output and error, as a terminal would show them.
     std::fflush(nullptr);
@@ -233,7 +329,7 @@ TEST_F(HandOverTest, OpenersPrintIntoTheLogAndNeverIntoTheTerminal) {
     ::close(out);
     ::close(err);
   }
-  EXPECT_EQ(told, false);
+  EXPECT_EQ(told, Told::NotTaken);
   EXPECT_EQ(kit::readFile(terminal).valueOr("?"), "") << "the opener printed into the terminal";
   const std::string logged = kit::readFile(log).valueOr("");
   EXPECT_NE(logged.find("xdg-email: no method available for mailto:a@example.test?body=%E7%90%B4"), std::string::npos)
@@ -266,7 +362,7 @@ TEST_F(HandOverTest, CallsTextsSettingsAndRefusalsSayThatNothingOpened) {
            {"file:///etc/passwd", {"没有可以打开此地址的应用", "file:///etc/passwd"}},
        }) {
     opener.clear();
-    EXPECT_EQ(openAndWait(c.url), false) << c.url;
+    EXPECT_EQ(openAndWait(c.url), Told::NotTaken) << c.url;
     EXPECT_EQ(drawnNotice(), c.notice) << c.url;
     EXPECT_TRUE(opener.got().empty()) << "nothing but a web or mail address reaches an opener: " << c.url;
   }

@@ -307,8 +307,9 @@ TEST_F(CentreWalkTest, EveryRowAndEveryMoreEntryLeadsSomewhereAndBack) {
   ASSERT_EQ(opened.size(), openedBefore + 1) << "the hotline goes to the application's open-URL path";
   EXPECT_EQ(opened.back(), "tel:400-000-0000");
   ASSERT_TRUE(driver.tapText("意见反馈"));
-  driver.finishAnimations();
-  EXPECT_TRUE(more->presentedViewController() || !messageShown().empty()) << "the mail composer or its refusal";
+  // The desktop is asked for its mail program while the page goes on.
+  EXPECT_TRUE(waitFor([&] { return more->presentedViewController() || !driver.alertMessage().empty(); },
+                      "the mail composer or its refusal"));
   if (more->presentedViewController()) more->dismissViewControllerAnimated(false);
   kit::ui::AlertView::dismissAllWithoutReport();
   for (const char* entry : {"发票信息", "用户协议"}) {

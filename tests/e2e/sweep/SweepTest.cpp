@@ -38,6 +38,7 @@
 #include "app/foundation/MainViewController.h"
 #include "app/foundation/VTTools.h"
 #include "kit/device/MessageComposer.h"
+#include "kit/foundation/ChildProcess.h"
 #include "kit/foundation/Dates.h"
 #include "kit/net/HttpSession.h"
 #include "kit/render/Fonts.h"
@@ -236,7 +237,7 @@ class SweepTest : public DemoWorldTest {
   }
   void TearDown() override {
     wallet::QvoPaySDK::defaultService().logout();
-    kit::render::UrlHandOver::waitForChildren(kWait);
+    kit::ChildProcess::waitForAll(kWait);
     DemoWorldTest::TearDown();
     kit::ui::WebPageLoader::install(nullptr);
     kit::ui::TextMeasurer::install(nullptr);

@@ -461,7 +461,8 @@ ORG_TAGS = {"1": ["钢琴", "声乐", "乐理", "吉他", "小提琴", "古筝",
 # The stores a course may be published in, with two rooms of their first type each.
 ORG_STORES = ["11", "12", "13"]
 
-# Published courses. `review`: where the reviewers left it ("pending" 待审核,
+# Published courses, each of its kind (what its pictures show: `pictures` of
+# them, org_course_pictures()). `review`: where the reviewers left it ("pending" 待审核,
 # "refused" 审核未通过, "cancelled" 已取消, "approved", "closed": approved with
 # its enrolment finished). An approved course's state follows from its dates:
 # running (进行中) when its first lesson lies before the world's first week
@@ -471,29 +472,44 @@ ORG_STORES = ["11", "12", "13"]
 # after the Monday of the week the world starts in, as the course tab's are.
 ORG_COURSES = [
     {"id": "9001", "name": "少儿钢琴启蒙班", "desc": "面向5到8岁的孩子，用游戏的方式认识键盘与节奏。", "teacher": "501",
-     "store": "11", "review": "pending", "pics": ["course_1024_a.jpg", "course_1024_b.jpg"], "enrolled": 2,
+     "store": "11", "review": "pending", "kind": "piano", "pictures": 2, "enrolled": 2,
      "seats": 10, "price": "120", "plan": {"start_date": 6, "end_date": 20, "repeat": "7", "start_time": 900,
                                            "end_time": 1100, "adjust": []}},
     {"id": "9002", "name": "成人声乐入门", "desc": "从呼吸与发声开始，三周唱好一首歌。", "teacher": "502", "store": "12",
-     "review": "refused", "pics": ["course_1025_a.jpg"], "enrolled": 0, "seats": 10, "price": "150",
+     "review": "refused", "kind": "voice", "pictures": 1, "enrolled": 0, "seats": 10, "price": "150",
      "plan": {"start_date": 5, "end_date": 19, "repeat": "6", "start_time": 1400, "end_time": 1600,
               "adjust": [{"date": 12, "room_in": []}, {"date": 13, "room_in": [{"start_time": "1400",
                                                                                 "end_time": "1700"}]}]}},
     {"id": "9003", "name": "乐理速成", "desc": "五线谱、音程与和弦的基础知识。", "teacher": DEMO_USER, "store": "11",
-     "review": "cancelled", "pics": ["course_1026_a.jpg"], "enrolled": 3, "seats": 15, "price": "80",
+     "review": "cancelled", "kind": "theory", "pictures": 1, "enrolled": 3, "seats": 15, "price": "80",
      "plan": {"start_date": 1, "end_date": 15, "repeat": "1", "start_time": 1900, "end_time": 2100, "adjust": []}},
     {"id": "9004", "name": "钢琴考级冲刺", "desc": "考前四周集中训练。", "teacher": "501", "store": "11",
-     "review": "approved", "pics": ["course_1027_a.jpg", "course_1027_b.jpg", "course_1028_a.jpg"], "enrolled": 6,
+     "review": "approved", "kind": "piano", "pictures": 3, "enrolled": 6,
      "seats": 6, "price": "200",
      "plan": {"start_date": -43, "end_date": -15, "repeat": "7", "start_time": 900, "end_time": 1100, "adjust": []}},
     {"id": "9005", "name": "周末合唱团", "desc": "每周日上午合唱排练，适合有基础的成人。", "teacher": "502", "store": "12",
-     "review": "approved", "pics": ["course_1029_a.jpg"], "enrolled": 3, "seats": 20, "price": "90",
+     "review": "approved", "kind": "voice", "pictures": 1, "enrolled": 3, "seats": 20, "price": "90",
      "plan": {"start_date": -8, "end_date": 34, "repeat": "7", "start_time": 900, "end_time": 1100, "adjust": []}},
     {"id": "9006", "name": "古筝小班课", "desc": "四人小班，从指法到完整曲目。", "teacher": "503", "store": "13",
-     "review": "closed", "pics": ["course_1030_a.jpg"], "enrolled": 4, "seats": 6, "price": "160",
+     "review": "closed", "kind": "guzheng", "pictures": 1, "enrolled": 4, "seats": 6, "price": "160",
      "plan": {"start_date": -5, "end_date": 16, "repeat": "3", "start_time": 1830, "end_time": 2030, "adjust": []}},
 ]
 ORG_REVIEW_STATES = {"pending": 1, "refused": 2, "cancelled": 3}
+
+
+def org_course_pictures(c):
+    """The published course's pictures (pic/<name>): its room, its teacher with
+    the course's instrument, then its room again in another light."""
+    return ["course_%s_%s.jpg" % (c["id"], which) for which in "abc"[:c["pictures"]]]
+
+
+def person_of(uid):
+    """How a person of the world is drawn: (sex, shirt colour); the demo user
+    as their own picture (DEMO_AVATAR) shows them."""
+    if uid == DEMO_USER:
+        return "1", "#3f7fbf"
+    t = teacher(uid)
+    return t["sex"], t["shirt"]
 
 
 def org_course_state(c):

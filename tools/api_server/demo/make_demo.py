@@ -7,7 +7,8 @@ The booking and order worlds the stand-in keeps per user (booking.json,
 orders.json) are written from the same stores and prices, so every fee is the
 sum of its parts; the organisation world (organisation.json) from the same
 teachers and stores, its courses stated by their dates; the live view's
-recommended teachers from the same teachers; the demo user's follows
+recommended teachers from the same teachers; the organisation's member list
+by the stand-in's own mapping of that world; the demo user's follows
 (account/users.json) are the world's rows. Replies that no world entity
 appears in (account actions) are kept by hand beside these files and are not
 touched. Run again after
@@ -19,11 +20,15 @@ changing the world, then pic/make_pictures.py:
 import html
 import json
 import os
+import sys
 import urllib.parse
 
 import demo_world as w
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import org_actions  # noqa: E402  (the stand-in's organisation world: its member records)
+
 BASE = "{{base}}"          # the stand-in puts its root URL here
 PIC = BASE + "pic/"
 H5 = BASE + "h5_v6/"
@@ -519,13 +524,19 @@ def organisation_world():
                        "rooms": [{"room_id": rid, "room_no": "%s-%d" % (first["desc"], k + 1)}
                                  for k, rid in enumerate(w.room_ids(first)[:2])]})
     courses = [{"id": c["id"], "owner": w.DEMO_USER, "name": c["name"], "desc": c["desc"], "teacher_id": c["teacher"],
-                "school_id": c["store"], "course_status": w.org_course_state(c), "pics": pics(c["pics"]),
+                "school_id": c["store"], "course_status": w.org_course_state(c), "pics": pics(w.org_course_pictures(c)),
                 "have_enroll": str(c["enrolled"]), "remain_count": str(c["seats"] - c["enrolled"]),
                 "total_count": str(c["seats"]), "single_price": c["price"], "update_time": "1765600000",
                 "course_info": c["plan"]} for c in w.ORG_COURSES]
     write("organisation.json", {"publish_status": 5, "organisations": orgs, "people": people,
                                 "blacklists": w.ORG_BLACKLISTS, "tags": w.ORG_TAGS, "stores": stores,
                                 "courses": courses})
+    # The member list the stand-in answers from this world, as a reply file
+    # too (the fixture router's answer where the world holds no organisation
+    # for the asker): the demo user's organisation, by the stand-in's own
+    # mapping of a member.
+    world = org_actions.OrgActions(os.path.join(HERE, "organisation.json"))
+    write("api_v6/user_api.php/organization_members.json", world.organization_members({"uid": w.DEMO_USER}))
 
 
 USERS = os.path.join(HERE, "..", "account", "users.json")

@@ -17,8 +17,10 @@ too), a course order's lessons are the course's own (its days and hour), a
 room order's dates, week days and adjustments name the days its rooms are
 held (order 7103's among them) and its hours are theirs, a published course
 (我发布的课程) runs only between its first lesson and its last and has ended
-after, and a followed course shows the dates and the state its lessons have,
-a followed teacher the profile the course page shows. The
+after and shows pictures of what it teaches, the organisation's members are
+the world's people as their own pages show them (the reply file too), and a
+followed course shows the dates and the state its lessons have, a followed
+teacher the profile the course page shows. The
 priced and timed parts (orders by day type, hours of every room, courses from
 their plans) are checked against the running stand-in in test_booking_actions.py
 and test_org_actions.py."""
@@ -44,6 +46,10 @@ sys.path.insert(0, HERE)
 from test_api_server import StandIn, StandInTestCase  # noqa: E402  (the API stand-in as a child process)
 
 README_CLASSROOM = "12345"  # the video password the README gives
+# The words a course's name uses for what it teaches, by the kind its pictures show.
+KIND_WORDS = {"piano": ["钢琴"], "voice": ["声乐", "合唱"], "guzheng": ["古筝"], "guitar": ["吉他"],
+              "violin": ["小提琴"], "dance": ["芭蕾", "舞"], "calligraphy": ["书法"], "drawing": ["素描", "画"],
+              "theory": ["乐理"]}
 NAMED_PICTURE = re.compile(r"\{\{base\}\}pic/([^\"'\s)<>?\\]+)")
 TEXT_FILES = (".json", ".html", ".css")
 
@@ -146,6 +152,32 @@ class DemoWorldTest(unittest.TestCase):
         self.assertEqual(platform, demo_world.VENUE_PLATFORM)
         self.assertEqual(str(demo_ports["cms_port"]), platform["video_port"])
 
+
+    def test_the_readme_says_what_a_relaunch_keeps_and_what_starts_afresh(self):
+        """The README's relaunch paragraph holds for the demo the commands
+        start: the application's data root (config/demo.json) lies outside
+        the run and is named; the stand-ins' worlds live in the run's own
+        temporary folder, which the run removes, and the paragraph says they
+        start afresh."""
+        root = os.path.join(TOOL, "..", "..")
+        with open(os.path.join(root, "README.md"), encoding="utf-8") as f:
+            readme = " ".join(f.read().split())
+        with open(os.path.join(root, "config", "demo.json"), encoding="utf-8") as f:
+            data_root = json.load(f)["data_root"]
+        with open(os.path.join(root, "scripts", "demo.sh"), encoding="utf-8") as f:
+            script = f.read()
+        self.assertTrue(data_root.startswith("~/"), "the data root lies in the user's home")
+        start = readme.find("A relaunch keeps")
+        self.assertGreaterEqual(start, 0, "the README says nothing of a relaunch")
+        paragraph = readme[start:readme.find("##", start)]
+        for said in ("`%s`" % data_root, "logged in", "starts the world", "balance is back"):
+            self.assertIn(said, paragraph)
+        self.assertIn('work=$(mktemp -d)', script)
+        self.assertIn('rm -rf "$work"', script)
+        for stand_in in ("api_server.py", "wallet_gateway.py"):
+            with self.subTest(stand_in=stand_in):
+                call = script[script.index(stand_in):]
+                self.assertRegex(call[:call.index("||")], r'--journal "\$work/', "its world outlives the run")
 
     def test_a_store_says_as_many_rooms_as_it_has(self):
         booking = {s["sid"]: s for s in json.loads(page_text("booking.json"))["stores"]}
@@ -329,6 +361,57 @@ class ScreensAgreeTest(StandInTestCase):
                 for lesson in detail["classlist"]:
                     start = lesson["start_time"].zfill(4)
                     self.assertIn("%s %s:%s" % (lesson["date"], start[:2], start[2:]), times, (o["order_id"], lesson))
+
+    def test_the_organisations_members_are_the_worlds_people(self):
+        """The member list as the organisation pages meet it: the reply file
+        is the world's answer, and each member has the name, the picture and
+        the profile switch their own pages give (a teacher's page, the demo
+        user's profile)."""
+        base = "http://127.0.0.1:%d/" % self.s.port
+        world = self.post("/api_v6/user_api.php", action="organization_members", uid=demo_world.DEMO_USER)
+        with open(os.path.join(DEMO, "api_v6", "user_api.php", "organization_members.json"), encoding="utf-8") as f:
+            self.assertEqual(json.loads(f.read().replace("{{base}}", base)), world)
+        with open(self.USERS, encoding="utf-8") as f:
+            demo = next(u for u in json.load(f)["users"] if u["id"] == demo_world.DEMO_USER)
+        ids = [m["id"] for m in world["data"]]
+        organisation = next(o for o in demo_world.ORGANISATIONS if demo_world.DEMO_USER in o["members"])
+        self.assertEqual(ids, organisation["members"])
+        for member in world["data"]:
+            with self.subTest(member=member["id"]):
+                if member["id"] == demo_world.DEMO_USER:
+                    self.assertEqual(member["avatar"], demo["profile"]["avatar"].replace("{{base}}", base))
+                    self.assertEqual(member["org_auth"], "2", "the organisation's administrator")
+                    continue
+                page = self.post(self.TEACHER, action="get_teacher_detail", uid=member["id"], own_uid="")["data"]
+                self.assertEqual((member["real_name"], member["avatar"]), (page["real_name"], page["avatar"]))
+                for c in demo_world.courses_of_teacher(member["id"]):
+                    self.assertEqual(member["show_teacher"], self.course(c["id"])["teacher"]["show_teacher"])
+
+    def test_a_published_course_shows_pictures_of_its_own_kind(self):
+        """我发布的课程 and each course's page show pictures of what the
+        course teaches (a piano for a piano course), and the course's name
+        says that kind too."""
+        kinds = {name: kind for name, kind, _ in make_pictures.drawn()}
+        rows = self.post("/api_v6/user_api.php", action="get_my_course_list", uid=demo_world.DEMO_USER,
+                         limit="0,99")["data"]
+        self.assertEqual({r["id"] for r in rows}, {c["id"] for c in demo_world.ORG_COURSES})
+        for row in rows:
+            course = next(c for c in demo_world.ORG_COURSES if c["id"] == row["id"])
+            detail = self.post("/api_v6/user_api.php", action="get_my_course_detail", id=row["id"])["data"]
+            with self.subTest(course=row["name"]):
+                self.assertTrue(any(word in course["name"] for word in KIND_WORDS[course["kind"]]),
+                                "the name says no %s" % course["kind"])
+                shown = [row["pic"]] + row["pics"] + detail["pics"]
+                self.assertTrue(detail["pics"])
+                for url in shown:
+                    name = url.rsplit("/", 1)[-1]
+                    self.assertEqual(kinds.get(name), course["kind"], name)
+        # The course tab's courses too: each name says what its pictures show.
+        for c in demo_world.COURSES:
+            with self.subTest(course=c["name"]):
+                self.assertTrue(any(word in c["name"] for word in KIND_WORDS[c["kind"]]))
+                for which in "ab":
+                    self.assertEqual(kinds[demo_world.course_picture(c, which)], c["kind"])
 
     def test_a_follow_shows_what_its_course_and_teacher_pages_show(self):
         def follows(kind):

@@ -167,8 +167,28 @@ def table_set(x, y, w, h):
     return out
 
 
+def score(x, y, w, h):
+    """Music theory: a score on its stand, a staff with a clef's curl, notes
+    and a chord."""
+    out = line(x + w * 0.5, y + h * 0.7, x + w * 0.5, y + h, "#555555", 4)         # the stand
+    out += line(x + w * 0.3, y + h, x + w * 0.7, y + h, "#555555", 4)
+    out += rect(x, y, w, h * 0.7, "#fbf8ee", 4)                                   # the sheet
+    for i in range(5):
+        ly = y + h * (0.18 + i * 0.08)
+        out += line(x + w * 0.06, ly, x + w * 0.94, ly, "#333333", 1.5)
+    out += '<path d="M %g %g C %g %g %g %g %g %g" stroke="#222222" stroke-width="%g" fill="none"/>' % (
+        x + w * 0.14, y + h * 0.56, x + w * 0.02, y + h * 0.2, x + w * 0.26, y + h * 0.14, x + w * 0.14, y + h * 0.44,
+        max(2, w * 0.02))
+    for i, step in enumerate((3, 1, 2, 0)):
+        nx, ny = x + w * (0.36 + i * 0.14), y + h * (0.18 + step * 0.08)
+        out += '<ellipse cx="%g" cy="%g" rx="%g" ry="%g" fill="#222222"/>' % (nx, ny, w * 0.04, h * 0.035)
+        out += line(nx + w * 0.036, ny, nx + w * 0.036, ny - h * 0.22, "#222222", 2)
+    return out
+
+
 OBJECTS = {"piano": piano, "voice": microphone, "guzheng": guzheng, "guitar": guitar, "violin": violin,
-           "dance": ballet, "calligraphy": brush, "drawing": easel, "drum": drum, "meeting": table_set}
+           "dance": ballet, "calligraphy": brush, "drawing": easel, "drum": drum, "meeting": table_set,
+           "theory": score}
 
 
 # ---- Scenes
@@ -271,24 +291,42 @@ def write_picture(out, source):
             subprocess.run(["convert", src, "-quality", JPEG_QUALITY, out], check=True)
 
 
-def pictures():
-    """(file name, SVG text) of every picture the world names."""
+def drawn():
+    """(file name, what kind of thing it shows or None, SVG text) of every
+    picture the world names."""
     for s in world.STORES:
-        yield world.store_picture(s, "big"), room(750, 420, s["kind"], s["wall"], s["floor"])
-        yield world.store_picture(s, "small"), room(240, 180, s["kind"], s["wall"], s["floor"])
+        yield world.store_picture(s, "big"), s["kind"], room(750, 420, s["kind"], s["wall"], s["floor"])
+        yield world.store_picture(s, "small"), s["kind"], room(240, 180, s["kind"], s["wall"], s["floor"])
         for r in s["rooms"]:
-            yield world.room_picture(r), room(320, 240, r["kind"], s["wall"], s["floor"], r["desc"])
+            yield world.room_picture(r), r["kind"], room(320, 240, r["kind"], s["wall"], s["floor"], r["desc"])
     for c in world.COURSES:
         t = world.teacher(c["teacher"])
-        yield world.course_picture(c, "a"), room(320, 240, c["kind"], c["colour"], "#d9c3a0")
-        yield world.course_picture(c, "b"), person(320, 240, t["sex"], t["shirt"], c["colour"], with_object=c["kind"])
+        yield world.course_picture(c, "a"), c["kind"], room(320, 240, c["kind"], c["colour"], "#d9c3a0")
+        yield world.course_picture(c, "b"), c["kind"], person(320, 240, t["sex"], t["shirt"], c["colour"],
+                                                              with_object=c["kind"])
+    for c in world.ORG_COURSES:
+        s = world.store(c["store"])
+        sex, shirt = world.person_of(c["teacher"])
+        scenes = [room(320, 240, c["kind"], s["wall"], s["floor"]),
+                  person(320, 240, sex, shirt, s["wall"], with_object=c["kind"]),
+                  room(320, 240, c["kind"], "#f4efe6", s["floor"])]
+        for name, scene in zip(world.org_course_pictures(c), scenes):
+            yield name, c["kind"], scene
     for t in world.TEACHERS:
-        yield world.avatar_picture(t), person(350, 350, t["sex"], t["shirt"], t["bg"])
-        yield world.teacher_picture(t, "a"), person(320, 240, t["sex"], t["shirt"], "#f4efe6", with_object=t["kind"])
-        yield world.teacher_picture(t, "b"), room(320, 240, t["kind"], t["bg"], "#caa77c")
-    yield world.DEMO_AVATAR, person(350, 350, "1", "#3f7fbf", "#e8eef6")
+        yield world.avatar_picture(t), None, person(350, 350, t["sex"], t["shirt"], t["bg"])
+        yield world.teacher_picture(t, "a"), t["kind"], person(320, 240, t["sex"], t["shirt"], "#f4efe6",
+                                                               with_object=t["kind"])
+        yield world.teacher_picture(t, "b"), t["kind"], room(320, 240, t["kind"], t["bg"], "#caa77c")
+    sex, shirt = world.person_of(world.DEMO_USER)
+    yield world.DEMO_AVATAR, None, person(350, 350, sex, shirt, "#e8eef6")
     for b in world.BANNERS:
-        yield b["pic_name"], banner(750, 300, b["kind"], b["title"], b["colour"], b.get("subtitle", ""))
+        yield b["pic_name"], b["kind"], banner(750, 300, b["kind"], b["title"], b["colour"], b.get("subtitle", ""))
+
+
+def pictures():
+    """(file name, SVG text) of every picture the world names."""
+    for name, _, source in drawn():
+        yield name, source
 
 
 # The invoice page's picture, at the address the application downloads it from.

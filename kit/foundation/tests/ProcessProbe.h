@@ -1,0 +1,39 @@
+#pragma once
+// Looking at processes from a test: whether a process id runs (a zombie has
+// ended; only its parent has not looked yet), and running the main loop while
+// waiting for something that happens outside it (a process starts or ends),
+// bounded. Header-only; main thread.
+#include <sys/types.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "kit/foundation/RunLoop.h"
+
+namespace kit::testing {
+
+inline bool processRuns(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// Runs the main loop until done() holds, looking again every few
+// milliseconds, at most timeout of real time; answers done().
+inline bool pollUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+  const auto limit = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    RunLoop::main().runOnce();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace kit::testing
