@@ -113,7 +113,7 @@ answers the state; DELETE clears the rules. A rule {"service":
 before the other modes); "drop" closes the connection without doing the
 work; "lost" does the work and then closes the connection (its answer lost on
 the way); "late" does the work, journals it and holds the answer until a
-release comes after the rule was set (at most two minutes), so that a test
+release comes after the request arrived (at most two minutes), so that a test
 can let its client give up first.
 
 Journal. One JSON line per request: time, path, service, the partner,
@@ -436,7 +436,7 @@ class State:
                            for k, o in self.orders.items()},
                 "notices": [{"order": n["order"], "due": n["due"], "attempts": n["attempts"]} for n in self.notices],
                 "now": self.now(), "held": self.held,
-                "rules": [{k: v for k, v in r.items() if k != "_releases"} for r in self.rules]}
+                "rules": self.rules}
 
 
 # ---- Services
@@ -1212,6 +1212,8 @@ class Handler(standin_common.QuietHandler):
         with state.lock:
             reply, service, signed = answer(state, headers, raw)
             rule = standin_common.take_rule(state.rules, service=service) if reply is None else None
+            # A "late" answer waits for a release that comes after its request arrived.
+            released_before = state.releases
         rule = rule or {}
         standin_common.wait_rule_delay(rule)
         mode = rule.get("mode", "")
@@ -1246,7 +1248,7 @@ class Handler(standin_common.QuietHandler):
             # The work is done and journalled; the answer waits for the release.
             with state.lock:
                 state.held += 1
-                state.released.wait_for(lambda: state.releases > rule.get("_releases", 0),
+                state.released.wait_for(lambda: state.releases > released_before,
                                         timeout=standin_common.MAX_DELAY_MS / 1000.0)
                 state.held -= 1
         if mode in ("drop", "lost"):
@@ -1284,7 +1286,7 @@ class Handler(standin_common.QuietHandler):
                     for member_id, member in doc.get("members", {}).items():
                         state.members[str(member_id)] = state.new_member(member_id, member)
                     if "rules" in doc:
-                        state.rules = [dict(r, _releases=state.releases) for r in doc["rules"]]
+                        state.rules = [dict(r) for r in doc["rules"]]
                     if doc.get("release"):
                         state.releases += 1
                         state.released.notify_all()
