@@ -1,5 +1,9 @@
 #include "wallet/core/Unsettled.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/Value.h"
 #include "wallet/core/GatewayServices.h"
@@ -11,9 +15,22 @@ namespace {
 
 QvoPaySingleton& state() { return QvoPaySingleton::sharedQvoPaySingleton(); }
 
+// Records kept per kind: the newest; a member who left more unknown than
+// this long ago has had them settled elsewhere (the host's orders expire, the
+// statement shows the withdrawals).
+constexpr size_t kKeptPerKind = 50;
 // Bounds of what a damaged or foreign item can bring back.
-constexpr size_t kMaxRecords = 200;
+constexpr size_t kMaxRecords = 2 * kKeptPerKind;
 constexpr size_t kMaxText = 256;
+
+// The newest kKeptPerKind of the records, oldest first.
+kit::Value newest(std::vector<std::pair<int64_t, kit::Value>> records) {
+  std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  kit::Value out = kit::Value::array();
+  const size_t skip = records.size() > kKeptPerKind ? records.size() - kKeptPerKind : 0;
+  for (size_t i = skip; i < records.size(); ++i) out.append(records[i].second);
+  return out;
+}
 
 std::string text(const kit::Value& v) {
   std::string t = v.isString() ? v.string() : std::string();
@@ -25,24 +42,25 @@ std::string text(const kit::Value& v) {
 void Unsettled::keep() {
   const auto& s = state();
   if (s.memberId.empty()) return;
-  kit::Value payments = kit::Value::array();
+  std::vector<std::pair<int64_t, kit::Value>> paid, withdrawn;
   for (const auto& [mergeId, out] : s.paymentsOut) {
     if (out.settled) continue;
-    payments.append(kit::Value::object({{"mergeId", mergeId},
-                                        {"merchantOrderNo", out.merchantOrderNo},
-                                        {"amount", out.amount},
-                                        {"sentAt", out.sentAtMs},
-                                        {"channelSaidPaid", out.channelSaidPaid}}));
+    paid.emplace_back(out.sentAtMs, kit::Value::object({{"mergeId", mergeId},
+                                                        {"merchantOrderNo", out.merchantOrderNo},
+                                                        {"amount", out.amount},
+                                                        {"sentAt", out.sentAtMs},
+                                                        {"channelSaidPaid", out.channelSaidPaid}}));
   }
-  kit::Value withdrawals = kit::Value::array();
   for (const auto& [key, request] : s.pendingRequestIds) {
     if (request.service != service::kWithdraw) continue;
-    withdrawals.append(kit::Value::object({{"requestId", request.id},
-                                           {"digest", request.digest},
-                                           {"cardId", request.cardId},
-                                           {"amount", request.amount},
-                                           {"sentAt", request.sentAtMs}}));
+    withdrawn.emplace_back(request.sentAtMs, kit::Value::object({{"requestId", request.id},
+                                                                 {"digest", request.digest},
+                                                                 {"cardId", request.cardId},
+                                                                 {"amount", request.amount},
+                                                                 {"sentAt", request.sentAtMs}}));
   }
+  const kit::Value payments = newest(std::move(paid));
+  const kit::Value withdrawals = newest(std::move(withdrawn));
   auto& keychain = kit::Keychain::shared();
   if (payments.size() == 0 && withdrawals.size() == 0) {
     (void)keychain.delete_(kKeychainService, s.memberId);

@@ -14,7 +14,8 @@
 // the outside channel said it paid; per withdrawal its request id, a digest of
 // what it asked without its secrets, the card id, the amount and when it left.
 // No pay password is kept, in any form: a digest over six digits would give
-// them back.
+// them back. The newest fifty of each kind are kept; older ones have long been
+// settled elsewhere (the host's orders expire, the statement shows withdrawals).
 //
 // Class operations only; the records are the session state's (QvoPaySingleton
 // paymentsOut and pendingRequestIds), written after each change. Main thread.

@@ -10,8 +10,13 @@
 // up, or an Alipay or WeChat Pay payment prepared with the gateway.
 //
 // The order is created anew at every appearance (a member back from a step
-// sees a fresh order and the default choice). Money is compared in integer
-// cents. Pushed on the wallet's navigation controller, which owns it; the
+// sees a fresh order and the default choice); an answer that names no merged
+// order (a busy or erring gateway, an unreadable body) leaves the order the
+// cashier knows as it was, since a payment of it may be out. Leaving in pay
+// mode tells the host "left" only when no payment of its order may be out
+// (of this cashier, or of an earlier one or an earlier run for the same host
+// order); else the order's state is asked and told. Money is compared in
+// integer cents. Pushed on the wallet's navigation controller, which owns it; the
 // replies reach it only while it lives, except the settlement after an Alipay
 // payment, which keeps it until it has posted. Main thread only.
 #include <memory>
