@@ -88,11 +88,11 @@ class UnsettledTest : public testing::PayTest {
     driver.tap(entry->nextButton);
     return waitTop<BalanceWithDrawViewController>();
   }
-  void signOutAndIn(const std::string& member, const std::string& signKey, const std::string& cipherKey) {
+  bool signOutAndIn(const std::string& member, const std::string& signKey, const std::string& cipherKey) {
     navi->popToRootViewControllerAnimated(false);
     driver.finishAnimations();
     sdk().logout();
-    ASSERT_TRUE(initialise(member, signKey, cipherKey));
+    return initialise(member, signKey, cipherKey);
   }
 };
 
@@ -106,8 +106,10 @@ TEST_F(UnsettledTest, AnOrderAnswerThatNamesNoOrderNeverTellsTheHostAChargedOrde
     Where where;
     const char* mode;  // the stand-in's rule for the order request
     const char* code;  // its code, for "code"
+    bool numbered = true;  // the host's body names its order (merchantOrderNo)
   } rows[] = {
       {"the same cashier, sys01", Where::SameCashier, "code", "sys01"},
+      {"the same cashier, a host order without its number, sys01", Where::SameCashier, "code", "sys01", false},
       {"the same cashier, a busy channel", Where::SameCashier, "code", "channel111"},
       {"the same cashier, HTML", Where::SameCashier, "nonjson", ""},
       {"the same cashier, an empty body", Where::SameCashier, "empty", ""},
@@ -115,13 +117,13 @@ TEST_F(UnsettledTest, AnOrderAnswerThatNamesNoOrderNeverTellsTheHostAChargedOrde
       {"a cashier opened again, sys01", Where::ReopenedCashier, "code", "sys01"},
       {"a cashier opened again, no answer in time", Where::ReopenedCashier, "late", ""},
       {"after a restart, sys01", Where::AfterARestart, "code", "sys01"},
-      {"after a restart, the connection dropped", Where::AfterARestart, "drop", ""},
+      {"after a restart, no answer in time", Where::AfterARestart, "late", ""},
   };
   int n = 0;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
+  // Each row runs whatever became of the one before (a failed check ends its row only).
+  auto run = [&](const Row& row) {
     ASSERT_TRUE(startAfresh());
-    const std::string merchant = "T-CHARGED-" + std::to_string(++n);
+    const std::string merchant = row.numbered ? "T-CHARGED-" + std::to_string(++n) : "";
     const int64_t before = availableCents();
     auto* cashier = chargedWithoutAWord(merchant);
     ASSERT_TRUE(cashier) << tree();
@@ -160,6 +162,10 @@ TEST_F(UnsettledTest, AnOrderAnswerThatNamesNoOrderNeverTellsTheHostAChargedOrde
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(lastPayCode(), code::kSuccess) << "the host hears the order paid";
     EXPECT_EQ(before - availableCents(), 31000) << "charged once";
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    run(row);
   }
 }
 
@@ -185,8 +191,7 @@ TEST_F(UnsettledTest, AWithdrawalLeftUnknownIsAskedAboutAfterARestartOrASignInAn
       {"signed out and in, the earlier one never arrived", Between::SignOutAndIn, "drop", "200", "200"},
       {"another member between, the earlier one went through", Between::AnotherMember, "lost", "200", "200"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
+  auto run = [&](const Row& row) {
     ASSERT_TRUE(startAfresh());
     gateway.addMember(SecondMember::kMemberId, SecondMember::document());
     const int64_t before = availableCents();
@@ -204,10 +209,10 @@ TEST_F(UnsettledTest, AWithdrawalLeftUnknownIsAskedAboutAfterARestartOrASignInAn
     switch (row.between) {
       case Between::Restart: ASSERT_TRUE(restartApp()); break;
       case Between::SignOutAndIn:
-        signOutAndIn(DemoMember::kMemberId, DemoMember::kSignKey, DemoMember::kCipherKey);
+        ASSERT_TRUE(signOutAndIn(DemoMember::kMemberId, DemoMember::kSignKey, DemoMember::kCipherKey));
         break;
       case Between::AnotherMember: {
-        signOutAndIn(SecondMember::kMemberId, SecondMember::kSignKey, SecondMember::kCipherKey);
+        ASSERT_TRUE(signOutAndIn(SecondMember::kMemberId, SecondMember::kSignKey, SecondMember::kCipherKey));
         // The same card id and amount, another member: its own withdrawal,
         // sent at once under an id of its own, with no statement asked.
         auto* other = withdrawalConfirmation(row.first);
@@ -219,11 +224,10 @@ TEST_F(UnsettledTest, AWithdrawalLeftUnknownIsAskedAboutAfterARestartOrASignInAn
         EXPECT_EQ(gateway.requests(service::kQueryFlow).size(), statements);
         EXPECT_NE(requestIds(service::kWithdraw).back(), lostId);
         EXPECT_EQ(availableCents(SecondMember::kMemberId), 500000 - 20000);
-        signOutAndIn(DemoMember::kMemberId, DemoMember::kSignKey, DemoMember::kCipherKey);
+        ASSERT_TRUE(signOutAndIn(DemoMember::kMemberId, DemoMember::kSignKey, DemoMember::kCipherKey));
         break;
       }
     }
-    if (HasFatalFailure()) return;
 
     auto* again = withdrawalConfirmation(row.again);
     ASSERT_TRUE(again) << tree();
@@ -242,6 +246,10 @@ TEST_F(UnsettledTest, AWithdrawalLeftUnknownIsAskedAboutAfterARestartOrASignInAn
     }
     const int64_t cents = pay::centsOrZero(kit::Value(row.first));
     EXPECT_EQ(before - availableCents(), cents) << "the money moved once";
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    run(row);
   }
 }
 
@@ -326,12 +334,12 @@ TEST_F(UnsettledTest, WhatIsKeptIsTheMembersAndHoldsNoSecret) {
             std::filesystem::perms::none);
   navi->popToRootViewControllerAnimated(false);
   driver.finishAnimations();
-  signOutAndIn(SecondMember::kMemberId, SecondMember::kSignKey, SecondMember::kCipherKey);
+  ASSERT_TRUE(signOutAndIn(SecondMember::kMemberId, SecondMember::kSignKey, SecondMember::kCipherKey));
   EXPECT_TRUE(state().pendingRequestIds.empty());
   EXPECT_TRUE(state().paymentsOut.empty());
   EXPECT_FALSE(keychain.get(Unsettled::kKeychainService, SecondMember::kMemberId));
   // Back, the member finds both again.
-  signOutAndIn(DemoMember::kMemberId, DemoMember::kSignKey, DemoMember::kCipherKey);
+  ASSERT_TRUE(signOutAndIn(DemoMember::kMemberId, DemoMember::kSignKey, DemoMember::kCipherKey));
   EXPECT_EQ(state().pendingRequestIds.size(), 1u);
   EXPECT_TRUE(Settlement::paymentOut(kept["payments"][0]["mergeId"].textOr("")));
 }
