@@ -89,13 +89,17 @@ As strict as a real gateway:
 Control. Every request to /__control must carry the token given at start-up
 (--control-token or the environment's WALLET_GATEWAY_CONTROL_TOKEN) in the
 header X-Control-Token; without a token the control is closed. GET answers the
-state: members (no keys, no pay password nor any digest of it), binds and
-orders (no SMS code), pending settlements, the clock and the rules. POST takes
+state: members (no keys, no pay password nor any digest of it; the withdrawals
+each made), binds and orders (no SMS code), pending settlements, the clock, the
+rules and how many answers "late" holds. POST takes
 {"reset": true} (back to the data file), {"now": seconds | null} (pins the
-gateway's clock, a test's virtual time, and posts the settlements that came
-due; null: the real clock), {"members": {id: {...}}} (adds or replaces
+gateway's clock, a test's virtual time, by which statement lines, SMS codes and
+orders age, and posts the settlements that came due; null: the real clock), {"members": {id: {...}}} (adds or replaces
 members, as in the data file), {"rules": [...]} (replaces the misbehaviour
 rules), {"channelPaid": mergeId} (the outside channel reports a payment),
+{"payPasswordRounds": n} (the PBKDF2 rounds of the pay passwords set from
+then on, the data's at a reset included: a test that checks passwords by the
+thousand need not pay the real cost each time; it applies before "reset"),
 {"carried": {"service", "field", "value"}} (answers "carried": whether that
 service's last request carried that secret, as deciphered: a test's check
 that the wallet enciphered what was typed), {"payPasswordIs": {"member",
@@ -109,13 +113,14 @@ answers the state; DELETE clears the rules. A rule {"service":
 before the other modes); "drop" closes the connection without doing the
 work; "lost" does the work and then closes the connection (its answer lost on
 the way); "late" does the work, journals it and holds the answer until a
-release comes after the rule was set (at most two minutes), so that a test
+release comes after the request arrived (at most two minutes), so that a test
 can let its client give up first.
 
 Journal. One JSON line per request: time, path, service, the partner,
 version and sign headers, whether the signature held, the body as received
 with every secret field (pay passwords, card and identity numbers, SMS codes,
-enciphered or not) replaced by "***", and the reply's code. It never holds a
+enciphered or not) replaced by "***", the mode of the rule that applied (none
+when none did) and the reply's code. It never holds a
 key, a secret or a deciphered field.
 """
 
@@ -246,14 +251,15 @@ def mask(card_num):
 # ---- State
 
 class Member:
-    def __init__(self, member_id, doc):
+    def __init__(self, member_id, doc, rounds=PBKDF2_ROUNDS):
         self.id = str(member_id)
+        self.rounds = rounds  # PBKDF2 rounds of the pay passwords it is given
         self.signature_key = doc["signatureKey"]
         self.cipher_key = doc["cipherKey"]
         self.certified = bool(doc.get("certified", False))
         self.cert_name = doc.get("certName", "")
         self.cert_number = doc.get("certNumber", "")
-        self.pay_secret = None  # (salt, PBKDF2 digest) of the pay password
+        self.pay_secret = None  # (salt, PBKDF2 digest, rounds) of the pay password
         self.wrong_pay_tries = 0  # wrong pay passwords since the last right one
         self.pay_locked_until = None  # seconds since 1970 the lock ends, or None
         if doc.get("payPassword") is not None:
@@ -289,7 +295,7 @@ class Member:
 
     def set_pay_password(self, plain):
         salt = secrets.token_bytes(16)
-        self.pay_secret = (salt, hashlib.pbkdf2_hmac("sha256", plain.encode("utf-8"), salt, PBKDF2_ROUNDS))
+        self.pay_secret = (salt, hashlib.pbkdf2_hmac("sha256", plain.encode("utf-8"), salt, self.rounds), self.rounds)
 
     def has_pay_password(self):
         return self.pay_secret is not None
@@ -297,8 +303,8 @@ class Member:
     def pay_password_matches(self, plain):
         if self.pay_secret is None or not isinstance(plain, str):
             return False
-        salt, digest = self.pay_secret
-        return hmac.compare_digest(digest, hashlib.pbkdf2_hmac("sha256", plain.encode("utf-8"), salt, PBKDF2_ROUNDS))
+        salt, digest, rounds = self.pay_secret
+        return hmac.compare_digest(digest, hashlib.pbkdf2_hmac("sha256", plain.encode("utf-8"), salt, rounds))
 
     def account(self, kind):
         for a in self.accounts:
@@ -312,9 +318,10 @@ class Member:
                 return a
         raise GatewayError("account01", "账户不存在")
 
-    def add_flow(self, account, kind, cents, describe, opposite="钱包"):
+    def add_flow(self, account, kind, cents, describe, now, opposite="钱包"):
+        """A statement line made at `now` (the gateway's clock, in seconds)."""
         lines = self.flows.setdefault(account["id"], [])
-        lines.insert(0, {"id": account["id"] * 10000 + 5000 + len(lines), "time": int(time.time() * 1000),
+        lines.insert(0, {"id": account["id"] * 10000 + 5000 + len(lines), "time": int(now * 1000),
                          "describe": describe, "type": kind, "cents": cents,
                          "balanceCents": account["cents"], "opposite": opposite})
 
@@ -327,7 +334,10 @@ class Member:
                 "cards": [{"id": c["id"], "cardNum": mask(c["cardNum"]), "brandId": c["brandId"],
                            "bankCode": c["bankCode"], "supportWithdraw": c["supportWithdraw"]}
                           for c in self.cards],
-                "flows": {str(k): len(v) for k, v in self.flows.items()}}
+                "flows": {str(k): len(v) for k, v in self.flows.items()},
+                # Every withdrawal made, newest first: what left for which card.
+                "withdrawals": [{"cents": l["cents"], "opposite": l["opposite"], "time": l["time"]}
+                                for lines in self.flows.values() for l in lines if l["describe"] == "提现"]}
 
 
 class State:
@@ -339,6 +349,10 @@ class State:
         self.pinned = None  # seconds since 1970 the control pinned the clock at, or None
         self.releases = 0  # the control's "release" documents; a "late" answer waits for one more
         self.released = threading.Condition(self.lock)
+        self.held = 0  # answers "late" holds right now (their work done)
+        # PBKDF2 rounds of the pay passwords set from now on (the control may
+        # lower them for a test that checks passwords by the thousand).
+        self.pay_password_rounds = PBKDF2_ROUNDS
         self.load()
 
     def now(self):
@@ -375,7 +389,7 @@ class State:
         self.next_member = 880100
 
     def new_member(self, member_id, doc):
-        member = Member(member_id, doc)
+        member = Member(member_id, doc, self.pay_password_rounds)
         host = doc.get("host")
         if host:
             self.host_users[(str(host["partner"]), str(host["userId"]))] = member.id
@@ -421,8 +435,8 @@ class State:
                                     "merchantOrderNo": o["merchant"][1] if o.get("merchant") else None}
                            for k, o in self.orders.items()},
                 "notices": [{"order": n["order"], "due": n["due"], "attempts": n["attempts"]} for n in self.notices],
-                "now": self.now(),
-                "rules": [{k: v for k, v in r.items() if k != "_releases"} for r in self.rules]}
+                "now": self.now(), "held": self.held,
+                "rules": self.rules}
 
 
 # ---- Services
@@ -568,7 +582,7 @@ def settle(state, member, order, paid_by):
     if order["kind"] == "recharge":
         account = member.account(1)
         account["cents"] += order["cents"]
-        member.add_flow(account, 1, order["cents"], "充值")
+        member.add_flow(account, 1, order["cents"], "充值", state.now())
     if order["merchant"]:
         partner, number, url = order["merchant"]
         if url:
@@ -589,7 +603,7 @@ def reverse(state, order):
     if member and order.get("paidBy") == "balance":
         account = member.account(1)
         account["cents"] += order["cents"]
-        member.add_flow(account, 1, order["cents"], "退款")
+        member.add_flow(account, 1, order["cents"], "退款", state.now())
 
 
 def post_notice(notice):
@@ -879,7 +893,7 @@ def svc_balance_pay(state, m, b):
     if account["cents"] < cents:
         raise GatewayError("pay04", "余额不足")
     account["cents"] -= cents
-    m.add_flow(account, 2, cents, order["describe"])
+    m.add_flow(account, 2, cents, order["describe"], state.now())
     settle(state, m, order, "balance")
     return ok()
 
@@ -970,7 +984,7 @@ def withdraw(state, m, b):
     available["cents"] -= cents
     frozen["cents"] += cents
     # The counterpart of a withdrawal is the card it went to.
-    m.add_flow(available, 2, cents, "提现", "%s（尾号%s）" % (card["bankName"], card["cardNum"][-4:]))
+    m.add_flow(available, 2, cents, "提现", state.now(), "%s（尾号%s）" % (card["bankName"], card["cardNum"][-4:]))
     return {"responseCode": "111", "responseMsg": "提现受理中", "tradeId": state.new_id()}
 
 
@@ -1198,6 +1212,8 @@ class Handler(standin_common.QuietHandler):
         with state.lock:
             reply, service, signed = answer(state, headers, raw)
             rule = standin_common.take_rule(state.rules, service=service) if reply is None else None
+            # A "late" answer waits for a release that comes after its request arrived.
+            released_before = state.releases
         rule = rule or {}
         standin_common.wait_rule_delay(rule)
         mode = rule.get("mode", "")
@@ -1225,14 +1241,16 @@ class Handler(standin_common.QuietHandler):
         self.journal.write({"time": time.time(), "path": path, "service": service,
                             "partner": headers.get("partner"), "version": headers.get("version"),
                             "sign": headers.get("sign"), "signed": signed,
-                            "body": redacted(raw),
+                            "body": redacted(raw), "rule": mode or None,
                             "responseCode": None if mode in ("empty", "nonjson", "drop")
                             else reply.get("responseCode")})
         if mode == "late":
             # The work is done and journalled; the answer waits for the release.
             with state.lock:
-                state.released.wait_for(lambda: state.releases > rule.get("_releases", 0),
+                state.held += 1
+                state.released.wait_for(lambda: state.releases > released_before,
                                         timeout=standin_common.MAX_DELAY_MS / 1000.0)
+                state.held -= 1
         if mode in ("drop", "lost"):
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
@@ -1259,6 +1277,8 @@ class Handler(standin_common.QuietHandler):
             try:
                 doc = json.loads(raw.decode("utf-8") or "{}")
                 with state.lock:
+                    if "payPasswordRounds" in doc:
+                        state.pay_password_rounds = max(1, int(doc["payPasswordRounds"]))
                     if doc.get("reset"):
                         state.load()
                     if "now" in doc:
@@ -1266,7 +1286,7 @@ class Handler(standin_common.QuietHandler):
                     for member_id, member in doc.get("members", {}).items():
                         state.members[str(member_id)] = state.new_member(member_id, member)
                     if "rules" in doc:
-                        state.rules = [dict(r, _releases=state.releases) for r in doc["rules"]]
+                        state.rules = [dict(r) for r in doc["rules"]]
                     if doc.get("release"):
                         state.releases += 1
                         state.released.notify_all()

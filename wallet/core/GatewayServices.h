@@ -72,6 +72,10 @@ inline const std::string kNotPaid = "merge01";
 // The merged order is closed (its host order closed, or a settlement the host
 // refused and the gateway reversed).
 inline const std::string kClosed = "pay06";
+// The card payment's SMS code was used: the payment was confirmed already.
+inline const std::string kCodeUsed = "pay07";
+// A request id came back with other fields than it first went with.
+inline const std::string kRequestIdTaken = "req01";
 }  // namespace code
 
 namespace gateway {
@@ -85,11 +89,12 @@ kit::Value memberBody(const std::string& service);
 // lost moves no money twice, and refuses an id that comes back with other
 // fields.
 std::string newRequestId();
-// Sets the body's requestId for what it asks (its fields but requestTime):
-// the same fields asked again before an answer came keep the id they had, and
-// the confirmation that sends it (when given) becomes its owner; other fields
-// (another amount, card or password) get one of their own, so that no id is
-// ever sent for two different confirmations.
+// Sets the body's requestId for what it asks (its fields but requestTime, the
+// amount read as money): the same fields asked again before an answer came
+// keep the id they had, and go as they first went (the amount written as
+// then), and the confirmation that sends it (when given) becomes its owner;
+// other fields (another amount, card or password) get one of their own, so
+// that no id is ever sent for two different confirmations.
 void setRequestId(kit::Value& body, const std::shared_ptr<const void>& confirmation = nullptr);
 // The unanswered request of the same content sent by another confirmation
 // (an earlier screen, gone or not): before its id is reused the member's
@@ -102,6 +107,13 @@ std::optional<QvoPaySingleton::PendingRequest> pendingRequest(const kit::Value& 
 // An answer came for that body (or the member's state told its outcome): what
 // it asks again later is a new request.
 void requestAnswered(const kit::Value& body);
+// What a body asks, without its time, its id and its secret fields (pay
+// passwords, card and identity numbers, SMS codes): the digest a later run
+// knows the request by. A request kept from an earlier run is filed under
+// keptKey(digest) until a confirmation of that content takes it up; it is then
+// known, as within a run, by everything it asks.
+std::string openDigest(const kit::Value& body);
+std::string keptKey(const std::string& digest);
 // The field enciphered under the session's cipher key; nothing when refused.
 std::optional<std::string> encipher(const std::string& plain);
 // What the user is told when a secret field cannot be enciphered (the cipher

@@ -7,6 +7,7 @@
 #include "wallet/core/GatewayModels.h"
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/Unsettled.h"
 #include "wallet/core/WalletScreens.h"
 
 namespace wallet {
@@ -47,9 +48,13 @@ void QvoPaySDK::initQvoPaySDKWithMemberId(const std::string& memberId, const std
                                           const std::string& StyleColor, const std::string& RequestURL,
                                           ResultBlock initResultBlock) {
   auto& s = state();
-  // Another member must not inherit the last one's name, mode word or screens.
-  if (s.memberId != memberId) s.forgetFlows();
+  // Another member must not inherit the last one's name, mode word or screens;
+  // a member who begins a session finds what an earlier run of theirs left
+  // unsettled (and only theirs).
+  const bool anotherMember = s.memberId != memberId;
+  if (anotherMember) s.forgetFlows();
   s.memberId = memberId;
+  if (anotherMember) Unsettled::restore();
   s.partnerToken = PartnerToken;
   s.secretKey = kSecretKey;
   s.secretKeyForDES = kSecretKeyForDES;
@@ -75,6 +80,8 @@ void QvoPaySDK::initQvoPaySDKWithMemberId(const std::string& memberId, const std
 }
 
 void QvoPaySDK::logout() {
+  // What the member left unsettled stays on the device with the member, for
+  // their next sign-in; nothing of it stays in memory for the next user.
   state().reset();
   dataBody.clear();
   sign.clear();

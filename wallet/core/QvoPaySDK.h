@@ -77,6 +77,8 @@ class QvoPaySDK {
                                  const std::string& StyleColor, const std::string& RequestURL,
                                  ResultBlock initResultBlock);
   // Forgets the member: credentials, keys and what its flows left (logout).
+  // The payments and withdrawals it left unsettled stay kept with the member
+  // (Unsettled), for its next sign-in only.
   void logout();
 
   // Flow starts: yes once the account query succeeded (whatever then opens).

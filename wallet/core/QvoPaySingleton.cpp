@@ -15,6 +15,7 @@ void QvoPaySingleton::forgetFlows() {
   sign.clear();
   pendingRequestIds.clear();
   paymentsOut.clear();
+  merchantOrders.clear();
   answeredWithdrawals.clear();
   name.clear();
   certNumber.assign(certNumber.size(), '\0');

@@ -4,8 +4,9 @@
 // The member's credentials and keys given at initialisation, the gateway URL,
 // the host application's navigation context, the balances of the last account
 // query and the data of the payment or recharge in progress. Every wallet
-// screen, the facade and the transport read and write it directly; nothing of
-// it is written to disk.
+// screen, the facade and the transport read and write it directly. Only the
+// payments and withdrawals whose outcome is not known are also kept on disk,
+// with the member (Unsettled); the rest lives in memory.
 //
 // Screens are held weakly: the navigation stack owns them, so a reference whose
 // screen has left the stack expires and the step that needed it does nothing.
@@ -46,17 +47,36 @@ class QvoPaySingleton {
   std::string sign;     // its signature, made by the host's server
   // A money-moving request (recharge, withdraw) sent and not yet answered:
   // its id, the confirmation that sent it (a retry from there keeps the id)
-  // and when it went (milliseconds since 1970, the wallet's clock).
+  // and when it went (milliseconds since 1970, the wallet's clock); what it
+  // asks, without its secrets; whether an earlier run of the member left it.
   struct PendingRequest {
     std::string id;
     std::weak_ptr<const void> confirmation;  // expires with the screen
     int64_t sentAtMs = 0;
+    std::string service, cardId, amount;
+    std::string digest;      // gateway::openDigest of the body
+    bool fromStore = false;  // kept from an earlier run: its pay password is not known
   };
-  // A digest of what each pending request asked -> the request (gateway::setRequestId).
+  // A digest of what each pending request asked -> the request
+  // (gateway::setRequestId); one kept from an earlier run is filed under
+  // gateway::keptKey of its open digest until a confirmation takes it up.
   std::map<std::string, PendingRequest> pendingRequestIds;
-  // Payments handed off and not known to have failed, by merged order:
-  // whether the outside channel said it paid (Settlement::paymentHandedOff).
-  std::map<std::string, bool> paymentsOut;
+  // A payment of a merged order handed off (a paying request sent, the order
+  // handed to an outside app): the host's order it pays, the amount, when,
+  // whether the outside channel said it paid, and whether the order's state
+  // has been learnt since (then it stays here for the run, but is no longer
+  // kept on disk).
+  struct PaymentOut {
+    std::string merchantOrderNo;
+    std::string amount;
+    int64_t sentAtMs = 0;
+    bool channelSaidPaid = false;
+    bool settled = false;
+  };
+  // By merged order (Settlement::paymentHandedOff).
+  std::map<std::string, PaymentOut> paymentsOut;
+  // The host's order number of each merged order a cashier was answered with.
+  std::map<std::string, std::string> merchantOrders;
   // Withdrawals whose outcome this session learnt (answered, or found in the
   // statement), newest last and at most kAnsweredWithdrawals: their statement
   // lines name no other withdrawal whose answer was lost.

@@ -4,6 +4,7 @@
 #include "wallet/core/ExchangeHandle.h"
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/Unsettled.h"
 
 namespace wallet {
 
@@ -37,6 +38,12 @@ Settlement::Outcome Settlement::ofRequest(const GatewayReply& reply, bool furthe
   return Outcome::Failed;
 }
 
+Settlement::Outcome Settlement::ofPayment(const GatewayReply& reply) {
+  const std::string code = gateway::responseCode(reply);
+  if (code == code::kAlreadyPaid || code == code::kCodeUsed) return Outcome::NotYetKnown;
+  return ofRequest(reply);
+}
+
 kit::Value Settlement::reported(const GatewayReply& reply, Outcome outcome) {
   if (outcome == Outcome::NotYetKnown) return unknownResult();
   return reply && reply->isObject() ? *reply : kit::Value::object();
@@ -50,18 +57,57 @@ Settlement::Outcome Settlement::ofOrderState(const GatewayReply& reply, bool cha
   return Outcome::NotYetKnown;
 }
 
-void Settlement::paymentHandedOff(const std::string& mergeId, bool channelSaidPaid) {
+void Settlement::paymentHandedOff(const std::string& mergeId, bool channelSaidPaid, const std::string& amount) {
   if (mergeId.empty()) return;
-  auto& out = QvoPaySingleton::sharedQvoPaySingleton().paymentsOut;
+  auto& s = QvoPaySingleton::sharedQvoPaySingleton();
+  auto [at, fresh] = s.paymentsOut.try_emplace(mergeId);
+  auto& out = at->second;
+  if (fresh || out.settled) out.sentAtMs = ExchangeHandle::nowMilliseconds();
   // Once a channel said it paid, it stays said.
-  out[mergeId] = out[mergeId] || channelSaidPaid;
+  out.channelSaidPaid = out.channelSaidPaid || channelSaidPaid;
+  out.settled = false;
+  if (!amount.empty()) out.amount = amount;
+  if (auto named = s.merchantOrders.find(mergeId); named != s.merchantOrders.end())
+    out.merchantOrderNo = named->second;
+  Unsettled::keep();
 }
 
 std::optional<bool> Settlement::paymentOut(const std::string& mergeId) {
   const auto& out = QvoPaySingleton::sharedQvoPaySingleton().paymentsOut;
   auto at = out.find(mergeId);
   if (at == out.end()) return std::nullopt;
-  return at->second;
+  return at->second.channelSaidPaid;
+}
+
+std::optional<std::string> Settlement::paymentOutFor(const std::string& merchantOrderNo) {
+  if (merchantOrderNo.empty()) return std::nullopt;
+  std::optional<std::string> newest;
+  int64_t when = 0;
+  for (const auto& [mergeId, out] : QvoPaySingleton::sharedQvoPaySingleton().paymentsOut)
+    if (out.merchantOrderNo == merchantOrderNo && (!newest || out.sentAtMs >= when)) {
+      newest = mergeId;
+      when = out.sentAtMs;
+    }
+  return newest;
+}
+
+void Settlement::orderNamed(const std::string& mergeId, const std::string& merchantOrderNo) {
+  if (mergeId.empty() || merchantOrderNo.empty()) return;
+  auto& s = QvoPaySingleton::sharedQvoPaySingleton();
+  s.merchantOrders[mergeId] = merchantOrderNo;
+  if (auto out = s.paymentsOut.find(mergeId); out != s.paymentsOut.end() && out->second.merchantOrderNo.empty()) {
+    out->second.merchantOrderNo = merchantOrderNo;
+    Unsettled::keep();
+  }
+}
+
+void Settlement::learnt(const std::string& mergeId, const GatewayReply& reply) {
+  auto& out = QvoPaySingleton::sharedQvoPaySingleton().paymentsOut;
+  auto at = out.find(mergeId);
+  if (at == out.end() || at->second.settled) return;
+  if (ofOrderState(reply, at->second.channelSaidPaid) == Outcome::NotYetKnown) return;
+  at->second.settled = true;
+  Unsettled::keep();
 }
 
 void Settlement::queryMerge(std::shared_ptr<void> holder, std::chrono::milliseconds delay, Reply answered,
@@ -72,11 +118,13 @@ void Settlement::queryMerge(std::shared_ptr<void> holder, std::chrono::milliseco
 }
 
 void Settlement::attempt(std::shared_ptr<void> holder, int retriesLeft, Reply answered, std::function<void()> gaveUp) {
+  const std::string mergeId = QvoPaySingleton::sharedQvoPaySingleton().mergeId;
   kit::Value body = gateway::body(service::kQueryMerge);
-  body.set("mergeId", QvoPaySingleton::sharedQvoPaySingleton().mergeId);
+  body.set("mergeId", mergeId);
   QvoPayBaseRequest::send(
       body,
-      [holder, answered](const GatewayReply& reply) {
+      [holder, answered, mergeId](const GatewayReply& reply) {
+        learnt(mergeId, reply);
         if (answered) answered(reply);
       },
       [holder, retriesLeft, answered, gaveUp](const kit::net::HttpError&) {

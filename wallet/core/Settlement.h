@@ -49,6 +49,12 @@ class Settlement {
   // A request that moves money: "000" done ("111" too where the service
   // accepts with a further step, a withdrawal); a refusal failed.
   static Outcome ofRequest(const GatewayReply& reply, bool furtherStepIsDone = false);
+  // A request that pays a merged order (from the balance, a card's SMS
+  // confirmation): as ofRequest, but the answers that say the order was paid
+  // already ("pay03") or the payment confirmed already ("pay07") are no
+  // refusal of it: this very payment may have been made (a first answer lost
+  // on the way, the request sent again), and the order's state tells.
+  static Outcome ofPayment(const GatewayReply& reply);
   // An order's state: paid done; unpaid ("merge01") or closed ("pay06")
   // failed, unless an outside channel said it paid and the order is merely
   // not paid yet (the channel's report is on its way).
@@ -70,16 +76,28 @@ class Settlement {
   // sent to the gateway, or the order handed to an outside payment app (which
   // may say it paid). From then on the money may have moved (a refusal of one
   // attempt says nothing of another channel's report still on its way):
-  // leaving the cashier asks the order's state.
-  static void paymentHandedOff(const std::string& mergeId, bool channelSaidPaid = false);
+  // leaving the cashier asks the order's state. Until that state is learnt the
+  // payment is kept with the member (Unsettled), under its merged order and
+  // the host's order number, so that a restarted application, or a cashier
+  // opened again for the same host order, still asks.
+  static void paymentHandedOff(const std::string& mergeId, bool channelSaidPaid = false,
+                               const std::string& amount = {});
   // Whether a payment of the order is out (nothing when none), and whether
   // its channel said it paid.
   static std::optional<bool> paymentOut(const std::string& mergeId);
+  // The merged order of the newest payment out for the host's order number
+  // (its merchantOrderNo); nothing when none.
+  static std::optional<std::string> paymentOutFor(const std::string& merchantOrderNo);
+  // A cashier's order reply named the merged order of a host order.
+  static void orderNamed(const std::string& mergeId, const std::string& merchantOrderNo);
   // {"responseCode": kUnknownCode, "responseMsg": kUnknownMsg}
   static kit::Value unknownResult();
 
  private:
   static void attempt(std::shared_ptr<void> holder, int retriesLeft, Reply answered, std::function<void()> gaveUp);
+  // The order's state was answered: a payment out whose outcome that tells
+  // is settled, and no longer kept.
+  static void learnt(const std::string& mergeId, const GatewayReply& reply);
 };
 
 }  // namespace wallet

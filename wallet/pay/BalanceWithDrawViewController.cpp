@@ -165,6 +165,16 @@ void BalanceWithDrawViewController::askEarlier(const kit::Value& body,
 }
 
 void BalanceWithDrawViewController::withdrawAnswered(const kit::Value& body, const GatewayReply& reply) {
+  if (gateway::responseCode(reply) == code::kRequestIdTaken) {
+    // The id of a withdrawal an earlier run left unanswered went with another
+    // pay password than that one did: at most one of the two is right, and the
+    // statement named no line of the earlier one, so it moved nothing. This
+    // confirmation goes as a request of its own.
+    if (auto kept = gateway::pendingRequest(body); kept && kept->fromStore) {
+      gateway::requestAnswered(body);
+      return send(body);
+    }
+  }
   const auto outcome = Settlement::ofRequest(reply, /*furtherStepIsDone=*/true);
   if (outcome == Settlement::Outcome::NotYetKnown) {
     // An answer that says nothing (none, an empty or unreadable body, an

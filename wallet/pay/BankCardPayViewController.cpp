@@ -248,7 +248,7 @@ void BankCardCodePayViewController::sureButtonClick() {
   body.set("paymentId", paymentId.textOr(""));
   body.set("verifyCode", codeTextField->text());
   // From here the card may be charged, whatever becomes of the answer.
-  if (comFrom == "Pay") Settlement::paymentHandedOff(QvoPaySingleton::sharedQvoPaySingleton().mergeId);
+  if (comFrom == "Pay") Settlement::paymentHandedOff(QvoPaySingleton::sharedQvoPaySingleton().mergeId, false, amount);
   sendRequest(
       &CheckQuicklyCode_DAL::CheckQuicklyCode, QvoPayBaseRequest::signedRequest(body),
       [this](const GatewayReply& reply) { codeChecked(reply); },
@@ -257,7 +257,9 @@ void BankCardCodePayViewController::sureButtonClick() {
 }
 
 void BankCardCodePayViewController::codeChecked(const GatewayReply& reply) {
-  switch (Settlement::ofRequest(reply)) {
+  // A code used already ("pay07") or an order paid already ("pay03") may be
+  // this very confirmation's, whose first answer was lost: the order's state tells.
+  switch (Settlement::ofPayment(reply)) {
     case Settlement::Outcome::Done:
       if (comFrom == "Pay") return settle(true);
       if (comFrom != "Recharge") return;

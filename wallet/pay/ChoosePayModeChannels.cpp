@@ -153,7 +153,7 @@ void ChoosePayModeViewController::prepareChannel(const std::string& serviceName)
                   }
                   std::weak_ptr<ViewController> weak = sharedController();
                   // In Alipay's hands: the member may pay there.
-                  if (isPay()) Settlement::paymentHandedOff(model.mergeId.textOr(""));
+                  if (isPay()) Settlement::paymentHandedOff(model.mergeId.textOr(""), false, orderAmountText());
                   kit::services::AlipaySDK::defaultService().payOrder(
                       (*reply)["urlParam"].textOr(""), kAlipayScheme, [weak](const kit::Value& result) {
                         if (auto self = std::dynamic_pointer_cast<ChoosePayModeViewController>(weak.lock()))
@@ -178,7 +178,7 @@ void ChoosePayModeViewController::prepareChannel(const std::string& serviceName)
                 if (!kit::services::WXApi::shared().sendReq(req))
                   return CommonTool::showRefusal(kWeChatNotOpenedText, view().get());
                 // In WeChat's hands: the member may pay there, and its report may come late.
-                if (isPay()) Settlement::paymentHandedOff(model.mergeId.textOr(""));
+                if (isPay()) Settlement::paymentHandedOff(model.mergeId.textOr(""), false, orderAmountText());
               },
               tellingFailure());
 }

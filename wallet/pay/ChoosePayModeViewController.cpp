@@ -73,6 +73,11 @@ RowLook lookOf(const kit::Value& entry) {
 // ---- Life
 
 void ChoosePayModeViewController::viewDidLoad() {
+  if (isPay()) {
+    // Read, not changed: the body goes to the gateway as the host's server made it.
+    auto body = kit::Value::parseJson(dataBody);
+    if (body.ok() && body.value().isObject()) merchantOrderNo_ = body.value()["merchantOrderNo"].textOr("");
+  }
   if (isPay()) titleStr = "确认支付金额";
   if (isRecharge()) titleStr = "确认充值金额";
   leftButtonStatus = 2;
@@ -143,11 +148,15 @@ void ChoosePayModeViewController::rechargeDataRequest() {
 
 void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
   const kit::Value received = pay::asReceived(reply);
-  model = kit::records::assign<CreateOrderModel>(received);
+  auto arrived = kit::records::assign<CreateOrderModel>(received);
+  const std::string named = arrived.mergeId.textOr("");
+  if (named.empty() && !orderMergeId_.empty()) return orderNotNamed(reply);
+  model = std::move(arrived);
   // The newest merged order, whatever the code (an absent id is written empty).
-  state().mergeId = model.mergeId.textOr("");
-  orderMergeId_ = state().mergeId;
+  state().mergeId = named;
+  orderMergeId_ = named;
   lastOrderCode_ = gateway::responseCode(reply);
+  if (isPay()) Settlement::orderNamed(named, merchantOrderNo_);
   if (!gateway::succeeded(reply)) {
     // A member without a wallet account can neither pay nor top up: the
     // account opening comes first, and brings the user back here.
@@ -165,6 +174,14 @@ void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
   initTopViewWithModel();
   initPayModeViewWithModel();
   initBottomViewWithModel();
+}
+
+void ChoosePayModeViewController::orderNotNamed(const GatewayReply& reply) {
+  // A busy or erring gateway, an empty or HTML body, a refusal that names no
+  // order: nothing of this cashier's order has changed (it may be paid by
+  // now), so it stays the order leaving asks about, and the wallet's.
+  state().mergeId = orderMergeId_;
+  CommonTool::showRefusal(gateway::refusalText(reply), view().get());
 }
 
 void ChoosePayModeViewController::leadToAccountOpening() {
@@ -368,11 +385,14 @@ void ChoosePayModeViewController::baseBackButtonClick() {
     // Once a payment of this order may have moved money (a paying request
     // sent, the order handed to Alipay or WeChat Pay), or the gateway says the
     // order is paid, leaving is no abandoned payment: its state is asked and
-    // told. Only this cashier's own order counts: one whose order request was
-    // never answered paid nothing here.
-    const std::string& merge = orderMergeId_;
+    // told. Only this cashier's own order counts, or the host order it stands
+    // for: one whose order request was never answered may still have had a
+    // payment of the same host order out, from this cashier shown earlier, an
+    // earlier cashier or an earlier run, and that may have charged it.
+    std::string merge = orderMergeId_;
+    if (merge.empty()) merge = Settlement::paymentOutFor(merchantOrderNo_).value_or("");
     if (!merge.empty() && (lastOrderCode_ == code::kAlreadyPaid || Settlement::paymentOut(merge)))
-      return leavePaidOrder();
+      return leavePaidOrder(merge);
     // The host decides where the user goes; the cashier stays.
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, leftResult(), this);
     return;
@@ -384,14 +404,14 @@ kit::Value ChoosePayModeViewController::leftResult() {
   return kit::Value::object({{"responseCode", code::kCancelled}, {"responseMsg", "支付失败"}});
 }
 
-void ChoosePayModeViewController::leavePaidOrder() {
+void ChoosePayModeViewController::leavePaidOrder(const std::string& mergeId) {
   if (leaving_) return;
   leaving_ = true;
   ProgressOverlay::showOn(view().get(), true);
   auto* raw = this;
   // The settlement asks of the wallet's merged order: this cashier's.
-  state().mergeId = orderMergeId_;
-  const bool channelSaidPaid = Settlement::paymentOut(orderMergeId_).value_or(false);
+  state().mergeId = mergeId;
+  const bool channelSaidPaid = Settlement::paymentOut(mergeId).value_or(false);
   auto done = [raw, channelSaidPaid](const GatewayReply& reply) {
     raw->leaving_ = false;
     ProgressOverlay::hideAllOn(raw->view().get(), true);

@@ -10,8 +10,13 @@
 // up, or an Alipay or WeChat Pay payment prepared with the gateway.
 //
 // The order is created anew at every appearance (a member back from a step
-// sees a fresh order and the default choice). Money is compared in integer
-// cents. Pushed on the wallet's navigation controller, which owns it; the
+// sees a fresh order and the default choice); an answer that names no merged
+// order (a busy or erring gateway, an unreadable body) leaves the order the
+// cashier knows as it was, since a payment of it may be out. Leaving in pay
+// mode tells the host "left" only when no payment of its order may be out
+// (of this cashier, or of an earlier one or an earlier run for the same host
+// order); else the order's state is asked and told. Money is compared in
+// integer cents. Pushed on the wallet's navigation controller, which owns it; the
 // replies reach it only while it lives, except the settlement after an Alipay
 // payment, which keeps it until it has posted. Main thread only.
 #include <memory>
@@ -119,14 +124,22 @@ class ChoosePayModeViewController : public BaseViewController {
   bool ledToAccountOpening_ = false;
   // The back button's result: {"10086", "支付失败"}.
   static kit::Value leftResult();
-  // Back from a cashier whose order the gateway says is paid: the order's
-  // state is asked and posted instead of "left".
-  void leavePaidOrder();
-  std::string lastOrderCode_;  // responseCode of the last order reply
+  // Back from a cashier whose order may be paid (the gateway said so, or a
+  // payment of it is out): the merged order's state is asked and posted
+  // instead of "left".
+  void leavePaidOrder(const std::string& mergeId);
+  // The answer to the order request names no merged order (it says nothing,
+  // or refuses without one): the order this cashier knows stays its order.
+  void orderNotNamed(const GatewayReply& reply);
+  std::string lastOrderCode_;  // responseCode of the last order reply that named an order
   // The merged order this cashier's own order request named (empty until one
   // did). The wallet's shared merged order may still be an earlier cashier's,
   // paid or handed off, which leaving this one must not report.
   std::string orderMergeId_;
+  // The host's order number (merchantOrderNo of the host's body; empty when
+  // it names none): a payment of the same host order may be out from an
+  // earlier cashier or an earlier run, whose merged order this one never named.
+  std::string merchantOrderNo_;
   // Ticks the card that a binding started here added, when the list comes back.
   void keepTheCardJustBound();
   std::set<std::string> listedCards_;  // ids of the card rows of the last list

@@ -72,23 +72,21 @@ void PayViewController::balancePayRequest() {
   body.set("payPassword", *enciphered);
   body.set("payAmount", amount);
   // From here the balance may be charged, whatever becomes of the answer.
-  Settlement::paymentHandedOff(orderId);
+  Settlement::paymentHandedOff(orderId, false, amount);
   sendRequest(
       &BalancePay_DAL::BalancePay, QvoPayBaseRequest::signedRequest(body),
       [this](const GatewayReply& reply) {
-        switch (Settlement::ofRequest(reply)) {
+        switch (Settlement::ofPayment(reply)) {
           case Settlement::Outcome::Done: return settle(true);
-          // Whether the balance was charged is not known: the order's state tells.
+          // Whether the balance was charged is not known (also when the order
+          // reads paid already: this payment's first answer may have been
+          // lost): the order's state tells.
           case Settlement::Outcome::NotYetKnown: return settle(false);
           case Settlement::Outcome::Failed: break;
         }
         paying_ = false;
         if (comFrom != "Pay") return;
         pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(reply, amount), this);
-        // An order paid before (a payment whose confirmation was not learnt) is
-        // no failure of this one.
-        if (gateway::responseCode(reply) == code::kAlreadyPaid)
-          return CommonTool::showRefusal(gateway::responseMsg(reply), view().get());
         // Refused, whatever the reason: the host hears the refusal, the user is
         // told why ("支付密码错误", "余额不足") and may try again. The keyboard
         // comes back to the boxes (it left them at the sixth digit), so that a

@@ -155,6 +155,17 @@ class PayWalkStage : public DemoWorldTest {
         wallet::QvoPaySDK::kQvoPayResultNotification, [this](const kit::Notification& n) { results.push_back(n); });
   }
 
+  // Each row of a table of walks but the first walks in a world of its own:
+  // a new launch, demo world and gateway.
+  void aNewWorldFor(bool firstRow) {
+    if (!firstRow) {
+      TearDown();
+      gateway.emplace();
+      SetUp();
+    }
+    results.clear();
+  }
+
   // Made again for each row of a table of walks.
   std::optional<wallet::testing::GatewayProcess> gateway{std::in_place};
   std::vector<kit::Notification> results;

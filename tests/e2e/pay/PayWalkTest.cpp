@@ -148,12 +148,7 @@ TEST_F(PayWalkTest, AnOrderClosedWhileItsCashierWasOpenIsNotPaid) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (&c != &cases[0]) {  // a new launch, world and gateway
-      TearDown();
-      gateway.emplace();
-      SetUp();
-    }
-    results.clear();
+    aNewWorldFor(&c == &cases[0]);
     ASSERT_NO_FATAL_FAILURE(launchWithWallet());
     ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
     auto token = watchPayResults();

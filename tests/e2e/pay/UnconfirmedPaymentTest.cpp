@@ -37,6 +37,22 @@ class UnconfirmedPaymentTest : public PayWalkStage {
     waitFor([&] { return gateway->requests(wallet::service::kBalancePay).size() == 1; }, "balancePay");
     return cashier;
   }
+  // Pays the booking from the balance while every answer about the order's
+  // state is lost: the gateway charges it, the host hears that the result is
+  // not known. The cashier, under the pay-password step; nothing when not so.
+  wallet::ChoosePayModeViewController* paidUnheard() {
+    const int64_t before = balanceCents();
+    gateway->rule(wallet::service::kQueryMerge, "drop");
+    auto* cashier = payFromTheBalance();
+    if (!cashier || !top<wallet::PayViewController>()) return nullptr;
+    if (!passUntil([&] { return !results.empty(); }, "the unknown result")) return nullptr;
+    EXPECT_EQ(codes(), std::vector<std::string>{wallet::Settlement::kUnknownCode});
+    EXPECT_EQ(before - balanceCents(), chargedCents()) << "charged";
+    EXPECT_EQ(gatewayOrder()["state"].textOr(""), "paid");
+    return cashier;
+  }
+  // The booking's total, in cents.
+  int64_t chargedCents() const { return static_cast<int64_t>(confirmation->orderTotalfee * 100 + 0.5); }
   // Every result code posted so far.
   std::vector<std::string> codes() const {
     std::vector<std::string> out;
@@ -122,14 +138,9 @@ TEST_F(UnconfirmedPaymentTest, LeavingTheCashierWhileTheGatewayIsOutSaysTheResul
   ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
   auto token = watchPayResults();
   const int64_t before = balanceCents();
-  gateway->rule(wallet::service::kQueryMerge, "drop");
-  auto* cashier = payFromTheBalance();
+  auto* cashier = paidUnheard();
   ASSERT_TRUE(cashier) << tree();
   auto* step = top<wallet::PayViewController>();
-  ASSERT_TRUE(step);
-  ASSERT_TRUE(passUntil([&] { return !results.empty(); }, "the unknown result"));
-  EXPECT_EQ(before - balanceCents(), static_cast<int64_t>(confirmation->orderTotalfee * 100 + 0.5)) << "charged";
-  EXPECT_EQ(gatewayOrder()["state"].textOr(""), "paid");
 
   // Now the gateway is out for every request.
   gateway->control(kit::Value::object({{"rules", kit::Value::array({kit::Value::object({{"mode", "drop"}})})}}));
@@ -144,7 +155,7 @@ TEST_F(UnconfirmedPaymentTest, LeavingTheCashierWhileTheGatewayIsOutSaysTheResul
   // The gateway back: the order shows paid.
   gateway->control(kit::Value::object({{"rules", kit::Value::array()}}));
   ASSERT_NO_FATAL_FAILURE(theOrderShowsPaid());
-  EXPECT_EQ(before - balanceCents(), static_cast<int64_t>(confirmation->orderTotalfee * 100 + 0.5)) << "charged once";
+  EXPECT_EQ(before - balanceCents(), chargedCents()) << "charged once";
 }
 
 // An outside payment app said it paid (Alipay's "9000", WeChat's return with
@@ -209,6 +220,59 @@ TEST_F(UnconfirmedPaymentTest, LeavingTheCashierOfAPaidOrderShowsItPaidNotFailed
   EXPECT_EQ(top<app::VTPayResultController>()->payResult, "success");
   EXPECT_TRUE(driver.findByText("支付成功！")) << tree();
   EXPECT_FALSE(driver.findByText("支付失败！")) << tree();
+}
+
+// The same, when the order asked again on the way back meets a gateway that
+// says nothing of it (its own error, a busy channel, an HTML page): the
+// cashier keeps the order it paid, leaving asks its state, and the
+// confirmation shows it paid, never "支付失败！" with "重新预订".
+TEST_F(UnconfirmedPaymentTest, LeavingTheCashierOfAPaidOrderWhoseOrderAnswerSaysNothingShowsItPaid) {
+  const struct {
+    const char* name;
+    const char* mode;  // the stand-in's rule for the order asked again
+    const char* code;
+    const char* shotName;
+  } rows[] = {{"sys01", "code", "sys01", "sys01"},
+              {"a busy channel", "code", "channel111", "busy"},
+              {"HTML", "nonjson", "", "html"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    aNewWorldFor(&row == &rows[0]);
+    ASSERT_NO_FATAL_FAILURE(launchWithWallet());
+    ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
+    auto token = watchPayResults();
+    const int64_t before = balanceCents();
+    auto* cashier = paidUnheard();
+    ASSERT_TRUE(cashier) << tree();
+    auto* step = top<wallet::PayViewController>();
+
+    // Back on the cashier, its order asked again meets the answer once.
+    gateway->control(kit::Value::object({{"rules", kit::Value::array({kit::Value::object(
+                                                       {{"service", "createOrder"},
+                                                        {"mode", row.mode},
+                                                        {"responseCode", row.code},
+                                                        {"responseMsg", "系统繁忙"},
+                                                        {"times", 1}})})}}));
+    passSeconds(5);
+    const size_t orders = gateway->requests("createOrder").size();
+    ASSERT_TRUE(driver.tap(step->backButton)) << tree();
+    ASSERT_TRUE(waitFor([&] { return top<wallet::ChoosePayModeViewController>() == cashier; }, "the cashier"));
+    ASSERT_TRUE(waitFor([&] { return gateway->requests("createOrder").size() > orders; }, "its order asked again"));
+    passSeconds(3);
+    EXPECT_EQ(cashier->sureButton, nullptr) << "no order to pay" << tree();
+
+    results.clear();
+    ASSERT_TRUE(driver.tap(cashier->backButton)) << tree();
+    ASSERT_TRUE(passUntil([&] { return top<app::VTPayResultController>() != nullptr; }, "the pay-result page"));
+    driver.finishAnimations();
+    EXPECT_EQ(codes(), std::vector<std::string>{"000"});
+    EXPECT_EQ(top<app::VTPayResultController>()->payResult, "success");
+    EXPECT_TRUE(driver.findByText("支付成功！")) << tree();
+    EXPECT_FALSE(driver.findByText("支付失败！")) << tree();
+    EXPECT_FALSE(driver.findByText("重新预订")) << tree();
+    EXPECT_EQ(before - balanceCents(), chargedCents()) << "charged once";
+    shot(std::string("charged_order_left_after_") + row.shotName);
+  }
 }
 
 TEST_F(UnconfirmedPaymentTest, ASettlementTheHostRefusedLateShowsTheOrderClosedWithTheMoneyBack) {

@@ -562,6 +562,51 @@ class StrictGatewayTest(unittest.TestCase):
                 self.assertEqual(again["responseCode"], "111")
                 self.assertAlmostEqual(before - self.balance(), 10.0)
 
+    def test_the_state_shows_withdrawals_and_held_answers_on_the_gateways_clock(self):
+        gw = self.gw
+        pinned = 1924992000.5
+        gw.control({"now": pinned, "rules": [{"service": "withdraw", "mode": "late", "times": 1}]})
+        sent = len(gw.journal_lines())
+        answers = []
+        caller = threading.Thread(target=lambda: answers.append(self.quietly(lambda: gw.call(
+            "withdraw", requestId="w-held", cardId=9001, amount="12.30", payPassword=E("147258")))))
+        caller.start()
+        deadline = time.monotonic() + REQUEST_LIMIT_S
+        while len(gw.journal_lines()) == sent:
+            self.assertLess(time.monotonic(), deadline, "the request did not arrive")
+            time.sleep(0.01)
+        self.assertEqual(gw.journal_lines()[-1]["rule"], "late", "the journal names the rule met")
+        while gw.control()["held"] != 1:
+            self.assertLess(time.monotonic(), deadline, "the answer is not counted as held")
+            time.sleep(0.01)
+        gw.control({"release": True})
+        caller.join(REQUEST_LIMIT_S)
+        self.assertEqual(answers[0]["responseCode"], "111")
+        state = gw.control()
+        self.assertEqual(state["held"], 0)
+        made = state["members"][MEMBER]["withdrawals"]
+        self.assertEqual(len(made), 1)
+        self.assertEqual(made[0]["cents"], 1230)
+        self.assertIn("尾号0123", made[0]["opposite"])
+        # Stamped by the gateway's clock, as the statement tells it too.
+        self.assertEqual(made[0]["time"], int(pinned * 1000))
+        flows = gw.call("queryFlow", accountId=501, type=2, beginTime=int(pinned * 1000) - 1000,
+                        endTime=int(pinned * 1000) + 1000, pageSize=10, pageNum=1)["flows"]
+        self.assertEqual([(f["time"], f["describe"]) for f in flows], [(int(pinned * 1000), "提现")])
+        # A request that met no rule names none.
+        gw.call("queryAccount", memberId=MEMBER)
+        self.assertIsNone(gw.journal_lines()[-1]["rule"])
+
+    def test_pay_passwords_set_after_fewer_rounds_are_checked_alike(self):
+        gw = self.gw
+        gw.control({"payPasswordRounds": 10, "reset": True})
+        self.assertEqual(gw.call("checkPayPassword", memberId=MEMBER, payPassword=E("147258"))["responseCode"], "000")
+        self.assertEqual(gw.call("checkPayPassword", memberId=MEMBER, payPassword=E("147259"))["responseCode"],
+                         "pwd02")
+        status, _ = gw.raw("POST", "/__control", json.dumps({"payPasswordRounds": "many"}).encode(),
+                           headers={"X-Control-Token": gw.token})
+        self.assertEqual(status, 400)
+
     @staticmethod
     def quietly(call):
         """The call's answer, or None when the connection closed without one."""

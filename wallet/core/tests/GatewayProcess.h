@@ -121,6 +121,8 @@ class GatewayProcess {
     control(kit::Value::object({{"rules", kit::Value::array({extra})}}));
   }
 
+  // The journal's file (one JSON line per request, appended as they come).
+  std::filesystem::path journalFile() const { return dir_ / "journal.jsonl"; }
   // Every journalled request, oldest first.
   std::vector<kit::Value> journal() const {
     std::vector<kit::Value> out;

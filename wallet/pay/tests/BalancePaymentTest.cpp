@@ -145,7 +145,8 @@ TEST_F(BalancePaymentTest, APasswordThatCannotBeEncipheredIsToldNotSent) {
 // The gateway took the money; when the settlement cannot confirm it, the user
 // is not told the payment failed (it did not), but that its result is not yet
 // known and where to look; the button works again, and a second try meets the
-// gateway's "already paid", not a second charge.
+// gateway's "already paid", not a second charge: that answer sends the
+// order's state, and the host hears it paid.
 TEST_F(BalancePaymentTest, EverySettlementEndsInExactlyOneNotificationAndNeverCallsThePaymentFailed) {
   struct Case {
     const char* mode;
@@ -188,7 +189,11 @@ TEST_F(BalancePaymentTest, EverySettlementEndsInExactlyOneNotificationAndNeverCa
     gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
     ASSERT_TRUE(step->sureButton->enabled());
     driver.tap(step->sureButton);
-    EXPECT_TRUE(waitToast(step->view().get(), "订单已支付"));
+    ASSERT_TRUE(waitRequests(service::kBalancePay, 2));
+    for (int i = 0; i < 10 && results.size() < 2; ++i) passSeconds(1);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[1].userInfo["responseCode"].textOr(""), code::kSuccess) << "the order's state: paid";
+    for (const auto& toast : toastsOn(step->view().get())) EXPECT_EQ(toast.find("失败"), std::string::npos) << toast;
     EXPECT_EQ(availableCents(), before - 2000) << "a second try charges nothing";
     gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
     navi->popToRootViewControllerAnimated(false);

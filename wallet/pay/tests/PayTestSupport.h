@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "kit/foundation/Keychain.h"
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Animator.h"
+#include "kit/ui/Keyboard.h"
 #include "kit/ui/Label.h"
 #include "kit/services/AlipaySDK.h"
 #include "kit/services/WXApi.h"
@@ -16,6 +21,31 @@
 #include "wallet/pay/PayScreens.h"
 
 namespace wallet::testing {
+
+// Another member of the same device: certified, the demo member's pay
+// password, 5000.00 available, and a card of the same id and number as the
+// demo member's first (what the demo member left behind must not reach it).
+struct SecondMember {
+  static inline const std::string kMemberId = "880777";
+  static inline const std::string kSignKey = "second-sign-key-not-a-secret";
+  static inline const std::string kCipherKey = "second-des-key-not-a-secret";
+  static kit::Value document() {
+    return kit::Value::object(
+        {{"signatureKey", kSignKey},
+         {"cipherKey", kCipherKey},
+         {"certified", true},
+         {"certName", "李四"},
+         {"certNumber", "440301198511202335"},
+         {"payPassword", DemoMember::kPayPassword},
+         {"accounts",
+          kit::Value::array({kit::Value::object({{"id", 801}, {"type", 1}, {"cents", 500000}, {"name", "李四"}}),
+                             kit::Value::object({{"id", 802}, {"type", 2}, {"cents", 0}})})},
+         {"cards", kit::Value::array({kit::Value::object({{"id", 9001},
+                                                          {"cardNum", "6222021234567890123"},
+                                                          {"brandId", 1},
+                                                          {"mobile", "13900139000"}})})}});
+  }
+};
 
 class PayTest : public AccountTest {
  protected:
@@ -36,6 +66,37 @@ class PayTest : public AccountTest {
     navi->popToRootViewControllerAnimated(false);
     driver.finishAnimations();
     return initialise();
+  }
+
+  // The application ends, as a process does: its screens, its timers and what
+  // it held in memory go; its files stay (the keychain is read again).
+  void endApp() {
+    window->setRootViewController(nullptr);
+    navi.reset();
+    host.reset();
+    kit::ui::AlertView::dismissAllWithoutReport();
+    kit::ui::Animator::discardAll();
+    kit::ui::Keyboard::hide();
+    kit::RunLoop::main().discardPending();
+    QvoPaySingleton::sharedQvoPaySingleton().reset();
+    sdk().dataBody.clear();
+    sdk().sign.clear();
+    kit::Keychain::shared().reload();
+  }
+  // It starts again with this screen as its host, at the root.
+  void startApp(std::shared_ptr<kit::ui::ViewController> root = std::make_shared<kit::ui::ViewController>()) {
+    host = std::move(root);
+    navi = std::make_shared<kit::ui::NavigationController>(host);
+    window->setRootViewController(navi);
+    driver.finishAnimations();
+  }
+  // Both, and the wallet set up again for the member.
+  bool restartApp(const std::string& memberId = DemoMember::kMemberId,
+                  const std::string& signKey = DemoMember::kSignKey,
+                  const std::string& cipherKey = DemoMember::kCipherKey) {
+    endApp();
+    startApp();
+    return initialise(memberId, signKey, cipherKey);
   }
 
   // The host's order body as its server makes it, and its signature. With a

@@ -1,0 +1,119 @@
+// The member's unsettled records as the keychain keeps them: what one run
+// files comes back in the next for the same member only, the newest fifty of
+// each kind, and an item that is damaged or too long brings back nothing
+// unbounded.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/foundation/Keychain.h"
+#include "kit/foundation/tests/TempRoot.h"
+#include "wallet/core/GatewayServices.h"
+#include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/Settlement.h"
+#include "wallet/core/Unsettled.h"
+
+namespace wallet {
+namespace {
+
+class UnsettledStoreTest : public ::testing::Test {
+ protected:
+  ~UnsettledStoreTest() override { s().reset(); }
+  static QvoPaySingleton& s() { return QvoPaySingleton::sharedQvoPaySingleton(); }
+  // A session of the member begins (another run of the application).
+  static void begin(const std::string& member) {
+    s().reset();
+    kit::Keychain::shared().reload();
+    s().memberId = member;
+    Unsettled::restore();
+  }
+  static void withdrawalSent(int i) {
+    QvoPaySingleton::PendingRequest r;
+    r.id = "id-" + std::to_string(i);
+    r.service = service::kWithdraw;
+    r.cardId = "9001";
+    r.amount = std::to_string(i) + ".00";
+    r.digest = "digest-" + std::to_string(i);
+    r.sentAtMs = 1000 + i;
+    s().pendingRequestIds["full-" + std::to_string(i)] = r;
+  }
+
+  kit::testing::TempRoot root;
+};
+
+TEST_F(UnsettledStoreTest, WhatARunFilesComesBackForTheSameMemberOnly) {
+  begin("880001");
+  withdrawalSent(1);
+  s().merchantOrders["70001"] = "T-1";
+  Settlement::paymentHandedOff("70001", false, "310.00");
+  Settlement::paymentHandedOff("70002", true);
+  // A recharge's id is for this run only.
+  QvoPaySingleton::PendingRequest recharge;
+  recharge.id = "recharge-id";
+  recharge.service = service::kRecharge;
+  s().pendingRequestIds["recharge"] = recharge;
+  Unsettled::keep();
+
+  begin("880777");
+  EXPECT_TRUE(s().pendingRequestIds.empty());
+  EXPECT_TRUE(s().paymentsOut.empty());
+
+  begin("880001");
+  ASSERT_EQ(s().pendingRequestIds.size(), 1u);
+  const auto& [key, kept] = *s().pendingRequestIds.begin();
+  EXPECT_EQ(key, gateway::keptKey("digest-1"));
+  EXPECT_EQ(kept.id, "id-1");
+  EXPECT_EQ(kept.amount, "1.00");
+  EXPECT_EQ(kept.sentAtMs, 1001);
+  EXPECT_TRUE(kept.fromStore);
+  EXPECT_EQ(Settlement::paymentOut("70001"), std::optional<bool>(false));
+  EXPECT_EQ(Settlement::paymentOut("70002"), std::optional<bool>(true));
+  EXPECT_EQ(Settlement::paymentOutFor("T-1"), std::optional<std::string>("70001"));
+  EXPECT_EQ(s().paymentsOut["70001"].amount, "310.00");
+
+  // Learnt: no longer kept.
+  s().pendingRequestIds.clear();
+  s().paymentsOut.clear();
+  Unsettled::keep();
+  EXPECT_FALSE(kit::Keychain::shared().get(Unsettled::kKeychainService, "880001"));
+}
+
+TEST_F(UnsettledStoreTest, TheNewestFiftyOfEachKindAreKept) {
+  begin("880001");
+  for (int i = 0; i < 60; ++i) withdrawalSent(i);
+  Unsettled::keep();
+  begin("880001");
+  ASSERT_EQ(s().pendingRequestIds.size(), 50u);
+  for (int i = 0; i < 60; ++i)
+    EXPECT_EQ(s().pendingRequestIds.count(gateway::keptKey("digest-" + std::to_string(i))), i >= 10 ? 1u : 0u) << i;
+}
+
+TEST_F(UnsettledStoreTest, ADamagedOrOverlongItemBringsBackNothingUnbounded) {
+  auto& keychain = kit::Keychain::shared();
+  const std::string longText(300, 'x');
+  kit::Value many = kit::Value::array();
+  for (int i = 0; i < 500; ++i)
+    many.append(kit::Value::object({{"requestId", "id-" + std::to_string(i)}, {"digest", "d-" + std::to_string(i)}}));
+  const struct {
+    const char* name;
+    std::string item;
+    size_t withdrawals;
+  } rows[] = {
+      {"not JSON", "{\"withdrawals\": [", 0},
+      {"not an object", "[1, 2]", 0},
+      {"no id", R"({"withdrawals": [{"digest": "d"}]})", 0},
+      {"an overlong id", "{\"withdrawals\": [{\"requestId\": \"" + longText + "\", \"digest\": \"d\"}]}", 0},
+      {"numbers where texts go", R"({"withdrawals": [{"requestId": 7, "digest": 8}], "payments": [{"mergeId": 9}]})", 0},
+      {"five hundred", kit::Value::object({{"withdrawals", many}}).toJson(), 100},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(keychain.set(Unsettled::kKeychainService, "880001", row.item));
+    begin("880001");
+    EXPECT_EQ(s().pendingRequestIds.size(), row.withdrawals);
+    EXPECT_TRUE(s().paymentsOut.empty());
+  }
+}
+
+}  // namespace
+}  // namespace wallet

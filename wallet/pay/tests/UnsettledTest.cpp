@@ -1,0 +1,348 @@
+// What the wallet does not know stays known as unknown: a payment the gateway
+// charged while its answers went missing, and a withdrawal whose answer was
+// lost, through everything a member does next, against the gateway stand-in.
+// - A cashier never tells its host "10086" (left, unpaid) for an order whose
+//   payment may be out: not when the answer to its own order request says
+//   nothing (a busy gateway, HTML, an empty body, a refusal that names no
+//   order, none in time), not in a cashier opened again for the same host
+//   order, not after a restart. It asks the order's state, and the host hears
+//   it paid.
+// - A withdrawal left unknown is kept with the member across a restart, a
+//   sign-out and another member's session: confirmed again, the statement is
+//   asked first and the same request id goes, so that the money moves once.
+// - What is kept holds no secret.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "kit/foundation/Keychain.h"
+#include "kit/net/HttpSession.h"
+#include "wallet/core/CommonTool.h"
+#include "wallet/core/GatewayServices.h"
+#include "wallet/core/QVCrypto.h"
+#include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/Settlement.h"
+#include "wallet/core/Unsettled.h"
+#include "wallet/pay/PaySupport.h"
+#include "wallet/pay/tests/PayTestSupport.h"
+
+namespace wallet {
+namespace {
+
+using testing::DemoMember;
+using testing::SecondMember;
+
+class UnsettledTest : public testing::PayTest {
+ protected:
+  ~UnsettledTest() override { forgive(); }
+
+  int64_t availableCents(const std::string& member = DemoMember::kMemberId) {
+    return gateway.member(member)["accounts"][0]["cents"].intOr(-1);
+  }
+  void forgive() { gateway.control(kit::Value::object({{"rules", kit::Value::array()}, {"release", true}})); }
+  // The virtual clock a second at a time until `done` holds (a minute at most).
+  bool passUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 60 && !done(); ++i) passSeconds(1);
+    return waitFor(done);
+  }
+  std::vector<std::string> requestIds(const std::string& service) {
+    std::vector<std::string> out;
+    for (const auto& entry : gateway.requests(service))
+      out.push_back(kit::Value::parseJson(entry["body"].textOr("")).valueOr(kit::Value())["requestId"].textOr(""));
+    return out;
+  }
+  std::string lastPayCode() {
+    const auto posted = resultsOf(QvoPaySDK::kQvoPayResultNotification);
+    return posted.empty() ? "(none)" : posted.back().userInfo["responseCode"].textOr("");
+  }
+
+  // The order of the host's number paid from the balance, every answer about
+  // its state lost: the gateway charged it, the wallet said 确认中. Answers
+  // the cashier, under the pay-password step.
+  ChoosePayModeViewController* chargedWithoutAWord(const std::string& merchantOrderNo) {
+    results.clear();
+    auto* cashier = startPayment("310", merchantOrderNo);
+    if (!cashier) return nullptr;
+    driver.tap(cashier->sureButton);
+    auto* step = waitTop<PayViewController>();
+    if (!step) return nullptr;
+    typeBox(*step->passwordTextView, DemoMember::kPayPassword);
+    gateway.rule(service::kQueryMerge, "drop");
+    driver.tap(step->sureButton);
+    passUntil([&] { return !results.empty(); });
+    EXPECT_EQ(lastPayCode(), Settlement::kUnknownCode);
+    EXPECT_TRUE(waitToast(step->view().get(), Settlement::kNotYetKnownText)) << tree();
+    forgive();
+    passSeconds(4);
+    return cashier;
+  }
+
+  // The withdrawal's confirmation for an amount, from the facade's flow.
+  BalanceWithDrawViewController* withdrawalConfirmation(const std::string& amount) {
+    if (!startFlow(QvoPaySDK::kWithDraw)) return nullptr;
+    auto* entry = waitTop<WithDrawViewController>();
+    if (!entry || !waitFor([&] { return entry->nextButton != nullptr; })) return nullptr;
+    driver.type(entry->priceTextField.get(), amount);
+    driver.tap(entry->nextButton);
+    return waitTop<BalanceWithDrawViewController>();
+  }
+  bool signOutAndIn(const std::string& member, const std::string& signKey, const std::string& cipherKey) {
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    sdk().logout();
+    return initialise(member, signKey, cipherKey);
+  }
+};
+
+// The order answer that says nothing of the order, in the cashier that paid,
+// in one opened again for the same host order, and in one after a restart:
+// leaving asks the order's state, and the host hears it paid, never "10086".
+TEST_F(UnsettledTest, AnOrderAnswerThatNamesNoOrderNeverTellsTheHostAChargedOrderWasLeftUnpaid) {
+  enum class Where { SameCashier, ReopenedCashier, AfterARestart };
+  struct Row {
+    const char* name;
+    Where where;
+    const char* mode;  // the stand-in's rule for the order request
+    const char* code;  // its code, for "code"
+    bool numbered = true;  // the host's body names its order (merchantOrderNo)
+  } rows[] = {
+      {"the same cashier, sys01", Where::SameCashier, "code", "sys01"},
+      {"the same cashier, a host order without its number, sys01", Where::SameCashier, "code", "sys01", false},
+      {"the same cashier, a busy channel", Where::SameCashier, "code", "channel111"},
+      {"the same cashier, HTML", Where::SameCashier, "nonjson", ""},
+      {"the same cashier, an empty body", Where::SameCashier, "empty", ""},
+      {"the same cashier, a refusal naming no order", Where::SameCashier, "code", "risk01"},
+      {"a cashier opened again, sys01", Where::ReopenedCashier, "code", "sys01"},
+      {"a cashier opened again, no answer in time", Where::ReopenedCashier, "late", ""},
+      {"after a restart, sys01", Where::AfterARestart, "code", "sys01"},
+      {"after a restart, no answer in time", Where::AfterARestart, "late", ""},
+  };
+  int n = 0;
+  // Each row runs whatever became of the one before (a failed check ends its row only).
+  auto run = [&](const Row& row) {
+    ASSERT_TRUE(startAfresh());
+    const std::string merchant = row.numbered ? "T-CHARGED-" + std::to_string(++n) : "";
+    const int64_t before = availableCents();
+    auto* cashier = chargedWithoutAWord(merchant);
+    ASSERT_TRUE(cashier) << tree();
+    ASSERT_EQ(before - availableCents(), 31000) << "charged";
+    results.clear();
+    const size_t orders = gateway.requests("createOrder").size();
+    gateway.rule("createOrder", row.mode,
+                 kit::Value::object({{"responseCode", row.code}, {"responseMsg", "系统繁忙"}, {"times", 1}}));
+    if (row.where == Where::SameCashier) {
+      driver.tap(top<PayViewController>()->backButton);
+      ASSERT_EQ(waitTop<ChoosePayModeViewController>(), cashier) << tree();
+    } else {
+      if (row.where == Where::AfterARestart) {
+        ASSERT_TRUE(restartApp());
+      } else {
+        navi->popToRootViewControllerAnimated(false);
+        driver.finishAnimations();
+      }
+      std::optional<bool> started;
+      const std::string body = orderBody("310", DemoMember::kMemberId, merchant);
+      sdk().startChoosePayModeWithDataBody(body, hostSign(body), navi, host, [&](bool ok) { started = ok; });
+      ASSERT_TRUE(waitFor([&] { return started.has_value(); }));
+      cashier = waitTop<ChoosePayModeViewController>();
+      ASSERT_TRUE(cashier) << tree();
+    }
+    ASSERT_TRUE(waitRequests("createOrder", orders + 1));
+    // The answer comes, or the time-out passes (a late one); the cashier lists nothing.
+    if (std::string(row.mode) == "late")
+      driver.advance(static_cast<double>(QvoPayBaseRequest::kCreateOrderTimeout.count()) + 2);
+    ASSERT_TRUE(waitFor([] { return kit::net::HttpSession::outstanding() == 0; }));
+    forgive();
+    ASSERT_EQ(cashier->sureButton, nullptr) << tree();
+    driver.tap(cashier->backButton);
+    ASSERT_TRUE(passUntil([&] { return !results.empty(); })) << tree();
+    passSeconds(3);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(lastPayCode(), code::kSuccess) << "the host hears the order paid";
+    EXPECT_EQ(before - availableCents(), 31000) << "charged once";
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    run(row);
+  }
+}
+
+// A withdrawal whose answer was lost, and then the application restarted, the
+// member signed out and in, or another member used the device meanwhile: the
+// same withdrawal confirmed again asks the statement first. When the earlier
+// one went through, the member is told and nothing goes; when it never
+// arrived, its own id goes now. Either way the money moves once; the other
+// member meets none of it.
+TEST_F(UnsettledTest, AWithdrawalLeftUnknownIsAskedAboutAfterARestartOrASignInAndMovesOnce) {
+  enum class Between { Restart, SignOutAndIn, AnotherMember };
+  struct Row {
+    const char* name;
+    Between between;
+    const char* mode;      // how the first answer was lost
+    const char* first;     // the amount typed the first time
+    const char* again;     // and the second
+  } rows[] = {
+      {"a restart, the earlier one went through", Between::Restart, "lost", "200", "200"},
+      {"a restart, the earlier one never arrived", Between::Restart, "drop", "200", "200"},
+      {"a restart, the same amount written otherwise", Between::Restart, "lost", "35.5", "35.50"},
+      {"signed out and in, the earlier one went through", Between::SignOutAndIn, "lost", "200", "200"},
+      {"signed out and in, the earlier one never arrived", Between::SignOutAndIn, "drop", "200", "200"},
+      {"another member between, the earlier one went through", Between::AnotherMember, "lost", "200", "200"},
+  };
+  auto run = [&](const Row& row) {
+    ASSERT_TRUE(startAfresh());
+    gateway.addMember(SecondMember::kMemberId, SecondMember::document());
+    const int64_t before = availableCents();
+    auto* first = withdrawalConfirmation(row.first);
+    ASSERT_TRUE(first) << tree();
+    typeBox(*first->passwordTextView, DemoMember::kPayPassword);
+    gateway.rule(service::kWithdraw, row.mode);
+    // The app's calendar is the gateway's, by which its statement lines are stamped.
+    clock.clock().setWallNow(std::chrono::system_clock::now());
+    driver.tap(first->sureButton);
+    ASSERT_TRUE(waitToast(first->view().get(), Settlement::kWithdrawNotYetKnownText)) << tree();
+    forgive();
+    const std::string lostId = requestIds(service::kWithdraw).back();
+
+    switch (row.between) {
+      case Between::Restart: ASSERT_TRUE(restartApp()); break;
+      case Between::SignOutAndIn:
+        ASSERT_TRUE(signOutAndIn(DemoMember::kMemberId, DemoMember::kSignKey, DemoMember::kCipherKey));
+        break;
+      case Between::AnotherMember: {
+        ASSERT_TRUE(signOutAndIn(SecondMember::kMemberId, SecondMember::kSignKey, SecondMember::kCipherKey));
+        // The same card id and amount, another member: its own withdrawal,
+        // sent at once under an id of its own, with no statement asked.
+        auto* other = withdrawalConfirmation(row.first);
+        ASSERT_TRUE(other) << tree();
+        typeBox(*other->passwordTextView, DemoMember::kPayPassword);
+        const size_t statements = gateway.requests(service::kQueryFlow).size();
+        driver.tap(other->sureButton);
+        ASSERT_TRUE(waitTop<PayResultViewController>()) << tree();
+        EXPECT_EQ(gateway.requests(service::kQueryFlow).size(), statements);
+        EXPECT_NE(requestIds(service::kWithdraw).back(), lostId);
+        EXPECT_EQ(availableCents(SecondMember::kMemberId), 500000 - 20000);
+        ASSERT_TRUE(signOutAndIn(DemoMember::kMemberId, DemoMember::kSignKey, DemoMember::kCipherKey));
+        break;
+      }
+    }
+
+    auto* again = withdrawalConfirmation(row.again);
+    ASSERT_TRUE(again) << tree();
+    typeBox(*again->passwordTextView, DemoMember::kPayPassword);
+    const size_t statements = gateway.requests(service::kQueryFlow).size();
+    const size_t sent = gateway.requests(service::kWithdraw).size();
+    driver.tap(again->sureButton);
+    ASSERT_TRUE(waitRequests(service::kQueryFlow, statements + 1)) << "the statement is asked first";
+    if (std::string(row.mode) == "lost") {
+      ASSERT_TRUE(waitToast(again->view().get(), BalanceWithDrawViewController::kEarlierWentThroughText)) << tree();
+      settle();
+      EXPECT_EQ(gateway.requests(service::kWithdraw).size(), sent) << "nothing sent";
+    } else {
+      ASSERT_TRUE(waitTop<PayResultViewController>()) << tree();
+      EXPECT_EQ(requestIds(service::kWithdraw).back(), lostId) << "the lost request's id went";
+    }
+    const int64_t cents = pay::centsOrZero(kit::Value(row.first));
+    EXPECT_EQ(before - availableCents(), cents) << "the money moved once";
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    run(row);
+  }
+}
+
+// The lost withdrawal went with a wrong pay password (refused, its answer
+// lost); after a restart the member confirms it with the right one. The
+// statement names nothing, the kept id goes and the gateway, which took that
+// id with the other password, refuses it as taken: the withdrawal then goes as
+// one of its own, and is made once.
+TEST_F(UnsettledTest, AKeptWithdrawalConfirmedWithAnotherPayPasswordGoesAsOneOfItsOwn) {
+  ASSERT_TRUE(startAfresh());
+  const int64_t before = availableCents();
+  auto* first = withdrawalConfirmation("200");
+  ASSERT_TRUE(first) << tree();
+  typeBox(*first->passwordTextView, "000000");
+  gateway.rule(service::kWithdraw, "lost");
+  driver.tap(first->sureButton);
+  ASSERT_TRUE(waitToast(first->view().get(), Settlement::kWithdrawNotYetKnownText)) << tree();
+  forgive();
+  ASSERT_EQ(availableCents(), before) << "a wrong password moves nothing";
+  const std::string lostId = requestIds(service::kWithdraw).back();
+
+  ASSERT_TRUE(restartApp());
+  auto* again = withdrawalConfirmation("200");
+  ASSERT_TRUE(again) << tree();
+  typeBox(*again->passwordTextView, DemoMember::kPayPassword);
+  driver.tap(again->sureButton);
+  ASSERT_TRUE(waitTop<PayResultViewController>()) << tree() << ::testing::PrintToString(toastsOn(again->view().get()));
+  const auto ids = requestIds(service::kWithdraw);
+  ASSERT_GE(ids.size(), 3u);
+  EXPECT_EQ(ids[ids.size() - 2], lostId) << "the kept id went first";
+  EXPECT_NE(ids.back(), lostId) << "then one of its own";
+  EXPECT_EQ(before - availableCents(), 20000);
+}
+
+// What the wallet keeps of an unknown payment and withdrawal: each with its
+// ids, card, amount and time, under the member's own item of the 0600
+// keychain; no pay password in any form, and nothing for another member.
+TEST_F(UnsettledTest, WhatIsKeptIsTheMembersAndHoldsNoSecret) {
+  ASSERT_TRUE(startAfresh());
+  gateway.addMember(SecondMember::kMemberId, SecondMember::document());
+  ASSERT_TRUE(chargedWithoutAWord("T-KEPT")) << tree();
+  navi->popToRootViewControllerAnimated(false);
+  driver.finishAnimations();
+  auto* confirm = withdrawalConfirmation("200");
+  ASSERT_TRUE(confirm) << tree();
+  typeBox(*confirm->passwordTextView, DemoMember::kPayPassword);
+  gateway.rule(service::kWithdraw, "drop");
+  driver.tap(confirm->sureButton);
+  ASSERT_TRUE(waitToast(confirm->view().get(), Settlement::kWithdrawNotYetKnownText)) << tree();
+  forgive();
+
+  auto& keychain = kit::Keychain::shared();
+  const auto item = keychain.get(Unsettled::kKeychainService, DemoMember::kMemberId);
+  ASSERT_TRUE(item);
+  const kit::Value kept = kit::Value::parseJson(*item).valueOr(kit::Value());
+  ASSERT_EQ(kept["payments"].size(), 1u) << *item;
+  EXPECT_EQ(kept["payments"][0]["merchantOrderNo"].textOr(""), "T-KEPT");
+  EXPECT_EQ(kept["payments"][0]["mergeId"].textOr(""), state().mergeId);
+  ASSERT_EQ(kept["withdrawals"].size(), 1u) << *item;
+  const kit::Value& w = kept["withdrawals"][0];
+  EXPECT_EQ(w["requestId"].textOr(""), requestIds(service::kWithdraw).back());
+  EXPECT_EQ(w["cardId"].textOr(""), "9001");
+  EXPECT_EQ(w["amount"].textOr(""), "200.00");
+  EXPECT_GT(w["sentAt"].intOr(0), 0);
+  const std::set<std::string> fields = {"requestId", "digest", "cardId", "amount", "sentAt"};
+  for (const auto& [key, value] : w.members()) EXPECT_TRUE(fields.count(key)) << key;
+  // No pay password: not typed, not enciphered, not as a digest of the body sent.
+  const std::string enciphered = QVDES::encryptUseDES(DemoMember::kPayPassword, DemoMember::kCipherKey).value_or("?");
+  for (const std::string& secret : {DemoMember::kPayPassword, enciphered, DemoMember::kSignKey, DemoMember::kCipherKey})
+    EXPECT_EQ(item->find(secret), std::string::npos) << secret;
+  // Its digest is what it asks without the password: the same for any.
+  for (const char* password : {"147258", "000000"})
+    EXPECT_EQ(w["digest"].textOr(""),
+              gateway::openDigest(kit::Value::object({{"service", service::kWithdraw},
+                                                      {"cardId", "9001"},
+                                                      {"amount", "200.00"},
+                                                      {"payPassword", QVDES::encryptUseDES(password, DemoMember::kCipherKey)
+                                                                          .value_or("")}})));
+  // The file only its owner reads; another member's session finds nothing.
+  const auto mode = std::filesystem::status(keychain.file()).permissions();
+  EXPECT_EQ(mode & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+  navi->popToRootViewControllerAnimated(false);
+  driver.finishAnimations();
+  ASSERT_TRUE(signOutAndIn(SecondMember::kMemberId, SecondMember::kSignKey, SecondMember::kCipherKey));
+  EXPECT_TRUE(state().pendingRequestIds.empty());
+  EXPECT_TRUE(state().paymentsOut.empty());
+  EXPECT_FALSE(keychain.get(Unsettled::kKeychainService, SecondMember::kMemberId));
+  // Back, the member finds both again.
+  ASSERT_TRUE(signOutAndIn(DemoMember::kMemberId, DemoMember::kSignKey, DemoMember::kCipherKey));
+  EXPECT_EQ(state().pendingRequestIds.size(), 1u);
+  EXPECT_TRUE(Settlement::paymentOut(kept["payments"][0]["mergeId"].textOr("")));
+}
+
+}  // namespace
+}  // namespace wallet
