@@ -106,10 +106,12 @@ that the wallet enciphered what was typed), {"payPasswordIs": {"member",
 "value"}} and {"release": true} (lets the answers held by "late" go), and
 answers the state; DELETE clears the rules. A rule {"service":
 "queryAccount", "mode": "empty" | "nonjson" | "code" | "delay" | "drop" |
-"lost" | "late", "responseCode": ..., "responseMsg": ..., "delay_ms": 0,
-"times": -1} applies to requests of that service (the order creation is
+"lost" | "late", "responseCode": ..., "responseMsg": ..., "fields": {...},
+"delay_ms": 0, "times": -1} applies to requests of that service (the order creation is
 "createOrder"; no service matches every one) after the signature check;
-"delay" waits delay_ms and then answers normally (delay_ms also applies
+"code" answers that code and message, and the "fields" given besides (as a
+gateway whose error still names, say, a merged order of 0); "delay" waits
+delay_ms and then answers normally (delay_ms also applies
 before the other modes); "drop" closes the connection without doing the
 work; "lost" does the work and then closes the connection (its answer lost on
 the way); "late" does the work, journals it and holds the answer until a
@@ -1218,8 +1220,8 @@ class Handler(standin_common.QuietHandler):
         standin_common.wait_rule_delay(rule)
         mode = rule.get("mode", "")
         if reply is None and mode not in ("", "delay", "lost", "late"):
-            reply = {"responseCode": rule.get("responseCode", "sys01"),
-                     "responseMsg": rule.get("responseMsg", "系统繁忙")}
+            reply = dict(rule.get("fields") or {})
+            reply.update(responseCode=rule.get("responseCode", "sys01"), responseMsg=rule.get("responseMsg", "系统繁忙"))
         elif reply is None:
             with state.lock:
                 queued = list(state.notices)

@@ -149,7 +149,9 @@ void ChoosePayModeViewController::rechargeDataRequest() {
 void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
   const kit::Value received = pay::asReceived(reply);
   auto arrived = kit::records::assign<CreateOrderModel>(received);
-  const std::string named = arrived.mergeId.textOr("");
+  // An answer that says nothing (busy, erring, unreadable) names no order,
+  // whatever merged order it carries (an error's default 0).
+  const std::string named = Settlement::saysNothing(reply) ? std::string() : arrived.mergeId.textOr("");
   if (named.empty() && !orderMergeId_.empty()) return orderNotNamed(reply);
   model = std::move(arrived);
   // The newest merged order, whatever the code (an absent id is written empty).

@@ -11,8 +11,9 @@
 //
 // The order is created anew at every appearance (a member back from a step
 // sees a fresh order and the default choice); an answer that names no merged
-// order (a busy or erring gateway, an unreadable body) leaves the order the
-// cashier knows as it was, since a payment of it may be out. Leaving in pay
+// order, or says nothing (a busy or erring gateway, an unreadable body,
+// whatever merged order it carries), leaves the order the cashier knows as it
+// was, since a payment of it may be out. Leaving in pay
 // mode tells the host "left" only when no payment of its order may be out
 // (of this cashier, or of an earlier one or an earlier run for the same host
 // order); else the order's state is asked and told. Money is compared in

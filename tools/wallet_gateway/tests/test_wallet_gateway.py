@@ -280,10 +280,15 @@ class GatewayTest(unittest.TestCase):
                               {"service": "queryAccount", "mode": "nonjson", "times": 1},
                               {"service": "queryAccount", "mode": "code", "responseCode": "sys09",
                                "responseMsg": "维护中", "times": 1},
+                              {"service": "queryAccount", "mode": "code", "responseCode": "sys01",
+                               "fields": {"mergeId": 0, "responseCode": "000"}, "times": 1},
                               {"service": "queryAccount", "mode": "delay", "delay_ms": 300, "times": 1}]})
         self.assertEqual(gw.call("queryAccount", memberId=MEMBER), b"")
         self.assertTrue(gw.call("queryAccount", memberId=MEMBER).startswith(b"<html>"))
         self.assertEqual(gw.call("queryAccount", memberId=MEMBER)["responseMsg"], "维护中")
+        # Fields besides the code come too; the code is the rule's own.
+        self.assertEqual(gw.call("queryAccount", memberId=MEMBER),
+                         {"mergeId": 0, "responseCode": "sys01", "responseMsg": "系统繁忙"})
         started = time.monotonic()
         self.assertEqual(gw.call("queryAccount", memberId=MEMBER)["responseCode"], "000")
         self.assertGreaterEqual(time.monotonic() - started, 0.3)

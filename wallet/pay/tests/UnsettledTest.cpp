@@ -99,6 +99,8 @@ class UnsettledTest : public testing::PayTest {
 // The order answer that says nothing of the order, in the cashier that paid,
 // in one opened again for the same host order, and in one after a restart:
 // leaving asks the order's state, and the host hears it paid, never "10086".
+// A busy or erring answer that still carries a merged order (a gateway whose
+// error names a default 0) names none either.
 TEST_F(UnsettledTest, AnOrderAnswerThatNamesNoOrderNeverTellsTheHostAChargedOrderWasLeftUnpaid) {
   enum class Where { SameCashier, ReopenedCashier, AfterARestart };
   struct Row {
@@ -107,6 +109,7 @@ TEST_F(UnsettledTest, AnOrderAnswerThatNamesNoOrderNeverTellsTheHostAChargedOrde
     const char* mode;  // the stand-in's rule for the order request
     const char* code;  // its code, for "code"
     bool numbered = true;  // the host's body names its order (merchantOrderNo)
+    kit::Value fields = kit::Value::object();  // what the answer carries besides
   } rows[] = {
       {"the same cashier, sys01", Where::SameCashier, "code", "sys01"},
       {"the same cashier, a host order without its number, sys01", Where::SameCashier, "code", "sys01", false},
@@ -114,7 +117,11 @@ TEST_F(UnsettledTest, AnOrderAnswerThatNamesNoOrderNeverTellsTheHostAChargedOrde
       {"the same cashier, HTML", Where::SameCashier, "nonjson", ""},
       {"the same cashier, an empty body", Where::SameCashier, "empty", ""},
       {"the same cashier, a refusal naming no order", Where::SameCashier, "code", "risk01"},
+      {"the same cashier, sys01 carrying merged order 0", Where::SameCashier, "code", "sys01", true,
+       kit::Value::object({{"mergeId", 0}})},
       {"a cashier opened again, sys01", Where::ReopenedCashier, "code", "sys01"},
+      {"a cashier opened again, a busy channel carrying merged order 0", Where::ReopenedCashier, "code", "channel111", true,
+       kit::Value::object({{"mergeId", 0}})},
       {"a cashier opened again, no answer in time", Where::ReopenedCashier, "late", ""},
       {"after a restart, sys01", Where::AfterARestart, "code", "sys01"},
       {"after a restart, no answer in time", Where::AfterARestart, "late", ""},
@@ -131,7 +138,8 @@ TEST_F(UnsettledTest, AnOrderAnswerThatNamesNoOrderNeverTellsTheHostAChargedOrde
     results.clear();
     const size_t orders = gateway.requests("createOrder").size();
     gateway.rule("createOrder", row.mode,
-                 kit::Value::object({{"responseCode", row.code}, {"responseMsg", "系统繁忙"}, {"times", 1}}));
+                 kit::Value::object(
+                     {{"responseCode", row.code}, {"responseMsg", "系统繁忙"}, {"fields", row.fields}, {"times", 1}}));
     if (row.where == Where::SameCashier) {
       driver.tap(top<PayViewController>()->backButton);
       ASSERT_EQ(waitTop<ChoosePayModeViewController>(), cashier) << tree();
