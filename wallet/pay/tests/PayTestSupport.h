@@ -87,6 +87,7 @@ class PayTest : public AccountTest {
   void startApp(std::shared_ptr<kit::ui::ViewController> root = std::make_shared<kit::ui::ViewController>()) {
     host = std::move(root);
     navi = std::make_shared<kit::ui::NavigationController>(host);
+    navi->setNavigationBarHidden(true);  // as the application's screen hides it (see WalletTest)
     window->setRootViewController(navi);
     driver.finishAnimations();
   }
