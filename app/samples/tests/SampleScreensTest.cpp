@@ -254,6 +254,26 @@ TEST_F(SampleScreensTest, TheDeviceListWalksDownToAChannelAndBack) {
   EXPECT_EQ("视频丢失", alarm->alarmType->text());
 }
 
+// The device list's one section is titled with the group it lists: the
+// group's name is drawn in the section's header band, and follows a descent.
+TEST_F(SampleScreensTest, TheDeviceListDrawsItsGroupsNameAsTheSectionTitle) {
+  start();
+  auto* home = loginToHome();
+  ASSERT_TRUE(home);
+  ASSERT_TRUE(until([&] { return home->pCurrentGroup != nullptr; }));
+  auto* table = home->tableView.get();
+  ASSERT_TRUE(driver.tapRow(table, {0, 1}));
+  ASSERT_EQ("Camera 1000002", home->pCurrentGroup->name);
+  driver.finishAnimations();
+  window->layoutIfNeeded();
+  const kit::ui::Rect header = table->convertRectTo(table->rectForHeaderInSection(0), nullptr);
+  ASSERT_GT(header.height(), 0) << tree();
+  const QImage drawn = kit::render::Renderer::render(*window);
+  drawn.save(QString::fromStdString(screenshotPath("samples_devices_section_title").string()));
+  EXPECT_GT(ink(drawn, QRectF(header.x(), header.y(), header.width(), header.height()), QColor(247, 247, 247)), 100)
+      << "the group's name is not drawn in the header\n" << tree();
+}
+
 // No screen of the walk is a dead end: a channel's chevron chooses its row as
 // a tap on the row does, and the function list's standard back (the bar's,
 // titled with the device list's title) shows the device list again at the
