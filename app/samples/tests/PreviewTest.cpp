@@ -252,6 +252,20 @@ class PreviewMediaTest : public PreviewTest {
     return "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/" + mount + "/1";
   }
   size_t mediaRequests(const char* method) const { return transit_test::Requests(media_->journal(), method).size(); }
+  // A new preview pushed above the function list, as the flow shows it.
+  void showPreviewAboveTheFunctionList() {
+    window->setRootViewController(nullptr);
+    nav.reset();
+    driver.runPending();
+    preview = std::dynamic_pointer_cast<PreviewViewController>(
+        SampleStoryboard::instantiateViewControllerWithIdentifier("PreviewViewController"));
+    ASSERT_TRUE(preview);
+    nav = std::make_shared<kit::ui::NavigationController>(
+        SampleStoryboard::instantiateViewControllerWithIdentifier("FunctionViewController"));
+    window->setRootViewController(nav);
+    nav->pushViewController(preview, false);
+    driver.finishAnimations();
+  }
   // Taps the talk button and waits for the platform's answer on the screen.
   void tapTalk() {
     ASSERT_TRUE(driver.tap(preview->btnTalk));
@@ -591,17 +605,7 @@ TEST_F(PreviewMediaTest, LeavingWhileThePlatformHasNotAnsweredStopsWhatOpensAfte
   EXPECT_EQ(freeBefore, FreePorts()) << "no port left taken";
 
   // The talk: started, and the preview popped before the platform answers.
-  window->setRootViewController(nullptr);
-  nav.reset();
-  driver.runPending();
-  preview = std::dynamic_pointer_cast<PreviewViewController>(
-      SampleStoryboard::instantiateViewControllerWithIdentifier("PreviewViewController"));
-  ASSERT_TRUE(preview);
-  nav = std::make_shared<kit::ui::NavigationController>(
-      SampleStoryboard::instantiateViewControllerWithIdentifier("FunctionViewController"));
-  window->setRootViewController(nav);
-  nav->pushViewController(preview, false);
-  driver.finishAnimations();
+  ASSERT_NO_FATAL_FAILURE(showPreviewAboveTheFunctionList());
   ASSERT_TRUE(platform->cms->command("fault cuStartTalk:delay=1"));
   ASSERT_TRUE(driver.tap(preview->btnTalk));
   ASSERT_TRUE(platform->cms->waitFor([&] { return !platform->cms->linesOf("cuStartTalk").empty(); }));
@@ -632,18 +636,7 @@ TEST_F(PreviewMediaTest, LeavingThePreviewAnyWayStopsItsTalk) {
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.what);
-    // The preview pushed above the function list, as the flow shows it.
-    window->setRootViewController(nullptr);
-    nav.reset();
-    driver.runPending();
-    preview = std::dynamic_pointer_cast<PreviewViewController>(
-        SampleStoryboard::instantiateViewControllerWithIdentifier("PreviewViewController"));
-    ASSERT_TRUE(preview);
-    nav = std::make_shared<kit::ui::NavigationController>(
-        SampleStoryboard::instantiateViewControllerWithIdentifier("FunctionViewController"));
-    window->setRootViewController(nav);
-    nav->pushViewController(preview, false);
-    driver.finishAnimations();
+    ASSERT_NO_FATAL_FAILURE(showPreviewAboveTheFunctionList());
     ASSERT_NO_FATAL_FAILURE(tapTalk());
     ASSERT_EQ("StopTalk", preview->btnTalk->currentTitle());
     ASSERT_GE(TalkManager::sharedInstance().iTalkPort.load(), 0);

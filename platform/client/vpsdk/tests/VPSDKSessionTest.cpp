@@ -117,6 +117,15 @@ class VPSDKSession : public ::testing::Test {
   dsl::DRef<pdll::CPDLLMessageQueue> Queue() { return LookupHandle(handle_)->Queue(); }
   CMSClientMdl* Cms() { return dynamic_cast<CMSClientMdl*>(LookupHandle(handle_)->Entity()->GetCMSClientMdl()); }
 
+  // Watches the connection reports with the tree, logs in and loads the tree.
+  void LoginWithTheTree(const tagLoginInfo& info, StatusAndTree& seen) {
+    seen.tree = ParserOf(LookupHandle(handle_)->Entity()->GetMainTree());
+    ASSERT_EQ(0, Queue()->SetConnectStatusCallback(&OnStatusWithTree, &seen));
+    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
+    int xmlLength = 0;
+    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_LoadGroupInfo(handle_, &xmlLength, kTimeoutMs));
+  }
+
   // Moves the time past the reconnection's tick and waits until whatever
   // the tick started is over: a reconnection logged in by itself, or none.
   void PassTheReconnectionTick() {
@@ -429,12 +438,8 @@ TEST_F(VPSDKSession, AReconnectionAsksForARefusedOrLostTreeAgainAtItsNextTick) {
     SCOPED_TRACE(c.what);
     ASSERT_NO_FATAL_FAILURE(Start({"--control", "--fault", c.fault}));
     StatusAndTree seen;
-    seen.tree = ParserOf(LookupHandle(handle_)->Entity()->GetMainTree());
-    ASSERT_EQ(0, Queue()->SetConnectStatusCallback(&OnStatusWithTree, &seen));
     const tagLoginInfo info = Account();
-    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
-    int xmlLength = 0;
-    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_LoadGroupInfo(handle_, &xmlLength, kTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(LoginWithTheTree(info, seen));
     const size_t accepted = AcceptedLogins(*server_);
     auto trees = [&] { return server_->linesOf("cuGetOrgTree").size(); };
     auto last = [&] { return seen.snapshot().empty() ? 0 : seen.snapshot().back().first; };
@@ -534,12 +539,8 @@ TEST_F(VPSDKSession, AReconnectionsTreeComesBackThroughASecondRefusalOrDrop) {
     for (const std::string& f : c.faults) args.insert(args.end(), {"--fault", f});
     ASSERT_NO_FATAL_FAILURE(Start(args));
     StatusAndTree seen;
-    seen.tree = ParserOf(LookupHandle(handle_)->Entity()->GetMainTree());
-    ASSERT_EQ(0, Queue()->SetConnectStatusCallback(&OnStatusWithTree, &seen));
     const tagLoginInfo info = Account();
-    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
-    int xmlLength = 0;
-    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_LoadGroupInfo(handle_, &xmlLength, kTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(LoginWithTheTree(info, seen));
     auto trees = [&] { return server_->linesOf("cuGetOrgTree").size(); };
     auto last = [&] { return seen.snapshot().empty() ? 0 : seen.snapshot().back().first; };
     auto refusals = [&] {
