@@ -61,7 +61,7 @@ void AlarmViewController::viewDidLoad() {
 void AlarmViewController::btnSetAlarmType() {
   auto* host = kit::ui::Application::shared().keyWindow();
   if (!host) return;
-  host->addSubview(ZComBoxView::initFrameSetAlarmType(host->frame()));
+  showOverWindow(*host, ZComBoxView::initFrameSetAlarmType(host->frame()));
 }
 
 void AlarmViewController::setAlarmTypeText(const kit::Notification& note) {

@@ -355,7 +355,8 @@ void PlaybackViewController::viewDidLoad() {
 
 void PlaybackViewController::viewWillAppear(bool) { onScreen_ = true; }
 
-void PlaybackViewController::viewWillDisappear(bool) {
+void PlaybackViewController::viewWillDisappear(bool animated) {
+  SampleScene::viewWillDisappear(animated);
   onScreen_ = false;
   // Playing (or paused): what the stop button does. An opening still on the
   // overlay's worker is stopped when it ends.
@@ -392,16 +393,16 @@ void PlaybackViewController::onBtnSetEndTime() {
 }
 
 void PlaybackViewController::setTime() {
-  if (pView) pView->addSubview(ZComBoxView::initFrameSetTime(pView->frame()));
+  if (pView) showOverWindow(*pView, ZComBoxView::initFrameSetTime(pView->frame()));
 }
 void PlaybackViewController::onBtnSetRecordType() {
-  if (pView) pView->addSubview(ZComBoxView::initFrameSetRecordType(pView->frame()));
+  if (pView) showOverWindow(*pView, ZComBoxView::initFrameSetRecordType(pView->frame()));
 }
 void PlaybackViewController::onBtnSetRecordResource() {
-  if (pView) pView->addSubview(ZComBoxView::initFrameSetRecordResource(pView->frame()));
+  if (pView) showOverWindow(*pView, ZComBoxView::initFrameSetRecordResource(pView->frame()));
 }
 void PlaybackViewController::onBtnSetPlaybackType() {
-  if (pView) pView->addSubview(ZComBoxView::initFrameSetPlaybackType(pView->frame()));
+  if (pView) showOverWindow(*pView, ZComBoxView::initFrameSetPlaybackType(pView->frame()));
 }
 
 void PlaybackViewController::setTimeText(const kit::Notification& note) {

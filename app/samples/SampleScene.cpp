@@ -20,6 +20,17 @@ bool SampleScene::performSegueWithIdentifier(const std::string& identifier, kit:
   return true;
 }
 
+void SampleScene::showOverWindow(kit::ui::View& host, std::shared_ptr<kit::ui::View> view) {
+  overWindow_ = view;
+  host.addSubview(std::move(view));
+}
+
+void SampleScene::viewWillDisappear(bool animated) {
+  kit::ui::ViewController::viewWillDisappear(animated);
+  if (auto view = overWindow_.lock(); view && view->superview()) view->removeFromSuperview();
+  overWindow_.reset();
+}
+
 void SampleScene::loadView() {
   kit::ui::ViewController::loadView();
   SampleStoryboard::layoutScene(*this);

@@ -33,9 +33,17 @@ class SampleScene : public kit::ui::ViewController {
 
  protected:
   void loadView() override;
+  // Shows a view of this screen over the host (the key window), as the option
+  // pickers are shown: it belongs to the screen while it is up, and leaving
+  // the screen by any way (a back, Escape, a pop) removes it as its "Cancel"
+  // would, instead of leaving it over the screen that shows next.
+  void showOverWindow(kit::ui::View& host, std::shared_ptr<kit::ui::View> view);
+  // Removes the view shown over the window, if it is still up.
+  void viewWillDisappear(bool animated) override;
 
  private:
   std::string sceneName_;
+  std::weak_ptr<kit::ui::View> overWindow_;  // the host holds it while it is up
 };
 
 }  // namespace app::samples

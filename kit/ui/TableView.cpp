@@ -183,7 +183,10 @@ std::shared_ptr<View> TableView::makeSectionView(long section, bool header) {
   if (!title) return nullptr;
   auto holder = std::make_shared<View>();
   holder->backgroundColor = style_ == TableViewStyle::Plain ? Color::rgb(247, 247, 247) : Color::clear();
-  auto label = std::make_shared<Label>(Rect(15, 0, bounds().width() - 30, 0));
+  // The title fills the band's height (no layout sizes it later): with no
+  // height it would draw nothing.
+  const double height = (header ? rectForHeaderInSection(section) : rectForFooterInSection(section)).height();
+  auto label = std::make_shared<Label>(Rect(15, 0, bounds().width() - 30, height));
   label->setText(*title);
   label->font = Font::systemFontOfSize(style_ == TableViewStyle::Plain ? 15 : 13);
   holder->addSubview(label);

@@ -116,7 +116,8 @@ def on_set_alarm_enable(server, conn, pdu):
     if parts is None or not parts[0].isdigit() or int(parts[0]) != len(parts[1]):
         return 400, b""
     if server.alarm_every:
-        server.subscribe(conn, subscribed_channels(parts[1]))
+        # Reported once the answer went out accepted (replied).
+        server.schemes[conn] = subscribed_channels(parts[1])
     return 200, xml_body([("useless", "")])
 
 
@@ -236,6 +237,14 @@ class AdsServer(CflServer):
         self.records = {}       # operation -> (record sizes, tail bytes) of its next answer
         self.alarm_every = alarm_every   # seconds between the demo's reports (0: none)
         self.reporters = {}     # connection -> the task that reports its subscription
+        self.schemes = {}       # connection -> the channels of the subscription being answered
+
+    def replied(self, conn, pdu, status):
+        # A subscription the client was told was refused (or never answered)
+        # changes nothing: the site reports what it accepted.
+        channels = self.schemes.pop(conn, None) if pdu.operation == "SetAlarmEnable" else None
+        if channels is not None and 200 <= status <= 299:
+            self.subscribe(conn, channels)
 
     def subscribe(self, conn, channels):
         """The demo's reports for the connection's subscription from now on

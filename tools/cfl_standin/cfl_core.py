@@ -399,7 +399,14 @@ class CflServer:
         else:
             writer.write(reply)
             await writer.drain()
+        if "garbage" not in told:
+            self.replied(conn, pdu, status)
         return True
+
+    def replied(self, conn, pdu, status):
+        """A reply the client can read went out with that status: a server
+        whose request changes what it does next acts here, on what it told
+        the client, not before (a refused request changes nothing)."""
 
 
 async def run(server, port, lifetime, control):

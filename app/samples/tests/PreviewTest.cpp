@@ -252,6 +252,20 @@ class PreviewMediaTest : public PreviewTest {
     return "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/" + mount + "/1";
   }
   size_t mediaRequests(const char* method) const { return transit_test::Requests(media_->journal(), method).size(); }
+  // A new preview pushed above the function list, as the flow shows it.
+  void showPreviewAboveTheFunctionList() {
+    window->setRootViewController(nullptr);
+    nav.reset();
+    driver.runPending();
+    preview = std::dynamic_pointer_cast<PreviewViewController>(
+        SampleStoryboard::instantiateViewControllerWithIdentifier("PreviewViewController"));
+    ASSERT_TRUE(preview);
+    nav = std::make_shared<kit::ui::NavigationController>(
+        SampleStoryboard::instantiateViewControllerWithIdentifier("FunctionViewController"));
+    window->setRootViewController(nav);
+    nav->pushViewController(preview, false);
+    driver.finishAnimations();
+  }
   // Taps the talk button and waits for the platform's answer on the screen.
   void tapTalk() {
     ASSERT_TRUE(driver.tap(preview->btnTalk));
@@ -569,6 +583,42 @@ TEST_F(PreviewMediaTest, LeavingTheTestPlayScreenAnyWayStopsItsVideo) {
   }
 }
 
+// Left while the platform has not answered yet: the test play screen's video
+// asked for and the preview's talk started, each answered a second late. The
+// stream and the talk are stopped once they open, and no port stays taken.
+TEST_F(PreviewMediaTest, LeavingWhileThePlatformHasNotAnsweredStopsWhatOpensAfter) {
+  kit::render::InputRouter router(window.get());
+  const size_t freeBefore = FreePorts();
+  ASSERT_TRUE(platform->cms->command("fault cuRequestVideo:delay=1"));
+  auto* play = openTestPlay();
+  ASSERT_TRUE(play);
+  const auto sink = play->videoWnd_->sink();
+  ASSERT_TRUE(driver.tap(play->btnPlay));
+  ASSERT_TRUE(platform->cms->waitFor([&] { return !platform->cms->linesOf("cuRequestVideo").empty(); }));
+  router.escape();
+  driver.finishAnimations();
+  EXPECT_EQ(nullptr, preview->presentedViewController());
+  ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
+  EXPECT_TRUE(platform->cms->waitFor([&] { return platform->cms->linesOf("cuStopVideo").size() == 1; }))
+      << "the stream closed at the platform once opened";
+  EXPECT_LT(liveview::realPlayPort.load(), 0);
+  EXPECT_EQ(freeBefore, FreePorts()) << "no port left taken";
+
+  // The talk: started, and the preview popped before the platform answers.
+  ASSERT_NO_FATAL_FAILURE(showPreviewAboveTheFunctionList());
+  ASSERT_TRUE(platform->cms->command("fault cuStartTalk:delay=1"));
+  ASSERT_TRUE(driver.tap(preview->btnTalk));
+  ASSERT_TRUE(platform->cms->waitFor([&] { return !platform->cms->linesOf("cuStartTalk").empty(); }));
+  ASSERT_TRUE(driver.tap(nav->navigationBar()->backButton()));
+  driver.finishAnimations();
+  ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
+  EXPECT_TRUE(platform->cms->waitFor([&] { return !platform->cms->linesOf("cuStopTalk").empty(); }))
+      << "the talk stopped at the platform once started";
+  EXPECT_EQ(-1, TalkManager::sharedInstance().iTalkPort.load());
+  EXPECT_EQ(0, microphones_->load()) << "its microphone off";
+  EXPECT_EQ(freeBefore, FreePorts()) << "no port left taken";
+}
+
 // Leaving the preview by any way (its stack's back control, the Escape key,
 // a pop from code) while its talk runs stops the talk at the platform and
 // gives its port and microphone back.
@@ -586,18 +636,7 @@ TEST_F(PreviewMediaTest, LeavingThePreviewAnyWayStopsItsTalk) {
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.what);
-    // The preview pushed above the function list, as the flow shows it.
-    window->setRootViewController(nullptr);
-    nav.reset();
-    driver.runPending();
-    preview = std::dynamic_pointer_cast<PreviewViewController>(
-        SampleStoryboard::instantiateViewControllerWithIdentifier("PreviewViewController"));
-    ASSERT_TRUE(preview);
-    nav = std::make_shared<kit::ui::NavigationController>(
-        SampleStoryboard::instantiateViewControllerWithIdentifier("FunctionViewController"));
-    window->setRootViewController(nav);
-    nav->pushViewController(preview, false);
-    driver.finishAnimations();
+    ASSERT_NO_FATAL_FAILURE(showPreviewAboveTheFunctionList());
     ASSERT_NO_FATAL_FAILURE(tapTalk());
     ASSERT_EQ("StopTalk", preview->btnTalk->currentTitle());
     ASSERT_GE(TalkManager::sharedInstance().iTalkPort.load(), 0);

@@ -29,6 +29,7 @@
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/PropertyList.h"
+#include "kit/render/InputRouter.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/Keyboard.h"
 
@@ -254,6 +255,26 @@ TEST_F(SampleScreensTest, TheDeviceListWalksDownToAChannelAndBack) {
   EXPECT_EQ("视频丢失", alarm->alarmType->text());
 }
 
+// The device list's one section is titled with the group it lists: the
+// group's name is drawn in the section's header band, and follows a descent.
+TEST_F(SampleScreensTest, TheDeviceListDrawsItsGroupsNameAsTheSectionTitle) {
+  start();
+  auto* home = loginToHome();
+  ASSERT_TRUE(home);
+  ASSERT_TRUE(until([&] { return home->pCurrentGroup != nullptr; }));
+  auto* table = home->tableView.get();
+  ASSERT_TRUE(driver.tapRow(table, {0, 1}));
+  ASSERT_EQ("Camera 1000002", home->pCurrentGroup->name);
+  driver.finishAnimations();
+  window->layoutIfNeeded();
+  const kit::ui::Rect header = table->convertRectTo(table->rectForHeaderInSection(0), nullptr);
+  ASSERT_GT(header.height(), 0) << tree();
+  const QImage drawn = kit::render::Renderer::render(*window);
+  drawn.save(QString::fromStdString(screenshotPath("samples_devices_section_title").string()));
+  EXPECT_GT(ink(drawn, QRectF(header.x(), header.y(), header.width(), header.height()), QColor(247, 247, 247)), 100)
+      << "the group's name is not drawn in the header\n" << tree();
+}
+
 // No screen of the walk is a dead end: a channel's chevron chooses its row as
 // a tap on the row does, and the function list's standard back (the bar's,
 // titled with the device list's title) shows the device list again at the
@@ -409,6 +430,46 @@ AlarmViewController* SampleScreensTest::openAlarmScreen() {
   EXPECT_TRUE(top<FunctionViewController>()) << tree();
   EXPECT_TRUE(driver.tapText("报警"));
   return top<AlarmViewController>();
+}
+
+// A screen left while its option picker is up (by Escape, or a pop from
+// code) takes its picker with it, as "Cancel" would: nothing of it is left
+// over the function list, and nothing is stored or told.
+TEST_F(SampleScreensTest, LeavingAScreenClosesTheOptionPickerItShowed) {
+  start();
+  kit::render::InputRouter router(window.get());
+  auto* alarm = openAlarmScreen();
+  ASSERT_TRUE(alarm);
+  struct Case {
+    const char* screen;  // the function list's row
+    const char* opens;   // the control that shows the picker
+    bool escape;         // left by Escape, else by a pop
+  };
+  const Case cases[] = {{"回放", "设置", true}, {"回放", "设置", false}, {"报警", "选择", true}, {"报警", "选择", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.screen) + (c.escape ? " by Escape" : " by a pop"));
+    nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(top<FunctionViewController>()) << tree();
+    ASSERT_TRUE(driver.tapText(c.screen));
+    driver.finishAnimations();
+    ASSERT_TRUE(driver.tap(driver.findAllByText(c.opens).front())) << tree();
+    driver.finishAnimations();
+    ASSERT_TRUE(driver.find<ZComBoxView>()) << "the picker is up\n" << tree();
+    size_t told = 0;
+    auto observer = kit::NotificationCenter::defaultCenter().observe(
+        ZComBoxView::kTimeNotification, [&](const kit::Notification&) { ++told; });
+    if (c.escape) {
+      router.escape();
+    } else {
+      nav->popViewControllerAnimated(true);
+    }
+    driver.finishAnimations();
+    EXPECT_TRUE(top<FunctionViewController>()) << tree();
+    EXPECT_FALSE(driver.find<ZComBoxView>()) << "the picker left over the function list\n" << tree();
+    EXPECT_EQ(0u, told);
+    ASSERT_TRUE(driver.tapText(c.screen)) << "the function list takes taps again\n" << tree();
+    driver.finishAnimations();
+  }
 }
 
 TEST_F(SampleScreensTest, AlarmsArriveAsRowsThatOutliveTheScreen) {

@@ -146,5 +146,28 @@ TEST_F(SampleDemoPlatformTest, EnablingAlarmsListsTheAlarmsTheSiteRaises) {
   ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
 }
 
+// A subscription the alarm server refuses raises no alarm: no row comes
+// (the refusal itself is silent); enabled again and accepted, the rows come.
+TEST_F(SampleDemoPlatformTest, ARefusedSubscriptionListsNoAlarms) {
+  ASSERT_NO_FATAL_FAILURE(openFunctions());
+  ASSERT_TRUE(platform_->waitForAlarmServerLogin());
+  ASSERT_TRUE(driver.tapText("报警"));
+  auto* screen = top<AlarmViewController>();
+  ASSERT_TRUE(screen) << tree();
+  ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s)) << "the opening's disable answered";
+  ASSERT_TRUE(platform_->ads->command("refuse SetAlarmEnable 500"));
+  ASSERT_TRUE(driver.tapText("启用报警"));
+  ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
+  auto& table = *screen->alarmInfoTableView;
+  // The site's first report would come a second after an accepted
+  // subscription, then one every two seconds.
+  EXPECT_FALSE(until([&] { return screen->numberOfRowsInSection(&table, 0) > 0; }, 4s))
+      << "rows of a refused subscription\n" << tree();
+  ASSERT_TRUE(driver.tapText("启用报警"));
+  EXPECT_TRUE(until([&] { return screen->numberOfRowsInSection(&table, 0) > 0; }, 20s)) << "accepted, the rows come";
+  ASSERT_TRUE(driver.tapText("停止报警"));
+  ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
+}
+
 }  // namespace
 }  // namespace app::samples

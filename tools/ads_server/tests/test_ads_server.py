@@ -5,12 +5,13 @@ import os
 import re
 import struct
 import sys
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "cfl_standin"))
 
-from cfl_testing import ServerProcess, json_request, json_text, reply, unpacked  # noqa: E402
+from cfl_testing import ServerProcess, json_request, json_text, reply, request, unpacked  # noqa: E402
 
 SERVER = os.path.join(HERE, "..", "ads_server.py")
 SCHEME = '<?xml version="1.0" encoding="utf-8"?>\n<Alarm>\n\t<AlarmEnable schemeID="1" ruleID="0" toDomain="">\n' \
@@ -173,6 +174,28 @@ class AdsServerTest(unittest.TestCase):
             if late is None:
                 break
             self.assertEqual(late.operation, "ReportAlarm")
+
+    def test_demo_site_reports_nothing_for_a_subscription_it_refused(self):
+        scheme = SCHEME.replace("<Type />", '<Type><AlarmType type="5" baseType="" /></Type>'
+                                '<Object><Device id="1000002"><Channel num="1" /></Device></Object>')
+        for fault in ("SetAlarmEnable:status=500", "SetAlarmEnable:status=403", "SetAlarmEnable:silent"):
+            with self.subTest(fault=fault):
+                server = ServerProcess(SERVER, "--users", str(USER), "--alarm-every", "0.3", "--fault", fault)
+                self.addCleanup(server.stop)
+                client = server.connect()
+                client.user = USER
+                self.addCleanup(client.close)
+                self.assertEqual(client.exchange("Login", 1, LOGIN).status, 200)
+                client.send(request("SetAlarmEnable", 2, subscription(scheme), user=USER))
+                # Past the first report's second and a few periods.
+                pushed, deadline = [], time.monotonic() + 1.8
+                while time.monotonic() < deadline:
+                    got = client.pdu(timeout=max(0.0, deadline - time.monotonic()))
+                    if got is None:
+                        break
+                    if got.operation == "ReportAlarm":
+                        pushed.append(got.operation)
+                self.assertEqual([], pushed, "a refused subscription raises no alarm")
 
     def test_without_the_demo_site_a_subscription_reports_nothing(self):
         self.login()

@@ -120,6 +120,15 @@ class VPSDKSession : public ::testing::Test {
   dsl::DRef<pdll::CPDLLMessageQueue> Queue() { return LookupHandle(handle_)->Queue(); }
   CMSClientMdl* Cms() { return dynamic_cast<CMSClientMdl*>(LookupHandle(handle_)->Entity()->GetCMSClientMdl()); }
 
+  // Watches the connection reports with the tree, logs in and loads the tree.
+  void LoginWithTheTree(const tagLoginInfo& info, StatusAndTree& seen) {
+    seen.tree = ParserOf(LookupHandle(handle_)->Entity()->GetMainTree());
+    ASSERT_EQ(0, Queue()->SetConnectStatusCallback(&OnStatusWithTree, &seen));
+    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
+    int xmlLength = 0;
+    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_LoadGroupInfo(handle_, &xmlLength, kTimeoutMs));
+  }
+
   // Moves the time past the reconnection's tick and waits until whatever
   // the tick started is over: a reconnection logged in by itself, or none.
   void PassTheReconnectionTick() {
@@ -432,12 +441,8 @@ TEST_F(VPSDKSession, AReconnectionAsksForARefusedOrLostTreeAgainAtItsNextTick) {
     SCOPED_TRACE(c.what);
     ASSERT_NO_FATAL_FAILURE(Start({"--control", "--fault", c.fault}));
     StatusAndTree seen;
-    seen.tree = ParserOf(LookupHandle(handle_)->Entity()->GetMainTree());
-    ASSERT_EQ(0, Queue()->SetConnectStatusCallback(&OnStatusWithTree, &seen));
     const tagLoginInfo info = Account();
-    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs));
-    int xmlLength = 0;
-    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_LoadGroupInfo(handle_, &xmlLength, kTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(LoginWithTheTree(info, seen));
     const size_t accepted = AcceptedLogins(*server_);
     auto trees = [&] { return server_->linesOf("cuGetOrgTree").size(); };
     auto last = [&] { return seen.snapshot().empty() ? 0 : seen.snapshot().back().first; };
@@ -706,6 +711,70 @@ TEST_F(ReconnectionWalk, TheConnectionComesBackOnlyWithItsTree) {
     const std::string failed = Walk(seed, kSteps);
     ASSERT_EQ("", failed);
     if (std::getenv("VT_RECONNECT_WALK_TRACE")) std::printf("%s\n", lastTrace_.c_str());
+  }
+}
+
+// The reload of the tree meets a second failure: refused again at the next
+// tick, or the connection drops again while the reload is in flight or owed.
+// However it goes, the connection is reported back only with the camera in
+// the tree, and it is reported back in the end.
+TEST_F(VPSDKSession, AReconnectionsTreeComesBackThroughASecondRefusalOrDrop) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> faults;
+    bool dropWhileOwed;     // drops again after the refusal, before the next tick
+    bool dropWhileLoading;  // drops again while the (silent) reload is in flight
+  };
+  const Case cases[] = {
+      {"refused twice", {"cuGetOrgTree#2:status=500", "cuGetOrgTree#3:status=500"}, false, false},
+      {"dropped while owed", {"cuGetOrgTree#2:status=500"}, true, false},
+      {"dropped while loading", {"cuGetOrgTree#2:silent"}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args{"--control"};
+    for (const std::string& f : c.faults) args.insert(args.end(), {"--fault", f});
+    ASSERT_NO_FATAL_FAILURE(Start(args));
+    StatusAndTree seen;
+    const tagLoginInfo info = Account();
+    ASSERT_NO_FATAL_FAILURE(LoginWithTheTree(info, seen));
+    auto trees = [&] { return server_->linesOf("cuGetOrgTree").size(); };
+    auto last = [&] { return seen.snapshot().empty() ? 0 : seen.snapshot().back().first; };
+    auto refusals = [&] {
+      size_t n = 0;
+      for (const std::string& line : server_->linesOf("cuGetOrgTree"))
+        n += ::cms_test::JournalField(line, "status") == "500" ? 1 : 0;
+      return n;
+    };
+
+    ASSERT_TRUE(server_->command("drop"));
+    ASSERT_TRUE(Eventually([&] { return last() == 2; }));
+    clock_.advance(CMSClientMdl::kReconnectPeriodMs);
+    ASSERT_TRUE(server_->waitFor([&] { return trees() == 2; }));
+    if (!c.dropWhileLoading) ASSERT_TRUE(server_->waitFor([&] { return refusals() == 1; }));
+    if (c.dropWhileOwed || c.dropWhileLoading) {
+      ASSERT_TRUE(server_->command("drop"));
+      ASSERT_TRUE(Eventually([&] { return Cms()->GetLoginState() != LoginState::kLoggedIn; }));
+    }
+    // Tick after tick until the connection is back: each tick asks for the
+    // tree once (after logging in again when the connection went), and is
+    // over when that request is answered.
+    for (int tick = 0; tick < 4 && last() != 1; ++tick) {
+      // The time moves once the client waits for its tick (the refusal or
+      // the drop handled): moved before, it would pass with no tick set.
+      ASSERT_TRUE(Eventually([&] { return Cms()->ReconnectTimerRunning() || last() == 1; }));
+      if (last() == 1) break;
+      const size_t before = trees();
+      clock_.advance(CMSClientMdl::kReconnectPeriodMs);
+      ASSERT_TRUE(server_->waitFor([&] { return trees() > before; })) << "tick " << tick << " asked for no tree";
+      if (::cms_test::JournalField(server_->linesOf("cuGetOrgTree").back(), "status") == "200")
+        ASSERT_TRUE(Eventually([&] { return last() == 1; })) << "the tree came, the connection was not reported";
+    }
+    ASSERT_EQ(1, last()) << "reported back in the end; org trees asked " << trees();
+    for (const auto& [status, camera] : seen.snapshot())
+      if (status == 1) EXPECT_TRUE(camera) << "reported back without the camera";
+    EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Destroy(handle_));
+    handle_ = 0;
   }
 }
 
