@@ -241,6 +241,7 @@ struct Request {
   bool connectionWent = false;   // a connection was dropped, hung up, or had no host
   bool socketReplaced = false;   // message: a sign-in or logout came after it, or was under way
   bool behindSignIn = false;     // logout: made while a sign-in waited, which may leave nothing signed in
+  bool signedOutWhenMade = false; // logout: made while the gateway had nobody signed in
   bool held = false;             // the gateway held answers at some time
   bool unsettled = false;        // hung up or no host at some time
   std::optional<std::string> outcome;
@@ -435,16 +436,15 @@ class SignInWalkTest : public testing::FacadeFixture {
         return "";
       }
       case Act::Logout: {
-        // Heard only when the facade's guard lets it through: while signed in.
-        const bool signedIn = gatewayState().signedIn > 0;
+        // Heard also while nothing is signed in (a reconnection waiting for
+        // its tick, a sign-in under way): then it ends, in its turn, with 31.
+        Request r = made(Request::Kind::Logout);
+        r.timeout = kLogoutTimeout;
+        r.signedOutWhenMade = gatewayState().signedIn == 0;
+        for (const Request& q : requests_) r.behindSignIn |= q.kind == Request::Kind::SignIn && !q.outcome;
         sdk_->kchatLogout(kLogoutTimeout);
-        if (signedIn) {
-          Request r = made(Request::Kind::Logout);
-          r.timeout = kLogoutTimeout;
-          for (const Request& q : requests_) r.behindSignIn |= q.kind == Request::Kind::SignIn && !q.outcome;
-          replacesTheSession();
-          requests_.push_back(r);
-        }
+        replacesTheSession();
+        requests_.push_back(r);
         return "";
       }
       case Act::Send: {
@@ -722,7 +722,8 @@ class SignInWalkTest : public testing::FacadeFixture {
       if (line == "logout:ok") return "";
       if (line == "timeout:-4:32") return waited >= r.timeout ? "" : untrue("its time had not passed");
       // In its turn nothing was signed in: a sign-in before it failed, or the connection went.
-      if (line == "logout:31") return r.behindSignIn || r.connectionWent ? "" : untrue("it was signed in");
+      if (line == "logout:31")
+        return r.behindSignIn || r.connectionWent || r.signedOutWhenMade ? "" : untrue("it was signed in");
       return untrue("no logout ends so");
     }
     const std::string code = line.substr(line.rfind(':') + 1);
@@ -800,6 +801,12 @@ const FixedRow kFixedRows[] = {
     {"another user's token after a logout",
      {signIn(Who::Alice, Form::Token, true, 20), logout(), signIn(Who::Bob, Form::Token, false, 20)}},
     // A refused reconnection goes back to idle and retries on the schedule.
+    // A logout while a reconnection waits for its tick ends the session:
+    // it is answered, and the tick signs nobody in again.
+    {"logout while a reconnection waits for its tick",
+     {signIn(Who::Alice, Form::Password, true, 20), drop(), logout(), clockJump(4), clockJump(15)}},
+    {"logout while a background sign-in retries",
+     {noHost(), signIn(Who::Alice, Form::Password, true, 20), logout(), comeBack(), clockJump(4), clockJump(21)}},
     {"refused reconnection",
      {signIn(Who::Alice, Form::Password, true, 20), drop(), answer(600), clockJump(4), send(), clockJump(11),
       clockJump(8), send()}},
