@@ -98,6 +98,7 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   // Resets the connection state record on the caller's thread, then hands
   // the close to the session.
   void kchatClose(double timeout);
+  // Heard once after init, also while nothing is signed in (31 in its turn).
   void kchatLogout(double timeout);
   void kchatReconnect();
   int64_t kchatGetRunningTaskInfo();
