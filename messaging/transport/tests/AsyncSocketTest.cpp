@@ -69,6 +69,26 @@ class AsyncSocketTest : public ::testing::Test {
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
   }
 
+  // A large write with no time-out, which the peer takes nothing of (or half
+  // of, then nothing), and a timed one behind it.
+  void timedWriteBehindAnUntimedOne(bool takesHalf) {
+    const size_t size = 64 << 20;
+    socket_->write(std::string(size, 'x'), 0ms, 1);
+    socket_->write("timed", 2s, 2);
+    for (size_t taken = 0; takesHalf && taken < size / 2;) {
+      const auto read = peerReads(5s);
+      ASSERT_TRUE(read && !read->empty()) << events_.text();
+      taken += read->size();
+    }
+    clock_.advance(1s);
+    EXPECT_FALSE(events_.waitFor("write timed out:2", 1, 200ms)) << events_.text();
+    clock_.advance(2s);
+    ASSERT_TRUE(events_.waitFor("write timed out:2")) << events_.text();
+    ASSERT_TRUE(events_.waitFor("closed:write timed out")) << events_.text();
+    EXPECT_EQ(events_.count("write timed out:2"), 1u) << events_.text();
+    EXPECT_EQ(events_.count("write timed out:1"), 0u) << events_.text();
+  }
+
   kit::VirtualClockScope clock_;
   SerialQueue queue_{"socket-test"};
   Events events_;
@@ -107,6 +127,18 @@ TEST_F(AsyncSocketTest, AWriteThePeerDoesNotTakeTimesOutOnceThenTheSocketCloses)
   ASSERT_TRUE(events_.waitFor("write timed out:7")) << events_.text();
   ASSERT_TRUE(events_.waitFor("closed:write timed out")) << events_.text();
   EXPECT_EQ(events_.count("write timed out:7"), 1u) << events_.text();
+}
+
+// A peer that takes nothing, or half and then nothing: a timed write queued
+// behind one with no time-out (the connection's own frames have none) times
+// out all the same once its time has passed, and the socket closes. (The
+// socket once looked only at the first write's time-out: the timed one was
+// never reported and the socket's thread polled without waiting from then on.)
+TEST_F(AsyncSocketTest, ATimedWriteBehindAnUntimedOneThePeerTakesNothingOfTimesOut) {
+  timedWriteBehindAnUntimedOne(false);
+}
+TEST_F(AsyncSocketTest, ATimedWriteBehindAnUntimedOneThePeerTakesHalfOfTimesOut) {
+  timedWriteBehindAnUntimedOne(true);
 }
 
 // A close the client makes reaches the peer at once: not at the next write or
