@@ -300,7 +300,9 @@ class SignInWalkTest : public testing::FacadeFixture {
   // One run from a fresh facade: the steps, then everything let go and the
   // clock run on until all has ended, then the facade released. Answers what
   // went wrong, with the step it went wrong at; empty when nothing did.
-  std::string run(const std::vector<Step>& steps) {
+  // With `drained` false the facade is released with the requests still
+  // waiting, which then hear nothing.
+  std::string run(const std::vector<Step>& steps, bool drained = true) {
     reset();
     std::string failure = startFacade();
     for (size_t i = 0; failure.empty() && i < steps.size(); ++i) {
@@ -309,7 +311,7 @@ class SignInWalkTest : public testing::FacadeFixture {
       if (failure.empty()) failure = settle();
       if (!failure.empty()) failure = "at step " + std::to_string(i + 1) + " " + rowText(steps[i]) + ": " + failure;
     }
-    if (failure.empty()) failure = drain();
+    if (failure.empty() && drained) failure = drain();
     if (failure.empty()) failure = release();
     return failure;
   }
@@ -815,6 +817,28 @@ const FixedRow kFixedRows[] = {
 TEST_F(SignInWalkTest, FixedRowsEndEveryRequestOnceAndTrue) {
   for (const FixedRow& row : kFixedRows) {
     const std::string failure = run(row.steps);
+    EXPECT_TRUE(failure.empty()) << row.name << ": " << report(failure, row.steps);
+  }
+}
+
+// The facade released while requests wait (a sign-in, a registration, a
+// logout, a message, a reconnection's tick, a time-out about to fall): the
+// host hears nothing more, however long the clock runs on.
+TEST_F(SignInWalkTest, ReleaseWithRequestsWaitingTellsNothingMore) {
+  const FixedRow rows[] = {
+      {"held sign-in", {hold(), signIn(Who::Alice, Form::Password, false, 20)}},
+      {"held sign-in at its tick", {hold(), signIn(Who::Alice, Form::Token, false, 10), clockJump(9)}},
+      {"background sign-in with no host", {noHost(), signIn(Who::Alice, Form::Password, true, 20)}},
+      {"registration behind a held sign-in",
+       {hold(), signIn(Who::Alice, Form::Password, false, 20), registerApp(Who::Bob)}},
+      {"reconnection waiting for its tick", {signIn(Who::Alice, Form::Password, true, 20), drop()}},
+      {"held logout and message",
+       {signIn(Who::Alice, Form::Password, false, 20), hold(), send(), logout()}},
+      {"sign-in behind a held logout",
+       {signIn(Who::Alice, Form::Password, false, 20), hold(), logout(), signIn(Who::Bob, Form::Password, false, 20)}},
+  };
+  for (const FixedRow& row : rows) {
+    const std::string failure = run(row.steps, false);
     EXPECT_TRUE(failure.empty()) << row.name << ": " << report(failure, row.steps);
   }
 }
