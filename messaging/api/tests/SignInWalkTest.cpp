@@ -46,6 +46,7 @@ enum class Act {
   SignInEmpty,   // value: which text is empty (kEmpty...)
   Register,      // who (Alice or Bob)
   Logout,
+  Close,         // the host's close (kept to the fixed rows)
   Send,
   Reconnect,     // the facade's reconnection
   Answer,        // value: the next handshake's answer (a result code, or 600)
@@ -73,6 +74,7 @@ Step signIn(Who who, Form form, bool background, int timeout) { return {Act::Sig
 Step signInEmpty(int which) { return {Act::SignInEmpty, Who::Alice, Form::Password, false, which}; }
 Step registerApp(Who who) { return {Act::Register, who}; }
 Step logout() { return {Act::Logout}; }
+Step closeSession() { return {Act::Close}; }
 Step send() { return {Act::Send}; }
 Step reconnect() { return {Act::Reconnect}; }
 Step answer(int code) { return {Act::Answer, Who::Alice, Form::Password, false, code}; }
@@ -108,6 +110,7 @@ std::string rowText(const Step& s) {
       break;
     case Act::Register: out << "registerApp(" << whoText(s.who) << ")"; break;
     case Act::Logout: out << "logout()"; break;
+    case Act::Close: out << "closeSession()"; break;
     case Act::Send: out << "send()"; break;
     case Act::Reconnect: out << "reconnect()"; break;
     case Act::Answer: out << "answer(" << s.value << ")"; break;
@@ -185,6 +188,7 @@ class WalkDelegate final : public KChatSDKDelegate {
     onDisconnect = [this](KChatSDK*, const Error&) { record("disconnect"); };
     onConnectState = [this](KChatSDK*, int64_t s) { record("state:" + std::to_string(s)); };
     onLogout = [this](KChatSDK*, const Error& e) { record("logout:" + code(e)); };
+    onClose = [this](KChatSDK*, const Error& e) { record("close:" + code(e)); };
     onTimeout = [this](KChatSDK*, int64_t tag, const Error& e) {
       record("timeout:" + std::to_string(tag) + ":" + code(e));
     };
@@ -242,6 +246,7 @@ struct Request {
   bool socketReplaced = false;   // message: a sign-in or logout came after it, or was under way
   bool behindSignIn = false;     // logout: made while a sign-in waited, which may leave nothing signed in
   bool signedOutWhenMade = false; // logout: made while the gateway had nobody signed in
+  bool close = false;             // logout: the host's close, heard as onClose
   bool held = false;             // the gateway held answers at some time
   bool unsettled = false;        // hung up or no host at some time
   std::optional<std::string> outcome;
@@ -437,14 +442,19 @@ class SignInWalkTest : public testing::FacadeFixture {
         sdk_->registerApp(s.who == Who::Bob ? kBobDevice : kAliceDevice, "client-1", "secret", walkDelegate_);
         return "";
       }
-      case Act::Logout: {
+      case Act::Logout:
+      case Act::Close: {
         // Heard also while nothing is signed in (a reconnection waiting for
         // its tick, a sign-in under way): then it ends, in its turn, with 31.
         Request r = made(Request::Kind::Logout);
         r.timeout = kLogoutTimeout;
         r.signedOutWhenMade = gatewayState().signedIn == 0;
         for (const Request& q : requests_) r.behindSignIn |= q.kind == Request::Kind::SignIn && !q.outcome;
-        sdk_->kchatLogout(kLogoutTimeout);
+        r.close = s.act == Act::Close;
+        if (r.close)
+          sdk_->kchatClose(kLogoutTimeout);
+        else
+          sdk_->kchatLogout(kLogoutTimeout);
         replacesTheSession();
         requests_.push_back(r);
         return "";
@@ -676,7 +686,7 @@ class SignInWalkTest : public testing::FacadeFixture {
   }
   std::string absorbLine(const std::string& line) {
     if (line.rfind("auth:", 0) == 0) return answerInOrder(Request::Kind::SignIn, line);
-    if (line.rfind("logout:", 0) == 0 || line.rfind("timeout:-4:", 0) == 0)
+    if (line.rfind("logout:", 0) == 0 || line.rfind("timeout:-4:", 0) == 0 || line.rfind("close:", 0) == 0)
       return answerInOrder(Request::Kind::Logout, line);
     if (line.rfind("sendMsg:", 0) != 0 && (line.rfind("timeout:", 0) != 0 || line[8] == '-')) return "";
     const int64_t tag = std::stoll(line.substr(line.find(':') + 1));
@@ -695,9 +705,12 @@ class SignInWalkTest : public testing::FacadeFixture {
       if (r.kind == Request::Kind::Send || r.outcome) continue;
       if (r.kind != kind)
         return "\"" + line + "\" came while " + describe(r) + ", made before, had heard nothing";
+      if (r.kind == Request::Kind::Logout && r.close != (line.rfind("close:", 0) == 0))
+        return "\"" + line + "\" came while " + describe(r) + ", made before, had heard nothing";
       r.outcome = line;
-      // The last request made, a logout, ended the session.
-      if (kind == Request::Kind::Logout && (line == "logout:ok" || line == "logout:31")) signedOut_ = isLastRequest(r);
+      // The last request made, a logout or close, ended the session.
+      if (kind == Request::Kind::Logout && (line == "logout:ok" || line == "logout:31" || line == "close:ok" || line == "close:31"))
+        signedOut_ = isLastRequest(r);
       return judge(r, line);
     }
     return "\"" + line + "\" answers no request: every one made has heard its outcome";
@@ -721,10 +734,10 @@ class SignInWalkTest : public testing::FacadeFixture {
       return untrue("no sign-in ends so");
     }
     if (r.kind == Request::Kind::Logout) {
-      if (line == "logout:ok") return "";
-      if (line == "timeout:-4:32") return waited >= r.timeout ? "" : untrue("its time had not passed");
+      if (line == "logout:ok" || line == "close:ok") return "";
+      if (line == "timeout:-4:32" || line == "close:32") return waited >= r.timeout ? "" : untrue("its time had not passed");
       // In its turn nothing was signed in: a sign-in before it failed, or the connection went.
-      if (line == "logout:31")
+      if (line == "logout:31" || line == "close:31")
         return r.behindSignIn || r.connectionWent || r.signedOutWhenMade ? "" : untrue("it was signed in");
       return untrue("no logout ends so");
     }
@@ -737,7 +750,7 @@ class SignInWalkTest : public testing::FacadeFixture {
 
   std::string describe(const Request& r) const {
     std::string what = r.kind == Request::Kind::SignIn   ? "the sign-in"
-                       : r.kind == Request::Kind::Logout ? "the logout"
+                       : r.kind == Request::Kind::Logout ? (r.close ? "the close" : "the logout")
                                                          : "the message " + std::to_string(r.tag);
     return what + " of step " + std::to_string(r.step + 1);
   }
@@ -807,6 +820,8 @@ const FixedRow kFixedRows[] = {
     // it is answered, and the tick signs nobody in again.
     {"logout while a reconnection waits for its tick",
      {signIn(Who::Alice, Form::Password, true, 20), drop(), logout(), clockJump(4), clockJump(15)}},
+    {"close while a reconnection waits for its tick",
+     {signIn(Who::Alice, Form::Password, true, 20), drop(), closeSession(), clockJump(4), clockJump(15)}},
     {"logout while a background sign-in retries",
      {noHost(), signIn(Who::Alice, Form::Password, true, 20), logout(), comeBack(), clockJump(4), clockJump(21)}},
     {"refused reconnection",
