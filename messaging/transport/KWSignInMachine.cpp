@@ -167,7 +167,7 @@ void KWSignInMachine::startLeave(bool logout, double timeout, KWSignInSteps& ste
   steps.push_back(KWSignInStep::make(Action::SendLeave, logout, timeout));
 }
 
-KWSignInSteps KWSignInMachine::left() {
+KWSignInSteps KWSignInMachine::left(bool) {
   if (state_ != KWSignInState::Leaving) return {};
   // Answered: what waited for the leave goes on once the socket has closed.
   leavePending_ = false;
