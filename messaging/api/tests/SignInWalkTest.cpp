@@ -1,14 +1,15 @@
 // A seeded walk through the messaging client's sign-in. Each run draws from
 // its seed a sequence of host actions (a sign-in with the right, a wrong or
 // another user's credentials, by password or by token, in the foreground or
-// the background; one with an empty text; a logout; a second registration; a
-// message; the facade's reconnection), gateway events (the next handshake answered 401, 902, 903, 901 or
-// 600; answers held; connections hung up at once or while held; the
-// connection dropped; no host listening; all back to normal) and jumps of the
-// virtual clock past the sign-in time-outs and the reconnection ticks. It runs
+// the background; one with an empty text; a logout or a close; a second
+// registration; a message; the facade's reconnection), gateway events (the
+// next handshake answered 401, 902, 903, 901 or 600; answers held; connections
+// hung up at once or while held; the connection dropped; no host listening;
+// all back to normal) and jumps of the virtual clock to just before, exactly
+// at and past the sign-in time-outs and the reconnection ticks. It runs
 // them through the real facade against the gateway stand-in on loopback and,
 // after every step, holds what the host has heard against a small model:
-// - every sign-in, registration and logout the host makes hears one outcome,
+// - every sign-in, registration, logout and close the host makes hears one outcome,
 //   in the order the host made them; every message the facade takes hears one;
 //   a sign-in with an empty text is refused at once and hears none;
 // - an outcome is true: signed in only with credentials the gateway takes, as
@@ -46,7 +47,7 @@ enum class Act {
   SignInEmpty,   // value: which text is empty (kEmpty...)
   Register,      // who (Alice or Bob)
   Logout,
-  Close,         // the host's close (kept to the fixed rows)
+  Close,         // the host's close
   Send,
   Reconnect,     // the facade's reconnection
   Answer,        // value: the next handshake's answer (a result code, or 600)
@@ -148,7 +149,7 @@ std::vector<Step> draw(uint32_t seed) {
     } else if (roll < 37) {
       steps.push_back(registerApp(pick(3) == 0 ? Who::Bob : Who::Alice));
     } else if (roll < 45) {
-      steps.push_back(logout());
+      steps.push_back(pick(4) == 0 ? closeSession() : logout());
     } else if (roll < 50) {
       steps.push_back(send());
     } else if (roll < 52) {
@@ -169,8 +170,8 @@ std::vector<Step> draw(uint32_t seed) {
     } else if (roll < 86) {
       steps.push_back(comeBack());
     } else {
-      constexpr int kJumps[] = {1, 4, 8, 11, 15, 21, 60};
-      steps.push_back(clockJump(kJumps[pick(7)]));
+      constexpr int kJumps[] = {1, 3, 4, 8, 9, 10, 11, 15, 20, 21, 60};
+      steps.push_back(clockJump(kJumps[pick(11)]));
     }
   }
   return steps;
@@ -822,6 +823,12 @@ const FixedRow kFixedRows[] = {
      {signIn(Who::Alice, Form::Password, true, 20), drop(), logout(), clockJump(4), clockJump(15)}},
     {"close while a reconnection waits for its tick",
      {signIn(Who::Alice, Form::Password, true, 20), drop(), closeSession(), clockJump(4), clockJump(15)}},
+    // A close answered only after its time-out, while the logout sent after
+    // it waits, is not the logout's answer: the sign-in behind the logout
+    // waits for the logout's own outcome.
+    {"close answered late while a logout waits",
+     {signIn(Who::Alice, Form::Password, false, 20), hold(), closeSession(), logout(), clockJump(10),
+      signIn(Who::Alice, Form::Token, true, 20), clockJump(8), comeBack()}},
     {"logout while a background sign-in retries",
      {noHost(), signIn(Who::Alice, Form::Password, true, 20), logout(), comeBack(), clockJump(4), clockJump(21)}},
     {"refused reconnection",
