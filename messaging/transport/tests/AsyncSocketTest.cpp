@@ -80,13 +80,20 @@ class AsyncSocketTest : public ::testing::Test {
       ASSERT_TRUE(read && !read->empty()) << events_.text();
       taken += read->size();
     }
-    clock_.advance(1s);
-    EXPECT_FALSE(events_.waitFor("write timed out:2", 1, 200ms)) << events_.text();
-    clock_.advance(2s);
-    ASSERT_TRUE(events_.waitFor("write timed out:2")) << events_.text();
-    ASSERT_TRUE(events_.waitFor("closed:write timed out")) << events_.text();
-    EXPECT_EQ(events_.count("write timed out:2"), 1u) << events_.text();
+    timesOutOnceAfterTwoSeconds(2);
     EXPECT_EQ(events_.count("write timed out:1"), 0u) << events_.text();
+  }
+
+  // The write tagged `tag`, made with a time-out of 2 s, has not timed out
+  // 1 s on; 2 s later it has, once, and the socket has closed.
+  void timesOutOnceAfterTwoSeconds(int64_t tag) {
+    const std::string timedOut = "write timed out:" + std::to_string(tag);
+    clock_.advance(1s);
+    EXPECT_FALSE(events_.waitFor(timedOut, 1, 200ms)) << events_.text();
+    clock_.advance(2s);
+    ASSERT_TRUE(events_.waitFor(timedOut)) << events_.text();
+    ASSERT_TRUE(events_.waitFor("closed:write timed out")) << events_.text();
+    EXPECT_EQ(events_.count(timedOut), 1u) << events_.text();
   }
 
   kit::VirtualClockScope clock_;
@@ -121,12 +128,7 @@ TEST_F(AsyncSocketTest, AWritePastItsTimeBeforeItWasTriedStillGoesOut) {
 // times out once its time has passed (not before), and the socket closes.
 TEST_F(AsyncSocketTest, AWriteThePeerDoesNotTakeTimesOutOnceThenTheSocketCloses) {
   socket_->write(std::string(64 << 20, 'x'), 2s, 7);
-  clock_.advance(1s);
-  EXPECT_FALSE(events_.waitFor("write timed out:7", 1, 200ms)) << events_.text();
-  clock_.advance(2s);
-  ASSERT_TRUE(events_.waitFor("write timed out:7")) << events_.text();
-  ASSERT_TRUE(events_.waitFor("closed:write timed out")) << events_.text();
-  EXPECT_EQ(events_.count("write timed out:7"), 1u) << events_.text();
+  timesOutOnceAfterTwoSeconds(7);
 }
 
 // A peer that takes nothing, or half and then nothing: a timed write queued
