@@ -338,13 +338,16 @@ void KChatSDK::kchatKeepAlive(double timeout) {
 void KChatSDK::kchatPreClose(double timeout) {
   if (isRunning(nullptr)) queued([&](Session& s) { s.sendPreClose(timeout); });
 }
+// A close or logout goes to the session also when nothing is signed in: it
+// ends, with 31, a reconnection waiting for its tick and a sign-in retrying in
+// the background, which once went on to sign the user in again after the host
+// had closed or logged out and heard nothing.
 void KChatSDK::kchatClose(double timeout) {
-  if (!isRunning(nullptr)) return;
   if (auto state = stateManager()) state->resetState();
   queued([&](Session& s) { s.sendClose(timeout); });
 }
 void KChatSDK::kchatLogout(double timeout) {
-  if (isRunning(nullptr)) queued([&](Session& s) { s.sendLogout(timeout); });
+  queued([&](Session& s) { s.sendLogout(timeout); });
 }
 
 void KChatSDK::kchatReconnect() {

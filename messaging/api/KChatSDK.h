@@ -96,7 +96,8 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   void kchatKeepAlive(double timeout);
   void kchatPreClose(double timeout);
   // Resets the connection state record on the caller's thread, then hands
-  // the close to the session.
+  // the close to the session. A close and a logout are heard once after init,
+  // also while nothing is signed in (31 in their turn).
   void kchatClose(double timeout);
   void kchatLogout(double timeout);
   void kchatReconnect();

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -216,8 +217,13 @@ void AsyncSocket::run() {
       closeLocked(error);
       continue;
     }
-    if (!writes_.empty() && writes_.front().deadline && now >= *writes_.front().deadline) {
-      const int64_t tag = writes_.front().tag;
+    // Any waiting write, not only the first: one behind a write with no
+    // time-out that the peer does not take is not taken either, and its
+    // deadline (which the poll's wait counts on) would pass unseen for ever.
+    const auto late = std::find_if(writes_.begin(), writes_.end(),
+                                   [&](const Pending& w) { return w.deadline && now >= *w.deadline; });
+    if (late != writes_.end()) {
+      const int64_t tag = late->tag;
       post([tag](AsyncSocketDelegate& d) { d.socketWriteDidTimeOut(tag); });
       closeLocked("write timed out");
     }

@@ -458,7 +458,7 @@ void KWHttpConnection::dispatchReply(const KWDormaPacket& p) {
     session_.doPreClose();
   } else if (id == CallbackId::Close || id == CallbackId::Logout) {
     id == CallbackId::Close ? session_.doClose() : session_.doLogout();
-    run(machine_.left());
+    run(machine_.left(id == CallbackId::Logout));
     asyncSocket_->disconnect();
   } else if (id == CallbackId::FolderCreate) {
     if (auto r = wire::parse<wire::FolderCreateResp>(content); !content.empty() && r.ok())

@@ -167,8 +167,12 @@ void KWSignInMachine::startLeave(bool logout, double timeout, KWSignInSteps& ste
   steps.push_back(KWSignInStep::make(Action::SendLeave, logout, timeout));
 }
 
-KWSignInSteps KWSignInMachine::left() {
-  if (state_ != KWSignInState::Leaving) return {};
+KWSignInSteps KWSignInMachine::left(bool logout) {
+  // A close answered after its time-out, while the logout sent after it waits
+  // (or the other way round), is not that leave's answer: the requests behind
+  // the leave under way wait for its own outcome, else they would be answered
+  // before it.
+  if (state_ != KWSignInState::Leaving || logout != leavingByLogout_) return {};
   // Answered: what waited for the leave goes on once the socket has closed.
   leavePending_ = false;
   return {act(Action::Left)};

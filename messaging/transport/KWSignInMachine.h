@@ -130,8 +130,10 @@ class KWSignInMachine {
   // A logout (or a close): it goes out on the signed-in socket in its turn,
   // or joins the same one under way when nothing waits behind that.
   KWSignInSteps leave(bool logout, double timeout);
-  // Its answer came: the connection closes the socket next.
-  KWSignInSteps left();
+  // The answer of a logout (`logout`; else a close) came: the connection
+  // closes the socket next. It ends the leave under way only when it is that
+  // leave's: a close answered after its time-out is not the logout sent after it.
+  KWSignInSteps left(bool logout);
   // Its time-out came first: a socket still up is still signed in.
   KWSignInSteps leaveTimedOut();
   // The facade's reconnection: the connection is wanted again, at once.

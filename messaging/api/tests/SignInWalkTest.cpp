@@ -1,14 +1,15 @@
 // A seeded walk through the messaging client's sign-in. Each run draws from
 // its seed a sequence of host actions (a sign-in with the right, a wrong or
 // another user's credentials, by password or by token, in the foreground or
-// the background; one with an empty text; a logout; a second registration; a
-// message; the facade's reconnection), gateway events (the next handshake answered 401, 902, 903, 901 or
-// 600; answers held; connections hung up at once or while held; the
-// connection dropped; no host listening; all back to normal) and jumps of the
-// virtual clock past the sign-in time-outs and the reconnection ticks. It runs
+// the background; one with an empty text; a logout or a close; a second
+// registration; a message; the facade's reconnection), gateway events (the
+// next handshake answered 401, 902, 903, 901 or 600; answers held; connections
+// hung up at once or while held; the connection dropped; no host listening;
+// all back to normal) and jumps of the virtual clock to just before, exactly
+// at and past the sign-in time-outs and the reconnection ticks. It runs
 // them through the real facade against the gateway stand-in on loopback and,
 // after every step, holds what the host has heard against a small model:
-// - every sign-in, registration and logout the host makes hears one outcome,
+// - every sign-in, registration, logout and close the host makes hears one outcome,
 //   in the order the host made them; every message the facade takes hears one;
 //   a sign-in with an empty text is refused at once and hears none;
 // - an outcome is true: signed in only with credentials the gateway takes, as
@@ -46,6 +47,7 @@ enum class Act {
   SignInEmpty,   // value: which text is empty (kEmpty...)
   Register,      // who (Alice or Bob)
   Logout,
+  Close,         // the host's close
   Send,
   Reconnect,     // the facade's reconnection
   Answer,        // value: the next handshake's answer (a result code, or 600)
@@ -73,6 +75,7 @@ Step signIn(Who who, Form form, bool background, int timeout) { return {Act::Sig
 Step signInEmpty(int which) { return {Act::SignInEmpty, Who::Alice, Form::Password, false, which}; }
 Step registerApp(Who who) { return {Act::Register, who}; }
 Step logout() { return {Act::Logout}; }
+Step closeSession() { return {Act::Close}; }
 Step send() { return {Act::Send}; }
 Step reconnect() { return {Act::Reconnect}; }
 Step answer(int code) { return {Act::Answer, Who::Alice, Form::Password, false, code}; }
@@ -108,6 +111,7 @@ std::string rowText(const Step& s) {
       break;
     case Act::Register: out << "registerApp(" << whoText(s.who) << ")"; break;
     case Act::Logout: out << "logout()"; break;
+    case Act::Close: out << "closeSession()"; break;
     case Act::Send: out << "send()"; break;
     case Act::Reconnect: out << "reconnect()"; break;
     case Act::Answer: out << "answer(" << s.value << ")"; break;
@@ -145,7 +149,7 @@ std::vector<Step> draw(uint32_t seed) {
     } else if (roll < 37) {
       steps.push_back(registerApp(pick(3) == 0 ? Who::Bob : Who::Alice));
     } else if (roll < 45) {
-      steps.push_back(logout());
+      steps.push_back(pick(4) == 0 ? closeSession() : logout());
     } else if (roll < 50) {
       steps.push_back(send());
     } else if (roll < 52) {
@@ -166,8 +170,8 @@ std::vector<Step> draw(uint32_t seed) {
     } else if (roll < 86) {
       steps.push_back(comeBack());
     } else {
-      constexpr int kJumps[] = {1, 4, 8, 11, 15, 21, 60};
-      steps.push_back(clockJump(kJumps[pick(7)]));
+      constexpr int kJumps[] = {1, 3, 4, 8, 9, 10, 11, 15, 20, 21, 60};
+      steps.push_back(clockJump(kJumps[pick(11)]));
     }
   }
   return steps;
@@ -185,6 +189,7 @@ class WalkDelegate final : public KChatSDKDelegate {
     onDisconnect = [this](KChatSDK*, const Error&) { record("disconnect"); };
     onConnectState = [this](KChatSDK*, int64_t s) { record("state:" + std::to_string(s)); };
     onLogout = [this](KChatSDK*, const Error& e) { record("logout:" + code(e)); };
+    onClose = [this](KChatSDK*, const Error& e) { record("close:" + code(e)); };
     onTimeout = [this](KChatSDK*, int64_t tag, const Error& e) {
       record("timeout:" + std::to_string(tag) + ":" + code(e));
     };
@@ -241,6 +246,8 @@ struct Request {
   bool connectionWent = false;   // a connection was dropped, hung up, or had no host
   bool socketReplaced = false;   // message: a sign-in or logout came after it, or was under way
   bool behindSignIn = false;     // logout: made while a sign-in waited, which may leave nothing signed in
+  bool signedOutWhenMade = false; // logout: made while the gateway had nobody signed in
+  bool close = false;             // logout: the host's close, heard as onClose
   bool held = false;             // the gateway held answers at some time
   bool unsettled = false;        // hung up or no host at some time
   std::optional<std::string> outcome;
@@ -299,7 +306,9 @@ class SignInWalkTest : public testing::FacadeFixture {
   // One run from a fresh facade: the steps, then everything let go and the
   // clock run on until all has ended, then the facade released. Answers what
   // went wrong, with the step it went wrong at; empty when nothing did.
-  std::string run(const std::vector<Step>& steps) {
+  // With `drained` false the facade is released with the requests still
+  // waiting, which then hear nothing.
+  std::string run(const std::vector<Step>& steps, bool drained = true) {
     reset();
     std::string failure = startFacade();
     for (size_t i = 0; failure.empty() && i < steps.size(); ++i) {
@@ -308,7 +317,7 @@ class SignInWalkTest : public testing::FacadeFixture {
       if (failure.empty()) failure = settle();
       if (!failure.empty()) failure = "at step " + std::to_string(i + 1) + " " + rowText(steps[i]) + ": " + failure;
     }
-    if (failure.empty()) failure = drain();
+    if (failure.empty() && drained) failure = drain();
     if (failure.empty()) failure = release();
     return failure;
   }
@@ -434,17 +443,21 @@ class SignInWalkTest : public testing::FacadeFixture {
         sdk_->registerApp(s.who == Who::Bob ? kBobDevice : kAliceDevice, "client-1", "secret", walkDelegate_);
         return "";
       }
-      case Act::Logout: {
-        // Heard only when the facade's guard lets it through: while signed in.
-        const bool signedIn = gatewayState().signedIn > 0;
-        sdk_->kchatLogout(kLogoutTimeout);
-        if (signedIn) {
-          Request r = made(Request::Kind::Logout);
-          r.timeout = kLogoutTimeout;
-          for (const Request& q : requests_) r.behindSignIn |= q.kind == Request::Kind::SignIn && !q.outcome;
-          replacesTheSession();
-          requests_.push_back(r);
-        }
+      case Act::Logout:
+      case Act::Close: {
+        // Heard also while nothing is signed in (a reconnection waiting for
+        // its tick, a sign-in under way): then it ends, in its turn, with 31.
+        Request r = made(Request::Kind::Logout);
+        r.timeout = kLogoutTimeout;
+        r.signedOutWhenMade = gatewayState().signedIn == 0;
+        for (const Request& q : requests_) r.behindSignIn |= q.kind == Request::Kind::SignIn && !q.outcome;
+        r.close = s.act == Act::Close;
+        if (r.close)
+          sdk_->kchatClose(kLogoutTimeout);
+        else
+          sdk_->kchatLogout(kLogoutTimeout);
+        replacesTheSession();
+        requests_.push_back(r);
         return "";
       }
       case Act::Send: {
@@ -674,7 +687,7 @@ class SignInWalkTest : public testing::FacadeFixture {
   }
   std::string absorbLine(const std::string& line) {
     if (line.rfind("auth:", 0) == 0) return answerInOrder(Request::Kind::SignIn, line);
-    if (line.rfind("logout:", 0) == 0 || line.rfind("timeout:-4:", 0) == 0)
+    if (line.rfind("logout:", 0) == 0 || line.rfind("timeout:-4:", 0) == 0 || line.rfind("close:", 0) == 0)
       return answerInOrder(Request::Kind::Logout, line);
     if (line.rfind("sendMsg:", 0) != 0 && (line.rfind("timeout:", 0) != 0 || line[8] == '-')) return "";
     const int64_t tag = std::stoll(line.substr(line.find(':') + 1));
@@ -693,9 +706,12 @@ class SignInWalkTest : public testing::FacadeFixture {
       if (r.kind == Request::Kind::Send || r.outcome) continue;
       if (r.kind != kind)
         return "\"" + line + "\" came while " + describe(r) + ", made before, had heard nothing";
+      if (r.kind == Request::Kind::Logout && r.close != (line.rfind("close:", 0) == 0))
+        return "\"" + line + "\" came while " + describe(r) + ", made before, had heard nothing";
       r.outcome = line;
-      // The last request made, a logout, ended the session.
-      if (kind == Request::Kind::Logout && (line == "logout:ok" || line == "logout:31")) signedOut_ = isLastRequest(r);
+      // The last request made, a logout or close, ended the session.
+      if (kind == Request::Kind::Logout && (line == "logout:ok" || line == "logout:31" || line == "close:ok" || line == "close:31"))
+        signedOut_ = isLastRequest(r);
       return judge(r, line);
     }
     return "\"" + line + "\" answers no request: every one made has heard its outcome";
@@ -719,10 +735,11 @@ class SignInWalkTest : public testing::FacadeFixture {
       return untrue("no sign-in ends so");
     }
     if (r.kind == Request::Kind::Logout) {
-      if (line == "logout:ok") return "";
-      if (line == "timeout:-4:32") return waited >= r.timeout ? "" : untrue("its time had not passed");
+      if (line == "logout:ok" || line == "close:ok") return "";
+      if (line == "timeout:-4:32" || line == "close:32") return waited >= r.timeout ? "" : untrue("its time had not passed");
       // In its turn nothing was signed in: a sign-in before it failed, or the connection went.
-      if (line == "logout:31") return r.behindSignIn || r.connectionWent ? "" : untrue("it was signed in");
+      if (line == "logout:31" || line == "close:31")
+        return r.behindSignIn || r.connectionWent || r.signedOutWhenMade ? "" : untrue("it was signed in");
       return untrue("no logout ends so");
     }
     const std::string code = line.substr(line.rfind(':') + 1);
@@ -734,7 +751,7 @@ class SignInWalkTest : public testing::FacadeFixture {
 
   std::string describe(const Request& r) const {
     std::string what = r.kind == Request::Kind::SignIn   ? "the sign-in"
-                       : r.kind == Request::Kind::Logout ? "the logout"
+                       : r.kind == Request::Kind::Logout ? (r.close ? "the close" : "the logout")
                                                          : "the message " + std::to_string(r.tag);
     return what + " of step " + std::to_string(r.step + 1);
   }
@@ -800,6 +817,20 @@ const FixedRow kFixedRows[] = {
     {"another user's token after a logout",
      {signIn(Who::Alice, Form::Token, true, 20), logout(), signIn(Who::Bob, Form::Token, false, 20)}},
     // A refused reconnection goes back to idle and retries on the schedule.
+    // A logout while a reconnection waits for its tick ends the session:
+    // it is answered, and the tick signs nobody in again.
+    {"logout while a reconnection waits for its tick",
+     {signIn(Who::Alice, Form::Password, true, 20), drop(), logout(), clockJump(4), clockJump(15)}},
+    {"close while a reconnection waits for its tick",
+     {signIn(Who::Alice, Form::Password, true, 20), drop(), closeSession(), clockJump(4), clockJump(15)}},
+    // A close answered only after its time-out, while the logout sent after
+    // it waits, is not the logout's answer: the sign-in behind the logout
+    // waits for the logout's own outcome.
+    {"close answered late while a logout waits",
+     {signIn(Who::Alice, Form::Password, false, 20), hold(), closeSession(), logout(), clockJump(10),
+      signIn(Who::Alice, Form::Token, true, 20), clockJump(8), comeBack()}},
+    {"logout while a background sign-in retries",
+     {noHost(), signIn(Who::Alice, Form::Password, true, 20), logout(), comeBack(), clockJump(4), clockJump(21)}},
     {"refused reconnection",
      {signIn(Who::Alice, Form::Password, true, 20), drop(), answer(600), clockJump(4), send(), clockJump(11),
       clockJump(8), send()}},
@@ -808,6 +839,28 @@ const FixedRow kFixedRows[] = {
 TEST_F(SignInWalkTest, FixedRowsEndEveryRequestOnceAndTrue) {
   for (const FixedRow& row : kFixedRows) {
     const std::string failure = run(row.steps);
+    EXPECT_TRUE(failure.empty()) << row.name << ": " << report(failure, row.steps);
+  }
+}
+
+// The facade released while requests wait (a sign-in, a registration, a
+// logout, a message, a reconnection's tick, a time-out about to fall): the
+// host hears nothing more, however long the clock runs on.
+TEST_F(SignInWalkTest, ReleaseWithRequestsWaitingTellsNothingMore) {
+  const FixedRow rows[] = {
+      {"held sign-in", {hold(), signIn(Who::Alice, Form::Password, false, 20)}},
+      {"held sign-in at its tick", {hold(), signIn(Who::Alice, Form::Token, false, 10), clockJump(9)}},
+      {"background sign-in with no host", {noHost(), signIn(Who::Alice, Form::Password, true, 20)}},
+      {"registration behind a held sign-in",
+       {hold(), signIn(Who::Alice, Form::Password, false, 20), registerApp(Who::Bob)}},
+      {"reconnection waiting for its tick", {signIn(Who::Alice, Form::Password, true, 20), drop()}},
+      {"held logout and message",
+       {signIn(Who::Alice, Form::Password, false, 20), hold(), send(), logout()}},
+      {"sign-in behind a held logout",
+       {signIn(Who::Alice, Form::Password, false, 20), hold(), logout(), signIn(Who::Bob, Form::Password, false, 20)}},
+  };
+  for (const FixedRow& row : rows) {
+    const std::string failure = run(row.steps, false);
     EXPECT_TRUE(failure.empty()) << row.name << ": " << report(failure, row.steps);
   }
 }

@@ -69,6 +69,33 @@ class AsyncSocketTest : public ::testing::Test {
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
   }
 
+  // A large write with no time-out, which the peer takes nothing of (or half
+  // of, then nothing), and a timed one behind it.
+  void timedWriteBehindAnUntimedOne(bool takesHalf) {
+    const size_t size = 64 << 20;
+    socket_->write(std::string(size, 'x'), 0ms, 1);
+    socket_->write("timed", 2s, 2);
+    for (size_t taken = 0; takesHalf && taken < size / 2;) {
+      const auto read = peerReads(5s);
+      ASSERT_TRUE(read && !read->empty()) << events_.text();
+      taken += read->size();
+    }
+    timesOutOnceAfterTwoSeconds(2);
+    EXPECT_EQ(events_.count("write timed out:1"), 0u) << events_.text();
+  }
+
+  // The write tagged `tag`, made with a time-out of 2 s, has not timed out
+  // 1 s on; 2 s later it has, once, and the socket has closed.
+  void timesOutOnceAfterTwoSeconds(int64_t tag) {
+    const std::string timedOut = "write timed out:" + std::to_string(tag);
+    clock_.advance(1s);
+    EXPECT_FALSE(events_.waitFor(timedOut, 1, 200ms)) << events_.text();
+    clock_.advance(2s);
+    ASSERT_TRUE(events_.waitFor(timedOut)) << events_.text();
+    ASSERT_TRUE(events_.waitFor("closed:write timed out")) << events_.text();
+    EXPECT_EQ(events_.count(timedOut), 1u) << events_.text();
+  }
+
   kit::VirtualClockScope clock_;
   SerialQueue queue_{"socket-test"};
   Events events_;
@@ -101,12 +128,19 @@ TEST_F(AsyncSocketTest, AWritePastItsTimeBeforeItWasTriedStillGoesOut) {
 // times out once its time has passed (not before), and the socket closes.
 TEST_F(AsyncSocketTest, AWriteThePeerDoesNotTakeTimesOutOnceThenTheSocketCloses) {
   socket_->write(std::string(64 << 20, 'x'), 2s, 7);
-  clock_.advance(1s);
-  EXPECT_FALSE(events_.waitFor("write timed out:7", 1, 200ms)) << events_.text();
-  clock_.advance(2s);
-  ASSERT_TRUE(events_.waitFor("write timed out:7")) << events_.text();
-  ASSERT_TRUE(events_.waitFor("closed:write timed out")) << events_.text();
-  EXPECT_EQ(events_.count("write timed out:7"), 1u) << events_.text();
+  timesOutOnceAfterTwoSeconds(7);
+}
+
+// A peer that takes nothing, or half and then nothing: a timed write queued
+// behind one with no time-out (the connection's own frames have none) times
+// out all the same once its time has passed, and the socket closes. (The
+// socket once looked only at the first write's time-out: the timed one was
+// never reported and the socket's thread polled without waiting from then on.)
+TEST_F(AsyncSocketTest, ATimedWriteBehindAnUntimedOneThePeerTakesNothingOfTimesOut) {
+  timedWriteBehindAnUntimedOne(false);
+}
+TEST_F(AsyncSocketTest, ATimedWriteBehindAnUntimedOneThePeerTakesHalfOfTimesOut) {
+  timedWriteBehindAnUntimedOne(true);
 }
 
 // A close the client makes reaches the peer at once: not at the next write or

@@ -48,7 +48,9 @@ Event handshakeAgain() { return {"handshakeAgain", [](KWSignInMachine& m) { retu
 Event leave(bool logout = true) {
   return {logout ? "logout" : "close", [=](KWSignInMachine& m) { return m.leave(logout, 10); }};
 }
-Event left() { return {"left", [](KWSignInMachine& m) { return m.left(); }}; }
+Event left(bool logout = true) {
+  return {logout ? "logout answered" : "close answered", [=](KWSignInMachine& m) { return m.left(logout); }};
+}
 Event leaveTimedOut() { return {"leaveTimedOut", [](KWSignInMachine& m) { return m.leaveTimedOut(); }}; }
 Event reconnectionDue() { return {"reconnectionDue", [](KWSignInMachine& m) { return m.reconnectionDue(); }}; }
 Event reconnect() { return {"reconnect", [](KWSignInMachine& m) { return m.reconnect(); }}; }
@@ -195,6 +197,12 @@ std::vector<Row> rows() {
       {"the logout timed out on a socket still signed in: answered at once",
        then(kSignedIn, {leave(), signIn(kAlice, false)}), leaveTimedOut(), State::SignedIn,
        {retry(false), answer()}},
+      {"a close answered after its time-out does not end the logout sent after it",
+       then(kSignedIn, {leave(false), leave(true), leaveTimedOut(), signIn(kAlice, false)}), left(false),
+       State::Leaving, {}},
+      {"its socket closes: the sign-in still waits for the logout's outcome",
+       then(kSignedIn, {leave(false), leave(true), leaveTimedOut(), signIn(kAlice, false), left(false)}), closed(),
+       State::Idle, {lost(kPeerClosed, true)}},
       {"a logout goes out and forgets the gateway's credential", kSignedIn, leave(true), State::Leaving,
        {cancelReconnect(), forgetGatewayCredential(), sendLeave(true)}},
       {"a close goes out and keeps it", kSignedIn, leave(false), State::Leaving,
