@@ -339,6 +339,9 @@ class Sweep : public Stage {
     ASSERT_NO_FATAL_FAILURE(
         StartCms({"--media-url", MediaUrl("/talk/1"), "--media-token", std::to_string(kMediaToken)}));
     ASSERT_TRUE(cms_->layTree(kTree));
+    // A playback address on this mount carries where its recording starts
+    // ("begin=": the range's begin, or the file's), which the client plays
+    // as it was handed out.
     ASSERT_TRUE(cms_->command("playback " + MediaUrl("/playback/1")));
     ASSERT_TRUE(cms_->command("broadcast " + BroadcastDevices()));
     ASSERT_TRUE(cms_->command(std::string("points 1000001$1 ") + kHallPoints));
@@ -891,25 +894,25 @@ std::vector<Row> PlaybackRows() {
          s.playbackSession = s.playback->StartPlaybackByTimeRequest(&r);
          return s.playbackSession;
        },
-       0, nullptr, {{"path", "/playback/1?token=***"}, {"range", "0"}, {"speed", "1.000"}},
+       0, nullptr, {{"path", "/playback/1?begin=1797206400&token=***"}, {"range", "0"}, {"speed", "1.000"}},
        Keeping<StartPbByTimeExMsg>(KeptPlaybackAnswer<StartPbByTimeExMsg>), PeerPlaybackAnswer, "cuStartTimePlayback",
        {{"cameraid", "1000001$1"}, {"source", "1"}, {"begintime", "1797206400"}, {"endtime", "1797206460"}}, true},
       {"playback", "PausePlayback", Peer::Media, "PAUSE",
        [](Sweep& s) { return s.playback->PausePlayback(s.playbackSession, 1); }, 0, nullptr,
-       {{"path", "/playback/1?token=***"}}},
+       {{"path", "/playback/1?begin=1797206400&token=***"}}},
       {"playback", "ResumePlayback", Peer::Media, "PLAY",
        [](Sweep& s) { return s.playback->ResumePlayback(s.playbackSession, 1.0f, 1); }, 0, nullptr,
-       {{"path", "/playback/1?token=***"}, {"speed", "1.000"}}},
+       {{"path", "/playback/1?begin=1797206400&token=***"}, {"speed", "1.000"}}},
       {"playback", "SeekPlayback", Peer::Media, "PLAY",
        [](Sweep& s) { return s.playback->SeekPlayback(s.playbackSession, kBegin + 10, kBegin + 60); }, 0, nullptr,
-       {{"path", "/playback/1?token=***"}, {"range", "clock=20261214T000010Z-20261214T000100Z"}}},
+       {{"path", "/playback/1?begin=1797206400&token=***"}, {"range", "clock=20261214T000010Z-20261214T000100Z"}}},
       {"playback", "SetSpeedPlayback", Peer::Media, "PLAY",
        [](Sweep& s) { return s.playback->SetSpeedPlayback(s.playbackSession, 2.0f, 1); }, 0, nullptr,
-       {{"path", "/playback/1?token=***"}, {"speed", "2.000"}}},
+       {{"path", "/playback/1?begin=1797206400&token=***"}, {"speed", "2.000"}}},
       // The media peer answers the range it was started with; its journal
       // holds requests only.
       {"playback", "OptionPlayback", Peer::Media, "OPTIONS",
-       [](Sweep& s) { return s.playback->OptionPlayback(s.playbackSession); }, 0, nullptr, {{"path", "/playback/1"}},
+       [](Sweep& s) { return s.playback->OptionPlayback(s.playbackSession); }, 0, nullptr, {{"path", "/playback/1?begin=1797206400"}},
        Keeping<OptionPlaybackMsg>([](OptionPlaybackMsg& b) { return std::string(b.m_range); }),
        [](const std::string&) { return std::string(kPlaybackRange); }},
       {"playback", "StopPlayback", Peer::Cms, "cuStopPlayBack",
@@ -931,7 +934,7 @@ std::vector<Row> PlaybackRows() {
          r.transMode = 1;
          return s.playback->StartPlaybackByFileRequest(&r);
        },
-       0, nullptr, {{"path", "/playback/1?token=***"}, {"range", "clock=20261214T000000Z-20261214T000100Z"}},
+       0, nullptr, {{"path", "/playback/1?begin=1797206460&token=***"}, {"range", "clock=20261214T000000Z-20261214T000100Z"}},
        Keeping<StartPbByFileExMsg>(KeptPlaybackAnswer<StartPbByFileExMsg>), PeerPlaybackAnswer, "cuStartPlayBack",
        {{"cameraid", "1000001$1"}, {"filename", "rec0001.vsav"}}, true},
       {"playback", "StartPlaybackByFileEx", Peer::Media, "SETUP",
@@ -946,7 +949,7 @@ std::vector<Row> PlaybackRows() {
          return s.playback->StartPlaybackByFileEx(kHall, &file);
        },
        0, nullptr,
-       {{"path", "/playback/1?token=***"},
+       {{"path", "/playback/1?begin=1797206460&token=***"},
         {"transport", "RTP/AVP/UDP;unicast;destination=127.0.0.1;client_port=5004-5005;playmode=playback"}},
        Keeping<StartPbByFileExMsgEx>(KeptPlaybackAnswer<StartPbByFileExMsgEx>), PeerPlaybackAnswer, "cuStartPlayBack",
        {{"cameraid", "1000001$1"}, {"filename", "rec0001.vsav"}}, true},
@@ -957,7 +960,7 @@ std::vector<Row> PlaybackRows() {
                                                   0, 1, 1.0f, "");
        },
        0, nullptr,
-       {{"path", "/playback/1?token=***&trackID=701"},
+       {{"path", "/playback/1?begin=1797206400&token=***&trackID=701"},
         {"transport", "RTP/AVP/UDP;unicast;destination=127.0.0.1;client_port=5006-5007;playmode=playback"}},
        Keeping<StartPbByTimeExMsgEx>(KeptPlaybackAnswer<StartPbByTimeExMsgEx>), PeerPlaybackAnswer,
        "cuStartTimePlayback", {{"begintime", "1797206400"}, {"endtime", "1797206460"}}, true},
