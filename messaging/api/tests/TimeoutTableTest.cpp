@@ -484,6 +484,9 @@ TEST_F(TimeoutTableTest, AReconnectionWhoseHandshakeIsHeldEndsAndTriesAgain) {
     clock_->advance(1s);
     ASSERT_TRUE(until([&] { return delegate_->count("disconnect") == lost + 1; })) << row << "\n" << dump();
     ASSERT_TRUE(until([&] { return sdk_->stateManager()->state() == transport::KWStateDisconnected; })) << row;
+    // The state and the loss are told before the next attempt's timer is
+    // set on the connection's queue: time moves only once it is set.
+    settle();
     // The next attempt on the schedule, and that attempt is timed too.
     clock_->advance(start.next - 1s);
     settle();
@@ -492,6 +495,7 @@ TEST_F(TimeoutTableTest, AReconnectionWhoseHandshakeIsHeldEndsAndTriesAgain) {
     ASSERT_TRUE(until([&] { return heldHandshakes() == held + 2; })) << row << "\n" << dump();
     clock_->advance(timeout);
     ASSERT_TRUE(until([&] { return delegate_->count("disconnect") == lost + 2; })) << row << "\n" << dump();
+    settle();
     clock_->advance(start.then);
     ASSERT_TRUE(until([&] { return heldHandshakes() == held + 3; })) << row << "\n" << dump();
     gateway_->control(R"({"command": "stall", "on": false})");
