@@ -65,8 +65,10 @@ class DatePicker::Columns : public PickerViewDataSource, public PickerViewDelega
     if (owner_->minimumDate) first = std::max(first, Dates::startOfDay(*owner_->minimumDate, zone));
     if (owner_->maximumDate) last = std::min(last, Dates::startOfDay(*owner_->maximumDate, zone));
     firstDay_ = first;
-    dayCount_ = std::max(1L, static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(last - first).count() /
-                                              kSecondsPerDay) + 1);
+    // Rounded as a day's row is: across a change of the zone's offset the
+    // days between are an hour more or less than whole.
+    const long between = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(last - first).count());
+    dayCount_ = std::max(1L, (between + kSecondsPerDay / 2) / kSecondsPerDay + 1);
     return true;
   }
 

@@ -1,5 +1,10 @@
 // The web view stand-in, pickers, switches, sliders, page controls, spinners
 // and layouts built for interface files.
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
 #include "kit/foundation/Dates.h"
 #include "kit/ui/ActivityIndicatorView.h"
 #include "kit/ui/DatePicker.h"
@@ -346,6 +351,44 @@ TEST_F(Widgets, DatePickerWheelsReadBackEveryDateTheyShow) {
       }
     }
   }
+  TimeZone::setDevice(std::nullopt);
+}
+
+// In a zone whose clocks move (New York's spring forward, 2027-03-14), the
+// day wheel between the limits still holds every day, the last one too, and
+// each day turned to reads back as itself.
+TEST_F(Widgets, DatePickerDayWheelHoldsEveryDayAcrossAClockChange) {
+  using namespace std::chrono;
+  const char* was = std::getenv("TZ");
+  const std::optional<std::string> saved = was ? std::optional<std::string>(was) : std::nullopt;
+  ::setenv("TZ", "America/New_York", 1);
+  ::tzset();
+  TimeZone::setDevice(std::nullopt);
+  const auto local = [](int day, int hour) {
+    return Dates::fromComponents(DateComponents{2027, 3, day, hour, 0, 0, 0}, TimeZone::device()).value();
+  };
+  // Made years before (past the wheel's reach), so that its first date in
+  // the limits lays the day wheel out anew within them.
+  clock.clock().setWallNow(local(12, 12) - hours(24 * 365 * 15));
+  auto picker = make<DatePicker>(Rect(0, 0, 280, 176));
+  window->addSubview(picker);
+  window->layoutIfNeeded();
+  picker->setDatePickerMode(DatePickerMode::DateAndTime);
+  picker->minimumDate = local(10, 12);
+  picker->maximumDate = local(20, 12);
+  auto& wheels = *picker->pickerView();
+  for (int day = 10; day <= 20; ++day) {
+    picker->setDate(local(day, 9));
+    EXPECT_EQ(wheels.numberOfRowsInComponent(0), 11);
+    wheels.userSelectRow(wheels.selectedRowInComponent(0), 0);
+    EXPECT_EQ(Dates::components(picker->date(), TimeZone::device()).day, day)
+        << formatDate(picker->date(), "yyyy-MM-dd HH:mm", TimeZone::device()).valueOr("?");
+  }
+  if (saved)
+    ::setenv("TZ", saved->c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
   TimeZone::setDevice(std::nullopt);
 }
 
