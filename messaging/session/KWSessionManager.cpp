@@ -103,9 +103,11 @@ void KWSessionManager::cleanup() {
 void KWSessionManager::setIsReachability(bool reachable) {
   onQueue([this, reachable] {
     if (!reachable) {
+      // No reconnect until it returns. A signed-in connection tells its own
+      // loss (the state and onDisconnect); otherwise the state is said here.
+      if (client_ && client_->networkChanged(false)) return;
       isConnected_ = false;
-      changeState(transport::KWStateDisconnected);  // no reconnect until it returns
-      if (client_) client_->networkChanged(false);
+      changeState(transport::KWStateDisconnected);
       return;
     }
     // Back at once, when the host wants the connection: never after a logout

@@ -188,16 +188,10 @@ void KWHttpConnection::carryOut(const KWSignInStep& step) {
       makeSocket();
       break;
     case KWSignInAction::Idle:
-      HostsManager::sharedInstance()->reset();
-      heartBeatTimer_.stop();
-      session_.setIsConnected(false);
-      session_.changeState(KWStateDisconnected);
+      disconnected();
       break;
     case KWSignInAction::Lost: {
-      HostsManager::sharedInstance()->reset();
-      heartBeatTimer_.stop();
-      session_.changeState(KWStateDisconnected);
-      session_.setIsConnected(false);
+      disconnected();
       const KChatError error = step.error.value_or(KChatError{kSocketErrorDomain, 0, "", ""});
       step.flag ? session_.doDisconnection(error) : session_.reportLoss(error);
       break;
@@ -285,7 +279,7 @@ void KWHttpConnection::reconnectionDue() { run(machine_.reconnectionDue()); }
 bool KWHttpConnection::networkChanged(bool reachable) {
   const KWSignInSteps steps = reachable ? machine_.networkReturned() : machine_.networkLost();
   run(steps);
-  return reachable && !steps.empty();
+  return !steps.empty();
 }
 
 void KWHttpConnection::hostLeave(bool logout, double timeout) { run(machine_.leave(logout, timeout)); }
@@ -362,6 +356,15 @@ void KWHttpConnection::sendHandshake(KWHandshakeCredential credential) {
     }
   }
   writeOwn(wire::KWHandShakeMessage(authorization, refresh, handshakeHeaders()).messageData(), KWWriteTagPacket);
+}
+
+// No socket carries the session now: heartbeats stop, the host list starts
+// over and the session is told it is disconnected.
+void KWHttpConnection::disconnected() {
+  HostsManager::sharedInstance()->reset();
+  heartBeatTimer_.stop();
+  session_.setIsConnected(false);
+  session_.changeState(KWStateDisconnected);
 }
 
 void KWHttpConnection::signedIn() {

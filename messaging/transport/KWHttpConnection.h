@@ -89,7 +89,8 @@ class KWHttpConnection final : public AsyncSocketDelegate {
   // The session's reports (connection queue only).
   // Its scheduled reconnection came due.
   void reconnectionDue();
-  // The network went, or came back; answers whether a reconnection starts.
+  // The network went, or came back; answers whether the connection acted on
+  // it: a signed-in session lost (and told), or a reconnection started.
   bool networkChanged(bool reachable);
   // The host's logout (`logout`; else close), sent in its turn; its time-out
   // came with no answer.
@@ -132,6 +133,7 @@ class KWHttpConnection final : public AsyncSocketDelegate {
   void stopTimer();
   void sendHandshake(KWHandshakeCredential credential);
   void signedIn();
+  void disconnected();
   void writeOwn(const std::string& frame, int64_t tag);
   // Every frame goes out here, counted as chat traffic.
   void writeFrame(std::string frame, std::chrono::milliseconds timeout, int64_t tag);

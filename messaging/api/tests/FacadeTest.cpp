@@ -248,9 +248,12 @@ TEST_F(FacadeTest, WithoutAHostsMonitorTheFacadeWatchesTheNetworkItself) {
   ASSERT_TRUE(accepted.ok() && accepted.value()["serving"]["primary"].boolOr(false)) << dump();
   const std::string lost = "state:" + std::to_string(transport::KWStateDisconnected);
   const size_t losses = delegate_->count(lost), handshakes = gateway_->journal("handshake").size();
+  const size_t disconnects = delegate_->count("disconnect");
   monitor->setStatus(ReachabilityStatus::NotReachable);
   kit::RunLoop::main().runOnce();  // the monitor reports on the main run loop
-  ASSERT_TRUE(delegate_->waitFor(lost, losses + 1)) << dump();
+  // The loss is told once: the state, then onDisconnect.
+  ASSERT_TRUE(delegate_->waitFor("disconnect", disconnects + 1)) << dump();
+  EXPECT_EQ(delegate_->count(lost), losses + 1) << dump();
   Error error;
   EXPECT_FALSE(sdk_->isRunning(&error));
   EXPECT_EQ(error ? error->code : 0, 31);
