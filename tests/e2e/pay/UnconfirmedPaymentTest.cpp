@@ -51,6 +51,24 @@ class UnconfirmedPaymentTest : public PayWalkStage {
     EXPECT_EQ(gatewayOrder()["state"].textOr(""), "paid");
     return cashier;
   }
+  // A launch whose booking is paid from the balance and never heard of
+  // (paidUnheard): the pay results it posts watched, the balance before it,
+  // the cashier and its pay-password step above it.
+  struct Unheard {
+    kit::ObserverToken watch;
+    int64_t before = 0;
+    wallet::ChoosePayModeViewController* cashier = nullptr;
+    wallet::PayViewController* step = nullptr;
+  };
+  void launchAndPayUnheard(Unheard& paid) {
+    ASSERT_NO_FATAL_FAILURE(launchWithWallet());
+    ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
+    paid.watch = watchPayResults();
+    paid.before = balanceCents();
+    paid.cashier = paidUnheard();
+    ASSERT_TRUE(paid.cashier) << tree();
+    paid.step = top<wallet::PayViewController>();
+  }
   // The booking's total, in cents.
   int64_t chargedCents() const { return static_cast<int64_t>(confirmation->orderTotalfee * 100 + 0.5); }
   // Every result code posted so far.
@@ -134,18 +152,14 @@ class UnconfirmedPaymentTest : public PayWalkStage {
 // the member leaves the cashier (which could not even make its order again):
 // the order's state is asked, none comes, and the member reads "确认中".
 TEST_F(UnconfirmedPaymentTest, LeavingTheCashierWhileTheGatewayIsOutSaysTheResultIsBeingConfirmed) {
-  ASSERT_NO_FATAL_FAILURE(launchWithWallet());
-  ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
-  auto token = watchPayResults();
-  const int64_t before = balanceCents();
-  auto* cashier = paidUnheard();
-  ASSERT_TRUE(cashier) << tree();
-  auto* step = top<wallet::PayViewController>();
+  Unheard paid;
+  ASSERT_NO_FATAL_FAILURE(launchAndPayUnheard(paid));
+  auto* cashier = paid.cashier;
 
   // Now the gateway is out for every request.
   gateway->control(kit::Value::object({{"rules", kit::Value::array({kit::Value::object({{"mode", "drop"}})})}}));
   passSeconds(5);
-  ASSERT_TRUE(driver.tap(step->backButton)) << tree();
+  ASSERT_TRUE(driver.tap(paid.step->backButton)) << tree();
   ASSERT_TRUE(waitFor([&] { return top<wallet::ChoosePayModeViewController>() == cashier; }, "the cashier"));
   ASSERT_TRUE(waitFor([&] { return driver.findByText(wallet::gateway::kTransportFailedText) != nullptr; },
                       "its order not made"));
@@ -155,7 +169,7 @@ TEST_F(UnconfirmedPaymentTest, LeavingTheCashierWhileTheGatewayIsOutSaysTheResul
   // The gateway back: the order shows paid.
   gateway->control(kit::Value::object({{"rules", kit::Value::array()}}));
   ASSERT_NO_FATAL_FAILURE(theOrderShowsPaid());
-  EXPECT_EQ(before - balanceCents(), chargedCents()) << "charged once";
+  EXPECT_EQ(paid.before - balanceCents(), chargedCents()) << "charged once";
 }
 
 // An outside payment app said it paid (Alipay's "9000", WeChat's return with
@@ -238,13 +252,9 @@ TEST_F(UnconfirmedPaymentTest, LeavingTheCashierOfAPaidOrderWhoseOrderAnswerSays
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     aNewWorldFor(&row == &rows[0]);
-    ASSERT_NO_FATAL_FAILURE(launchWithWallet());
-    ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
-    auto token = watchPayResults();
-    const int64_t before = balanceCents();
-    auto* cashier = paidUnheard();
-    ASSERT_TRUE(cashier) << tree();
-    auto* step = top<wallet::PayViewController>();
+    Unheard paid;
+    ASSERT_NO_FATAL_FAILURE(launchAndPayUnheard(paid));
+    auto* cashier = paid.cashier;
 
     // Back on the cashier, its order asked again meets the answer once.
     gateway->control(kit::Value::object({{"rules", kit::Value::array({kit::Value::object(
@@ -255,7 +265,7 @@ TEST_F(UnconfirmedPaymentTest, LeavingTheCashierOfAPaidOrderWhoseOrderAnswerSays
                                                         {"times", 1}})})}}));
     passSeconds(5);
     const size_t orders = gateway->requests("createOrder").size();
-    ASSERT_TRUE(driver.tap(step->backButton)) << tree();
+    ASSERT_TRUE(driver.tap(paid.step->backButton)) << tree();
     ASSERT_TRUE(waitFor([&] { return top<wallet::ChoosePayModeViewController>() == cashier; }, "the cashier"));
     ASSERT_TRUE(waitFor([&] { return gateway->requests("createOrder").size() > orders; }, "its order asked again"));
     passSeconds(3);
@@ -270,7 +280,7 @@ TEST_F(UnconfirmedPaymentTest, LeavingTheCashierOfAPaidOrderWhoseOrderAnswerSays
     EXPECT_TRUE(driver.findByText("支付成功！")) << tree();
     EXPECT_FALSE(driver.findByText("支付失败！")) << tree();
     EXPECT_FALSE(driver.findByText("重新预订")) << tree();
-    EXPECT_EQ(before - balanceCents(), chargedCents()) << "charged once";
+    EXPECT_EQ(paid.before - balanceCents(), chargedCents()) << "charged once";
     shot(std::string("charged_order_left_after_") + row.shotName);
   }
 }
