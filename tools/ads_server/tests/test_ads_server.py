@@ -169,11 +169,13 @@ class AdsServerTest(unittest.TestCase):
         self.assertEqual(len({f["AlarmID"] for f in forms}), 3, "each report its own alarm")
         # A scheme naming nothing (the client's disable) ends the reports.
         self.assertEqual(client.exchange("SetAlarmEnable", 3, subscription(SCHEME)).status, 200)
+        deadline = time.monotonic() + 10
         while True:   # reports already under way when the disable came
             late = client.pdu(timeout=0.8)
             if late is None:
                 break
             self.assertEqual(late.operation, "ReportAlarm")
+            self.assertLess(time.monotonic(), deadline, "the reports went on after the disable")
 
     def test_demo_site_reports_nothing_for_a_subscription_it_refused(self):
         scheme = SCHEME.replace("<Type />", '<Type><AlarmType type="5" baseType="" /></Type>'

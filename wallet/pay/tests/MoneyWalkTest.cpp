@@ -575,7 +575,8 @@ class MoneyWalkTest : public testing::PayTest {
     auto& vclock = clock.clock();
     const auto start = vclock.now();
     auto lastBusy = start;
-    for (int guard = 0; guard < 20000; ++guard) {
+    int guard = 0;
+    for (; guard < kQuiesceSteps; ++guard) {
       // The loop sleeps until work comes; an answer the gateway holds brings
       // none, so the journal is looked at between short runs (10 s at most).
       auto answered = [&] { return kit::net::HttpSession::outstanding() <= heldAnswers(); };
@@ -605,8 +606,10 @@ class MoneyWalkTest : public testing::PayTest {
       }
       vclock.advance(std::max(*next - vclock.now(), kit::Clock::Duration::zero()));
     }
+    if (guard == kQuiesceSteps) ADD_FAILURE() << "the wallet was still busy after " << kQuiesceSteps << " steps";
     readJournal();
   }
+  static constexpr int kQuiesceSteps = 20000;
 
   void collectSaid() {
     for (const auto& v : driver.findAll<kit::ui::View>()) {
