@@ -23,8 +23,9 @@
 // key window say what happened (the page opened in the browser, the mail
 // handed to the mail program, that nothing took it, or that nobody can tell)
 // and the caller's completion learn it; an answer after that is only logged.
-// At exit (endOpeners(), by the desktop host) every opener still waiting is
-// ended. What a desktop has no application for (calls, texts, the phone's
+// At exit (endOpeners(), by the desktop host) every opener still running is
+// ended, a browser's left to its page too, so that none outlives the
+// application. What a desktop has no application for (calls, texts, the phone's
 // settings and maps) is said to be impossible here, never as if it had
 // happened, as is any other application of the phone, named by its scheme; a
 // refused address, that nothing can open it. Notices name what was opened
