@@ -383,6 +383,54 @@ TEST(AmrTest, ACutUnitIsLetGoWholeWhereTheNextPayloadMayNotContinueIt) {
   }
 }
 
+// A payload with more frames than the work buffer holds: the frames past its
+// room are not heard, but the walk goes on over them, so a frame cut by the
+// payload's end is still completed from the next payload and the frames after
+// it are heard in step.
+TEST(AmrTest, FramesPastTheWorkBufferAreWalkedOverInStep) {
+  const AmrUnits amr = EncodeAmrUnits();
+  ASSERT_EQ(amr.lead.size(), CutFrameJoin::kRecordsInOrder);
+  constexpr size_t kRoom = AUDIO_WORK_BUFFER_SIZE / 320;  // frames a payload's sound can hold
+  constexpr size_t kFrames = kRoom + 8;
+  void* encoder = Encoder_Interface_init(0);
+  ASSERT_NE(encoder, nullptr);
+  std::vector<Bytes> frames;
+  for (size_t f = 0; f < kFrames; ++f) {
+    short samples[160];
+    for (int i = 0; i < 160; ++i) samples[i] = static_cast<short>(6000 * std::sin((f * 160 + i) * 0.13));
+    unsigned char bytes[64];
+    const int n = Encoder_Interface_Encode(encoder, MR122, samples, bytes, 0);
+    ASSERT_EQ(n, 32);
+    frames.emplace_back(bytes, bytes + n);
+  }
+  Encoder_Interface_exit(encoder);
+  const size_t cutFrame = kFrames - 4;  // the first payload ends 10 bytes into it
+  Bytes first, second;
+  for (size_t f = 0; f < kFrames; ++f) {
+    Bytes& to = f < cutFrame ? first : second;
+    to.insert(to.end(), frames[f].begin(), frames[f].end());
+  }
+  first.insert(first.end(), second.begin(), second.begin() + 10);
+  second.erase(second.begin(), second.begin() + 10);
+  const uint32_t next = CutFrameJoin::kRecordsInOrder;
+  std::vector<AmrPayload> payloads = amr.lead;
+  payloads.push_back({first, next});
+  payloads.push_back({second, next + 1});
+  // What is heard: the lead, the frames the first payload's room holds, then
+  // the cut frame and the ones after it.
+  std::vector<AmrPayload> expected = amr.lead;
+  Bytes held, after;
+  for (size_t f = 0; f < kFrames; ++f) {
+    Bytes& to = f < kRoom ? held : after;
+    if (f < kRoom || f >= cutFrame) to.insert(to.end(), frames[f].begin(), frames[f].end());
+  }
+  expected.push_back({held, next});
+  expected.push_back({after, next + 1});
+  const Bytes sound = DecodeAmrPayloads(payloads);
+  EXPECT_EQ(sound.size(), 320 * (amr.lead.size() + kRoom + (kFrames - cutFrame)));
+  EXPECT_TRUE(sound == DecodeAmrPayloads(expected)) << "the frames after the full payload were not heard in step";
+}
+
 // After a stop, the next payload is read from its start: the unit the last
 // payload cut is dropped, and a payload that begins with a whole frame is
 // heard as if the cut unit had never come.
