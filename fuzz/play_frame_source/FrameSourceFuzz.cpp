@@ -1,8 +1,8 @@
 // Peer bytes through the parser adapter into a play port's stream source: the
 // frames the source queues must lie inside the blocks it copied them to, and
 // the codec name handed on beside a frame must be a whole string. Each frame is
-// checked as the delivery thread hands it on, and judged by the play graph's
-// record numbers (which read the whole record to find copies).
+// checked as the delivery thread hands it on, every byte of the record read,
+// and its sound records numbered as the AMR decoder reads their numbers.
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "platform/play/NetSource/NetStreamSource.h"
-#include "platform/play/RecordNumbers.h"
+#include "platform/play/AudioDecode/CutFrameJoin.h"
 
 namespace {
 
@@ -25,16 +25,17 @@ class CheckingSink : public playsdk::INetFrame {
     if (body && (body < begin || body + bodyLength > begin + frameLength)) __builtin_trap();
     // Touch every byte, so a bad length shows under the address sanitizer.
     unsigned sum = 0;
+    for (uint32_t i = 0; i < frameLength && begin; ++i) sum += begin[i];
     for (uint32_t i = 0; i < bodyLength && body; ++i) sum += body[i];
     if (const char* codec = source.load()->DeliveredCodecName()) sum += static_cast<unsigned>(std::strlen(codec));
-    sum += static_cast<unsigned>(numbers.Take(*frame));
+    if (frame->nType == playsdk::kFrameTypeAudio) sum += joins.Continues(*frame) ? 1u : 0u;
     seen.fetch_add(sum & 1);
     return 0;
   }
   int OnRawData(const uint8_t*, int, int) override { return 0; }
   std::atomic<unsigned> seen{0};
   std::atomic<const playsdk::CNetStreamSource*> source{nullptr};  // the one delivering
-  playsdk::SoundAndDataNumbers numbers;  // delivery thread only (one source at a time)
+  playsdk::CutFrameJoin joins;  // delivery thread only (one source at a time)
 };
 
 }  // namespace

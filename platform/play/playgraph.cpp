@@ -333,28 +333,13 @@ int CPlayGraph::OnFrame(PlayFrameInfo* frame) {
 
 void CPlayGraph::DispatchFrame(FrameNode* node) {
   if (m_callBacks.OnFrame(&node->frame) == 0) return;
-  // What a sound decoder kept of the last payload belongs to that payload's
-  // successor alone. After a stop, after any damaged record (frames lost, a
-  // damaged sound record, a damaged picture record whose stated length ran
-  // over the sound behind it) and after a sound or data record whose number
-  // disagrees with its count, the next payload does not continue it. Only a
-  // copy of a recent record, and a record its successor overtook, are
-  // skipped; they leave the kept bytes as they are.
-  if (m_audioBreak.exchange(false)) {
-    m_soundAndDataNumbers.Reset();
-    m_audioDecode.Discontinue();
-  }
-  if (node->frame.nCheckResult != 0) m_audioDecode.Discontinue();
-  switch (m_soundAndDataNumbers.Take(node->frame)) {
-    case RecordOrder::Next:
-      break;
-    case RecordOrder::Gap:
-      m_audioDecode.Discontinue();
-      break;
-    case RecordOrder::Copy:
-    case RecordOrder::Late:
-      return;
-  }
+  // Every intact sound and data record is played, in the order it comes,
+  // whatever its number, payload or time: a record delivered twice is heard
+  // twice, one overtaken is heard when it comes. Only the sound decoder
+  // judges the numbers, to tell whether a frame cut by a record's end may be
+  // completed from the next record (CutFrameJoin); after a stop it reads the
+  // next payload of each track from its start.
+  if (m_audioBreak.exchange(false)) m_audioDecode.Restart();
   // Encrypted frames travel on undecrypted: nothing installs a key context.
   switch (node->frame.nType) {
     case kFrameTypeVideo:

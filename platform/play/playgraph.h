@@ -20,7 +20,6 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/play/RecordNumbers.h"
 #include "platform/play/AudioDecode/AudioDecode.h"
 #include "platform/play/AudioRender/AudioRender.h"
 #include "platform/play/CallBackManager.h"
@@ -158,17 +157,12 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   std::set<std::pair<int, int>> m_refusedSizes;
   static constexpr size_t kMaxRefusedSizes = 64;  // sizes a port names in its log at most
   CFrameTimeCache m_frameTimes;  // delivery thread only
-  // Where the intact sound and data records stand in their numbering, and
-  // the prints of the recent ones (reset at the open and at every stop).
-  // Delivery thread only.
-  SoundAndDataNumbers m_soundAndDataNumbers;
 
   std::atomic<int> m_streamMode{0};
   std::atomic<void*> m_window{nullptr};
   std::atomic<int> m_stopFlag{0};
   // Set by Stop: the delivery thread drops what the sound decoder kept of the
-  // last payload, and forgets the sound records' numbers, before it takes the
-  // next record.
+  // last payloads, and the numbers it read, before it takes the next record.
   std::atomic<bool> m_audioBreak{false};
   std::atomic<int> m_pauseFlag{0};
   std::atomic<int> m_delayThreshold{kDelayThresholdUs};

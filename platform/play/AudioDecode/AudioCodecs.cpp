@@ -23,6 +23,7 @@ extern "C" {
 #include <tremor/ivorbiscodec.h>
 
 #include "platform/play/AudioDecode/AudioDecode.h"
+#include "platform/play/AudioDecode/CutFrameJoin.h"
 #include "platform/play/AudioDecode/PlugInAudio.h"
 #include "platform/play/FFHandles.h"
 #include "platform/play/PlayLog.h"
@@ -336,20 +337,23 @@ class CIMA : public FFAudio {
 // ---------------------------------------------------------------- AMR-NB
 
 // AMR-NB in the storage format (RFC 4867): an optional "#!AMR\n" header, then
-// frames of a ToC byte and the mode's bits. A frame (or header) cut by the end
-// of a payload is kept and completed from the next payload, unless the stream
-// breaks in between (Discontinue): then it is dropped, never completed with an
-// unrelated payload's bytes.
+// frames of a ToC byte and the mode's bits. Each track's payloads are read as
+// one stream, unit (header or frame) after unit, as the codec reads them: a
+// unit cut by the end of a payload is kept and completed from the next payload
+// of its track where CutFrameJoin says that payload certainly continues it.
+// Otherwise the cut unit is let go whole, its kept start and the rest the
+// next payload begins with, so no frame is made of two pieces that may not
+// belong together and the frames after it are read in step.
 class CAMR : public ISFAudioDecode {
  public:
   ~CAMR() override { Close(); }
   int Open() override {
-    m_carried = 0;
+    m_tracks.assign(kTracks, TrackStream{});
     m_handle = Decoder_Interface_init();
     return m_handle ? 1 : -1;
   }
   int Close() override {
-    m_carried = 0;
+    m_tracks.clear();
     if (!m_handle) return -1;
     try {
       Decoder_Interface_exit(m_handle);
@@ -359,36 +363,47 @@ class CAMR : public ISFAudioDecode {
     m_handle = nullptr;
     return 1;
   }
-  void Discontinue() override { m_carried = 0; }
+  void Restart() override { m_tracks.assign(m_tracks.size(), TrackStream{}); }
   int Decode(PlayFrameInfo* frame, AudioOutParam* out) override {
-    if (!m_handle || !PayloadOk(frame, out) || !frame->pBody) return -1;
+    if (!m_handle || m_tracks.empty() || !PayloadOk(frame, out) || !frame->pBody) return -1;
+    TrackStream& track = m_tracks[frame->byExt96[1]];
+    if (!track.join.Continues(*frame) && track.kept > 0) {
+      track.restToSkip = UnitBytes(track.start, track.kept) - track.kept;
+      track.kept = 0;
+    }
     const uint8_t* p = frame->pBody;
     uint32_t left = frame->nBodyLength;
     uint32_t written = 0;
-    // First the unit the last payload began: completed from this one.
-    if (m_carried > 0) {
-      const uint32_t need = UnitBytes(m_carry, m_carried) - m_carried;
+    // The rest of a unit let go: read past, never decoded.
+    const uint32_t skip = std::min(track.restToSkip, left);
+    track.restToSkip -= skip;
+    p += skip;
+    left -= skip;
+    // The unit the last payload began: completed from this one.
+    if (track.kept > 0) {
+      const uint32_t need = UnitBytes(track.start, track.kept) - track.kept;
       const uint32_t take = std::min(need, left);
-      std::memcpy(m_carry + m_carried, p, take);
-      m_carried += take;
+      std::memcpy(track.start + track.kept, p, take);
+      track.kept += take;
       p += take;
       left -= take;
       if (take < need) {
         out->nDataLen = 0;
         return 0;
       }
-      written += DecodeUnit(m_carry, m_carried, out->pBuffer + written, out->nBufferSize - written);
-      m_carried = 0;
+      written += DecodeUnit(track.start, track.kept, out->pBuffer + written, out->nBufferSize - written);
+      track.kept = 0;
     }
     while (left > 0) {
       const uint32_t size = UnitBytes(p, left);
       if (size > left) {
         // Cut by the payload's end: kept for the next one.
-        std::memcpy(m_carry, p, left);
-        m_carried = left;
+        std::memcpy(track.start, p, left);
+        track.kept = left;
         break;
       }
-      if (written + kAmrFrameBytes > out->nBufferSize) break;
+      // A frame past the work buffer's room is not heard; the walk goes on
+      // so that the next payload is read in step.
       written += DecodeUnit(p, size, out->pBuffer + written, out->nBufferSize - written);
       p += size;
       left -= size;
@@ -403,6 +418,16 @@ class CAMR : public ISFAudioDecode {
   // Bytes of one frame of the storage format by mode, the ToC byte included.
   static constexpr uint32_t kFrameBytes[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 1, 1, 1, 1, 1, 1, 1};
   static constexpr uint32_t kLongestUnit = 32;
+  // Tracks a record can name (its byExt96 second byte).
+  static constexpr size_t kTracks = 256;
+
+  // Where the stream of one track stands between two of its payloads.
+  struct TrackStream {
+    CutFrameJoin join;
+    uint8_t start[kLongestUnit] = {};  // the kept start of a unit cut by the last payload's end
+    uint32_t kept = 0;                 // its bytes
+    uint32_t restToSkip = 0;           // bytes of a unit let go still to come
+  };
 
   // The length of the unit (header or frame) that begins at p, of which
   // `have` bytes are there: the header when they are its first bytes.
@@ -421,8 +446,7 @@ class CAMR : public ISFAudioDecode {
   }
 
   void* m_handle = nullptr;
-  uint8_t m_carry[kLongestUnit] = {};
-  uint32_t m_carried = 0;
+  std::vector<TrackStream> m_tracks;  // kTracks of them while open
 };
 
 // ---------------------------------------------------------------- Ogg Vorbis

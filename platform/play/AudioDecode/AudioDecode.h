@@ -47,10 +47,10 @@ class ISFAudioDecode {
   virtual int Open() = 0;
   virtual int Decode(PlayFrameInfo* frame, AudioOutParam* out) = 0;
   virtual int Close() = 0;
-  // The next payload does not follow the last one (frames were lost, a
-  // record was damaged, play stopped): whatever a decoder kept of the last
-  // payload to complete from the next is dropped.
-  virtual void Discontinue() {}
+  // Play stopped: what a decoder kept of the last payloads to complete from
+  // the next ones is dropped, and the next payload of each track is read from
+  // its start.
+  virtual void Restart() {}
   // Why the last Open failed, as the log says it ("load g729dec dll
   // failed."); null when it did not fail or has nothing to say. The stage
   // logs it, once per encode type for its life: a missing plug-in fails the
@@ -71,9 +71,9 @@ class CAudioDecode {
   // 0 decoded; -1 refused; -2 the codec produced nothing.
   int Decode(PlayFrameInfo* frame, AudioOutParam* out);
   int Close();
-  // See ISFAudioDecode::Discontinue.
-  void Discontinue() {
-    if (m_adapter) m_adapter->Discontinue();
+  // See ISFAudioDecode::Restart.
+  void Restart() {
+    if (m_adapter) m_adapter->Restart();
   }
   int CurrentEncodeType() const { return m_encodeType; }
 

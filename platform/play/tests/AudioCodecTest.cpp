@@ -14,10 +14,10 @@
 
 #include "kit/media/VideoView.h"
 #include "platform/play/AudioDecode/AudioDecode.h"
+#include "platform/play/AudioDecode/CutFrameJoin.h"
 #include "platform/play/PlayLog.h"
 #include "platform/play/PlayLogFile.h"
 #include "platform/play/StreamAnalyzer/SFStreamParser.h"
-#include "platform/play/stream/testing/VendorWriter.h"
 #include "platform/play/stream/testing/VsavWriter.h"
 #include "platform/play/tests/AmrPort.h"
 #include "platform/play/tests/PlayTestSupport.h"
@@ -27,10 +27,7 @@ namespace playsdk {
 namespace {
 
 using playtest::AmrPlayer;
-using playtest::AmrRecords;
 using playtest::Bytes;
-using playtest::EncodeAmr;
-using playtest::kAmrLeadFrames;
 namespace sp = Daver::StreamParser;
 
 class AudioCollector : public ISFParserCallback {
@@ -243,279 +240,214 @@ Bytes DecodeAll(int encodeType, const std::vector<Bytes>& payloads, int sampleRa
   return decoded;
 }
 
-// A payload may end inside a frame (or inside the file header): its start is
-// kept and completed by the next payload, so the sound is the same wherever
-// the stream is cut, and no frame loses its 20 ms.
-TEST(AmrTest, FrameSplitAcrossPayloadsAtEveryByteDecodesTheSame) {
-  void* encoder = Encoder_Interface_init(0);
-  ASSERT_NE(encoder, nullptr);
-  Bytes stream = {'#', '!', 'A', 'M', 'R', '\n'};
-  const Mode modes[] = {MR122, MR475, MR795, MR102};  // frames of 32, 13, 21 and 27 bytes
-  for (int f = 0; f < 8; ++f) {
-    short samples[160];
-    for (int i = 0; i < 160; ++i) samples[i] = static_cast<short>(8000 * std::sin((f * 160 + i) * 0.2));
-    unsigned char out[64];
-    const int n = Encoder_Interface_Encode(encoder, modes[f % 4], samples, out, 0);
-    ASSERT_GT(n, 0);
-    stream.insert(stream.end(), out, out + n);
-  }
-  Encoder_Interface_exit(encoder);
-  const Bytes whole = DecodeAll(kAudioAmr, {stream}, 8000);
-  ASSERT_EQ(whole.size(), 320u * 8);
-  for (size_t cut = 1; cut < stream.size(); ++cut) {
-    const Bytes first(stream.begin(), stream.begin() + static_cast<ptrdiff_t>(cut));
-    const Bytes second(stream.begin() + static_cast<ptrdiff_t>(cut), stream.end());
-    EXPECT_EQ(DecodeAll(kAudioAmr, {first, second}, 8000), whole) << "cut at byte " << cut;
-  }
-  // Cut into 3-byte payloads: frames span several of them.
-  std::vector<Bytes> pieces;
-  for (size_t at = 0; at < stream.size(); at += 3) {
-    pieces.emplace_back(stream.begin() + static_cast<ptrdiff_t>(at),
-                        stream.begin() + static_cast<ptrdiff_t>(std::min(at + 3, stream.size())));
-  }
-  EXPECT_EQ(DecodeAll(kAudioAmr, pieces, 8000), whole);
-}
+// AMR payloads as a VSAV port hands them to the stage: numbered by their
+// source, or by a parser (the new stream), a stop between two of them.
+struct AmrPayload {
+  Bytes body;
+  uint32_t number;
+  uint8_t streamType = 8;  // VSAV
+  bool stopBefore = false;
+};
 
-// A frame cut by a payload's end is completed only from the payload that
-// continues it: after a break (lost frames, a damaged record, a stop) the kept
-// start is dropped, and the next payload decodes as if the cut frame had never
-// come, instead of lending its first bytes to a stranger's frame.
-TEST(AmrTest, ACutFrameIsDroppedWhenTheStreamBreaks) {
-  void* encoder = Encoder_Interface_init(0);
-  ASSERT_NE(encoder, nullptr);
-  Bytes frames[3];
-  for (int f = 0; f < 3; ++f) {
-    short samples[160];
-    for (int i = 0; i < 160; ++i) samples[i] = static_cast<short>(8000 * std::sin((f * 160 + i) * 0.25));
-    unsigned char out[64];
-    const int n = Encoder_Interface_Encode(encoder, MR122, samples, out, 0);
-    ASSERT_GT(n, 0);
-    frames[f].assign(out, out + n);
-  }
-  Encoder_Interface_exit(encoder);
-  Bytes first = frames[0];
-  first.insert(first.end(), frames[1].begin(), frames[1].begin() + 10);  // ends inside a frame
-  const Bytes& unrelated = frames[2];
-  auto decode = [](CAudioDecode& stage, const Bytes& body, Bytes* sound) {
+Bytes DecodeAmrPayloads(const std::vector<AmrPayload>& payloads) {
+  CAudioDecode stage;
+  Bytes decoded;
+  for (const AmrPayload& payload : payloads) {
+    if (payload.stopBefore) stage.Restart();
     PlayFrameInfo frame{};
     frame.nType = kFrameTypeAudio;
+    frame.nStreamType = payload.streamType;
+    frame.nSequence = payload.number;
     frame.nEncodeType = static_cast<uint8_t>(kAudioAmr);
-    frame.pBody = body.data();
-    frame.nBodyLength = static_cast<uint32_t>(body.size());
+    frame.pBody = payload.body.data();
+    frame.nBodyLength = static_cast<uint32_t>(payload.body.size());
     frame.nSampleRate = 8000;
     frame.nBitsPerSample = 16;
     frame.nChannels = 1;
     AudioOutParam out{};
-    if (stage.Decode(&frame, &out) == 0) sound->assign(out.pBuffer, out.pBuffer + out.nDataLen);
-  };
-  // The sound of the unrelated payload after the first frame, nothing between.
-  Bytes alone;
-  {
-    CAudioDecode stage;
-    decode(stage, frames[0], &alone);
-    decode(stage, unrelated, &alone);
+    if (stage.Decode(&frame, &out) == 0) decoded.insert(decoded.end(), out.pBuffer, out.pBuffer + out.nDataLen);
   }
-  ASSERT_EQ(alone.size(), 320u);
-  CAudioDecode stage;
-  Bytes sound;
-  decode(stage, first, &sound);
-  EXPECT_EQ(sound.size(), 320u);  // the whole first frame; the cut one kept
-  stage.Discontinue();
-  decode(stage, unrelated, &sound);
-  EXPECT_EQ(sound, alone);
+  return decoded;
 }
 
-// The same through a play port: the first AMR record ends inside a frame, then
-// the stream breaks (the record that continued it arrives damaged, frames are
-// lost, which the gap in the picture numbers tells, play stops and starts
-// again, the sound record that continued it never arrives, which the gap in
-// the sound records' numbers tells, the sound record that continued it never
-// arrives and a data record comes next, whose number (sound and data share one
-// count) tells the gap, or a damaged picture record's stated length runs over
-// it), then a record of another frame comes. The port plays
-// exactly what it plays when the first record holds no cut frame at all: the
-// kept start is never completed with the other record's bytes.
-enum class AmrBreak { DamagedRecord, LostFrames, Stop, LostSoundRecord, LostSoundRecordThenData, DamagedPictureOverSound };
-
-class AmrPortTest : public ::testing::TestWithParam<AmrBreak> {};
-
-TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
-  const AmrRecords amr = EncodeAmr(3);
-  ASSERT_EQ(amr.frames.size(), 3u);
-  constexpr int kLeadFrames = kAmrLeadFrames;
-  const Bytes& lead = amr.lead;
-  const std::vector<Bytes>& frames = amr.frames;
-  constexpr size_t kCut = 10;
-  // What a port plays of the lead-in, `first`, the break, then a record that
-  // begins with the third frame.
-  auto play = [&](const Bytes& first) {
-    AmrPlayer player;
-    sp::VsavWriter& writer = player.writer;
-    // Each record is played out before the next comes (a record's frames are
-    // 20 ms each).
-    auto input = [&](sp::VsavBytes record, uint64_t playUs) { player.Input(std::move(record), playUs); };
-    input(writer.AudioFrame(lead), kLeadFrames * 20000);
-    const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};  // no picture a decoder takes
-    if (GetParam() == AmrBreak::LostFrames || GetParam() == AmrBreak::DamagedPictureOverSound) {
-      input(writer.VideoFrame(0xFD, picture), 40000);
-    }
-    if (GetParam() == AmrBreak::DamagedPictureOverSound) writer.otherSequence = 0;
-    input(writer.AudioFrame(first), 40000);
-    if (GetParam() == AmrBreak::DamagedRecord) {
-      sp::VsavBytes damaged = writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));
-      damaged[damaged.size() - 9] ^= 0x55;  // the payload's last byte: its check fails
-      input(damaged, 20000);
-    } else if (GetParam() == AmrBreak::LostFrames) {
-      writer.videoSequence += 3;  // three pictures, and the sound between them, lost
-      input(writer.VideoFrame(0xFD, picture), 40000);
-    } else if (GetParam() == AmrBreak::LostSoundRecord) {
-      (void)writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));  // made, never sent
-    } else if (GetParam() == AmrBreak::LostSoundRecordThenData) {
-      (void)writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));  // made, never sent
-      const uint8_t data[] = {1, 2, 3, 4};
-      sp::VsavBytes record;
-      writer.AppendData(0, data, record);
-      input(record, 0);
-    } else if (GetParam() == AmrBreak::DamagedPictureOverSound) {
-      // The picture record's length field (its header sum made to match)
-      // says it ends where the sound record behind it ends: its trailer
-      // check fails and the parser skips both. The sound records of this
-      // stream carry no numbers, so only the damage tells that sound went
-      // missing.
-      sp::VsavBytes damaged = writer.VideoFrame(0xFD, picture);
-      writer.otherSequence = 0;
-      const sp::VsavBytes swallowed = writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));
-      const uint32_t length = static_cast<uint32_t>(damaged.size() + swallowed.size());
-      for (int i = 0; i < 4; ++i) damaged[12 + i] = static_cast<uint8_t>(length >> (8 * i));
-      uint8_t sum = 0;
-      for (int i = 0; i < 23; ++i) sum = static_cast<uint8_t>(sum + damaged[i]);
-      damaged[23] = sum;
-      damaged.insert(damaged.end(), swallowed.begin(), swallowed.end());
-      input(damaged, 40000);
-    } else {
-      EXPECT_EQ(PLAY_Stop(player.port), 1);
-      EXPECT_EQ(PLAY_Play(player.port, &player.view), 1);
-    }
-    if (GetParam() == AmrBreak::DamagedPictureOverSound) writer.otherSequence = 0;
-    // A stop resets stream detection: the next record is long enough for it.
-    Bytes next = frames[2];
-    next.insert(next.end(), lead.begin(), lead.end());
-    input(writer.AudioFrame(next), (kLeadFrames + 1) * 20000);
-    return player.Close();
-  };
-  Bytes cut = frames[0];
-  cut.insert(cut.end(), frames[1].begin(), frames[1].begin() + kCut);
-  const Bytes whole = play(frames[0]);
-  EXPECT_EQ(whole.size(), (2u * kLeadFrames + 2) * 320) << "every whole frame played";
-  const Bytes heard = play(cut);
-  EXPECT_EQ(heard.size(), whole.size());
-  EXPECT_TRUE(heard == whole) << "the cut frame's start changed what was heard after the break";
-}
-
-INSTANTIATE_TEST_SUITE_P(Breaks, AmrPortTest,
-                         ::testing::Values(AmrBreak::DamagedRecord, AmrBreak::LostFrames, AmrBreak::Stop,
-                                           AmrBreak::LostSoundRecord, AmrBreak::LostSoundRecordThenData,
-                                           AmrBreak::DamagedPictureOverSound),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case AmrBreak::DamagedRecord: return "DamagedRecord";
-                             case AmrBreak::LostFrames: return "LostFrames";
-                             case AmrBreak::Stop: return "Stop";
-                             case AmrBreak::LostSoundRecord: return "LostSoundRecord";
-                             case AmrBreak::LostSoundRecordThenData: return "LostSoundRecordThenData";
-                             case AmrBreak::DamagedPictureOverSound: return "DamagedPictureOverSound";
-                           }
-                           return "";
-                         });
-
-// A record that ends inside a frame is continued by the next sound record of
-// its numbering, whatever else comes: the format's own count decides. VSAV
-// numbers sound and data records in one count, the new stream each kind from
-// its own counter; in both a data record between the cut frame and its
-// continuation is no gap. A sound record delivered twice is skipped whole; one
-// overtaken by its successor (the gap already let the cut frame go) is dropped;
-// neither touches what the decoder kept. Each row plays its records once with
-// a frame cut between the first and second sound record and once with that
-// frame whole in the second, in the same order: a port hears exactly the same.
-enum class AmrFormat { Vsav, New };
-enum class AmrDelivery { DataBetween, Repeated, Late };
-struct AmrDeliveryRow {
-  const char* name;
-  AmrFormat format;
-  AmrDelivery delivery;
-  int framesHeard;  // after the lead-in
+// The file header and eight frames of four modes (32, 13, 21 and 27 bytes),
+// unit by unit, after as many whole frames in payloads of their own, numbered
+// one by one, as a track needs before its numbers are taken for a counter.
+struct AmrUnits {
+  std::vector<AmrPayload> lead;
+  std::vector<Bytes> units;
+  Bytes Joined(size_t without = SIZE_MAX) const {
+    Bytes out;
+    for (size_t u = 0; u < units.size(); ++u)
+      if (u != without) out.insert(out.end(), units[u].begin(), units[u].end());
+    return out;
+  }
 };
 
-class AmrDeliveryTest : public ::testing::TestWithParam<AmrDeliveryRow> {};
-
-TEST_P(AmrDeliveryTest, ACutFrameIsHeardAsTheUncutStream) {
-  const AmrDeliveryRow row = GetParam();
-  const AmrRecords amr = EncodeAmr(4);
-  ASSERT_EQ(amr.frames.size(), 4u);
-  const std::vector<Bytes>& f = amr.frames;
-  constexpr size_t kCut = 10;
-  const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};  // no picture a decoder takes
-  const uint8_t data[] = {1, 2, 3, 4, 5, 6, 7, 8};
-  // Sound records A, B, C (numbered in this order) and the order they come in.
-  auto play = [&](const Bytes& a, const Bytes& b, const Bytes& c) {
-    AmrPlayer player;
-    std::vector<std::vector<uint8_t>> records;
-    if (row.format == AmrFormat::Vsav) {
-      sp::VsavWriter& writer = player.writer;
-      records.push_back(writer.AudioFrame(amr.lead));
-      records.push_back(writer.AudioFrame(a));
-      if (row.delivery == AmrDelivery::DataBetween) {
-        sp::VsavBytes between;
-        writer.AppendData(0, data, between);
-        records.push_back(between);
-      }
-      records.push_back(writer.AudioFrame(b));
-      records.push_back(writer.AudioFrame(c));
+AmrUnits EncodeAmrUnits() {
+  AmrUnits out;
+  void* encoder = Encoder_Interface_init(0);
+  if (!encoder) return out;
+  out.units.push_back({'#', '!', 'A', 'M', 'R', '\n'});
+  const Mode modes[] = {MR122, MR475, MR795, MR102};
+  const int leadFrames = static_cast<int>(CutFrameJoin::kRecordsInOrder);
+  for (int f = 0; f < leadFrames + 8; ++f) {
+    short samples[160];
+    for (int i = 0; i < 160; ++i) samples[i] = static_cast<short>(8000 * std::sin((f * 160 + i) * 0.2));
+    unsigned char bytes[64];
+    const int n = Encoder_Interface_Encode(encoder, f < leadFrames ? MR122 : modes[f % 4], samples, bytes, 0);
+    if (n <= 0) break;
+    if (f < leadFrames) {
+      out.lead.push_back({Bytes(bytes, bytes + n), static_cast<uint32_t>(f)});
     } else {
-      // The stream opens with a key picture, which names the format.
-      sp::NewKeyFields key;
-      std::vector<uint8_t> lead = sp::NewKeyFrame(key, picture);
-      const auto leadSound = sp::OldAudioFrame(kAudioAmr, 0, amr.lead);
-      lead.insert(lead.end(), leadSound.begin(), leadSound.end());
-      records.push_back(lead);
-      records.push_back(sp::OldAudioFrame(kAudioAmr, 0, a));
-      if (row.delivery == AmrDelivery::DataBetween) records.push_back(sp::NewDataFrame(5, 16, data));
-      records.push_back(sp::OldAudioFrame(kAudioAmr, 0, b));
-      records.push_back(sp::OldAudioFrame(kAudioAmr, 0, c));
+      out.units.emplace_back(bytes, bytes + n);
     }
-    const size_t last = records.size() - 1;  // C
-    std::vector<std::vector<uint8_t>> order = records;
-    if (row.delivery == AmrDelivery::Repeated) order.insert(order.begin() + static_cast<long>(last), records[last - 1]);
-    if (row.delivery == AmrDelivery::Late) std::swap(order[last - 1], order[last]);
-    // Each record is played out before the next comes. The new stream hands a
-    // record on once the next start code is there: the input after a record
-    // plays it, and a last start code ends the last.
-    const bool handedOnLate = row.format == AmrFormat::New;
-    if (handedOnLate) order.push_back(sp::NewOtherFrame(0xFC, Bytes{0, 0, 0, 1}));
-    for (size_t r = 0; r < order.size(); ++r)
-      player.Input(order[r], r == (handedOnLate ? 1 : 0) ? kAmrLeadFrames * 20000 : 60000);
-    return player.Close();
-  };
-  Bytes cutA = f[0];
-  cutA.insert(cutA.end(), f[1].begin(), f[1].begin() + kCut);
-  Bytes cutB(f[1].begin() + kCut, f[1].end());
-  cutB.insert(cutB.end(), f[2].begin(), f[2].end());
-  Bytes wholeB = f[1];
-  wholeB.insert(wholeB.end(), f[2].begin(), f[2].end());
-  const Bytes uncut = play(f[0], wholeB, f[3]);
-  EXPECT_EQ(uncut.size(), (kAmrLeadFrames + row.framesHeard) * 320u) << row.name << ": every frame played";
-  const Bytes heard = play(cutA, cutB, f[3]);
-  EXPECT_EQ(heard.size(), uncut.size()) << row.name;
-  EXPECT_TRUE(heard == uncut) << row.name << ": the cut frame changed what was heard";
+  }
+  Encoder_Interface_exit(encoder);
+  return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Deliveries, AmrDeliveryTest,
-    ::testing::Values(AmrDeliveryRow{"VsavDataBetween", AmrFormat::Vsav, AmrDelivery::DataBetween, 4},
-                      AmrDeliveryRow{"NewStreamDataBetween", AmrFormat::New, AmrDelivery::DataBetween, 4},
-                      AmrDeliveryRow{"VsavRepeated", AmrFormat::Vsav, AmrDelivery::Repeated, 4},
-                      AmrDeliveryRow{"VsavLate", AmrFormat::Vsav, AmrDelivery::Late, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+// A payload may end inside a frame (or inside the file header): where the
+// next payload's number goes on by one from a counter, its start is kept and
+// completed by that payload, so the sound is the same wherever the stream is
+// cut, and no frame loses its 20 ms.
+TEST(AmrTest, FrameSplitAcrossPayloadsAtEveryByteDecodesTheSame) {
+  const AmrUnits amr = EncodeAmrUnits();
+  ASSERT_EQ(amr.units.size(), 9u);
+  const Bytes stream = amr.Joined();
+  const uint32_t next = CutFrameJoin::kRecordsInOrder;
+  std::vector<AmrPayload> whole = amr.lead;
+  whole.push_back({stream, next});
+  const Bytes expected = DecodeAmrPayloads(whole);
+  ASSERT_EQ(expected.size(), 320u * (amr.lead.size() + 8));
+  for (size_t cut = 1; cut < stream.size(); ++cut) {
+    std::vector<AmrPayload> payloads = amr.lead;
+    payloads.push_back({Bytes(stream.begin(), stream.begin() + static_cast<ptrdiff_t>(cut)), next});
+    payloads.push_back({Bytes(stream.begin() + static_cast<ptrdiff_t>(cut), stream.end()), next + 1});
+    EXPECT_EQ(DecodeAmrPayloads(payloads), expected) << "cut at byte " << cut;
+  }
+  // Cut into 3-byte payloads: frames span several of them.
+  std::vector<AmrPayload> pieces = amr.lead;
+  for (size_t at = 0; at < stream.size(); at += 3) {
+    pieces.push_back({Bytes(stream.begin() + static_cast<ptrdiff_t>(at),
+                            stream.begin() + static_cast<ptrdiff_t>(std::min(at + 3, stream.size()))),
+                      static_cast<uint32_t>(next + at / 3)});
+  }
+  EXPECT_EQ(DecodeAmrPayloads(pieces), expected);
+}
+
+// Where the next payload may not continue the one that ended inside a unit
+// (its number two past, the same again, counted by a parser, or no counter
+// seen yet), the cut unit is let go whole: its kept start is never completed
+// with bytes that may belong to another frame, and the rest the next payload
+// begins with is read past, so the frames after it are read in step. Cut at
+// every byte, the sound is the stream's without the one cut unit.
+TEST(AmrTest, ACutUnitIsLetGoWholeWhereTheNextPayloadMayNotContinueIt) {
+  const AmrUnits amr = EncodeAmrUnits();
+  ASSERT_EQ(amr.units.size(), 9u);
+  const Bytes stream = amr.Joined();
+  const uint32_t next = CutFrameJoin::kRecordsInOrder;
+  struct Doubt {
+    const char* name;
+    uint32_t secondNumber;
+    uint8_t streamType;
+    bool withLead;
+  };
+  const Doubt doubts[] = {
+      {"a record lost between", next + 2, 8, true},
+      {"numbered alike", next, 8, true},
+      {"counted by a parser", next + 1, 4, true},
+      {"no counter seen yet", next + 1, 8, false},
+  };
+  for (const Doubt& doubt : doubts) {
+    // The sound of the stream without each unit.
+    std::vector<Bytes> without;
+    for (size_t unit = 0; unit < amr.units.size(); ++unit) {
+      std::vector<AmrPayload> expected = doubt.withLead ? amr.lead : std::vector<AmrPayload>{};
+      expected.push_back({amr.Joined(unit), next});
+      without.push_back(DecodeAmrPayloads(expected));
+    }
+    size_t unit = 0, unitEnd = amr.units[0].size();
+    for (size_t cut = 1; cut < stream.size(); ++cut) {
+      if (cut == unitEnd) {
+        unitEnd += amr.units[++unit].size();
+        continue;  // nothing cut
+      }
+      std::vector<AmrPayload> payloads = doubt.withLead ? amr.lead : std::vector<AmrPayload>{};
+      payloads.push_back({Bytes(stream.begin(), stream.begin() + static_cast<ptrdiff_t>(cut)), next, doubt.streamType});
+      payloads.push_back(
+          {Bytes(stream.begin() + static_cast<ptrdiff_t>(cut), stream.end()), doubt.secondNumber, doubt.streamType});
+      EXPECT_EQ(DecodeAmrPayloads(payloads), without[unit])
+          << doubt.name << ", cut at byte " << cut << " in unit " << unit;
+    }
+  }
+}
+
+// A payload with more frames than the work buffer holds: the frames past its
+// room are not heard, but the walk goes on over them, so a frame cut by the
+// payload's end is still completed from the next payload and the frames after
+// it are heard in step.
+TEST(AmrTest, FramesPastTheWorkBufferAreWalkedOverInStep) {
+  const AmrUnits amr = EncodeAmrUnits();
+  ASSERT_EQ(amr.lead.size(), CutFrameJoin::kRecordsInOrder);
+  constexpr size_t kRoom = AUDIO_WORK_BUFFER_SIZE / 320;  // frames a payload's sound can hold
+  constexpr size_t kFrames = kRoom + 8;
+  void* encoder = Encoder_Interface_init(0);
+  ASSERT_NE(encoder, nullptr);
+  std::vector<Bytes> frames;
+  for (size_t f = 0; f < kFrames; ++f) {
+    short samples[160];
+    for (int i = 0; i < 160; ++i) samples[i] = static_cast<short>(6000 * std::sin((f * 160 + i) * 0.13));
+    unsigned char bytes[64];
+    const int n = Encoder_Interface_Encode(encoder, MR122, samples, bytes, 0);
+    ASSERT_EQ(n, 32);
+    frames.emplace_back(bytes, bytes + n);
+  }
+  Encoder_Interface_exit(encoder);
+  const size_t cutFrame = kFrames - 4;  // the first payload ends 10 bytes into it
+  Bytes first, second;
+  for (size_t f = 0; f < kFrames; ++f) {
+    Bytes& to = f < cutFrame ? first : second;
+    to.insert(to.end(), frames[f].begin(), frames[f].end());
+  }
+  first.insert(first.end(), second.begin(), second.begin() + 10);
+  second.erase(second.begin(), second.begin() + 10);
+  const uint32_t next = CutFrameJoin::kRecordsInOrder;
+  std::vector<AmrPayload> payloads = amr.lead;
+  payloads.push_back({first, next});
+  payloads.push_back({second, next + 1});
+  // What is heard: the lead, the frames the first payload's room holds, then
+  // the cut frame and the ones after it.
+  std::vector<AmrPayload> expected = amr.lead;
+  Bytes held, after;
+  for (size_t f = 0; f < kFrames; ++f) {
+    Bytes& to = f < kRoom ? held : after;
+    if (f < kRoom || f >= cutFrame) to.insert(to.end(), frames[f].begin(), frames[f].end());
+  }
+  expected.push_back({held, next});
+  expected.push_back({after, next + 1});
+  const Bytes sound = DecodeAmrPayloads(payloads);
+  EXPECT_EQ(sound.size(), 320 * (amr.lead.size() + kRoom + (kFrames - cutFrame)));
+  EXPECT_TRUE(sound == DecodeAmrPayloads(expected)) << "the frames after the full payload were not heard in step";
+}
+
+// After a stop, the next payload is read from its start: the unit the last
+// payload cut is dropped, and a payload that begins with a whole frame is
+// heard as if the cut unit had never come.
+TEST(AmrTest, AStopDropsTheCutUnitAndReadsTheNextPayloadFromItsStart) {
+  const AmrUnits amr = EncodeAmrUnits();
+  ASSERT_EQ(amr.units.size(), 9u);
+  const uint32_t next = CutFrameJoin::kRecordsInOrder;
+  Bytes cut = amr.units[1];
+  cut.insert(cut.end(), amr.units[2].begin(), amr.units[2].begin() + 10);
+  std::vector<AmrPayload> payloads = amr.lead;
+  payloads.push_back({cut, next});
+  payloads.push_back({amr.units[3], next + 1, 8, true});
+  std::vector<AmrPayload> expected = amr.lead;
+  expected.push_back({amr.units[1], next});
+  expected.push_back({amr.units[3], next + 1});
+  EXPECT_EQ(DecodeAmrPayloads(payloads), DecodeAmrPayloads(expected));
+}
 
 // What a port cannot decode reaches the programs' log file once per open of
 // its stream, however many records of it come: a missing sound plug-in

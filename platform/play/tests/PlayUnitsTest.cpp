@@ -21,6 +21,7 @@
 #include "kit/media/AudioOutput.h"
 #include "kit/media/VideoView.h"
 #include "platform/play/AudioDecode/AudioDecode.h"
+#include "platform/play/AudioDecode/CutFrameJoin.h"
 #include "platform/play/AudioRender/AudioRender.h"
 #include "platform/play/NetSource/FIFOMemPool.h"
 #include "platform/play/PlayLog.h"
@@ -28,7 +29,6 @@
 #include "platform/play/PlayMethod/PlayTimer.h"
 #include "platform/play/PlayMethod/RefFramePool.h"
 #include "platform/play/PlayUtil.h"
-#include "platform/play/RecordNumbers.h"
 #include "platform/play/StreamAnalyzer/SFStreamParser.h"
 #include "platform/play/playgraph.h"
 #include "platform/play/stream/StreamParser.h"
@@ -37,131 +37,71 @@
 namespace playsdk {
 namespace {
 
-// What a count says of each record, over the whole domain: numbers that step
-// or repeat, gaps, records overtaken by their successors (each skipped number
-// once, no further back than the most, and not when it goes on in its own
-// kind's numbering), two gaps in a row, restarts, around 0, 2^31 and the wrap
-// at 2^32, a loss in a kind counted apart. A late record leaves the count
-// where it was, but moves its own kind's numbering on when it lies ahead of
-// it.
-TEST(RecordNumbersTest, EachNumberIsNextGapOrLate) {
-  using O = RecordOrder;
-  struct Taken {
-    RecordKind kind;
-    uint32_t number;
-  };
-  auto S = [](uint32_t n) { return Taken{RecordKind::Sound, n}; };
-  auto D = [](uint32_t n) { return Taken{RecordKind::Data, n}; };
+// Whether a sound payload certainly continues the last one of its track,
+// over the numbers' domain: a counter once it has gone forward for the
+// records it takes, across 2^31 and the wrap at 2^32, with losses (which go
+// forward); never a number alike, behind or drawn, never a counter of eight
+// numbers or fewer, never numbers a parser counted, and after any of these
+// only once the counter has gone forward again as long.
+TEST(CutFrameJoinTest, OnlyOnePastAfterNumbersThatWentForwardContinues) {
+  constexpr uint32_t kIn = CutFrameJoin::kRecordsInOrder;
+  constexpr uint8_t kVsav = 8, kVsavExt94 = 13, kNew = 4;
   struct Row {
     const char* name;
-    std::vector<Taken> taken;
-    std::vector<RecordOrder> orders;
+    uint8_t streamType;
+    std::vector<uint32_t> numbers;
+    std::vector<size_t> continuing;  // the payloads that continue the one before
   };
-  const uint32_t top = 0xFFFFFFFFu, half = 0x80000000u, most = RecordCount::kMaxLateRecords;
-  std::vector<Taken> expired = {S(5), S(6), S(8)};
-  for (uint32_t n = 9; n <= 8 + most; ++n) expired.push_back(S(n));
-  expired.push_back(S(7));
-  std::vector<RecordOrder> expiredOrders(expired.size(), O::Next);
-  expiredOrders[2] = O::Gap;
-  expiredOrders.back() = O::Gap;
+  auto from = [](uint32_t first, uint32_t count) {
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < count; ++i) out.push_back(first + i);
+    return out;
+  };
+  auto join = [](auto a, const auto& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  auto range = [](size_t first, size_t last) {
+    std::vector<size_t> out;
+    for (size_t i = first; i <= last; ++i) out.push_back(i);
+    return out;
+  };
+  const uint32_t top = 0xFFFFFFFFu, half = 0x80000000u;
+  std::vector<uint32_t> alike, cycling, lossy;
+  for (uint32_t i = 0; i < 40; ++i) alike.push_back(i / 2);
+  for (uint32_t i = 0; i < 40; ++i) cycling.push_back(i % 8);
+  // A counter losing every third record goes forward all along.
+  for (uint32_t i = 0; i < 30; ++i)
+    if (i % 3 != 2) lossy.push_back(i);
+  std::vector<size_t> lossyContinuing;
+  for (size_t i = kIn; i < lossy.size(); ++i)
+    if (lossy[i] == lossy[i - 1] + 1) lossyContinuing.push_back(i);
   const Row rows[] = {
-      {"in order", {S(5), S(6), S(7)}, {O::Next, O::Next, O::Next}},
-      {"a gap", {S(5), S(6), S(9), S(10)}, {O::Next, O::Next, O::Gap, O::Next}},
-      {"a number again", {S(5), S(6), S(6), S(7)}, {O::Next, O::Next, O::Next, O::Next}},
-      {"never stepped", {S(0), S(0), S(0), S(7), S(7)}, {O::Next, O::Next, O::Next, O::Gap, O::Next}},
-      {"a late record", {S(5), S(6), S(8), S(7), S(9)}, {O::Next, O::Next, O::Gap, O::Late, O::Next}},
-      {"each skipped number once", {S(5), S(6), S(8), S(7), S(7)}, {O::Next, O::Next, O::Gap, O::Late, O::Gap}},
-      {"two overtaken", {S(5), S(6), S(9), S(7), S(8), S(10)}, {O::Next, O::Next, O::Gap, O::Late, O::Late, O::Next}},
-      {"late after more records", {S(5), S(6), S(9), S(10), S(7)}, {O::Next, O::Next, O::Gap, O::Next, O::Late}},
-      {"late by the most", {S(100), S(101), S(102 + most), S(102)}, {O::Next, O::Next, O::Gap, O::Late}},
-      {"a gap longer than the most waits for none", {S(100), S(101), S(103 + most), S(102)},
-       {O::Next, O::Next, O::Gap, O::Gap}},
-      {"a skipped number further back than the most", expired, expiredOrders},
-      {"a second gap in a row waits for none", {S(5), S(6), S(20), S(30), S(25)},
-       {O::Next, O::Next, O::Gap, O::Gap, O::Gap}},
-      {"a restart far behind", {S(100), S(101), S(80), S(81)}, {O::Next, O::Next, O::Gap, O::Next}},
-      {"a restart just behind", {S(0), S(1), S(2), S(0), S(1)}, {O::Next, O::Next, O::Next, O::Gap, O::Next}},
-      {"across 2^31", {S(half - 1), S(half), S(half + 2), S(half + 1), S(half + 3)},
-       {O::Next, O::Next, O::Gap, O::Late, O::Next}},
-      {"across the wrap", {S(top - 1), S(top), S(1), S(0), S(2)}, {O::Next, O::Next, O::Gap, O::Late, O::Next}},
-      {"a gap across the wrap", {S(top - 1), S(top), S(2), S(3)}, {O::Next, O::Next, O::Gap, O::Next}},
-      {"sound and data in one count", {S(1), D(2), S(3), D(4), S(5)}, {O::Next, O::Next, O::Next, O::Next, O::Next}},
-      {"data overtaken in one count", {S(1), D(2), S(3), S(5), D(4)}, {O::Next, O::Next, O::Next, O::Gap, O::Late}},
-      {"sound overtaken by data", {S(1), D(2), S(3), D(4), D(6), S(5)},
-       {O::Next, O::Next, O::Next, O::Next, O::Gap, O::Late}},
-      {"in order in its own kind", {S(0), S(1), D(6), S(2)}, {O::Next, O::Next, O::Gap, O::Gap}},
-      {"not in order in its own kind", {S(0), S(1), D(6), S(3)}, {O::Next, O::Next, O::Gap, O::Late}},
-      {"kinds counted apart, a sound record lost", {S(7), S(8), D(14), S(10), S(11), S(12), D(15), S(13)},
-       {O::Next, O::Next, O::Gap, O::Late, O::Gap, O::Next, O::Gap, O::Gap}},
-      {"kinds counted apart, a data record lost", {D(5), D(6), S(12), D(8), D(9), D(10), S(13)},
-       {O::Next, O::Next, O::Gap, O::Late, O::Gap, O::Next, O::Gap}},
-      {"kinds counted apart, a loss across the wrap", {S(top - 1), S(top), D(5), S(1), S(2)},
-       {O::Next, O::Next, O::Gap, O::Late, O::Gap}},
-      {"the first record of its kind late", {S(5), S(6), S(9), D(7), D(8)}, {O::Next, O::Next, O::Gap, O::Late, O::Gap}},
-      {"two overtaken by a record of the other kind", {S(1), S(2), D(3), D(6), S(4), S(5)},
-       {O::Next, O::Next, O::Next, O::Gap, O::Late, O::Gap}},
+      {"a counter", kVsav, from(5, 20), range(kIn, 19)},
+      {"a counter in frames with extension 0x94", kVsavExt94, from(5, 20), range(kIn, 19)},
+      {"across 2^31", kVsav, from(half - 10, 20), range(kIn, 19)},
+      {"across the wrap", kVsav, from(top - 10, 20), range(kIn, 19)},
+      {"a counter losing records", kVsav, lossy, lossyContinuing},
+      {"a number again", kVsav, join(from(5, 12), from(16, 12)), join(range(kIn, 11), range(12 + kIn, 23))},
+      {"a number behind", kVsav, join(from(5, 12), from(15, 12)), join(range(kIn, 11), range(12 + kIn, 23))},
+      {"a restart", kVsav, join(from(100, 12), from(0, 12)), join(range(kIn, 11), range(12 + kIn, 23))},
+      {"numbers alike by two", kVsav, alike, {}},
+      {"numbers cycling through eight", kVsav, cycling, {}},
+      {"no numbers", kVsav, std::vector<uint32_t>(20, 0), {}},
+      {"numbers a parser counted", kNew, from(1, 20), {}},
   };
   for (const Row& row : rows) {
-    ASSERT_EQ(row.taken.size(), row.orders.size()) << row.name;
-    RecordCount count;
-    for (size_t i = 0; i < row.taken.size(); ++i)
-      EXPECT_EQ(count.Take(row.taken[i].kind, row.taken[i].number), row.orders[i]) << row.name << ", record " << i;
+    CutFrameJoin joins;
+    std::vector<size_t> continuing;
+    for (size_t i = 0; i < row.numbers.size(); ++i) {
+      PlayFrameInfo frame{};
+      frame.nType = kFrameTypeAudio;
+      frame.nStreamType = row.streamType;
+      frame.nSequence = row.numbers[i];
+      if (joins.Continues(frame)) continuing.push_back(i);
+    }
+    EXPECT_EQ(continuing, row.continuing) << row.name;
   }
-}
-
-// A stream's records: copies found by their bytes (number and time included)
-// among the recent ones, sound and data in one count unless the format numbers
-// each kind on its own (the new stream), damaged records and pictures not
-// judged, a stop forgetting everything.
-TEST(RecordNumbersTest, CopiesAreFoundByTheirBytesAndTheFormatPicksTheCounts) {
-  struct Record {
-    std::vector<uint8_t> bytes;
-    PlayFrameInfo frame{};
-  };
-  auto record = [](uint8_t streamType, uint8_t type, uint32_t number, const std::string& text, uint32_t check = 0) {
-    auto r = std::make_shared<Record>();
-    r->bytes.assign(text.begin(), text.end());
-    r->frame.nStreamType = streamType;
-    r->frame.nType = type;
-    r->frame.nSequence = number;
-    r->frame.nCheckResult = check;
-    r->frame.pFrame = r->bytes.data();
-    r->frame.nFrameLength = static_cast<uint32_t>(r->bytes.size());
-    return r;
-  };
-  constexpr uint8_t kVsav = 8, kNew = SoundAndDataNumbers::kStreamTypeNew;
-  SoundAndDataNumbers vsav;
-  const auto a = record(kVsav, kFrameTypeAudio, 10, "sound a");
-  EXPECT_EQ(vsav.Take(a->frame), RecordOrder::Next);
-  EXPECT_EQ(vsav.Take(a->frame), RecordOrder::Copy) << "delivered twice";
-  EXPECT_EQ(vsav.Take(record(kVsav, kFrameTypeAudio, 10, "sound b")->frame), RecordOrder::Next)
-      << "the number again with other bytes";
-  EXPECT_EQ(vsav.Take(record(kVsav, kFrameTypeData, 11, "sound a")->frame), RecordOrder::Next)
-      << "the same bytes as data";
-  EXPECT_EQ(vsav.Take(record(kVsav, kFrameTypeAudio, 12, "sound a")->frame), RecordOrder::Next)
-      << "the same payload under another number";
-  auto timed = record(kVsav, kFrameTypeAudio, 12, "sound a");
-  timed->frame.nTimeStamp = 40;
-  EXPECT_EQ(vsav.Take(timed->frame), RecordOrder::Next) << "the same payload at another time";
-  EXPECT_EQ(vsav.Take(a->frame), RecordOrder::Copy) << "still recent";
-  EXPECT_EQ(vsav.Take(record(kVsav, kFrameTypeVideo, 99, "picture")->frame), RecordOrder::Next);
-  EXPECT_EQ(vsav.Take(record(kVsav, kFrameTypeAudio, 40, "damaged", 2)->frame), RecordOrder::Next) << "not judged";
-  EXPECT_EQ(vsav.Take(record(kVsav, kFrameTypeData, 14, "data")->frame), RecordOrder::Gap) << "sound 13 lost";
-  for (uint32_t n = 15; n < 15 + RecentRecords::kRecentRecords; ++n)
-    EXPECT_EQ(vsav.Take(record(kVsav, kFrameTypeAudio, n, "sound " + std::to_string(n))->frame), RecordOrder::Next);
-  EXPECT_EQ(vsav.Take(a->frame), RecordOrder::Gap) << "no longer recent: its number decides";
-  vsav.Reset();
-  EXPECT_EQ(vsav.Take(a->frame), RecordOrder::Next) << "a stop forgets the records";
-
-  SoundAndDataNumbers fresh;
-  EXPECT_EQ(fresh.Take(record(kNew, kFrameTypeAudio, 1, "s1")->frame), RecordOrder::Next);
-  EXPECT_EQ(fresh.Take(record(kNew, kFrameTypeData, 1, "d1")->frame), RecordOrder::Next);
-  EXPECT_EQ(fresh.Take(record(kNew, kFrameTypeAudio, 2, "s2")->frame), RecordOrder::Next) << "data counted apart";
-  EXPECT_EQ(fresh.Take(record(kNew, kFrameTypeData, 2, "d2")->frame), RecordOrder::Next);
-  EXPECT_EQ(fresh.Take(record(kNew, kFrameTypeData, 5, "d5")->frame), RecordOrder::Next) << "lost data took no sound";
-  EXPECT_EQ(fresh.Take(record(kNew, kFrameTypeAudio, 4, "s4")->frame), RecordOrder::Gap) << "sound 3 lost";
-  fresh.Reset();
-  EXPECT_EQ(fresh.Take(record(kNew, kFrameTypeAudio, 9, "s9")->frame), RecordOrder::Next) << "a stop forgets the numbers";
 }
 
 namespace sp = Daver::StreamParser;
