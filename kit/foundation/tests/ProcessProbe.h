@@ -1,13 +1,14 @@
 #pragma once
 // Looking at processes from a test: whether a process id runs (a zombie has
-// ended; only its parent has not looked yet), and running the main loop while
-// waiting for something that happens outside it (a process starts or ends),
-// bounded. Header-only; main thread.
+// ended; only its parent has not looked yet), the session it is in, and
+// running the main loop while waiting for something that happens outside it
+// (a process starts or ends), bounded. Header-only; main thread.
 #include <sys/types.h>
 
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -21,6 +22,21 @@ inline bool processRuns(pid_t pid) {
   if (!std::getline(stat, line)) return false;
   const auto close = line.rfind(')');
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// The session a running process belongs to (the fourth field after its
+// name in /proc/<pid>/stat); -1 when it is gone.
+inline pid_t sessionOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return -1;
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(line.substr(close + 2));
+  std::string state;
+  long parent = 0, group = 0, session = -1;
+  fields >> state >> parent >> group >> session;
+  return fields ? static_cast<pid_t>(session) : -1;
 }
 
 // Runs the main loop until done() holds, looking again every few
