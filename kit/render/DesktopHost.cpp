@@ -230,9 +230,10 @@ DesktopHost::DesktopHost(std::shared_ptr<Window> window, HostOptions options)
 }
 
 DesktopHost::~DesktopHost() {
-  // Nothing the application started and still waits for outlives it: the
-  // openers (each said in their log), then any other child of ours.
-  UrlHandOver::endOpeners();
+  // What the openers started is the desktop's (the user's mail program or
+  // browser): left running, each said in the openers log. A question of ours
+  // still under way (the mail-program query) is ended.
+  UrlHandOver::leaveOpeners();
   kit::ChildProcess::endAll();
 }
 
