@@ -41,6 +41,10 @@ namespace {
 std::atomic<bool> gQuitRequested{false};
 std::atomic<bool> gFrameRequested{false};
 
+// What ends a run as closing the window does: an interrupt, a request to end,
+// and the hang-up of the terminal the application was started from.
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 void onSignal(int) { gQuitRequested = true; }
 void onFrameSignal(int) { gFrameRequested = true; }
 
@@ -243,8 +247,7 @@ void DesktopHost::requestQuit() { gQuitRequested = true; }
 
 int DesktopHost::run() {
   gQuitRequested = false;
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
+  for (int quit : kQuitSignals) std::signal(quit, onSignal);
   int status = 0;
 
   gFrameRequested = false;
@@ -278,8 +281,7 @@ int DesktopHost::run() {
   surface_->show();
   QGuiApplication::exec();
   surface_->hide();
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+  for (int quit : kQuitSignals) std::signal(quit, SIG_DFL);
   if (!options_.frameFile.empty()) std::signal(SIGUSR1, SIG_DFL);
   kit::RunLoop::main().runOnce();  // what the last turn posted
   return status;
