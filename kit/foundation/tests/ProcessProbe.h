@@ -6,11 +6,13 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kit/foundation/RunLoop.h"
 
@@ -37,6 +39,17 @@ inline pid_t sessionOf(pid_t pid) {
   long parent = 0, group = 0, session = -1;
   fields >> state >> parent >> group >> session;
   return fields ? static_cast<pid_t>(session) : -1;
+}
+
+// The process ids a test's stand-ins noted in a file, one "<kind> <pid>" a
+// line, in the order they noted them: those of the kind given, or all.
+inline std::vector<pid_t> notedProcesses(const std::filesystem::path& file, const std::string& kind = {}) {
+  std::vector<pid_t> pids;
+  std::ifstream in(file);
+  std::string noted;
+  for (long pid; in >> noted >> pid;)
+    if (kind.empty() || noted == kind) pids.push_back(static_cast<pid_t>(pid));
+  return pids;
 }
 
 // Runs the main loop until done() holds, looking again every few

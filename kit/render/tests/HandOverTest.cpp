@@ -48,6 +48,13 @@ namespace fs = std::filesystem;
 // they were given and end as the test tells them.
 using Told = Application::OpenURLAnswer;
 
+// How many times piece stands in text.
+size_t timesIn(const std::string& text, const std::string& piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
 std::string said(Told t) {
   return t == Told::Taken ? "taken" : t == Told::NotTaken ? "not taken" : "unknown";
 }
@@ -243,11 +250,7 @@ TEST_F(HandOverTest, AnOpenerIsAnsweredByItsReapedStatusAndANoAnswerRunsOn) {
   }
   EXPECT_EQ(opener.signalled(), 0) << "the application signalled what the desktop ran";
   const std::string logged = kit::readFile(UrlHandOver::openerLog()).valueOr("");
-  size_t leftAtLimit = 0;
-  for (size_t at = logged.find(") no answer after 15 s: left running\n"); at != std::string::npos;
-       at = logged.find(") no answer after 15 s: left running\n", at + 1))
-    ++leftAtLimit;
-  EXPECT_EQ(leftAtLimit, 2u) << logged;
+  EXPECT_EQ(timesIn(logged, ") no answer after 15 s: left running\n"), 2u) << logged;
   EXPECT_NE(logged.find(") ended by signal 9\n"), std::string::npos) << logged;
   EXPECT_EQ(logged.find(": ended\n"), std::string::npos) << "an opener was ended: " << logged;
 }
@@ -360,11 +363,7 @@ TEST_F(HandOverTest, AtExitEveryOpenerIsLeftToTheDesktop) {
   driver.runPending();
   EXPECT_EQ(told.size(), 1u) << "an opener left at exit was told";
   const std::string logged = kit::readFile(UrlHandOver::openerLog()).valueOr("");
-  size_t left = 0;
-  for (size_t at = logged.find(") left running at exit\n"); at != std::string::npos;
-       at = logged.find(") left running at exit\n", at + 1))
-    ++left;
-  EXPECT_EQ(left, 2u) << logged;
+  EXPECT_EQ(timesIn(logged, ") left running at exit\n"), 2u) << logged;
   // Each opener leads a session of its own, its program in it; ours is another.
   const auto openers = opener.pids("opener"), programs = opener.pids("program");
   ASSERT_EQ(openers.size(), 2u);

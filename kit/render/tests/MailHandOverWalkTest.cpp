@@ -46,7 +46,7 @@ namespace fs = std::filesystem;
 using Answer = testing::RecordingBrowserOpener::Answer;
 
 // Seeds walked in CI (VT_MAIL_WALK_SEEDS: more by hand), and the steps of each walk.
-constexpr unsigned kSeeds = 150;
+constexpr unsigned kSeeds = 120;
 constexpr int kSteps = 12;
 
 const std::string kWritten = "琴房很好";

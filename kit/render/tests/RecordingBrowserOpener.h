@@ -121,12 +121,7 @@ class RecordingBrowserOpener {
   // The process ids of the openers and programs that ran ("opener" or
   // "program" only, when kind is given), in the order they noted them.
   std::vector<pid_t> pids(const std::string& kind = {}) const {
-    std::vector<pid_t> all;
-    std::ifstream in(folder_ / "pids");
-    std::string noted;
-    for (long pid; in >> noted >> pid;)
-      if (kind.empty() || noted == kind) all.push_back(static_cast<pid_t>(pid));
-    return all;
+    return kit::testing::notedProcesses(folder_ / "pids", kind);
   }
   // The program's own record: how many times it was given an address, and
   // how many of its processes or the openers' were ended by a signal.

@@ -62,12 +62,7 @@ class FeedbackMailWindowTest : public WindowStage {
   }
   // The process ids the stand-ins noted ("opener", "program", "holder"; all when empty).
   std::vector<pid_t> noted(const std::string& kind = {}) const {
-    std::vector<pid_t> pids;
-    std::ifstream in(bin_ / "pids");
-    std::string what;
-    for (long pid; in >> what >> pid;)
-      if (kind.empty() || what == kind) pids.push_back(static_cast<pid_t>(pid));
-    return pids;
+    return kit::testing::notedProcesses(bin_ / "pids", kind);
   }
   // How many of the openers and mail programs run.
   int running() const {
