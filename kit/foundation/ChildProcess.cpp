@@ -200,6 +200,10 @@ ChildProcess::Started ChildProcess::start(const std::vector<std::string>& argv, 
       posix_spawn_file_actions_adddup2(&files, pipeFds[1], out);
     else posix_spawn_file_actions_addopen(&files, out, "/dev/null", O_WRONLY, 0);
   }
+  // Nothing else of ours goes with it: a descriptor this process left
+  // inheritable (a connection, a pipe a peer reads to its end) would stay
+  // open as long as the child runs, which for the desktop's is past our exit.
+  posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
   // Ours: a group of its own, so that what it starts can be ended with it.
   // The desktop's: a session of its own, out of reach of our terminal's
   // hang-up and of whatever ends this process's group. Either way the

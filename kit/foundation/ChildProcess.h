@@ -3,7 +3,8 @@
 //
 // start() runs argv (argv[0] looked up on PATH) as a child without a shell,
 // its standard input empty and its output dropped, sent to a file of the
-// caller's, or captured (at most a limit). A waiter thread of ours watches it;
+// caller's, or captured (at most a limit); no other descriptor of ours goes
+// with it. A waiter thread of ours watches it;
 // once it has exited, the owner is told, once and on the main run loop, its
 // exit status and what it printed.
 //

@@ -6,6 +6,7 @@
 // gone after endAll(); the desktop's child is never ended. The programs are
 // small shell scripts whose processes the test looks up itself in /proc.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -222,6 +223,36 @@ TEST_F(ChildProcessTest, TheDesktopsChildLeadsASessionOfItsOwnAndIsNeverEnded) {
   EXPECT_EQ(WEXITSTATUS(end->status), 7);
   EXPECT_FALSE(end->endedByOwner);
   ::kill(noted()[1], SIGKILL);  // the test's own program
+}
+
+// A child takes no descriptor of ours but its standard ones, though this
+// process left one inheritable: a pipe whose reader waits for its end sees it
+// once we close our end, while the child (the desktop's, which may outlive
+// us) still runs; the child finds the descriptor's number unused.
+TEST_F(ChildProcessTest, AChildTakesNoDescriptorOfOursButItsStandardOnes) {
+  for (const auto owner : {ChildProcess::Owner::Us, ChildProcess::Owner::Desktop}) {
+    SCOPED_TRACE(owner == ChildProcess::Owner::Us ? "ours" : "the desktop's");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);  // inheritable, as a library may leave one
+    const auto release = dir / ("release" + std::to_string(scripts));
+    ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+    std::optional<ChildProcess::End> end;
+    auto started = ChildProcess::start(
+        script("[ -e /proc/$$/fd/" + std::to_string(ends[1]) + " ] && echo inherited || echo closed\n"
+               "read status < \"" + release.string() + "\"\n"),
+        ChildProcess::Output::capture(64), [&](const ChildProcess::End& e) { end = e; }, owner);
+    ::close(ends[1]);
+    ASSERT_TRUE(started);
+    pollfd readable{ends[0], POLLIN, 0};
+    char byte = 0;
+    if (::poll(&readable, 1, 10'000) == 1) EXPECT_EQ(::read(ends[0], &byte, 1), 0);
+    else ADD_FAILURE() << "the child holds our pipe open";
+    EXPECT_TRUE(ChildProcess::running(started.id));
+    ::close(ends[0]);
+    std::ofstream(release) << "0\n";
+    ASSERT_TRUE(pollUntil([&] { return end.has_value(); }));
+    EXPECT_EQ(end->output, "closed\n");
+  }
 }
 
 TEST_F(ChildProcessTest, WaitForWaitsOnlyForTheChildrenNamed) {
