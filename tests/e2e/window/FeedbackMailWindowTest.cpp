@@ -185,12 +185,13 @@ TEST_F(FeedbackMailWindowTest, TheMailProgramOutlivesCancelAndTheApplicationAndI
   // closing it ends what xdotool was sending to.
   run(x("xdotool windowactivate --sync " + windowId));
   run(x("xdotool key --window " + windowId + " alt+F4"));
-  // Ended: a zombie until the stage reaps it.
-  EXPECT_TRUE(waitUntil([&] { return state(*app_).rfind("Z", 0) == 0 || state(*app_) == "gone"; }, kProcessWait))
-      << "the application did not end when its window was closed: " << state(*app_);
-  // Its status, looked at without reaping it (the stage does that).
+  // Ended, and how: its status, looked at without reaping it (the stage does that).
   siginfo_t ended{};
-  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(app_->pid()), &ended, WEXITED | WNOHANG | WNOWAIT), 0);
+  ASSERT_TRUE(waitUntil([&] {
+    ended = {};
+    return ::waitid(P_PID, static_cast<id_t>(app_->pid()), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           ended.si_pid == app_->pid();
+  }, kProcessWait)) << "the application did not end when its window was closed: " << state(*app_);
   EXPECT_TRUE(ended.si_code == CLD_EXITED && ended.si_status == 0)
       << "the application did not end in order: code " << ended.si_code << ", status " << ended.si_status;
   pause(1000);
