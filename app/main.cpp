@@ -4,7 +4,7 @@
 // prepares drawing (phone screen size, fonts, pictures, the image loader),
 // launches the application delegate, which builds the key window, and hands
 // that window to the desktop window host, which runs the main run loop until
-// the window is closed (or SIGINT/SIGTERM). The play pipeline's error lines go
+// the window is closed (or SIGINT, SIGTERM, or SIGHUP from its terminal). The play pipeline's error lines go
 // to standard error and to Library/Logs/play.log under the data root from the
 // start. The delegate is told when the
 // application becomes active and before it terminates. Without a display the

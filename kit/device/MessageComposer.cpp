@@ -339,11 +339,12 @@ void MailComposeViewController::setSending(bool sending) {
   busy->setFrame(kit::ui::Rect(0, kBarBottom, area.width(), area.height() - kBarBottom));
 }
 
-void MailComposeViewController::showNotice(const std::string& text) {
+void MailComposeViewController::showNotice(const std::string& text, const std::string& details) {
   if (!view()) return;
   auto notice = kit::ui::ProgressOverlay::showOn(view().get(), true);
   notice->mode = kit::ui::ProgressOverlayMode::Text;
   notice->labelText = text;
+  notice->detailsLabelText = details;
   notice->removeFromSuperViewOnHide = true;
   notice->hide(true, kNoticeSeconds);
 }
@@ -396,22 +397,26 @@ void MailComposeViewController::handOver() {
         self->finishWithResult(MailComposeResult::Sent);
       },
       &ends);
-  // Answered already (nothing waits): nothing to end.
+  // Answered already (nothing waits): nothing to stop.
   if (handOvers_ == attempt && sending_) cancelHandOver_ = std::move(ends);
 }
 
 void MailComposeViewController::cancel() {
   if (!sending_) return finishWithResult(MailComposeResult::Cancelled);
-  ++handOvers_;  // what the cancel tells is not the mail program's answer
-  auto ends = std::exchange(cancelHandOver_, nullptr);
-  if (ends && !ends()) {
+  // Nothing to stop: the answer has come and is told next.
+  if (!cancelHandOver_) return;
+  ++handOvers_;  // what the stop tells is not the mail program's answer
+  auto stops = std::exchange(cancelHandOver_, nullptr);
+  if (!stops()) {
     // The mail program answered as 取消 came: that answer stands, told next.
     --handOvers_;
-    cancelHandOver_ = std::move(ends);
+    cancelHandOver_ = std::move(stops);
     return;
   }
+  // The mail program runs on and may have the mail: the user looks first.
+  unsure_ = true;
   setSending(false);
-  showNotice(kHandOverStopped);
+  showNotice(kWaitStopped, kWaitStoppedDetails);
 }
 
 void MailComposeViewController::finishWithResult(MailComposeResult result) {

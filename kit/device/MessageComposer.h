@@ -34,11 +34,13 @@
 // under the bar says that the mail is being handed over, and "发送" rests):
 // a mail a program took finishes it as sent; one nothing took leaves it open
 // with what was written, and the system's notice says so. "取消" during the
-// wait ends the hand-over (and the program it started) and keeps the mail;
-// one that comes as the program answers lets that answer stand.
-// Where the system cannot tell whether its program took the mail, the mail
-// stays too, and the next "发送" first asks whether to send it again, so that
-// nothing goes twice unasked.
+// wait stops waiting and keeps the mail; what the system started runs on
+// (the desktop's mail program is the user's, and may hold the mail), so the
+// composer says that nobody can tell whether it has the mail. One that comes
+// as the program answers lets that answer stand.
+// Where nobody can tell whether the program took the mail (it did not answer
+// in time, or 取消 stopped the wait), the mail stays, and the next "发送"
+// first asks whether to send it again, so that nothing goes twice unasked.
 // Main thread only.
 #include <chrono>
 #include <cstdint>
@@ -209,9 +211,10 @@ class MailComposeViewController : public kit::ui::ViewController,
   // a program took it, else stays as it is. After an answer nobody could
   // give, asks first whether to send it again.
   void send();
-  // "取消": while a mail waits for the system's answer, ends that hand-over
-  // and keeps the mail (where the program has answered already, as the tap
-  // came, that answer stands); else finishes as cancelled.
+  // "取消": while a mail waits for the system's answer, stops waiting and
+  // keeps the mail, to be asked about before it goes again (where the program
+  // has answered already, as the tap came, that answer stands); else
+  // finishes as cancelled.
   void cancel();
   // Whether a mail handed over waits for the system's answer.
   bool isSending() const { return sending_; }
@@ -228,13 +231,16 @@ class MailComposeViewController : public kit::ui::ViewController,
   static inline const std::string kAttachmentsFolder = "mail-attachments";
   // Shown while the system has the mail and has not answered.
   static inline const std::string kHandingOver = "正在把邮件交给电脑的邮件程序";
-  // Said when "取消" ended the hand-over: the mail stays.
-  static inline const std::string kHandOverStopped = "已停止把邮件交给电脑的邮件程序";
+  // Said when "取消" stopped the wait (the mail stays), and beneath it that
+  // the mail program may have it.
+  static inline const std::string kWaitStopped = "已停止等待邮件程序";
+  static inline const std::string kWaitStoppedDetails = "无法确定邮件程序是否已收到这封邮件";
   // Shown while the desktop is asked for its mail program.
   static inline const std::string kCheckingMail = "正在查找电脑的邮件程序";
   // Said when the desktop did not say in time whether it has one.
   static inline const std::string kMailCheckNoAnswer = "暂时无法确定电脑是否设置了邮件程序，请稍后再试";
-  // Asked before a mail goes again after an answer nobody could give.
+  // Asked before a mail goes again after an answer nobody could give (no
+  // answer in time, or a wait stopped by 取消).
   static inline const std::string kSendAgainTitle = "提示";
   static inline const std::string kSendAgainMessage =
       "无法确定电脑的邮件程序是否已收到这封邮件，请先在邮件程序中查看。仍要再次发送吗？";
@@ -265,7 +271,9 @@ class MailComposeViewController : public kit::ui::ViewController,
   std::optional<std::vector<std::string>> attachmentFiles() const;
   void handOver();
   void setSending(bool sending);
-  void showNotice(const std::string& text);
+  // A notice on the composer: what happened, and beneath it (wrapped) what
+  // it means.
+  void showNotice(const std::string& text, const std::string& details = {});
   void showPlaceholderIfEmpty();
 
   std::string subject_, body_, placeholder_;
@@ -274,7 +282,7 @@ class MailComposeViewController : public kit::ui::ViewController,
   kit::ui::Application::OpenURLCancel cancelHandOver_;
   // Counts hand-overs: an answer to one that was cancelled is not ours.
   uint64_t handOvers_ = 0;
-  // The last hand-over's answer was that nobody can tell.
+  // Nobody can tell whether the last hand-over's program has the mail.
   bool unsure_ = false;
   // What went with the mail send() handed over (a finish from elsewhere
   // counts them all).

@@ -34,6 +34,7 @@ struct Child {
   pid_t pid = 0;
   int wake = -1;                 // eventfd: end() wakes the waiter (owned by the waiter)
   bool exited = false;           // the waiter saw it exit: never signalled after that
+  bool desktops = false;         // handed over to the desktop: never signalled by us
   bool endRequested = false;
   SteadyClock::time_point killAt{};
 };
@@ -57,8 +58,9 @@ bool leaderExited(pid_t pid);
 // later (by the waiter). registry().mutex held; the leader is not reaped, so
 // its number still names its group. One that has exited on its own, though
 // its waiter has not seen it yet, has answered: it is left to tell its end.
+// The desktop's is never ended.
 bool requestEnd(Child& child) {
-  if (child.exited || child.endRequested || leaderExited(child.pid)) return false;
+  if (child.desktops || child.exited || child.endRequested || leaderExited(child.pid)) return false;
   child.endRequested = true;
   child.killAt = SteadyClock::now() + ChildProcess::kEndGrace;
   ::kill(-child.pid, SIGTERM);
@@ -166,7 +168,8 @@ struct Fds {
 
 }  // namespace
 
-ChildProcess::Started ChildProcess::start(const std::vector<std::string>& argv, const Output& output, Ended ended) {
+ChildProcess::Started ChildProcess::start(const std::vector<std::string>& argv, const Output& output, Ended ended,
+                                          Owner owner) {
   Started started;
   if (argv.empty()) {
     started.error = EINVAL;
@@ -197,7 +200,13 @@ ChildProcess::Started ChildProcess::start(const std::vector<std::string>& argv, 
       posix_spawn_file_actions_adddup2(&files, pipeFds[1], out);
     else posix_spawn_file_actions_addopen(&files, out, "/dev/null", O_WRONLY, 0);
   }
-  // A group of its own, so that what it starts can be ended with it; the
+  // Nothing else of ours goes with it: a descriptor this process left
+  // inheritable (a connection, a pipe a peer reads to its end) would stay
+  // open as long as the child runs, which for the desktop's is past our exit.
+  posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
+  // Ours: a group of its own, so that what it starts can be ended with it.
+  // The desktop's: a session of its own, out of reach of our terminal's
+  // hang-up and of whatever ends this process's group. Either way the
   // signals it meets are the defaults, whatever this process blocks or ignores.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -207,8 +216,14 @@ ChildProcess::Started ChildProcess::start(const std::vector<std::string>& argv, 
   for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGUSR1}) sigaddset(&defaults, s);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (owner == Owner::Desktop) {
+    flags |= POSIX_SPAWN_SETSID;
+  } else {
+    posix_spawnattr_setpgroup(&attributes, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attributes, flags);
 
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -221,7 +236,9 @@ ChildProcess::Started ChildProcess::start(const std::vector<std::string>& argv, 
     started.error = posix_spawnp(&pid, args[0], &files, &attributes, args.data(), environ);
     if (started.error == 0) {
       id = registry().next++;
-      registry().children[id] = Child{pid, wake};
+      Child child{pid, wake};
+      child.desktops = owner == Owner::Desktop;
+      registry().children[id] = child;
     }
   }
   posix_spawnattr_destroy(&attributes);
@@ -251,17 +268,25 @@ bool ChildProcess::running(Id id) {
   return registry().children.count(id) > 0;
 }
 
+bool ChildProcess::exited(Id id) {
+  std::lock_guard lock(registry().mutex);
+  auto it = registry().children.find(id);
+  return it == registry().children.end() || it->second.exited || leaderExited(it->second.pid);
+}
+
 size_t ChildProcess::runningCount() {
   std::lock_guard lock(registry().mutex);
   return registry().children.size();
 }
 
 bool ChildProcess::endAll(std::chrono::milliseconds timeout) {
-  {
-    std::lock_guard lock(registry().mutex);
-    for (auto& [id, child] : registry().children) requestEnd(child);
-  }
-  return waitForAll(timeout);
+  std::unique_lock lock(registry().mutex);
+  for (auto& [id, child] : registry().children) requestEnd(child);
+  return registry().reaped.wait_for(lock, timeout, [] {
+    for (const auto& [id, child] : registry().children)
+      if (!child.desktops) return false;
+    return true;
+  });
 }
 
 bool ChildProcess::waitForAll(std::chrono::milliseconds timeout) {

@@ -41,6 +41,10 @@ namespace {
 std::atomic<bool> gQuitRequested{false};
 std::atomic<bool> gFrameRequested{false};
 
+// What ends a run as closing the window does: an interrupt, a request to end,
+// and the hang-up of the terminal the application was started from.
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 void onSignal(int) { gQuitRequested = true; }
 void onFrameSignal(int) { gFrameRequested = true; }
 
@@ -230,9 +234,10 @@ DesktopHost::DesktopHost(std::shared_ptr<Window> window, HostOptions options)
 }
 
 DesktopHost::~DesktopHost() {
-  // Nothing the application started and still waits for outlives it: the
-  // openers (each said in their log), then any other child of ours.
-  UrlHandOver::endOpeners();
+  // What the openers started is the desktop's (the user's mail program or
+  // browser): left running, each said in the openers log. A question of ours
+  // still under way (the mail-program query) is ended.
+  UrlHandOver::leaveOpeners();
   kit::ChildProcess::endAll();
 }
 
@@ -242,8 +247,7 @@ void DesktopHost::requestQuit() { gQuitRequested = true; }
 
 int DesktopHost::run() {
   gQuitRequested = false;
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
+  for (int quit : kQuitSignals) std::signal(quit, onSignal);
   int status = 0;
 
   gFrameRequested = false;
@@ -277,8 +281,7 @@ int DesktopHost::run() {
   surface_->show();
   QGuiApplication::exec();
   surface_->hide();
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+  for (int quit : kQuitSignals) std::signal(quit, SIG_DFL);
   if (!options_.frameFile.empty()) std::signal(SIGUSR1, SIG_DFL);
   kit::RunLoop::main().runOnce();  // what the last turn posted
   return status;

@@ -6,10 +6,13 @@
 // mouse clicks and drags into taps and scrolls and keys (with input methods,
 // for Chinese) into the focused text field through InputRouter, and runs the
 // application's main run loop inside Qt's event loop. Closing the desktop
-// window, SIGINT or SIGTERM end run() cleanly. With a screenshot file set it
-// writes a PNG of the window after a delay and ends. The window is drawn each
-// frame at its device pixel ratio and repainted when the picture changed. Where there is no display
-// the offscreen platform is used: nothing shows but the same pixels are drawn.
+// window, SIGINT, SIGTERM or SIGHUP (the terminal it was started from hung
+// up) end run() cleanly. When the host goes, the openers of UrlHandOver are
+// left to the desktop, and any other child still running is ended. With a
+// screenshot file set it writes a PNG of the window after a delay and ends.
+// The window is drawn each frame at its device pixel ratio and repainted when
+// the picture changed. Where there is no display the offscreen platform is
+// used: nothing shows but the same pixels are drawn.
 // The host keeps the kit::ui window alive while it runs (shared ownership).
 // Main thread only.
 #include <memory>

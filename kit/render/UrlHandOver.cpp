@@ -124,7 +124,8 @@ std::string limitSaid() {
          " s";
 }
 
-// An opener from its start until its child has been reaped. Main thread only.
+// An opener from its start until its child has been reaped (the desktop's:
+// never ended by us). Main thread only.
 struct Opener {
   std::string name;                  // argv[0], for the log
   std::filesystem::path log;         // the log of the data root it started under
@@ -132,7 +133,6 @@ struct Opener {
   // Until it has answered: who is told, and the limit's timer.
   std::function<void(UrlHandOver::OpenerAnswer)> answer;
   kit::TimerId limit = 0;
-  bool endAtLimit = false;
 };
 std::map<uint64_t, Opener>& openers() {
   static std::map<uint64_t, Opener> all;
@@ -142,34 +142,35 @@ uint64_t nextOpener = 1;  // main thread only
 
 bool waitingForAnswer(const Opener& o) { return static_cast<bool>(o.answer); }
 
+// Stops waiting for the opener's answer; nobody is told. Its child may still run.
+std::function<void(UrlHandOver::OpenerAnswer)> stopWaiting(Opener& opener) {
+  if (opener.limit) kit::RunLoop::main().cancel(opener.limit);
+  opener.limit = 0;
+  return std::exchange(opener.answer, nullptr);
+}
+
 // Tells the opener's answer, once; its child may still run.
 void answerOpener(uint64_t id, UrlHandOver::OpenerAnswer answer) {
   auto it = openers().find(id);
   if (it == openers().end() || !waitingForAnswer(it->second)) return;  // answered already (a late end is only logged)
-  auto told = std::move(it->second.answer);
-  it->second.answer = nullptr;
-  if (it->second.limit) kit::RunLoop::main().cancel(it->second.limit);
-  it->second.limit = 0;
-  told(answer);
+  stopWaiting(it->second)(answer);
+}
+
+// What the opener's own end says: its status as reaped (nothing of ours ends
+// one, so whatever it is, it is the opener's).
+UrlHandOver::OpenerAnswer answerOfEnd(const kit::ChildProcess::End& end) {
+  using Answer = UrlHandOver::OpenerAnswer;
+  if (WIFEXITED(end.status)) return WEXITSTATUS(end.status) == 0 ? Answer::Taken : Answer::Failed;
+  return Answer::Killed;
 }
 
 // The opener's child has been reaped: logged, and its answer when it had none yet.
 void openerEnded(uint64_t id, const kit::ChildProcess::End& end) {
   auto it = openers().find(id);
-  if (it == openers().end()) return;  // forgotten at exit
+  if (it == openers().end()) return;  // left at exit
   logLine(it->second.log, it->second.name, id, endOf(end));
-  const bool taken = !end.endedByOwner && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
-  answerOpener(id, taken ? UrlHandOver::OpenerAnswer::Taken : UrlHandOver::OpenerAnswer::Failed);
+  answerOpener(id, answerOfEnd(end));
   openers().erase(id);
-}
-
-// Ends an opener's child and everything in its group, saying why in the log;
-// false when it has exited on its own already (its end, on its way, answers).
-bool endOpener(uint64_t id, const std::string& why) {
-  auto it = openers().find(id);
-  if (it == openers().end() || !kit::ChildProcess::end(it->second.child)) return false;
-  logLine(it->second.log, it->second.name, id, why);
-  return true;
 }
 
 void showNotice(const UrlHandOver::Notice& said) {
@@ -231,8 +232,9 @@ UrlHandOver::Notice UrlHandOver::noticeFor(const std::string& url, bool opened, 
     switch (answer) {
       case OpenerAnswer::Taken: return {"邮件已交给电脑的邮件程序", to};
       case OpenerAnswer::Failed: return {"无法打开电脑的邮件程序，邮件未发出", to};
-      // Ended unanswered: a mail program it ran in its foreground may have had it.
-      case OpenerAnswer::NoAnswer: return {"邮件程序没有应答，无法确定是否已收到", to};
+      // Unanswered: a mail program it runs in its foreground may have it.
+      case OpenerAnswer::NoAnswer:
+      case OpenerAnswer::Killed: return {"邮件程序没有应答，无法确定是否已收到", to};
     }
   }
   if (const std::string web = browserAddress(url); !web.empty())
@@ -251,13 +253,15 @@ kit::ui::Application::OpenURLAnswer UrlHandOver::answerFor(const std::string& ur
   switch (answer) {
     case OpenerAnswer::Taken: return Answer::Taken;
     case OpenerAnswer::Failed: return Answer::NotTaken;
-    case OpenerAnswer::NoAnswer: break;
+    // A mail whose program did not say may be with it; a page is not lost
+    // (one still opening shows in the browser, one killed may be opened again).
+    case OpenerAnswer::NoAnswer: return mayHoldIt(url) ? Answer::Unknown : Answer::Taken;
+    case OpenerAnswer::Killed: return mayHoldIt(url) ? Answer::Unknown : Answer::NotTaken;
   }
-  // A page is not lost; a mail whose program did not answer may be with it.
-  return endsAtLimit(url) ? Answer::Unknown : Answer::Taken;
+  return Answer::NotTaken;
 }
 
-bool UrlHandOver::endsAtLimit(const std::string& url) { return schemeOf(url) == "mailto"; }
+bool UrlHandOver::mayHoldIt(const std::string& url) { return schemeOf(url) == "mailto"; }
 
 Application::OpenURLCancel UrlHandOver::handOver(const std::string& url, bool opened,
                                                  const Application::OpenURLOptions& options,
@@ -271,15 +275,17 @@ Application::OpenURLCancel UrlHandOver::handOver(const std::string& url, bool op
   }
   // Told once: by the opener's answer, or by a cancel.
   auto told = std::make_shared<Application::OpenURLCompletion>(std::move(done));
-  auto ends = runOpener(argv, endsAtLimit(url), [url, title = options.title, told](OpenerAnswer answer) {
+  auto stops = runOpener(argv, [url, title = options.title, told](OpenerAnswer answer) {
     showNotice(noticeFor(url, true, answer, title));
     if (auto done = std::exchange(*told, nullptr)) done(answerFor(url, answer));
   });
-  if (!ends) return nullptr;
-  return [ends, told] {
+  if (!stops) return nullptr;
+  return [stops, told] {
     // Answered already, or answering: the program's answer stands.
-    if (!*told || !ends()) return false;
-    if (auto done = std::exchange(*told, nullptr)) done(Application::OpenURLAnswer::NotTaken);
+    if (!*told || !stops()) return false;
+    // The opener runs on with what it was given: nobody can tell. The caller
+    // decides what to say (no notice here).
+    if (auto done = std::exchange(*told, nullptr)) done(Application::OpenURLAnswer::Unknown);
     return true;
   };
 }
@@ -293,17 +299,18 @@ void UrlHandOver::install() {
 
 std::filesystem::path UrlHandOver::openerLog() { return kit::Paths::library() / "Logs" / "openers.log"; }
 
-Application::OpenURLCancel UrlHandOver::runOpener(const std::vector<std::string>& argv, bool endAtLimit,
+Application::OpenURLCancel UrlHandOver::runOpener(const std::vector<std::string>& argv,
                                                   std::function<void(OpenerAnswer)> answer) {
   const uint64_t id = nextOpener++;
-  Opener opener{argv.empty() ? std::string() : argv[0], openerLog(), 0, std::move(answer), 0, endAtLimit};
+  Opener opener{argv.empty() ? std::string() : argv[0], openerLog(), 0, std::move(answer), 0};
   kit::ChildProcess::Started started;
   {
     const int log = openOpenerLog(opener.log);
     logLine(opener.log, opener.name, id, "started");
     started = kit::ChildProcess::start(argv, log >= 0 ? kit::ChildProcess::Output::file(log)
                                                        : kit::ChildProcess::Output::nothing(),
-                                       [id](const kit::ChildProcess::End& end) { openerEnded(id, end); });
+                                       [id](const kit::ChildProcess::End& end) { openerEnded(id, end); },
+                                       kit::ChildProcess::Owner::Desktop);
     if (log >= 0) ::close(log);
   }
   if (!started) {
@@ -316,51 +323,49 @@ Application::OpenURLCancel UrlHandOver::runOpener(const std::vector<std::string>
     return nullptr;
   }
   opener.child = started.id;
-  // Still running at the limit: no answer. A mail opener is ended with its
-  // group; a browser's is left to its page (its end is then only logged).
+  // Still running at the limit: no answer; it runs on (its end is then only
+  // logged). One that exited just now has its end, on its way, as its answer.
   opener.limit = kit::RunLoop::main().postAfter(kOpenerLimit, [id] {
     auto it = openers().find(id);
     if (it == openers().end()) return;
     it->second.limit = 0;
-    if (it->second.endAtLimit) {
-      // Exited just now on its own: its end, on its way, is the answer.
-      if (!endOpener(id, "no answer " + limitSaid() + ": ended")) return;
-    } else {
-      logLine(it->second.log, it->second.name, id, "no answer " + limitSaid() + ": left running");
-    }
+    if (kit::ChildProcess::exited(it->second.child)) return;
+    logLine(it->second.log, it->second.name, id, "no answer " + limitSaid() + ": left running");
     answerOpener(id, OpenerAnswer::NoAnswer);
   });
   openers()[id] = std::move(opener);
   return [id] {
     auto it = openers().find(id);
     // One that has exited on its own has answered: its end says how.
-    if (it == openers().end() || !waitingForAnswer(it->second) || !endOpener(id, "cancelled: ended")) return false;
-    if (it->second.limit) kit::RunLoop::main().cancel(it->second.limit);
-    it->second.limit = 0;
-    it->second.answer = nullptr;
+    if (it == openers().end() || !waitingForAnswer(it->second) || kit::ChildProcess::exited(it->second.child))
+      return false;
+    logLine(it->second.log, it->second.name, id, "cancelled: left running");
+    stopWaiting(it->second);
     return true;
   };
 }
 
-bool UrlHandOver::endOpeners() {
-  std::vector<kit::ChildProcess::Id> children;
+void UrlHandOver::leaveOpeners() {
   for (auto& [id, opener] : openers()) {
-    if (opener.limit) kit::RunLoop::main().cancel(opener.limit);
-    opener.limit = 0;
-    opener.answer = nullptr;  // nobody is told any more
-    endOpener(id, "ended at exit");
-    if (opener.child) children.push_back(opener.child);
+    stopWaiting(opener);  // nobody is told any more
+    // One that exited just now has no end to log any more; the others run on.
+    if (!kit::ChildProcess::exited(opener.child)) logLine(opener.log, opener.name, id, "left running at exit");
   }
-  // Only the openers: another child of ours (the mail-program question) is
-  // not one to hold the exit for.
-  const bool ended = kit::ChildProcess::waitFor(children, kit::ChildProcess::kEndGrace + std::chrono::seconds(1));
   openers().clear();
-  return ended;
 }
 
 size_t UrlHandOver::runningOpeners() { return openers().size(); }
 
+size_t UrlHandOver::awaitedOpeners() {
+  return static_cast<size_t>(std::count_if(openers().begin(), openers().end(),
+                                           [](const auto& entry) { return waitingForAnswer(entry.second); }));
+}
+
 bool UrlHandOver::waitForAnswers(std::chrono::milliseconds timeout) {
+  return kit::RunLoop::main().runUntil([] { return awaitedOpeners() == 0; }, timeout);
+}
+
+bool UrlHandOver::waitForOpeners(std::chrono::milliseconds timeout) {
   return kit::RunLoop::main().runUntil([] { return openers().empty(); }, timeout);
 }
 

@@ -6,26 +6,26 @@
 // into their web form) open in the desktop's browser through xdg-open; mail
 // addresses (mailto:, with only their recipients, subject and body) go to its
 // mail program through xdg-email, with the files the application attached
-// (xdg-email --attach). The opener is started as a child process of ours
-// (kit::ChildProcess: no shell between, a process group of its own), with the
-// address as its last argument, and nothing a page chose ever becomes an
-// option. The opener's answer is its exit status: 0 is taken, anything else
-// (or an opener that cannot start) is not. One still running after
-// kOpenerLimit (far longer than an opener takes to find no program) has not
-// answered. A mail opener is then ended with everything in its group, so that
-// a later send starts the only one and nothing wakes late to deliver the mail
-// a second time; since a mail program it ran in its foreground may have had
-// the mail, nobody can tell whether it went (Unknown), and its writer keeps
-// it. A web opener is left running (its browser most likely runs in its
-// foreground, and a page opened twice loses nothing) and its page counts as
-// opened. The caller may cancel a hand-over while it waits: its opener is
-// ended the same way. Only once the opener has answered does a notice on the
-// key window say what happened (the page opened in the browser, the mail
-// handed to the mail program, that nothing took it, or that nobody can tell)
-// and the caller's completion learn it; an answer after that is only logged.
-// At exit (endOpeners(), by the desktop host) every opener still running is
-// ended, a browser's left to its page too, so that none outlives the
-// application. What a desktop has no application for (calls, texts, the phone's
+// (xdg-email --attach). The opener is started as the desktop's child process
+// (kit::ChildProcess, Owner::Desktop: no shell between, a session of its
+// own), with the address as its last argument, and nothing a page chose ever
+// becomes an option. The opener's answer is its exit status as reaped: 0 is
+// taken, another status (or an opener that cannot start) is not, and an
+// opener killed by a signal (never ours) has not said. One still running
+// after kOpenerLimit (far longer than an opener takes to find no program) has
+// not answered: a mail program it runs in its foreground may have the mail,
+// so nobody can tell whether it went (Unknown) and its writer keeps it; a
+// browser it runs in its foreground shows the page, which counts as opened.
+// The caller may stop waiting for a hand-over (cancel): nobody can tell
+// either. A hand-over is the desktop's from the start: the application never
+// ends an opener or what it started, at its limit, at a cancel or at exit;
+// it only stops waiting, and an opener's later end is logged, told to
+// nobody. Only once the opener has answered does a notice on the key window
+// say what happened (the page opened in the browser, the mail handed to the
+// mail program, that nothing took it, or that nobody can tell) and the
+// caller's completion learn it. At exit (leaveOpeners(), by the desktop
+// host) every opener still running is left to the desktop, each said in the
+// log. What a desktop has no application for (calls, texts, the phone's
 // settings and maps) is said to be impossible here, never as if it had
 // happened, as is any other application of the phone, named by its scheme; a
 // refused address, that nothing can open it. Notices name what was opened
@@ -34,10 +34,10 @@
 //
 // What an opener prints (xdg-utils print the whole address, a mail's text
 // included) goes to openerLog() under the data root, never to the terminal;
-// the log also says when each opener started and how it ended (exited, ended
-// for no answer, cancelled, ended at exit), without its arguments. Installed
-// by the desktop host; main thread only (the children are watched by
-// kit::ChildProcess, whose ends come back through the main run loop).
+// the log also says when each opener started, when it was no longer waited
+// for (no answer, cancelled, left at exit) and how it ended, without its
+// arguments. Installed by the desktop host; main thread only (the children are
+// watched by kit::ChildProcess, whose ends come back through the main run loop).
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -92,40 +92,49 @@ class UrlHandOver {
     std::string address;
     friend bool operator==(const Notice&, const Notice&) = default;
   };
-  // How an opener answered: it exited 0; it ended otherwise or could not
-  // start; it was still running at kOpenerLimit.
-  enum class OpenerAnswer { Taken, Failed, NoAnswer };
+  // How an opener answered: it exited 0; it exited otherwise or could not
+  // start; it was still running at kOpenerLimit; it was killed by a signal
+  // (not ours) before it said.
+  enum class OpenerAnswer { Taken, Failed, NoAnswer, Killed };
   // The notice shown for url (answer: the opener's; title: what the address
   // is, named instead of it when given).
   static Notice noticeFor(const std::string& url, bool opened, OpenerAnswer answer, const std::string& title = {});
   // What the caller is told of url after its opener's answer.
   static kit::ui::Application::OpenURLAnswer answerFor(const std::string& url, OpenerAnswer answer);
-  // Whether an opener of url still running at kOpenerLimit is ended (a mail
-  // opener's) or left running (a browser's).
-  static bool endsAtLimit(const std::string& url);
+  // Whether what url is handed to may hold something nobody else has (a
+  // mail), so that an opener that has not answered leaves it unknown.
+  static bool mayHoldIt(const std::string& url);
 
-  // Starts argv (argv[0] looked up on PATH) as a child process without a
-  // shell, its output to the opener log, and tells answer, once and on the
-  // main run loop, how it answered (see above); at kOpenerLimit it is ended
-  // when endAtLimit. Answers what cancels the wait (true: it ended the
-  // opener, and answer is not told; false: the opener has exited on its own,
-  // and its answer is told as it was), or nothing when the opener could not
-  // start (answer is told Failed on the main run loop). An opener that exits
-  // as its limit comes is answered by its exit, not ended.
-  static kit::ui::Application::OpenURLCancel runOpener(const std::vector<std::string>& argv, bool endAtLimit,
+  // Starts argv (argv[0] looked up on PATH) as the desktop's child process
+  // without a shell, its output to the opener log, and tells answer, once
+  // and on the main run loop, how it answered (see above); at kOpenerLimit
+  // the wait ends (NoAnswer) and the opener runs on. Answers what stops the
+  // wait (true: it was stopped, answer is not told, the opener runs on;
+  // false: the opener has exited on its own, and its answer is told as it
+  // was), or nothing when the opener could not start (answer is told Failed
+  // on the main run loop). An opener that exits as its limit comes is
+  // answered by its exit.
+  static kit::ui::Application::OpenURLCancel runOpener(const std::vector<std::string>& argv,
                                                        std::function<void(OpenerAnswer)> answer);
   // The file the openers' output goes to: "Library/Logs/openers.log" under
   // the data root, readable by the user only.
   static std::filesystem::path openerLog();
-  // Ends every opener still running (each logged as ended at exit) and waits
-  // for them, bounded, and for nothing else the process runs; for the end of
-  // the process. False when one outlived the bound. Main thread.
-  static bool endOpeners();
-  // How many openers started by the hand-over are still running.
+  // For the end of the process: every opener still running is left to the
+  // desktop (each logged as left running at exit), nobody is told anything
+  // any more, and nothing is waited for. Main thread.
+  static void leaveOpeners();
+  // How many openers started by the hand-over are still running (their end
+  // not yet logged).
   static size_t runningOpeners();
-  // Runs the main loop until every opener started so far has answered and
-  // every child has ended, or the time-out; false on the time-out. Main thread.
+  // How many openers are still waited for (their answer not yet told).
+  static size_t awaitedOpeners();
+  // Runs the main loop until every opener started so far has been answered
+  // (by its exit, its limit or a cancel), or the time-out; false on the
+  // time-out. Openers no longer waited for may run on. Main thread.
   static bool waitForAnswers(std::chrono::milliseconds timeout);
+  // Runs the main loop until every opener started so far has ended and its
+  // end is logged, or the time-out; false on the time-out. Main thread.
+  static bool waitForOpeners(std::chrono::milliseconds timeout);
 };
 
 }  // namespace kit::render

@@ -47,23 +47,24 @@ class Application : public Responder {
     // only a hand-over that takes mail files (handOverTakesMailFiles) sends them.
     std::vector<std::string> mailFiles;
   };
-  // Whether a program took the address: it did; it did not (or the caller
-  // cancelled the hand-over); nobody can tell (the program it was handed to
-  // did not answer, and may hold it).
+  // Whether a program took the address: it did; it did not; nobody can tell
+  // (the program it was handed to did not answer, or the caller stopped
+  // waiting, and it may hold it).
   enum class OpenURLAnswer { Taken, NotTaken, Unknown };
   // Told once, on the main thread, how the hand-over ended.
   using OpenURLCompletion = std::function<void(OpenURLAnswer answer)>;
-  // Ends a hand-over still waiting for its program (and what it started for
-  // it): true, and its completion is told NotTaken at once. False when there
-  // was nothing to end: the completion has been told, or the program has
-  // answered already and that answer is told next, as it was.
+  // Stops waiting for a hand-over's program, which runs on with what it was
+  // given (the system's, never ended by the application): true, and its
+  // completion is told Unknown at once. False when there was nothing to
+  // stop: the completion has been told, or the program has answered already
+  // and that answer is told next, as it was.
   using OpenURLCancel = std::function<bool()>;
   // Opens the URL when it can; records it either way. Answers whether an
   // installed application handles it; whether one then took it is what the
   // completion is told: before this returns when no hand-over is installed
   // (Taken where an application handles it, else NotTaken), once the
-  // hand-over knows otherwise. cancel, when given, is set to what ends the
-  // hand-over while it waits (empty when nothing waits).
+  // hand-over knows otherwise. cancel, when given, is set to what stops the
+  // wait for the hand-over (empty when nothing waits).
   bool openURL(const std::string& url);
   bool openURL(const std::string& url, const OpenURLOptions& options, OpenURLCompletion completion,
                OpenURLCancel* cancel = nullptr);

@@ -149,9 +149,10 @@ TEST_F(FrontDoorScreensTest, TheLoginScreensOtherWaysHeadingIsDrawn) {
 // drawn where the body is empty; the user taps the body and writes, and the
 // writing is drawn. "发送" with no opener on the desktop, or one that fails
 // only after seconds, leaves the composer open with the mail as written and
-// the notice says it was not sent; one that does not answer is ended, and the
-// notice says nobody can tell whether the mail program had it, the mail still
-// there (the next "发送" asks before it goes again). With the opener there the
+// the notice says it was not sent; one that does not answer runs on with the
+// mail program it started, and the notice says nobody can tell whether the
+// mail program has it, the mail still there (the next "发送" asks before it
+// goes again). With the opener there the
 // mail program gets one mailto: address carrying the recipient, the subject
 // and the body as written, and the logo as a PNG file to attach; the composer
 // closes and the screen says where the mail went.
@@ -206,11 +207,11 @@ TEST_F(FrontDoorScreensTest, TheFeedbackMailIsNeverLostAndGoesWithItsLogo) {
   // An opener that answers only after seconds (xdg-email finding no mail
   // program on a loaded machine), or not at all: meanwhile the composer says,
   // drawn, that the mail is being handed over; then the mail is still there,
-  // not sent, and the hanging opener's end changes nothing.
+  // not sent, and the hanging opener's later end changes nothing.
   const double limit = std::chrono::duration<double>(kit::render::UrlHandOver::kOpenerLimit).count();
   for (const bool answers : {true, false}) {
     SCOPED_TRACE(answers ? "fails late" : "no answer");
-    opener->answerWith(Answer::Held);
+    opener->answerWith(answers ? Answer::Searching : Answer::Held);
     ASSERT_TRUE(driver.tap(mail->sendButton));
     driver.advance(limit - 0.5);
     ASSERT_EQ(more->presentedViewController(), mail) << "the composer closed before the answer";
@@ -220,7 +221,7 @@ TEST_F(FrontDoorScreensTest, TheFeedbackMailIsNeverLostAndGoesWithItsLogo) {
     EXPECT_TRUE(ProgressOverlay::overlaysOn(window.get()).empty()) << "said before the answer";
     if (answers) {
       frame("account_feedback_mail_handing_over");
-      opener->release(3);
+      opener->releaseOpeners(3);
       ASSERT_TRUE(kit::render::UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
     } else {
       driver.advance(0.5);
@@ -236,7 +237,7 @@ TEST_F(FrontDoorScreensTest, TheFeedbackMailIsNeverLostAndGoesWithItsLogo) {
     if (!answers) frame("account_feedback_mail_no_answer");
     ProgressOverlay::hideAllOn(window.get(), false);
     opener->release(0);
-    ASSERT_TRUE(kit::render::UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+    ASSERT_TRUE(kit::render::UrlHandOver::waitForOpeners(std::chrono::seconds(20)));
     driver.runPending();
     EXPECT_EQ(more->presentedViewController(), mail);
   }

@@ -2,11 +2,13 @@
 // loop with its status and what it printed (cut at the limit); a child told
 // to stop is gone with everything in its group, a part that ignores SIGTERM
 // killed after the grace; a child that exited on its own is never signalled
-// and what it left behind is not ours; every child still running is gone
-// after endAll(). The programs are small shell scripts whose processes the
-// test looks up itself in /proc.
+// and what it left behind is not ours; every child of ours still running is
+// gone after endAll(); the desktop's child is never ended. The programs are
+// small shell scripts whose processes the test looks up itself in /proc.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +100,7 @@ TEST_F(ChildProcessTest, ItsEndIsToldOnceOnTheMainLoopWithItsStatusAndWhatItPrin
     EXPECT_EQ(ends[0].output, c.output);
     EXPECT_EQ(ends[0].outputCut, c.cut);
     EXPECT_FALSE(ChildProcess::end(started.id)) << "an ended child was ended";
+    EXPECT_TRUE(ChildProcess::exited(started.id));
     RunLoop::main().runOnce();
     EXPECT_EQ(ends.size(), 1u);
   }
@@ -187,6 +190,69 @@ TEST_F(ChildProcessTest, WhatAChildLeftBehindWhenItExitedIsNotOurs) {
   std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(running(program)) << "the program it left behind was ended";
   ::kill(program, SIGKILL);
+}
+
+// The desktop's child (an opener that runs the user's mail program) leads a
+// session of its own, out of reach of our terminal's hang-up; nothing here
+// ends it or what it started, endAll() included, which does not wait for it
+// either. Its own end is still reaped and told, with its status.
+TEST_F(ChildProcessTest, TheDesktopsChildLeadsASessionOfItsOwnAndIsNeverEnded) {
+  const auto release = dir / "release";
+  ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+  std::optional<ChildProcess::End> end;
+  auto started = ChildProcess::start(
+      script("sleep 600 &\necho $! >> \"$(dirname \"$0\")/pids\"\nread status < \"$(dirname \"$0\")/release\"\n"
+             "exit \"$status\"\n"),
+      ChildProcess::Output::nothing(), [&](const ChildProcess::End& e) { end = e; }, ChildProcess::Owner::Desktop);
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(pollUntil([&] { return noted().size() == 2; })) << "its processes did not start";
+  EXPECT_EQ(kit::testing::sessionOf(started.pid), started.pid) << "not the leader of a session of its own";
+  EXPECT_EQ(kit::testing::sessionOf(noted()[1]), started.pid) << "what it started left its session";
+  EXPECT_NE(kit::testing::sessionOf(started.pid), ::getsid(0));
+  EXPECT_FALSE(ChildProcess::end(started.id)) << "the desktop's child was ended";
+  EXPECT_TRUE(ChildProcess::endAll(10s)) << "endAll() waited for the desktop's child";
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(running(started.pid) && running(noted()[1])) << "ended by endAll()";
+  EXPECT_TRUE(ChildProcess::running(started.id));
+  EXPECT_FALSE(ChildProcess::exited(started.id));
+  EXPECT_FALSE(end);
+  std::ofstream(release) << "7\n";
+  ASSERT_TRUE(pollUntil([&] { return end.has_value(); }));
+  EXPECT_TRUE(ChildProcess::exited(started.id));
+  ASSERT_TRUE(WIFEXITED(end->status));
+  EXPECT_EQ(WEXITSTATUS(end->status), 7);
+  EXPECT_FALSE(end->endedByOwner);
+  ::kill(noted()[1], SIGKILL);  // the test's own program
+}
+
+// A child takes no descriptor of ours but its standard ones, though this
+// process left one inheritable: a pipe whose reader waits for its end sees it
+// once we close our end, while the child (the desktop's, which may outlive
+// us) still runs; the child finds the descriptor's number unused.
+TEST_F(ChildProcessTest, AChildTakesNoDescriptorOfOursButItsStandardOnes) {
+  for (const auto owner : {ChildProcess::Owner::Us, ChildProcess::Owner::Desktop}) {
+    SCOPED_TRACE(owner == ChildProcess::Owner::Us ? "ours" : "the desktop's");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);  // inheritable, as a library may leave one
+    const auto release = dir / ("release" + std::to_string(scripts));
+    ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+    std::optional<ChildProcess::End> end;
+    auto started = ChildProcess::start(
+        script("[ -e /proc/$$/fd/" + std::to_string(ends[1]) + " ] && echo inherited || echo closed\n"
+               "read status < \"" + release.string() + "\"\n"),
+        ChildProcess::Output::capture(64), [&](const ChildProcess::End& e) { end = e; }, owner);
+    ::close(ends[1]);
+    ASSERT_TRUE(started);
+    pollfd readable{ends[0], POLLIN, 0};
+    char byte = 0;
+    if (::poll(&readable, 1, 10'000) == 1) EXPECT_EQ(::read(ends[0], &byte, 1), 0);
+    else ADD_FAILURE() << "the child holds our pipe open";
+    EXPECT_TRUE(ChildProcess::running(started.id));
+    ::close(ends[0]);
+    std::ofstream(release) << "0\n";
+    ASSERT_TRUE(pollUntil([&] { return end.has_value(); }));
+    EXPECT_EQ(end->output, "closed\n");
+  }
 }
 
 TEST_F(ChildProcessTest, WaitForWaitsOnlyForTheChildrenNamed) {

@@ -319,11 +319,11 @@ TEST_F(DeviceScreensTest, AMailNothingTookStaysInTheComposerWithItsText) {
 // however long it takes: meanwhile it says, drawn, that the mail is being
 // handed over, and "发送" rests. An opener that fails late (xdg-email takes
 // seconds to find no mail program) leaves the mail in the composer and the
-// notice says it did not go. One that does not answer at all is ended with
-// the program it started; nobody can tell whether that program had the mail,
-// which the notice says, and the mail stays: the next "发送" first asks
-// whether to send it again ("取消" there hands nothing over). The mail sent
-// at last goes once.
+// notice says it did not go. One that does not answer at all runs on with
+// the mail program in its foreground (the desktop's, never ended); nobody can
+// tell whether that program has the mail, which the notice says, and the mail
+// stays: the next "发送" first asks whether to send it again ("取消" there
+// hands nothing over). The mail sent at last goes once more, as the user said.
 TEST_F(DeviceScreensTest, TheComposerHoldsTheMailUntilTheMailProgramTookIt) {
   using Answer = testing::RecordingBrowserOpener::Answer;
   ComposeService::shared().canSendMail = true;
@@ -332,10 +332,10 @@ TEST_F(DeviceScreensTest, TheComposerHoldsTheMailUntilTheMailProgramTookIt) {
   auto mail = writtenMail("反馈");
   const double limit = std::chrono::duration<double>(UrlHandOver::kOpenerLimit).count();
   QImage ready;  // the composer as it takes the tap on "发送"
-  // Waits as long as the user would before the opener answers.
-  auto waitAsAUser = [&] {
-    ASSERT_TRUE(opener.waitUntilAlive(2))
-        << "no opener started";
+  // Waits as long as the user would before the opener answers (alive: what
+  // runs of the openers and their programs once this one started).
+  auto waitAsAUser = [&](int alive) {
+    ASSERT_TRUE(opener.waitUntilAlive(alive)) << "no opener started";
     driver.advance(limit - 0.5);
     EXPECT_TRUE(mail->isSending());
     EXPECT_FALSE(mail->sendButton->enabled());
@@ -361,18 +361,18 @@ TEST_F(DeviceScreensTest, TheComposerHoldsTheMailUntilTheMailProgramTookIt) {
   for (const Case& c : {Case{3, "无法打开电脑的邮件程序，邮件未发出"},
                         Case{std::nullopt, "邮件程序没有应答，无法确定是否已收到"}}) {
     SCOPED_TRACE(c.status ? "fails late" : "no answer");
-    opener.answerWith(Answer::Held);
+    opener.answerWith(c.status ? Answer::Searching : Answer::Held);
     ready = draw("device_mail_ready");
     ASSERT_TRUE(driver.tap(mail->sendButton));
-    waitAsAUser();
+    waitAsAUser(c.status ? 1 : 2);  // a searching opener; an opener with its mail program
     if (c.status) {
-      opener.release(*c.status);
+      opener.releaseOpeners(*c.status);
     } else {
       driver.advance(0.5);
     }
     ASSERT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
     driver.finishAnimations();
-    EXPECT_TRUE(opener.waitUntilAlive(0)) << "the opener or its program outlived its answer";
+    EXPECT_TRUE(opener.waitUntilAlive(c.status ? 0 : 2)) << "the opener and its mail program, after the answer";
     EXPECT_EQ(host->presentedViewController(), mail.get()) << "the composer closed";
     EXPECT_EQ(mail->messageBody(), "琴房很好");
     EXPECT_FALSE(mail->isSending());
@@ -397,14 +397,17 @@ TEST_F(DeviceScreensTest, TheComposerHoldsTheMailUntilTheMailProgramTookIt) {
   EXPECT_FALSE(mail->isSending());
   EXPECT_FALSE(opener.started()) << "handed over though the user said no";
 
-  // "再次发送": the mail program takes it, late. The composer is done, the mail sent once.
+  // "再次发送": the mail program takes it, late. The composer is done, the
+  // mail sent once more, as the user said; nothing was ended.
   opener.answerWith(Answer::Held);
   ASSERT_TRUE(driver.tap(mail->sendButton)) << tree();
   ASSERT_TRUE(tapAlert(MailComposeViewController::kSendAgainConfirm)) << tree();
-  waitAsAUser();
-  opener.release(0);
+  waitAsAUser(4);
+  opener.releasePrograms(0);
   ASSERT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
   driver.finishAnimations();
+  EXPECT_EQ(opener.given(), 2) << "the mail program's own count: the one that did not answer, and this one";
+  EXPECT_EQ(opener.signalled(), 0) << "the application ended what the desktop ran";
   EXPECT_EQ(chooser->mailResults, std::vector<MailComposeResult>{MailComposeResult::Sent});
   ASSERT_EQ(ComposeService::shared().outbox.size(), 1u);
   EXPECT_EQ(ComposeService::shared().outbox[0].body, "琴房很好");
@@ -414,12 +417,14 @@ TEST_F(DeviceScreensTest, TheComposerHoldsTheMailUntilTheMailProgramTookIt) {
   kit::Paths::setDataRoot({});
 }
 
-// "取消" while the mail waits for the mail program ends the hand-over: the
-// opener and the program it started are gone, the mail stays as written, the
-// composer says it stopped, and nothing is reported; the opener's later
-// answer cannot come. A later "发送" starts one opener, and its mail goes
-// once. "取消" then, with nothing under way, closes the composer as it did.
-TEST_F(DeviceScreensTest, CancelDuringTheWaitEndsTheHandOverAndKeepsTheMail) {
+// "取消" while the mail waits for the mail program stops the wait: the opener
+// and the mail program it runs in its foreground go on (the desktop's), the
+// mail stays as written, the composer says that nobody can tell whether the
+// mail program has it, and nothing is reported; the opener's later answer
+// is told to nobody. The next "发送" asks first; "再次发送" starts one
+// opener, and its mail goes. "取消" then, with nothing under way, closes the
+// composer as it did.
+TEST_F(DeviceScreensTest, CancelStopsTheWaitKeepsTheMailAndTheNextSendAsksFirst) {
   using Answer = testing::RecordingBrowserOpener::Answer;
   ComposeService::shared().canSendMail = true;
   kit::Paths::setDataRoot(album / "data");
@@ -429,8 +434,6 @@ TEST_F(DeviceScreensTest, CancelDuringTheWaitEndsTheHandOverAndKeepsTheMail) {
   ASSERT_TRUE(opener.waitUntilAlive(2));
   driver.advance(3);
   ASSERT_TRUE(driver.tap(mail->cancelButton)) << "取消 is covered during the wait\n" << tree();
-  ASSERT_TRUE(opener.waitUntilAlive(0))
-      << "the opener or its program outlived the cancel";
   driver.finishAnimations();
   EXPECT_FALSE(mail->isSending());
   EXPECT_EQ(host->presentedViewController(), mail.get()) << "the composer closed";
@@ -438,22 +441,27 @@ TEST_F(DeviceScreensTest, CancelDuringTheWaitEndsTheHandOverAndKeepsTheMail) {
   EXPECT_TRUE(chooser->mailResults.empty());
   auto notice = ProgressOverlay::overlayFor(mail->view().get());
   ASSERT_TRUE(notice) << tree();
-  EXPECT_EQ(notice->labelText, MailComposeViewController::kHandOverStopped);
-  draw("device_mail_hand_over_stopped");
+  EXPECT_EQ(notice->labelText, MailComposeViewController::kWaitStopped);
+  EXPECT_EQ(notice->detailsLabelText, MailComposeViewController::kWaitStoppedDetails);
+  draw("device_mail_wait_stopped");
   driver.advance(std::chrono::duration<double>(UrlHandOver::kOpenerLimit).count());
-  EXPECT_TRUE(ProgressOverlay::overlaysOn(window.get()).empty()) << "the ended opener's answer was said";
+  EXPECT_TRUE(ProgressOverlay::overlaysOn(window.get()).empty()) << "the opener's limit was said after the stop";
   EXPECT_TRUE(mail->sendButton->enabled());
+  EXPECT_EQ(opener.alive(), 2) << "the opener or its mail program was ended";
 
   opener.answerWith(Answer::Held);
   ASSERT_TRUE(driver.tap(mail->sendButton));
-  EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty()) << "a cancelled hand-over is asked about";
-  ASSERT_TRUE(opener.waitUntilAlive(2));
-  EXPECT_EQ(opener.alive(), 2) << "more than one opener";
-  opener.release(0);
-  ASSERT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+  EXPECT_EQ(driver.alertMessage(), MailComposeViewController::kSendAgainMessage) << "sent again unasked";
+  EXPECT_EQ(opener.given(), 1);
+  ASSERT_TRUE(tapAlert(MailComposeViewController::kSendAgainConfirm)) << tree();
+  ASSERT_TRUE(opener.waitUntilAlive(4)) << opener.alive();
+  opener.releasePrograms(0);
+  ASSERT_TRUE(UrlHandOver::waitForOpeners(std::chrono::seconds(20)));
   driver.finishAnimations();
   EXPECT_EQ(chooser->mailResults, std::vector<MailComposeResult>{MailComposeResult::Sent});
   ASSERT_EQ(ComposeService::shared().outbox.size(), 1u);
+  EXPECT_EQ(opener.given(), 2);
+  EXPECT_EQ(opener.signalled(), 0);
   host->dismissViewControllerAnimated(false);
   driver.finishAnimations();
 
@@ -486,7 +494,7 @@ TEST_F(DeviceScreensTest, CancelAsTheMailProgramTakesTheMailLetsItsAnswerStand) 
   EXPECT_EQ(chooser->mailResults, std::vector<MailComposeResult>{MailComposeResult::Sent});
   EXPECT_EQ(ComposeService::shared().outbox.size(), 1u);
   for (const auto& o : ProgressOverlay::overlaysOn(mail->view().get()))
-    EXPECT_NE(o->labelText, MailComposeViewController::kHandOverStopped) << "a hand-over that went through was said stopped";
+    EXPECT_NE(o->labelText, MailComposeViewController::kWaitStopped) << "a hand-over that went through was said stopped";
   auto notices = ProgressOverlay::overlaysOn(window.get());
   ASSERT_FALSE(notices.empty()) << tree();
   EXPECT_EQ(notices.back()->labelText, "邮件已交给电脑的邮件程序");

@@ -3,14 +3,16 @@
 // with only their mail fields and the application's files, and every
 // hand-over shows, once the opener has answered, a notice that tells what
 // happened: never that a call, a setting or a mail nothing took went through.
-// The hand-over owns its openers: a mail opener that does not answer, one
-// the caller cancels and every one still running at exit is ended with what
-// it started, each said in the openers log.
+// The openers are the desktop's: one that does not answer, one the caller
+// stops waiting for and every one still running at exit runs on with what it
+// started, each said in the openers log; only its reaped status answers.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -21,6 +23,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/device/MessageComposer.h"
@@ -45,6 +48,13 @@ namespace fs = std::filesystem;
 // they were given and end as the test tells them.
 using Told = Application::OpenURLAnswer;
 
+// How many times piece stands in text.
+size_t timesIn(const std::string& text, const std::string& piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
 std::string said(Told t) {
   return t == Told::Taken ? "taken" : t == Told::NotTaken ? "not taken" : "unknown";
 }
@@ -59,10 +69,7 @@ class HandOverTest : public testing::RenderTest {
     back->backgroundColor = Color::whiteColor();
     window->addSubview(back);
   }
-  ~HandOverTest() override {
-    kit::Paths::setDataRoot({});
-    fs::remove_all(dir);
-  }
+  ~HandOverTest() override { kit::Paths::setDataRoot({}); }
   // Hands url over as a screen does and waits for the opener's answer: what
   // the completion was told (nothing when it was not told exactly once).
   std::optional<Told> openAndWait(const std::string& url, const Application::OpenURLOptions& options = {}) {
@@ -85,7 +92,17 @@ class HandOverTest : public testing::RenderTest {
     ProgressOverlay::hideAllOn(window.get(), false);
     return said;
   }
-  fs::path dir = fs::temp_directory_path() / ("vt-handover-" + std::to_string(::getpid()));
+  // The test's folder, removed once the stand-in desktop has released
+  // everything it runs there.
+  struct Folder {
+    fs::path path;
+    ~Folder() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  };
+  Folder folder{fs::temp_directory_path() / ("vt-handover-" + std::to_string(::getpid()))};
+  const fs::path dir = folder.path;
   testing::RecordingBrowserOpener opener{dir};
 };
 
@@ -170,106 +187,153 @@ TEST_F(HandOverTest, AMissingOrFailingOpenerIsSaidAndNeverToldAsTaken) {
   }
 }
 
-// An opener's answer is its exit status, however late it comes (xdg-email
-// takes seconds to find no mail program on a loaded machine): until then
-// nothing is told and no notice is shown. A mail opener that has not answered
-// by the limit is ended with the program it started (a later send then starts
-// the only one, and nothing wakes to deliver the mail again), the log says
-// so, and nobody can tell whether its program had the mail: the writer keeps
-// it. A browser's opener is left to its page, which counts as opened. An end
-// after that is told to nobody.
-TEST_F(HandOverTest, AnOpenerIsAnsweredByItsExitStatusAndANoAnswerIsEndedWhereItHeldAMail) {
+// An opener's answer is its exit status as reaped, however late it comes
+// (xdg-email takes seconds to find no mail program on a loaded machine):
+// until then nothing is told and no notice is shown. One that has not
+// answered by the limit is no longer waited for and runs on with the program
+// it started (the desktop's: a mail program in its foreground may hold the
+// mail, so nobody can tell whether it went; a browser shows its page), the
+// log says so, and its later end is told to nobody. One killed by a signal
+// that is not ours has not said: a mail is unknown, a page not opened.
+TEST_F(HandOverTest, AnOpenerIsAnsweredByItsReapedStatusAndANoAnswerRunsOn) {
   const double limit = std::chrono::duration<double>(UrlHandOver::kOpenerLimit).count();
   struct Case {
     std::string url;
-    std::optional<int> status;  // none: still running at the limit
+    std::optional<int> status;  // none: still running at the limit; -1: killed by SIGKILL
     Told told;
     UrlHandOver::Notice notice;
-    bool runsOn;  // still running after the limit (then released)
   };
   for (const Case& c : std::vector<Case>{
-           {"mailto:a@example.test?body=x", 3, Told::NotTaken, {"无法打开电脑的邮件程序，邮件未发出", "a@example.test"}, false},
-           {"mailto:a@example.test?body=x", 0, Told::Taken, {"邮件已交给电脑的邮件程序", "a@example.test"}, false},
+           {"mailto:a@example.test?body=x", 3, Told::NotTaken, {"无法打开电脑的邮件程序，邮件未发出", "a@example.test"}},
+           {"mailto:a@example.test?body=x", 0, Told::Taken, {"邮件已交给电脑的邮件程序", "a@example.test"}},
            {"mailto:a@example.test?body=x", std::nullopt, Told::Unknown,
-            {"邮件程序没有应答，无法确定是否已收到", "a@example.test"}, false},
-           {"https://example.test/", 3, Told::NotTaken, {"无法打开浏览器", "https://example.test/"}, false},
-           {"https://example.test/", 0, Told::Taken, {"已在浏览器中打开", "https://example.test/"}, false},
-           {"https://example.test/", std::nullopt, Told::Taken, {"已在浏览器中打开", "https://example.test/"}, true},
+            {"邮件程序没有应答，无法确定是否已收到", "a@example.test"}},
+           {"mailto:a@example.test?body=x", -1, Told::Unknown,
+            {"邮件程序没有应答，无法确定是否已收到", "a@example.test"}},
+           {"https://example.test/", 3, Told::NotTaken, {"无法打开浏览器", "https://example.test/"}},
+           {"https://example.test/", 0, Told::Taken, {"已在浏览器中打开", "https://example.test/"}},
+           {"https://example.test/", std::nullopt, Told::Taken, {"已在浏览器中打开", "https://example.test/"}},
+           {"https://example.test/", -1, Told::NotTaken, {"无法打开浏览器", "https://example.test/"}},
        }) {
-    SCOPED_TRACE(c.url + (c.status ? " ends " + std::to_string(*c.status) : " hangs"));
+    SCOPED_TRACE(c.url + (!c.status ? " hangs" : *c.status < 0 ? " is killed" : " ends " + std::to_string(*c.status)));
     opener.answerWith(Answer::Held);
+    const size_t before = opener.pids("opener").size();
     std::vector<Told> told;
     Application::shared().openURL(c.url, {}, [&told](Told answer) { told.push_back(answer); });
-    ASSERT_TRUE(opener.waitUntilAlive(2))
-        << "the opener and its program did not start";
+    ASSERT_TRUE(opener.waitUntilAlive(2)) << "the opener and its program did not start";
+    const pid_t started = opener.pids("opener").at(before);
     // Far past the moment xdg-email fails on a loaded machine, short of the limit.
     driver.advance(limit - 0.5);
     EXPECT_TRUE(told.empty()) << "told before the opener answered";
     EXPECT_TRUE(ProgressOverlay::overlaysOn(window.get()).empty()) << "a notice before the opener answered";
-    if (c.status) {
-      opener.release(*c.status);
-      EXPECT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
-    } else {
+    int runsOn = 2;  // what of the opener and its program runs after the answer
+    if (!c.status) {
       driver.advance(0.5);
-      if (!c.runsOn) EXPECT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+    } else if (*c.status < 0) {
+      ::kill(started, SIGKILL);  // someone else's signal: the program it started runs on
+      runsOn = 1;
+    } else {
+      opener.releasePrograms(*c.status);
+      runsOn = 0;
     }
+    EXPECT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(said(told[0]), said(c.told));
     EXPECT_EQ(drawnNotice(), c.notice);
-    EXPECT_TRUE(opener.waitUntilAlive(c.runsOn ? 2 : 0)) << "what the opener started, after its answer: "
-                                                          << opener.alive();
-    // The hanging one ends at last, the other way than it was told: nobody hears of it.
-    opener.release(c.told == Told::Taken ? 3 : 0);
-    EXPECT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+    EXPECT_TRUE(opener.waitUntilAlive(runsOn)) << "what the opener started, after its answer: " << opener.alive();
+    // What runs on ends at last, the other way than it was told: nobody hears of it.
+    opener.releasePrograms(c.told == Told::Taken ? 3 : 0);
+    EXPECT_TRUE(UrlHandOver::waitForOpeners(std::chrono::seconds(20)));
+    EXPECT_TRUE(opener.waitUntilAlive(0));
     EXPECT_EQ(told.size(), 1u) << "told twice";
     EXPECT_TRUE(ProgressOverlay::overlaysOn(window.get()).empty()) << "a late end was said";
   }
+  EXPECT_EQ(opener.signalled(), 0) << "the application signalled what the desktop ran";
   const std::string logged = kit::readFile(UrlHandOver::openerLog()).valueOr("");
-  EXPECT_NE(logged.find(") no answer after 15 s: ended\n"), std::string::npos) << logged;
-  EXPECT_NE(logged.find(") no answer after 15 s: left running\n"), std::string::npos) << logged;
+  EXPECT_EQ(timesIn(logged, ") no answer after 15 s: left running\n"), 2u) << logged;
+  EXPECT_NE(logged.find(") ended by signal 9\n"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find(": ended\n"), std::string::npos) << "an opener was ended: " << logged;
 }
 
-// A hand-over the caller cancels while it waits ends its opener and what the
-// opener started; the caller is told once that nothing took it, no notice is
-// shown, and the log says why the opener ended. A cancel after the answer
-// changes nothing.
-TEST_F(HandOverTest, ACancelledHandOverEndsItsOpenerAndWhatItStarted) {
+// A caller that stops waiting for a hand-over (取消) is told at once that
+// nobody can tell whether the program has it: the opener and the program it
+// started run on (the desktop's), no notice is shown, and the log says the
+// wait was stopped; their later end is logged and told to nobody. A stop
+// after the answer changes nothing.
+TEST_F(HandOverTest, StoppingTheWaitLeavesTheOpenerAndItsProgramRunning) {
   opener.answerWith(Answer::Held);
   std::vector<Told> told;
   Application::OpenURLCancel cancel;
   Application::shared().openURL("mailto:a@example.test?body=x", {}, [&told](Told answer) { told.push_back(answer); },
                                 &cancel);
-  ASSERT_TRUE(cancel) << "nothing to cancel a hand-over that waits";
+  ASSERT_TRUE(cancel) << "nothing stops a hand-over that waits";
   ASSERT_TRUE(opener.waitUntilAlive(2));
   driver.advance(3);
-  cancel();
+  EXPECT_TRUE(cancel());
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(said(told[0]), said(Told::NotTaken));
-  EXPECT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
-  EXPECT_TRUE(opener.waitUntilAlive(0)) << "the opener or its program outlived the cancel";
-  EXPECT_TRUE(ProgressOverlay::overlaysOn(window.get()).empty()) << "a cancel was said as the opener's answer";
+  EXPECT_EQ(said(told[0]), said(Told::Unknown));
+  EXPECT_TRUE(ProgressOverlay::overlaysOn(window.get()).empty()) << "a stop was said as the opener's answer";
   driver.advance(std::chrono::duration<double>(UrlHandOver::kOpenerLimit).count());
-  cancel();
+  EXPECT_FALSE(cancel());
   EXPECT_EQ(told.size(), 1u) << "told again";
-  EXPECT_NE(kit::readFile(UrlHandOver::openerLog()).valueOr("").find(") cancelled: ended\n"), std::string::npos);
+  EXPECT_EQ(opener.alive(), 2) << "the opener or its program did not outlive the stop";
+  EXPECT_NE(kit::readFile(UrlHandOver::openerLog()).valueOr("").find(") cancelled: left running\n"), std::string::npos);
+  opener.releasePrograms(0);
+  EXPECT_TRUE(UrlHandOver::waitForOpeners(std::chrono::seconds(20)));
+  EXPECT_EQ(told.size(), 1u) << "a late end was told";
+  EXPECT_TRUE(ProgressOverlay::overlaysOn(window.get()).empty()) << "a late end was said";
+  EXPECT_NE(kit::readFile(UrlHandOver::openerLog()).valueOr("").find(") exited with status 0\n"), std::string::npos);
 
-  // Answered first: the cancel finds nothing to end.
+  // Answered first: the stop finds nothing to stop.
   opener.answerWith(Answer::Taken);
   Application::shared().openURL("mailto:a@example.test?body=y", {}, [&told](Told answer) { told.push_back(answer); },
                                 &cancel);
   EXPECT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
   ASSERT_EQ(told.size(), 2u);
   EXPECT_EQ(said(told[1]), said(Told::Taken));
-  cancel();
+  EXPECT_FALSE(cancel());
   EXPECT_EQ(told.size(), 2u);
+  EXPECT_EQ(opener.signalled(), 0);
 }
 
-// At exit every opener still running is ended with what it started, whether
-// it still waits for its answer or was left to its page; each is said in the
-// log. Nobody is told anything any more. The exit waits for the openers only:
-// the mail-program question still running (the host ends it next) does not
-// hold the closing window for the openers' whole patience.
-TEST_F(HandOverTest, AtExitNoOpenerIsLeftRunning) {
+// A stop that lands as the opener exits on its own (it handed the mail to a
+// program that runs on, and exits 0) never touches what it handed over: the
+// caller hears the opener's own answer, or, where it had not exited yet, that
+// nobody can tell; never that nothing took the mail. Tried at many moments
+// around the opener's exit.
+TEST_F(HandOverTest, AStopAsTheOpenerExitsOnItsOwnNeverEndsWhatItHandedOver) {
+  opener.answerWith(Answer::Taken);
+  constexpr int kTries = 30;
+  int stopped = 0, answered = 0;
+  for (int i = 0; i < kTries; ++i) {
+    std::vector<Told> told;
+    Application::OpenURLCancel cancel;
+    Application::shared().openURL("mailto:a@example.test?body=x", {},
+                                  [&told](Told answer) { told.push_back(answer); }, &cancel);
+    ASSERT_TRUE(cancel);
+    // The stop lands at a different moment of the opener's short life each time.
+    std::this_thread::sleep_for(std::chrono::microseconds(i * 500));
+    if (cancel()) ++stopped;
+    EXPECT_TRUE(UrlHandOver::waitForOpeners(std::chrono::seconds(20)));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(said(told[0]), said(Told::NotTaken)) << "try " << i;
+    answered += told[0] == Told::Taken ? 1 : 0;
+    ProgressOverlay::hideAllOn(window.get(), false);
+  }
+  EXPECT_EQ(stopped + answered, kTries);
+  EXPECT_TRUE(opener.waitUntilAlive(kTries)) << "a program the openers handed the mail to was ended";
+  EXPECT_EQ(opener.given(), kTries);
+  EXPECT_EQ(opener.signalled(), 0);
+}
+
+// At exit every opener still running is left to the desktop, whether it
+// still waits for its answer or was left to its page, with what it started;
+// each is said in the log, nobody is told anything any more, and nothing is
+// waited for. The openers run in sessions of their own, so that the end of
+// the application's session (its terminal hung up) does not reach them
+// either. The mail-program question, ours, is ended by the host next: the
+// openers are not.
+TEST_F(HandOverTest, AtExitEveryOpenerIsLeftToTheDesktop) {
   opener.setMailHandler("thunderbird.desktop", /*held=*/true);
   kit::device::ComposeService::shared().reset();
   std::optional<kit::device::ComposeService::MailHandler> question;
@@ -282,21 +346,31 @@ TEST_F(HandOverTest, AtExitNoOpenerIsLeftRunning) {
   driver.advance(std::chrono::duration<double>(UrlHandOver::kOpenerLimit).count());
   ASSERT_EQ(told.size(), 1u) << "the page's opener did not answer by the limit";
   Application::shared().openURL("mailto:a@example.test?body=x", {}, note);
-  ASSERT_TRUE(opener.waitUntilAlive(4))
-      << opener.alive();
-  EXPECT_TRUE(UrlHandOver::endOpeners()) << "the openers outlived the exit's patience, or it waited on the question";
+  ASSERT_TRUE(opener.waitUntilAlive(4)) << opener.alive();
+  UrlHandOver::leaveOpeners();
+  EXPECT_EQ(UrlHandOver::runningOpeners(), 0u);
   EXPECT_TRUE(kit::device::ComposeService::shared().askingMailHandler()) << "the question is not an opener";
-  EXPECT_TRUE(opener.waitUntilAlive(0)) << "left running after the exit";
-  driver.runPending();
-  EXPECT_EQ(told.size(), 1u) << "an opener ended at exit was told";
-  const std::string logged = kit::readFile(UrlHandOver::openerLog()).valueOr("");
-  size_t ends = 0;
-  for (size_t at = logged.find(") ended at exit\n"); at != std::string::npos; at = logged.find(") ended at exit\n", at + 1))
-    ++ends;
-  EXPECT_EQ(ends, 2u) << logged;
-  // What the host does next: every other child ends too.
+  // What the host does next: every child of ours ends, the desktop's do not.
   EXPECT_FALSE(question) << "the held question answered";
   EXPECT_TRUE(kit::ChildProcess::endAll());
+  driver.runPending();
+  EXPECT_EQ(question, kit::device::ComposeService::MailHandler::NoAnswer) << "the question was not ended";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(opener.alive(), 4) << "an opener or its program did not outlive the exit";
+  EXPECT_EQ(opener.signalled(), 0);
+  driver.runPending();
+  EXPECT_EQ(told.size(), 1u) << "an opener left at exit was told";
+  const std::string logged = kit::readFile(UrlHandOver::openerLog()).valueOr("");
+  EXPECT_EQ(timesIn(logged, ") left running at exit\n"), 2u) << logged;
+  // Each opener leads a session of its own, its program in it; ours is another.
+  const auto openers = opener.pids("opener"), programs = opener.pids("program");
+  ASSERT_EQ(openers.size(), 2u);
+  ASSERT_EQ(programs.size(), 2u);
+  for (pid_t pid : openers) EXPECT_EQ(kit::testing::sessionOf(pid), pid) << "an opener is not in a session of its own";
+  for (pid_t pid : programs)
+    EXPECT_NE(std::find(openers.begin(), openers.end(), kit::testing::sessionOf(pid)), openers.end())
+        << "a program left its opener's session";
+  EXPECT_NE(::getsid(0), openers[0]);
   kit::device::ComposeService::shared().reset();
 }
 

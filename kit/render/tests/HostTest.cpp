@@ -1,6 +1,10 @@
 // The desktop host: options, pointer and keyboard input routed into the tree
-// (through real Qt events on the offscreen platform), and the screenshot run.
+// (through real Qt events on the offscreen platform), the screenshot run, and
+// the signals that end a run.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -402,6 +406,31 @@ TEST_F(HostTest, ScreenshotRunWritesTheWindowAndEnds) {
   options.screenshotFile = "/nonexistent-folder/x.png";
   DesktopHost failing(window, options);
   EXPECT_EQ(failing.run(), 1);
+}
+
+// An interrupt, a request to end and the hang-up of the terminal the
+// application was started from each end the run as closing the window does:
+// run() returns 0 (the process goes on to its orderly exit), and the signal
+// has its default effect again afterwards.
+TEST_F(HostTest, InterruptTerminateAndHangUpEndTheRunInOrder) {
+  for (const int quit : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(quit));
+    DesktopHost host(window, HostOptions{});
+    bool guarded = false;
+    QTimer guard;  // a run that never ends fails the test instead of hanging it
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&guarded] {
+      guarded = true;
+      DesktopHost::requestQuit();
+    });
+    guard.start(10'000);
+    QTimer::singleShot(50, [quit] { ::raise(quit); });
+    EXPECT_EQ(host.run(), 0);
+    EXPECT_FALSE(guarded) << "the signal did not end the run";
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(quit, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+  }
 }
 
 }  // namespace

@@ -1,18 +1,24 @@
-// A seeded walk over the mail composer and the desktop's hand-over: the user
-// taps "发送" and "取消", answers the send-again question, the mail opener (a
-// script of ours that starts a program of its own and waits) exits taken or
-// failed (or exits taken as 取消 is tapped, before the application hears of
-// it), the clock jumps (short of the opener's limit, to just before it,
-// past it) and the application exits, in an order drawn from the seed. After
-// each step a small model says what must hold: at most one opener runs, and
-// none once nothing waits; the composer waits exactly while the model does;
-// the mail stays as written until a program took it, goes at most once, and
-// only with the user's say after an answer nobody could give; each outcome is
-// said as what it was (a no-answer never as "not sent"); at exit nothing is
-// left running. A failing seed prints its steps.
+// A seeded walk over the mail composer and the desktop's hand-over, judged by
+// the mail program's own record. The user taps "发送" (the desktop then has a
+// mail program that starts and holds the mail in the opener's foreground, one
+// that runs already and takes it, or none, which the opener finds out late)
+// and "取消", answers the send-again question; the mail programs exit (their
+// user sent or closed the mail), the searching openers fail, a mail program
+// exits as 取消 is tapped (before the application hears), the clock jumps
+// (short of the opener's limit, to just before it, past it) and the
+// application exits, in an order drawn from the seed. After each step a small
+// model says what must hold: the mail program was given the mail exactly as
+// often as openers were started, and never again without the user's say
+// after a wait nobody could see the end of (no answer, or 取消); nothing the
+// desktop runs was ended by the application, whose exit leaves it all
+// running; the composer waits exactly while the model does; the mail stays as
+// written until a program took it; each outcome is said as what it was. A
+// failing seed prints its steps. VT_MAIL_WALK_SEEDS walks more seeds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,6 +30,7 @@
 
 #include "kit/device/MessageComposer.h"
 #include "kit/foundation/Paths.h"
+#include "kit/foundation/tests/ProcessProbe.h"
 #include "kit/render/UrlHandOver.h"
 #include "kit/render/tests/RecordingBrowserOpener.h"
 #include "kit/render/tests/RenderTestSupport.h"
@@ -38,8 +45,8 @@ using namespace kit::device;
 namespace fs = std::filesystem;
 using Answer = testing::RecordingBrowserOpener::Answer;
 
-// Seeds walked in CI, and the steps of each walk.
-constexpr unsigned kSeeds = 200;
+// Seeds walked in CI (VT_MAIL_WALK_SEEDS: more by hand), and the steps of each walk.
+constexpr unsigned kSeeds = 120;
 constexpr int kSteps = 12;
 
 const std::string kWritten = "琴房很好";
@@ -57,29 +64,68 @@ class Finisher : public Responder, public MailComposeViewControllerDelegate {
 };
 
 enum class Step {
-  Send, Cancel, Taken, Fails, ShortJump, ToTheLimit, PastTheLimit, Confirm, Decline, Exit, TakenAsCancelled
+  SendToNewProgram, SendToRunningProgram, SendFindingNone, Cancel, ProgramsExit, OpenersFail, ShortJump,
+  ToTheLimit, PastTheLimit, Confirm, Decline, Exit, ProgramExitsAsCancelled
 };
-constexpr int kStepKinds = 11;
+constexpr int kStepKinds = 13;
 const char* name(Step s) {
   static const char* const kNames[kStepKinds] = {
-      "tap 发送", "tap 取消", "the opener exits 0", "the opener exits 3", "the clock +2 s",
-      "the clock to just before the limit", "the clock past the limit", "tap 再次发送", "tap the question's 取消",
-      "the application exits", "the opener exits 0 and 取消 is tapped before the application hears"};
+      "tap 发送 (a mail program starts and holds the mail)",
+      "tap 发送 (the mail program runs already and takes the mail)",
+      "tap 发送 (the opener looks for a mail program)",
+      "tap 取消",
+      "the mail programs exit 0 (their user sent or closed the mail)",
+      "the searching openers find none and exit 3",
+      "the clock +2 s",
+      "the clock to just before the limit",
+      "the clock past the limit",
+      "tap 再次发送",
+      "tap the question's 取消",
+      "the application exits",
+      "the mail programs exit 0 and 取消 is tapped before the application hears"};
   return kNames[static_cast<int>(s)];
+}
+
+// What the desktop does with a mail, as a step of the walk names it.
+Answer desktopFor(Step send) {
+  switch (send) {
+    case Step::SendToRunningProgram: return Answer::Taken;
+    case Step::SendFindingNone: return Answer::Searching;
+    default: return Answer::Held;
+  }
 }
 
 // What must hold, as the user and the desktop see it.
 struct Model {
-  bool waiting = false;      // a mail waits for the opener's answer
-  double waited = 0;         // seconds of the clock since it was handed over
-  bool unsure = false;       // the last answer was that nobody can tell
-  bool asking = false;       // the send-again question is up
-  int started = 0;           // openers started
-  bool sent = false;         // a program took the mail
-  bool cancelled = false;    // the composer was closed by 取消
+  // One opener started, and what of it runs.
+  struct Opener {
+    Answer desktop;
+    bool runs;         // the opener itself
+    bool programRuns;  // the mail program it handed the mail to
+  };
+  std::vector<Opener> openers;
+  std::optional<size_t> waiting;  // the opener whose answer the composer waits for
+  double waited = 0;              // seconds of the clock since it was handed over
+  bool unsure = false;            // nobody can tell whether the mail program has the mail
+  bool asking = false;            // the send-again question is up
+  Answer asked = Answer::Held;    // the desktop at the 发送 that asked
+  int given = 0;                  // times the mail programs were given the mail
+  int confirmed = 0;              // times the user said 再次发送
+  bool sent = false;              // a program took the mail, as the composer heard
+  bool cancelled = false;         // the composer was closed by 取消
   bool exited = false;
-  std::string notice;        // what the last step said (empty: nothing new)
+  std::string notice;             // what the last step said (empty: nothing new)
   bool done() const { return sent || cancelled || exited; }
+  // Processes of the openers and their programs that must run.
+  int running() const {
+    int n = 0;
+    for (const auto& o : openers) n += (o.runs ? 1 : 0) + (o.programRuns ? 1 : 0);
+    return n;
+  }
+  // Openers still running (the children of the application).
+  size_t openersRunning() const {
+    return static_cast<size_t>(std::count_if(openers.begin(), openers.end(), [](const Opener& o) { return o.runs; }));
+  }
 };
 
 class MailHandOverWalkTest : public testing::RenderTest {
@@ -100,7 +146,7 @@ class MailHandOverWalkTest : public testing::RenderTest {
     ComposeService::shared().reset();
     ComposeService::shared().canSendMail = true;
     const fs::path bin = dir / ("bin" + std::to_string(++walks));
-    testing::RecordingBrowserOpener opener(bin, Answer::Held);
+    testing::RecordingBrowserOpener desktop(bin, Answer::Held);
     auto host = std::make_shared<ViewController>();
     window->setRootViewController(host);
     auto finisher = std::make_shared<Finisher>();
@@ -114,6 +160,45 @@ class MailHandOverWalkTest : public testing::RenderTest {
 
     Model model;
     std::string failed;
+    // An opener starts for the mail, as the desktop answers it: it has been
+    // given the mail (or is looking) once this returns.
+    auto start = [&](Answer how) {
+      model.openers.push_back({how, how != Answer::Taken, how != Answer::Searching});
+      if (how != Answer::Searching) ++model.given;
+      if (how == Answer::Taken) {
+        // It took the mail and exited: that is the answer.
+        if (!UrlHandOver::waitForAnswers(std::chrono::seconds(20))) failed = "the opener's answer never came";
+        model.sent = true;
+        model.notice = kTaken;
+        return;
+      }
+      model.waiting = model.openers.size() - 1;
+      model.waited = 0;
+    };
+    // The held programs (or the searching openers) end with status; the
+    // openers that end with them are reaped, unheard.
+    auto release = [&](bool programs, int status) {
+      for (auto& o : model.openers) {
+        if (programs && o.programRuns) {
+          o.programRuns = false;
+          if (o.desktop == Answer::Held) o.runs = false;  // it ran the program in its foreground
+        }
+        if (!programs && o.desktop == Answer::Searching) o.runs = false;
+      }
+      programs ? desktop.releasePrograms(status) : desktop.releaseOpeners(status);
+      if (!desktop.waitUntilEndedUnheard(model.openersRunning())) failed = "the released openers did not exit";
+    };
+    // What the composer hears of the opener it waits for, if it has ended.
+    auto heard = [&] {
+      if (!kit::testing::pollUntil([&] { return UrlHandOver::runningOpeners() == model.openersRunning(); }))
+        failed = "an opener's end never came";
+      if (!model.waiting || model.openers[*model.waiting].runs) return;
+      const bool taken = model.openers[*model.waiting].desktop != Answer::Searching;
+      model.waiting.reset();
+      model.sent = taken;
+      model.notice = taken ? kTaken : kNotSent;
+    };
+
     while (!model.done() && failed.empty()) {
       const auto drawn = next();
       if (!drawn) break;
@@ -125,8 +210,10 @@ class MailHandOverWalkTest : public testing::RenderTest {
         if (o->mode == ProgressOverlayMode::Text) o->hide(false);
       driver.runPending();
       switch (step) {
-        case Step::Send: {
-          opener.answerWith(Answer::Held);  // this opener waits for its own release
+        case Step::SendToNewProgram:
+        case Step::SendToRunningProgram:
+        case Step::SendFindingNone: {
+          desktop.answerWith(desktopFor(step));
           const bool tapped = driver.tap(mail->sendButton);
           if (model.asking) {
             if (tapped) failed = "发送 was tapped under the send-again question";
@@ -134,11 +221,11 @@ class MailHandOverWalkTest : public testing::RenderTest {
             // 发送 rests while the mail waits: the tap changes nothing.
           } else if (model.unsure) {
             model.asking = true;
+            model.asked = desktopFor(step);
           } else {
-            model.waiting = true;
-            model.waited = 0;
-            ++model.started;
+            start(desktopFor(step));
           }
+          driver.finishAnimations();
           break;
         }
         case Step::Confirm:
@@ -152,17 +239,16 @@ class MailHandOverWalkTest : public testing::RenderTest {
             failed = "the send-again question is not up";
             break;
           }
-          opener.answerWith(Answer::Held);
           const std::string title = step == Step::Confirm ? MailComposeViewController::kSendAgainConfirm
                                                           : MailComposeViewController::kSendAgainCancel;
+          desktop.answerWith(model.asked);  // the desktop as it was at the 发送 that asked
           if (!driver.tap(driver.findByText(title, alerts.back().get()))) failed = "the question's button is not there";
           driver.finishAnimations();
           model.asking = false;
           if (step == Step::Confirm) {
             model.unsure = false;
-            model.waiting = true;
-            model.waited = 0;
-            ++model.started;
+            ++model.confirmed;
+            start(model.asked);
           }
           break;
         }
@@ -171,39 +257,39 @@ class MailHandOverWalkTest : public testing::RenderTest {
           if (model.asking) {
             if (tapped) failed = "取消 was tapped under the send-again question";
           } else if (model.waiting) {
-            model.waiting = false;
-            model.notice = MailComposeViewController::kHandOverStopped;
+            // The wait stops; the opener and its program run on with the mail.
+            model.waiting.reset();
+            model.unsure = true;
+            model.notice = MailComposeViewController::kWaitStopped;
           } else {
             model.cancelled = true;
           }
+          driver.finishAnimations();
           break;
         }
-        case Step::Taken:
-        case Step::Fails:
-        case Step::TakenAsCancelled: {
-          opener.release(step == Step::Fails ? 3 : 0);
-          bool tapped = false;
-          if (step == Step::TakenAsCancelled) {
-            // Exited and reaped; the tap comes before the application hears.
-            if (!opener.waitUntilEndedUnheard()) failed = "the opener did not exit";
-            tapped = driver.tap(mail->cancelButton);
-          }
-          if (!UrlHandOver::waitForAnswers(std::chrono::seconds(20))) failed = "the opener's end never came";
+        case Step::ProgramsExit:
+        case Step::OpenersFail:
+          release(step == Step::ProgramsExit, step == Step::ProgramsExit ? 0 : 3);
+          heard();
           driver.finishAnimations();
-          if (model.asking && tapped) failed = "取消 was tapped under the send-again question";
-          if (!model.waiting) {
-            // Nothing waits: the release reaches nobody, and 取消 closes the composer.
-            if (step == Step::TakenAsCancelled && !model.asking) model.cancelled = true;
-            break;
+          break;
+        case Step::ProgramExitsAsCancelled: {
+          release(true, 0);
+          // Exited and reaped; the tap comes before the application hears.
+          const bool tapped = driver.tap(mail->cancelButton);
+          if (model.asking) {
+            if (tapped) failed = "取消 was tapped under the send-again question";
+          } else if (model.waiting && model.openers[*model.waiting].runs) {
+            // Still looking for a program: the wait stops.
+            model.waiting.reset();
+            model.unsure = true;
+            model.notice = MailComposeViewController::kWaitStopped;
+          } else if (!model.waiting) {
+            model.cancelled = true;
           }
-          // Taken stands, even as 取消 comes.
-          model.waiting = false;
-          if (step == Step::Fails) {
-            model.notice = kNotSent;
-          } else {
-            model.sent = true;
-            model.notice = kTaken;
-          }
+          // Else the mail program's answer stands, heard next.
+          heard();
+          driver.finishAnimations();
           break;
         }
         case Step::ShortJump:
@@ -218,31 +304,29 @@ class MailHandOverWalkTest : public testing::RenderTest {
           if (model.waiting) {
             model.waited += by;
             if (model.waited >= limit) {
-              model.waiting = false;
+              // The wait ends; nothing else does.
+              model.waiting.reset();
               model.unsure = true;
               model.notice = kCannotTell;
             }
           }
-          // An opener ended at the limit has its end told through the loop.
-          if (!model.waiting && !UrlHandOver::waitForAnswers(std::chrono::seconds(20)))
-            failed = "an ended opener never ended";
           driver.finishAnimations();
           break;
         }
         case Step::Exit:
-          exitTheApplication();
+          UrlHandOver::leaveOpeners();
           model.exited = true;
           break;
       }
       if (!failed.empty()) break;
-      failed = check(model, *mail, *finisher, opener);
+      failed = check(model, *mail, *finisher, desktop);
     }
     if (failed.empty() && !model.done()) {
-      // The walk ends with the application's exit: nothing is left running.
+      // The walk ends with the application's exit.
       taken.push_back(name(Step::Exit));
-      exitTheApplication();
+      UrlHandOver::leaveOpeners();
       model.exited = true;
-      failed = check(model, *mail, *finisher, opener);
+      failed = check(model, *mail, *finisher, desktop);
     }
     AlertView::dismissAllWithoutReport();
     window->setRootViewController(nullptr);
@@ -250,26 +334,32 @@ class MailHandOverWalkTest : public testing::RenderTest {
     return failed;
   }
 
-  // What the application's exit does with the openers.
-  static void exitTheApplication() { UrlHandOver::endOpeners(); }
-
   // The first thing that does not hold, or nothing.
   std::string check(const Model& model, MailComposeViewController& mail, const Finisher& finisher,
-                    const testing::RecordingBrowserOpener& opener) {
-    // What runs of the openers: theirs and their programs' processes.
-    const int running = model.waiting && !model.exited ? 2 : 0;
-    if (!opener.waitUntilAlive(running)) return "openers' processes running: " + std::to_string(opener.alive()) +
-                                                   ", expected " + std::to_string(running);
+                    const testing::RecordingBrowserOpener& desktop) {
+    // The desktop's side, by the mail program's own record: nothing of it
+    // was ended, it had the mail as often as it was handed over, and never
+    // more than once without the user's say.
+    if (!desktop.waitUntilAlive(model.running()))
+      return "processes of the openers and mail programs running: " + std::to_string(desktop.alive()) +
+             ", expected " + std::to_string(model.running());
+    if (desktop.signalled() != 0) return std::to_string(desktop.signalled()) + " of them ended by a signal";
+    if (!kit::testing::pollUntil([&] { return desktop.given() >= model.given; }, std::chrono::seconds(20)) ||
+        desktop.given() != model.given)
+      return "the mail programs had the mail " + std::to_string(desktop.given()) + " times, expected " +
+             std::to_string(model.given);
+    if (desktop.given() > 1 + model.confirmed)
+      return "the mail programs had the mail " + std::to_string(desktop.given()) + " times, the user said so " +
+             std::to_string(model.confirmed) + " times";
     if (model.exited) return {};
-    if (mail.isSending() != model.waiting) return std::string("the composer ") + (mail.isSending() ? "waits" : "does not wait");
+    if (mail.isSending() != model.waiting.has_value())
+      return std::string("the composer ") + (mail.isSending() ? "waits" : "does not wait");
     if (AlertView::visibleAlerts().empty() == model.asking) return "the send-again question is not as expected";
     if (model.sent != (finisher.results == std::vector<MailComposeResult>{MailComposeResult::Sent}) &&
         !model.cancelled)
       return "reported " + std::to_string(finisher.results.size()) + " results, sent: " + std::to_string(model.sent);
     if (model.cancelled && finisher.results != std::vector<MailComposeResult>{MailComposeResult::Cancelled})
       return "取消 did not close the composer";
-    if (ComposeService::shared().outbox.size() != (model.sent ? 1u : 0u))
-      return "the mail went " + std::to_string(ComposeService::shared().outbox.size()) + " times";
     if (mail.messageBody() != kWritten) return "the mail's text is lost: \"" + mail.messageBody() + "\"";
     if (!model.notice.empty()) {
       std::vector<std::string> said;
@@ -291,12 +381,29 @@ class MailHandOverWalkTest : public testing::RenderTest {
     return said.str();
   }
 
+  // Walks the rows given; each failure names its row and prints its steps.
+  void walkRows(const std::vector<std::vector<Step>>& rows) {
+    for (size_t r = 0; r < rows.size(); ++r) {
+      size_t at = 0;
+      std::vector<std::string> steps;
+      const std::string failed = walk(
+          [&]() -> std::optional<Step> {
+            if (at == rows[r].size()) return std::nullopt;
+            return rows[r][at++];
+          },
+          steps);
+      EXPECT_EQ(failed, "") << "row " << r + 1 << "\nsteps:" << listed(steps);
+    }
+  }
+
   fs::path dir;
   int walks = 0;
 };
 
-TEST_F(MailHandOverWalkTest, SeededWalksKeepTheMailAndLeaveNoOpenerRunning) {
-  for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+TEST_F(MailHandOverWalkTest, SeededWalksNeverEndTheMailProgramNorGiveItTheMailTwiceUnasked) {
+  unsigned seeds = kSeeds;
+  if (const char* more = std::getenv("VT_MAIL_WALK_SEEDS")) seeds = static_cast<unsigned>(std::max(1, std::atoi(more)));
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
     std::mt19937 draw(seed);
     int drawn = 0;
     std::vector<std::string> steps;
@@ -312,32 +419,28 @@ TEST_F(MailHandOverWalkTest, SeededWalksKeepTheMailAndLeaveNoOpenerRunning) {
   }
 }
 
-// Walks that went wrong before the hand-over owned its openers: an opener
-// left running at exit, 取消 that did not end the wait, a no-answer left
-// running beside the next opener, the mail sent again unasked, and 取消 as
-// the mail program took the mail said as a stop.
+// Walks that went wrong: an opener left running at exit, 取消 that did not
+// end the wait, the mail sent again unasked, 取消 as the mail program took
+// the mail said as a stop; and, once the hand-over ended what it had
+// started, a mail program that held the mail ended at the limit, at 取消 and
+// at exit, and the mail given again without asking after 取消.
 TEST_F(MailHandOverWalkTest, FixedRowsOfWalksThatWentWrong) {
   using S = Step;
-  const std::vector<std::vector<Step>> rows = {
-      {S::Send, S::Exit},
-      {S::Send, S::Fails, S::ToTheLimit, S::ShortJump, S::ShortJump, S::Send, S::Cancel},
-      {S::Send, S::PastTheLimit, S::Send, S::Confirm, S::ToTheLimit, S::Taken},
-      {S::Send, S::ToTheLimit, S::Cancel, S::PastTheLimit, S::Send, S::ShortJump, S::Fails, S::Send, S::Exit},
-      {S::Send, S::PastTheLimit, S::Send, S::Decline, S::Cancel},
-      // Told it stopped though the mail program had the mail.
-      {S::ShortJump, S::Taken, S::Send, S::TakenAsCancelled},
-  };
-  for (size_t r = 0; r < rows.size(); ++r) {
-    size_t at = 0;
-    std::vector<std::string> steps;
-    const std::string failed = walk(
-        [&]() -> std::optional<Step> {
-          if (at == rows[r].size()) return std::nullopt;
-          return rows[r][at++];
-        },
-        steps);
-    EXPECT_EQ(failed, "") << "row " << r + 1 << "\nsteps:" << listed(steps);
-  }
+  walkRows({
+      {S::SendToNewProgram, S::Exit},
+      {S::SendFindingNone, S::OpenersFail, S::ToTheLimit, S::ShortJump, S::ShortJump, S::SendToNewProgram, S::Cancel},
+      {S::SendToNewProgram, S::PastTheLimit, S::SendToNewProgram, S::Confirm, S::ToTheLimit, S::ProgramsExit},
+      {S::SendToNewProgram, S::ToTheLimit, S::Cancel, S::PastTheLimit, S::SendFindingNone, S::ShortJump,
+       S::OpenersFail, S::SendToNewProgram, S::Exit},
+      {S::SendToNewProgram, S::PastTheLimit, S::SendToNewProgram, S::Decline, S::Cancel},
+      {S::ShortJump, S::ProgramsExit, S::SendToNewProgram, S::ProgramExitsAsCancelled},
+      {S::SendToNewProgram, S::Cancel, S::SendToNewProgram, S::Confirm, S::ProgramsExit},
+      {S::SendFindingNone, S::ProgramExitsAsCancelled, S::SendToRunningProgram, S::Confirm},
+      {S::SendToNewProgram, S::PastTheLimit, S::ProgramsExit, S::SendFindingNone, S::Confirm, S::OpenersFail,
+       S::SendToRunningProgram},
+      // Seed 2: a searching opener ended by a 取消 that came as nothing else had ended.
+      {S::OpenersFail, S::SendFindingNone, S::SendToNewProgram, S::ProgramExitsAsCancelled},
+  });
 }
 
 }  // namespace

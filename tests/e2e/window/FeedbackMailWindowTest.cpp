@@ -1,12 +1,22 @@
 // The feedback mail in the real program, as a desktop user sends it: logged
 // in, the personal centre scrolled to "更多", "意见反馈" tapped (the desktop
 // asked once for its mail program), a line written and "发送" clicked. The
-// desktop's mail opener is a script of ours that starts a program of its own
-// and waits, as xdg-email does with a mail program in its foreground. "取消"
-// during the wait ends the opener and its program while the application runs
-// on; a second "发送" starts one opener; closing the window (alt+F4, through
-// the window manager) leaves none of them running, and the openers log says
-// each end. Every wait is bounded.
+// desktop's mail opener is a script of ours that runs a mail program of ours
+// in its foreground, as xdg-email does with a mail program that was not
+// running; the mail program keeps its own record (each mail it was given,
+// and any signal that ended it) and holds the mail until the test ends it.
+// "取消" during the wait stops waiting: the opener and the mail program run
+// on, in a session of their own, while the application says that nobody can
+// tell whether the mail program has the mail; the next "发送" asks first, and
+// "再次发送" gives the mail program the mail a second time. Closing the window
+// (alt+F4, through the window manager) ends the application in order and
+// leaves both openers and both mail programs running, none of them ever
+// signalled; the openers log says each was left. Every wait is bounded; the
+// test ends its own stand-ins at its end.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,38 +36,56 @@ constexpr int kMoreRowY = 575;                        // "更多", the list scro
 constexpr int kFeedbackY = 147;                       // "意见反馈" on the more page
 constexpr int kBodyY = 250;                           // the composer's body
 constexpr int kSendX = 345, kCancelX = 30, kBarY = 42;  // the composer's "发送" and "取消"
+// The send-again question's right button ("再次发送"): the middle of the
+// question's right half, half a button above the question's lower edge.
+constexpr int kAgainX = 187 + 135 / 2, kButtonHalf = 22;
 constexpr auto kProcessWait = std::chrono::seconds(20);
 
 class FeedbackMailWindowTest : public WindowStage {
  protected:
-  // The desktop's mail opener and mail-program question, ours on PATH.
+  // The desktop's mail opener, its mail program and its mail-program
+  // question, ours on PATH.
   void makeDesktop() {
     bin_ = work_ / "bin";
     fs::create_directories(bin_);
-    std::ofstream(bin_ / "xdg-email") << "#!/bin/sh\nhere=\"${0%/*}\"\n"
-                                         "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$here/got\"\n"
-                                         "sleep 600 &\necho \"$$ $!\" >> \"$here/pids\"\nwait\n";
+    const std::string notes = "here=\"${0%/*}\"\n"
+                              "trap 'echo \"signalled $$\" >> \"$here/record\"; exit 1' TERM HUP INT\n";
+    std::ofstream(bin_ / "xdg-email") << "#!/bin/sh\n" << notes
+                                      << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$here/got\"\n"
+                                         "echo \"opener $$\" >> \"$here/pids\"\n\"$here/mailer\" \"$@\"\nexit $?\n";
+    std::ofstream(bin_ / "mailer") << "#!/bin/sh\n" << notes
+                                   << "echo \"program $$\" >> \"$here/pids\"\necho \"given $$\" >> \"$here/record\"\n"
+                                      "sleep 600 &\necho \"holder $!\" >> \"$here/pids\"\nwait $!\n";
     std::ofstream(bin_ / "xdg-mime") << "#!/bin/sh\n[ \"$*\" = 'query default x-scheme-handler/mailto' ] || exit 1\n"
                                         "echo asked >> \"${0%/*}/asked\"\necho thunderbird.desktop\n";
-    for (const char* name : {"xdg-email", "xdg-mime"}) fs::permissions(bin_ / name, fs::perms::owner_all);
+    for (const char* name : {"xdg-email", "mailer", "xdg-mime"}) fs::permissions(bin_ / name, fs::perms::owner_all);
   }
-  // The openers' and their programs' process ids, each started opener a line.
-  std::vector<std::vector<pid_t>> openers() const {
-    std::vector<std::vector<pid_t>> lines;
-    std::ifstream in(bin_ / "pids");
-    for (long opener, program; in >> opener >> program;)
-      lines.push_back({static_cast<pid_t>(opener), static_cast<pid_t>(program)});
-    return lines;
+  // The process ids the stand-ins noted ("opener", "program", "holder"; all when empty).
+  std::vector<pid_t> noted(const std::string& kind = {}) const {
+    return kit::testing::notedProcesses(bin_ / "pids", kind);
   }
+  // How many of the openers and mail programs run.
   int running() const {
     int n = 0;
-    for (const auto& line : openers())
-      for (pid_t pid : line) n += kit::testing::processRuns(pid) ? 1 : 0;
+    for (const char* kind : {"opener", "program"})
+      for (pid_t pid : noted(kind)) n += kit::testing::processRuns(pid) ? 1 : 0;
+    return n;
+  }
+  // The mail program's own record: lines starting with what.
+  int recorded(const std::string& what) const {
+    std::ifstream in(bin_ / "record");
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.rfind(what + " ", 0) == 0 ? 1 : 0;
     return n;
   }
   std::string log() const {
     std::ifstream in(work_ / "data" / "Library" / "Logs" / "openers.log");
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static size_t count(const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
   }
   // Clicks and waits until the window shows something else than before.
   Match clickAndSettle(const WindowArea& w, int x, int y, const char* what) {
@@ -68,11 +96,27 @@ class FeedbackMailWindowTest : public WindowStage {
     EXPECT_GT(differingPixels(m.drawn, before), 2000) << what << " changed nothing";
     return m;
   }
+  // The lower edge of the question's box in a drawn frame: the lowest row,
+  // at column x, as light as the box (the screen around it is dimmed).
+  static int boxBottom(const QImage& drawn, int x) {
+    for (int y = drawn.height() - 1; y >= 0; --y)
+      if (qGray(drawn.pixel(x, y)) > 235) return y;
+    return -1;
+  }
+  // Ends what the stand-ins left running: the test's own.
+  void endStandIns() {
+    for (pid_t pid : noted())
+      if (kit::testing::processRuns(pid)) ::kill(pid, SIGKILL);
+  }
+  void TearDown() override {
+    if (!bin_.empty()) endStandIns();
+    WindowStage::TearDown();
+  }
 
   fs::path bin_;
 };
 
-TEST_F(FeedbackMailWindowTest, NoMailOpenerOutlivesItsCancelOrTheApplication) {
+TEST_F(FeedbackMailWindowTest, TheMailProgramOutlivesCancelAndTheApplicationAndIsAskedForBeforeAMailGoesAgain) {
   app::testing::ApiServerProcess api(
       "vt-feedback-api", {std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"},
       {"--accounts", std::string(VT_SOURCE_DIR) + "/tools/api_server/account/users.json"});
@@ -103,21 +147,37 @@ TEST_F(FeedbackMailWindowTest, NoMailOpenerOutlivesItsCancelOrTheApplication) {
   ASSERT_TRUE(click(*window, kListX, kBodyY));
   ASSERT_TRUE(run(x("xdotool type --delay 30 thanks")));
 
-  // "发送": the opener starts its program and waits (the composer's spinner
-  // turns meanwhile: no still frame to settle on).
+  // "发送": the opener runs the mail program, which has the mail and holds
+  // it (the composer's spinner turns meanwhile: no still frame to settle on).
   ASSERT_TRUE(click(*window, kSendX, kBarY));
-  ASSERT_TRUE(waitUntil([&] { return openers().size() == 1 && running() == 2; }, kProcessWait))
-      << "the mail opener did not start; it got: " << std::ifstream(bin_ / "got").rdbuf();
+  ASSERT_TRUE(waitUntil([&] { return running() == 2 && recorded("given") == 1; }, kProcessWait))
+      << "the mail program did not get the mail; the opener got: " << std::ifstream(bin_ / "got").rdbuf();
   drawnFrame().save(QString::fromStdString((shots_ / "window-feedback-handing-over.png").string()));
-  // "取消" during the wait: the opener and its program end, the application runs on.
-  clickAndSettle(*window, kCancelX, kBarY, "stopped");
-  EXPECT_TRUE(waitUntil([&] { return running() == 0; }, kProcessWait)) << "left running after 取消: " << running();
-  EXPECT_EQ(state(*app_).rfind("Z", 0), std::string::npos) << "the application ended";
-  EXPECT_NE(log().find(") cancelled: ended\n"), std::string::npos) << log();
+  // Out of reach of the application's session (its terminal's hang-up).
+  const pid_t firstOpener = noted("opener").at(0);
+  EXPECT_EQ(kit::testing::sessionOf(firstOpener), firstOpener) << "the opener has no session of its own";
+  EXPECT_NE(kit::testing::sessionOf(app_->pid()), firstOpener);
 
-  // "发送" again: one opener, then the window is closed as a user closes it.
-  ASSERT_TRUE(waitUntil([&] { return click(*window, kSendX, kBarY) && openers().size() == 2; }, kProcessWait));
-  ASSERT_TRUE(waitUntil([&] { return running() == 2; }, kProcessWait)) << running();
+  // "取消" during the wait: the application stops waiting and says that
+  // nobody can tell; the opener and the mail program run on.
+  clickAndSettle(*window, kCancelX, kBarY, "wait-stopped");
+  pause(500);
+  EXPECT_EQ(running(), 2) << "the opener or the mail program was ended at 取消";
+  EXPECT_EQ(recorded("signalled"), 0) << "the application signalled the mail program";
+  EXPECT_EQ(state(*app_).rfind("Z", 0), std::string::npos) << "the application ended";
+  EXPECT_NE(log().find(") cancelled: left running\n"), std::string::npos) << log();
+
+  // "发送" again: asked first, since the mail program may have the mail.
+  const Match asked = clickAndSettle(*window, kSendX, kBarY, "send-again");
+  EXPECT_EQ(noted("opener").size(), 1u) << "the mail went again unasked";
+  const int bottom = boxBottom(asked.drawn, kAgainX);
+  ASSERT_GT(bottom, 300) << "no question on the screen";
+  // "再次发送": one more opener, and the mail program has the mail again, as the user said.
+  ASSERT_TRUE(click(*window, kAgainX, bottom - kButtonHalf));
+  ASSERT_TRUE(waitUntil([&] { return running() == 4 && recorded("given") == 2; }, kProcessWait))
+      << running() << " running, given " << recorded("given") << " times";
+
+  // The window closed as a user closes it.
   const auto id = run(x("xdotool search --onlyvisible --name '^Vantiro$'"));
   ASSERT_TRUE(id && !id->empty()) << "the window is gone";
   const std::string windowId = id->substr(0, id->find('\n'));
@@ -125,16 +185,19 @@ TEST_F(FeedbackMailWindowTest, NoMailOpenerOutlivesItsCancelOrTheApplication) {
   // closing it ends what xdotool was sending to.
   run(x("xdotool windowactivate --sync " + windowId));
   run(x("xdotool key --window " + windowId + " alt+F4"));
-  // Ended: a zombie until the stage reaps it.
-  EXPECT_TRUE(waitUntil([&] { return state(*app_).rfind("Z", 0) == 0 || state(*app_) == "gone"; }, kProcessWait))
-      << "the application did not end when its window was closed: " << state(*app_);
-  EXPECT_TRUE(waitUntil([&] { return running() == 0; }, std::chrono::seconds(5)))
-      << running() << " processes of the mail openers left after the application's exit";
-  EXPECT_NE(log().find(") ended at exit\n"), std::string::npos) << log();
-  // Whatever is left goes with the test.
-  for (const auto& line : openers())
-    for (pid_t pid : line)
-      if (kit::testing::processRuns(pid)) ::kill(pid, SIGKILL);
+  // Ended, and how: its status, looked at without reaping it (the stage does that).
+  siginfo_t ended{};
+  ASSERT_TRUE(waitUntil([&] {
+    ended = {};
+    return ::waitid(P_PID, static_cast<id_t>(app_->pid()), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           ended.si_pid == app_->pid();
+  }, kProcessWait)) << "the application did not end when its window was closed: " << state(*app_);
+  EXPECT_TRUE(ended.si_code == CLD_EXITED && ended.si_status == 0)
+      << "the application did not end in order: code " << ended.si_code << ", status " << ended.si_status;
+  pause(1000);
+  EXPECT_EQ(running(), 4) << "the openers and mail programs did not all outlive the application";
+  EXPECT_EQ(recorded("signalled"), 0) << "the application signalled the mail program";
+  EXPECT_EQ(count(log(), ") left running at exit\n"), 2u) << log();
 }
 
 }  // namespace
