@@ -80,6 +80,18 @@ class SampleDemoPlatformTest : public test::SampleProgramStage {
     ASSERT_NO_FATAL_FAILURE(openFirstCamerasFunctions());
   }
 
+  // The alarm screen of the first device's camera, once the alarm server's
+  // session has logged in and the screen's opening cancellation is answered.
+  AlarmViewController* openAlarms() {
+    openFunctions();
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    EXPECT_TRUE(platform_->waitForAlarmServerLogin()) << "the alarm server's session";
+    if (!driver.tapText("报警")) return nullptr;
+    auto* screen = top<AlarmViewController>();
+    EXPECT_TRUE(screen) << tree();
+    EXPECT_TRUE(liveview::LivePlatformQueue::drain(20s)) << "the opening's disable answered";
+    return screen;
+  }
   // Sets an end of the playback's range as a user does: its "设置", the
   // date picker's wheels at `when`, and "OK".
   void pickRangeEnd(PlaybackViewController& screen, bool begin, kit::WallTime when) {
@@ -190,11 +202,8 @@ TEST_F(SampleDemoPlatformTest, TheFirstRecordingPlaysWithItsPicturesAndItsProgre
 }
 
 TEST_F(SampleDemoPlatformTest, EnablingAlarmsListsTheAlarmsTheSiteRaises) {
-  ASSERT_NO_FATAL_FAILURE(openFunctions());
-  ASSERT_TRUE(platform_->waitForAlarmServerLogin());
-  ASSERT_TRUE(driver.tapText("报警"));
-  auto* screen = top<AlarmViewController>();
-  ASSERT_TRUE(screen) << tree();
+  auto* screen = openAlarms();
+  ASSERT_TRUE(screen);
   ASSERT_TRUE(driver.tapText("启用报警"));
   auto& table = *screen->alarmInfoTableView;
   ASSERT_TRUE(until([&] { return screen->numberOfRowsInSection(&table, 0) >= 2; }, 20s)) << tree();
@@ -221,12 +230,8 @@ TEST_F(SampleDemoPlatformTest, EnablingAlarmsListsTheAlarmsTheSiteRaises) {
 // A subscription the alarm server refuses raises no alarm: no row comes
 // (the refusal itself is silent); enabled again and accepted, the rows come.
 TEST_F(SampleDemoPlatformTest, ARefusedSubscriptionListsNoAlarms) {
-  ASSERT_NO_FATAL_FAILURE(openFunctions());
-  ASSERT_TRUE(platform_->waitForAlarmServerLogin());
-  ASSERT_TRUE(driver.tapText("报警"));
-  auto* screen = top<AlarmViewController>();
-  ASSERT_TRUE(screen) << tree();
-  ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s)) << "the opening's disable answered";
+  auto* screen = openAlarms();
+  ASSERT_TRUE(screen);
   ASSERT_TRUE(platform_->ads->command("refuse SetAlarmEnable 500"));
   ASSERT_TRUE(driver.tapText("启用报警"));
   ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
@@ -293,12 +298,8 @@ TEST_F(SampleDemoPlatformTest, AQuerySaysHowManyRecordingsItFoundOrThatThereAreN
 // says so, and no report follows the cancellation), and the rows drawn stay
 // as they were, however long the screen is watched.
 TEST_F(SampleDemoPlatformTest, StoppingAlarmsEndsTheSitesReportsAndTheRows) {
-  ASSERT_NO_FATAL_FAILURE(openFunctions());
-  ASSERT_TRUE(platform_->waitForAlarmServerLogin());
-  ASSERT_TRUE(driver.tapText("报警"));
-  auto* screen = top<AlarmViewController>();
-  ASSERT_TRUE(screen) << tree();
-  ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s)) << "the opening's disable answered";
+  auto* screen = openAlarms();
+  ASSERT_TRUE(screen);
   auto& ads = *platform_->ads;
   auto journaled = [&](const std::string& command) {
     size_t n = 0;
@@ -356,13 +357,9 @@ TEST_F(SampleDemoPlatformTest, StoppingAPlaybackOrTheLiveVideoLogsNoError) {
   // The live video of the preview's test play screen, closed.
   ASSERT_TRUE(driver.tap(nav_->navigationBar()->backButton()));
   ASSERT_TRUE(top<FunctionViewController>());
-  ASSERT_TRUE(driver.tapText("实时预览"));
-  auto* preview = top<PreviewViewController>();
-  ASSERT_TRUE(preview) << tree();
-  ASSERT_TRUE(driver.tapText("Play"));
-  driver.finishAnimations();
-  auto* play = dynamic_cast<testPlayViewController*>(preview->presentedViewController());
-  ASSERT_TRUE(play) << tree();
+  PreviewViewController* preview = nullptr;
+  testPlayViewController* play = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openTestPlay(preview, play));
   ASSERT_TRUE(driver.tap(play->btnPlay));
   const auto live = play->videoWnd_->sink();
   ASSERT_TRUE(until([&] { return live->frameCount() >= 10; })) << "pictures: " << live->frameCount();

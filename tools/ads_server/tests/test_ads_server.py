@@ -40,6 +40,17 @@ class AdsServerTest(unittest.TestCase):
         self.assertEqual(answer.status, 200)
         return answer
 
+    def demo_site(self, every, *more):
+        """A server playing the demo's site (a report every `every` seconds),
+        and a client logged in to it."""
+        server = ServerProcess(SERVER, "--users", str(USER), "--alarm-every", every, *more)
+        self.addCleanup(server.stop)
+        client = server.connect()
+        client.user = USER
+        self.addCleanup(client.close)
+        self.assertEqual(client.exchange("Login", 1, LOGIN).status, 200)
+        return server, client
+
     def test_login_needs_a_platform_user_and_the_client_form(self):
         cases = [(0, LOGIN), (8, LOGIN),                                  # no user, another user
                  (USER, "Expires=0&Param=0&userId=8&mac="),               # a body naming another user
@@ -147,12 +158,7 @@ class AdsServerTest(unittest.TestCase):
         self.assertTrue(self.server.wait_for(lambda: self.server.lines_of("ReportAlarm", "reply")))
 
     def test_demo_site_reports_each_subscribed_channel_until_a_disable(self):
-        server = ServerProcess(SERVER, "--users", str(USER), "--alarm-every", "0.3")
-        self.addCleanup(server.stop)
-        client = server.connect()
-        client.user = USER
-        self.addCleanup(client.close)
-        self.assertEqual(client.exchange("Login", 1, LOGIN).status, 200)
+        server, client = self.demo_site("0.3")
         scheme = SCHEME.replace("<Type />", '<Type>\n\t\t\t<AlarmType type="5" baseType="" />\n\t\t</Type>\n'
                                 '\t\t<Object>\n\t\t\t<Device id="1000002">\n\t\t\t\t<Input num="1" />\n'
                                 '\t\t\t\t<Channel num="1" />\n\t\t\t</Device>\n\t\t</Object>')
@@ -178,12 +184,7 @@ class AdsServerTest(unittest.TestCase):
             self.assertLess(time.monotonic(), deadline, "the reports went on after the disable")
 
     def test_demo_site_reports_until_the_subscription_is_cancelled(self):
-        server = ServerProcess(SERVER, "--users", str(USER), "--alarm-every", "0.2")
-        self.addCleanup(server.stop)
-        client = server.connect()
-        client.user = USER
-        self.addCleanup(client.close)
-        self.assertEqual(client.exchange("Login", 1, LOGIN).status, 200)
+        server, client = self.demo_site("0.2")
         sequence = [1]
 
         def ask(operation, body):
@@ -241,12 +242,7 @@ class AdsServerTest(unittest.TestCase):
                                 '<Object><Device id="1000002"><Channel num="1" /></Device></Object>')
         for fault in ("SetAlarmEnable:status=500", "SetAlarmEnable:status=403", "SetAlarmEnable:silent"):
             with self.subTest(fault=fault):
-                server = ServerProcess(SERVER, "--users", str(USER), "--alarm-every", "0.3", "--fault", fault)
-                self.addCleanup(server.stop)
-                client = server.connect()
-                client.user = USER
-                self.addCleanup(client.close)
-                self.assertEqual(client.exchange("Login", 1, LOGIN).status, 200)
+                _, client = self.demo_site("0.3", "--fault", fault)
                 client.send(request("SetAlarmEnable", 2, subscription(scheme), user=USER))
                 # Past the first report's second and a few periods.
                 pushed, deadline = [], time.monotonic() + 1.8
