@@ -79,6 +79,7 @@ void PlaybackManager::releasePort() {
 
 int32_t PlaybackManager::queryRecordByStart(kit::WallTime begin, kit::WallTime end) {
   isFileExisted = false;
+  filesFound_ = 0;
   beginTime_ = WholeSeconds(begin);
   endTime_ = WholeSeconds(end);
   const auto& store = ZUDezuVivozu::sharedInstance();
@@ -99,6 +100,7 @@ int32_t PlaybackManager::queryRecordByStart(kit::WallTime begin, kit::WallTime e
   fileInfo_.pSingleRecord = entries_.data();
   result = VPSDK_GetRecordInfo(store.nVPHandle_, &fileInfo_);
   if (fileInfo_.nRetCount > 0) isFileExisted = true;
+  if (result == VPSDK_RET_SUCCESS) filesFound_ = count;
   return result;
 }
 

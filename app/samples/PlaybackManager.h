@@ -58,6 +58,9 @@ class PlaybackManager {
   int32_t nPlaySeq_ = 0;
   uint64_t beginTime_ = 0, endTime_ = 0;
   tagRecordInfo fileInfo_{};
+  // How many files the last query found at the platform (at most kMaxFiles
+  // of them are kept in fileInfo_); 0 when it found none or failed.
+  int32_t filesFound_ = 0;
   int32_t fileIndex_ = 0;
   bool isFileExisted = false;
   bool isStartTime = true;

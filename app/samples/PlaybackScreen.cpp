@@ -28,6 +28,8 @@ namespace {
 const char* const kZeroClock = "00:00:00";
 const char* const kQueryFailed = "查询失败";
 const char* const kNoRecords = "该时间段内没有录像";
+// What a query that found recordings says: how many.
+std::string FoundRecords(int32_t count) { return "该时间段内共有" + std::to_string(count) + "个录像"; }
 const char* const kRequesting = "正在请求码流...";
 const char* const kPlayFailed = "播放失败";
 const char* const kLabelPattern = "yyyy-MM-dd HH:mm";
@@ -379,6 +381,8 @@ void PlaybackViewController::threadQueryRecord(const std::string& beginText, con
     VSHudPrecess::sharedInstance().ShowTips(kQueryFailed, kTipDelay, nullptr);
   } else if (!manager.isFileExisted) {
     VSHudPrecess::sharedInstance().ShowTips(kNoRecords, kTipDelay, nullptr);
+  } else {
+    VSHudPrecess::sharedInstance().ShowTips(FoundRecords(manager.filesFound_), kTipDelay, nullptr);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 
 #include "app/liveview/LivePlatformQueue.h"
 #include "app/liveview/LiveStrings.h"
@@ -30,6 +31,7 @@ using kit::ui::TableViewCell;
 namespace {
 
 const char* const kLoggingIn = "登录中...";
+const char* const kLoggingOut = "注销中...";
 const char* const kDetailNormal = "list_body_details_n";
 const char* const kDetailHighlighted = "list_body_details_h";
 
@@ -100,6 +102,28 @@ void LoginViewController::viewDidLoad() {
   }
 }
 
+void LoginViewController::viewWillAppear(bool animated) {
+  SampleScene::viewWillAppear(animated);
+  if (!sessionOpen_) return;
+  sessionOpen_ = false;
+  // The overlay takes every tap until the session has ended: a 登录 pressed
+  // meanwhile would meet it still open. The logout waits its turn behind the
+  // platform steps the screens that left have posted (stopping what they
+  // played), which belong to the session it ends.
+  auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
+  VSHudPrecess::sharedInstance().showWaiting(
+      kLoggingOut,
+      [self] {
+        std::promise<void> done;
+        app::liveview::LivePlatformQueue::async([self, &done] {
+          self->logoutServer();
+          done.set_value();
+        });
+        done.get_future().wait();
+      },
+      nullptr);
+}
+
 void LoginViewController::onClickLogin() {
   hideKeyboard();
   // The fields belong to the main thread: the worker gets their texts.
@@ -141,7 +165,10 @@ void LoginViewController::loginServer(const std::string& server, const std::stri
 
   if (result == 0) {
     auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
-    kit::mainQueue().async([self] { self->performSegueWithIdentifier("ToPreview", self.get()); });
+    kit::mainQueue().async([self] {
+      self->sessionOpen_ = true;
+      self->performSegueWithIdentifier("ToPreview", self.get());
+    });
   } else {
     loginErrorMsg(result);
   }
@@ -152,7 +179,11 @@ void LoginViewController::loginErrorMsg(int32_t result) {
   if (!text.empty()) VSHudPrecess::sharedInstance().ShowTips(text, kTipDelay, nullptr);
 }
 
-void LoginViewController::logoutServer() { (void)LoginManager::sharedInstance().logoutServer(); }
+void LoginViewController::logoutServer() {
+  (void)LoginManager::sharedInstance().logoutServer();
+  // The tree published for the ended session names none of the next one's.
+  setCamerasGroups(nullptr);
+}
 
 void LoginViewController::hideKeyboard() {
   for (auto* field : {textPasscode.get(), textServer.get(), textPort.get(), textUser.get()})
@@ -190,7 +221,7 @@ void HomeViewController::viewDidLoad() {
   tableView->registerCell(kCellIdentifier, [](const std::string& id) {
     return std::make_shared<GroupCell>(kit::ui::TableViewCellStyle::Default, id);
   });
-  btnBack->hidden = true;
+  showBackButton();
 }
 
 void HomeViewController::viewWillAppear(bool) {
@@ -210,7 +241,13 @@ void HomeViewController::viewWillAppear(bool) {
 void HomeViewController::showGroup(std::shared_ptr<DeviceTreeNode> group) {
   pCurrentGroup = std::move(group);
   tableView->reloadData();
+  showBackButton();
+}
+
+void HomeViewController::showBackButton() {
   btnBack->hidden = !pCurrentGroup || pCurrentGroup->parentNode.expired();
+  navigationItem.leftBarButtonView = btnBack->hidden ? nullptr : btnBack;
+  if (auto* nav = navigationController(); nav && nav->topViewController() == this) nav->updateNavigationBar();
 }
 
 void HomeViewController::onClickLogout() { performSegueWithIdentifier("HomeToFun", this); }
@@ -233,7 +270,7 @@ void HomeViewController::onClickBack() {
       tableView->reloadData();
     }
   }
-  btnBack->hidden = !pCurrentGroup || pCurrentGroup->parentNode.expired();
+  showBackButton();
 }
 
 void HomeViewController::prepareForSegue(StoryboardSegue& segue, kit::ui::ViewController*) {
@@ -282,7 +319,7 @@ void HomeViewController::didSelectRowAtIndexPath(TableView* table, const IndexPa
   if (child->count() > 0 || child->nodeType == DeviceTreeNode::kGroup) {
     pCurrentGroup = child;
     table->reloadData();
-    btnBack->hidden = false;
+    showBackButton();
   } else if (child->nodeType == DeviceTreeNode::kChannel) {
     ZUDezuVivozu::sharedInstance().channelID = child->cameraID;
     performSegueWithIdentifier("HomeToFun", this);

@@ -33,6 +33,10 @@ class LoginViewController : public SampleScene {
   std::shared_ptr<kit::ui::Button> btnLogin;
 
   void viewDidLoad() override;
+  // Back on the form after its login led on (the device list's back): the
+  // session that login opened ends, behind a waiting overlay, so that the
+  // next 登录 logs in anew instead of meeting the session still open.
+  void viewWillAppear(bool animated) override;
   void onClickLogin();
   // The login itself (the overlay's worker thread): the form as read on the
   // main thread when the button was pressed.
@@ -51,6 +55,9 @@ class LoginViewController : public SampleScene {
  private:
   void moveForm(double y);
   kit::ObserverToken showObserver_, hideObserver_;
+  // A login of this form succeeded and its session has not been ended since
+  // (main thread).
+  bool sessionOpen_ = false;
 };
 
 class HomeViewController : public SampleScene, public kit::ui::TableViewDataSource, public kit::ui::TableViewDelegate {
@@ -72,6 +79,10 @@ class HomeViewController : public SampleScene, public kit::ui::TableViewDataSour
   // Without a group to list, starts at the published tree's root, loading
   // the organisation tree first when none has been published.
   void viewWillAppear(bool animated) override;
+  // Shows "后退" exactly while the listed group has a parent. At the top of
+  // the tree the bar shows the stack's own back in its place, to the login
+  // form (which then ends the session): a way back a tap can take.
+  void showBackButton();
   void onClickLogout();
   void onClickBack();
   // A row's detail button (its chevron): chooses the row, as a tap on it.

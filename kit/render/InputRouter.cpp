@@ -46,7 +46,13 @@ void InputRouter::escape() {
   if (!root) return;
   auto top = topmostScreen(root)->sharedAs<ViewController>();  // held: it leaves its stack as it goes
   if (auto* nav = top->navigationController(); nav && nav->viewControllers().size() > 1) {
-    nav->popViewControllerAnimated(true);
+    // No input while the stack moves; then the stack's back as its bar
+    // offers it: not where the screen hides or replaces that control (its
+    // own left control may do something else, or nothing, at that level).
+    // Where the stack hides its bar, its screens draw their own with their
+    // back, and Escape goes back as that does.
+    if (nav->isTransitioning()) return;
+    if (nav->navigationBarHidden() || nav->showsBackButton()) nav->popViewControllerAnimated(true);
   } else if (top->presentingViewController()) {
     top->dismissViewControllerAnimated(true);
   }

@@ -9,6 +9,22 @@
 
 namespace kit::ui {
 
+namespace {
+
+// The stack's own view: no touch reaches the screens (nor the bar) while an
+// animated transition of its stack runs.
+class StackView : public View {
+ public:
+  using View::View;
+  std::shared_ptr<View> hitTest(Point p) override {
+    auto* nav = dynamic_cast<NavigationController*>(viewController());
+    if (nav && nav->isTransitioning()) return nullptr;
+    return View::hitTest(p);
+  }
+};
+
+}  // namespace
+
 NavigationController::NavigationController() = default;
 
 NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
@@ -26,7 +42,7 @@ ViewController* NavigationController::visibleViewController() const {
 }
 
 void NavigationController::loadView() {
-  setView(std::make_shared<View>(Screen::main().bounds()));
+  setView(std::make_shared<StackView>(Screen::main().bounds()));
   bar_ = std::make_shared<NavigationBar>(Rect(0, kStatusBarHeight, Screen::main().width(), kBarHeight));
   bar_->hidden = barHidden_;
   bar_->backButton()->addTarget(this, &NavigationController::backButtonClick, ControlEvent::TouchUpInside);
@@ -61,6 +77,10 @@ void NavigationController::updateNavigationBar() {
 }
 
 void NavigationController::backButtonClick() { popViewControllerAnimated(true); }
+
+bool NavigationController::showsBackButton() const {
+  return bar_ && !barHidden_ && !bar_->backButton()->hidden;
+}
 
 void NavigationController::viewWillLayoutSubviews() {
   for (auto& c : childViewControllers())
@@ -167,8 +187,10 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
     if (to) to->beginAppearanceTransition(true, animated);
   }
   std::weak_ptr<Responder> weakSelf = weak_from_this();
+  if (animated) ++transitions_;
   auto finish = [this, weakSelf, from, to, leaving, animated, onScreen] {
     if (weakSelf.expired()) return;
+    if (animated) --transitions_;
     if (from && from != shown_ && from->isViewLoaded() && from->view()->superview() == view().get())
       from->view()->removeFromSuperview();
     if (onScreen) {

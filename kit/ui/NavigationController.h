@@ -6,9 +6,12 @@
 //
 // Push, pop, pop-to and pop-to-root change the stack at once; the appearance
 // steps of the screens that leave and arrive run around the transition (after
-// kTransitionDuration on the clock when animated). The stack owns its screens:
-// a popped screen is destroyed once the transition is over and nothing else
-// holds it. Main thread only.
+// kTransitionDuration on the clock when animated). While an animated
+// transition runs, the stack's view takes no touch, as the phone's stack
+// ignores them until the arriving screen is in place: the second tap of a
+// double tap neither reaches the screen arriving nor takes a second screen
+// back. The stack owns its screens: a popped screen is destroyed once the
+// transition is over and nothing else holds it. Main thread only.
 #include <memory>
 #include <vector>
 
@@ -57,6 +60,12 @@ class NavigationController : public ViewController {
   void updateNavigationBar();
   // The standard back control: the top screen goes, animated.
   void backButtonClick();
+  // Whether the bar shows the standard back control now (the bar shown, a
+  // screen below the top one, and the top screen neither hiding the control
+  // nor replacing it with a left view of its own).
+  bool showsBackButton() const;
+  // An animated push or pop is under way (its end has not run yet).
+  bool isTransitioning() const { return transitions_ > 0; }
 
   Weak<NavigationControllerDelegate> delegate;
 
@@ -76,6 +85,7 @@ class NavigationController : public ViewController {
   std::shared_ptr<NavigationBar> bar_;
   bool barHidden_ = false;
   std::shared_ptr<ViewController> shown_;  // the screen whose view is installed
+  int transitions_ = 0;                     // animated transitions whose end has not run
 };
 
 }  // namespace kit::ui

@@ -418,13 +418,17 @@ int CPlayGraph::OnVideoFrame(FrameNode* node) {
   m_videoDecode.SetPictureSize(width, height);
   DecodeOutParam out;
   std::memset(&out, 0, sizeof(out));
+  m_framesWithdrawn = false;
   const int r = DecodeVideo(node, &out);
   if (r > 0) {
     m_playMethod.AddVideoFrame(&out, node, GetFrameInterval(frame));
     return 1;
   }
-  // A codec without a decoder is told once, not with every frame it fails.
-  if (!ReportRefusedCodec(kFrameTypeVideo, encodeType)) {
+  // A stop or a flush took the frames back while this one was decoded: it
+  // goes with the queue (every stop of a playing port meets the frames
+  // still being delivered). A codec without a decoder is told once, not
+  // with every frame it fails.
+  if (!m_framesWithdrawn && !ReportRefusedCodec(kFrameTypeVideo, encodeType)) {
     PLAY_LOG(kPlayLogError, "video decode failed. ret:%d, FrameID:%d", r, frame.nSequence);
   }
   m_playMethod.AddVideoFrame(nullptr, node, 0);
@@ -458,11 +462,18 @@ bool CPlayGraph::ReportRefusedCodec(uint8_t kind, int encodeType) {
   return true;
 }
 
+RefFrame* CPlayGraph::TakeRefFrame(const uint8_t* exclude) {
+  bool withdrawn = false;
+  RefFrame* frame = m_playMethod.GetRefFrame(exclude, &withdrawn);
+  if (withdrawn) m_framesWithdrawn = true;
+  return frame;
+}
+
 int CPlayGraph::DecodeVideo(FrameNode* node, DecodeOutParam* out) {
   PlayFrameInfo& frame = node->frame;
-  RefFrame* ref = m_playMethod.GetRefFrame(nullptr);
+  RefFrame* ref = TakeRefFrame(nullptr);
   if (!ref) {
-    PLAY_LOG(kPlayLogError, "Get refframe fail");
+    if (!m_framesWithdrawn) PLAY_LOG(kPlayLogError, "Get refframe fail");
     return -1;
   }
   const int encodeType = frame.nEncodeType;
@@ -487,7 +498,7 @@ int CPlayGraph::DecodeVideo(FrameNode* node, DecodeOutParam* out) {
   if (r > 0) {
     if (ProcessPicture(r, frame, &in, out) != 0) {
       GetFrameInterval(frame);
-      PLAY_LOG(kPlayLogError, "process yuv failed. FrameID:%d", frame.nSequence);
+      if (!m_framesWithdrawn) PLAY_LOG(kPlayLogError, "process yuv failed. FrameID:%d", frame.nSequence);
       return -2;
     }
     return r;
@@ -521,7 +532,7 @@ void CPlayGraph::ConfigureChain(const PlayFrameInfo& frame, const DecodeOutParam
 }
 
 bool CPlayGraph::Weave(const DecodeOutParam& top, const DecodeOutParam& bottom, bool halves, DecodeOutParam* out) {
-  RefFrame* target = m_playMethod.GetRefFrame(top.pY);
+  RefFrame* target = TakeRefFrame(top.pY);
   if (!target) return false;
   const int width = top.nWidth[0];
   const int fieldRows = halves ? top.nHeight[0] / 2 : top.nHeight[0];
@@ -562,7 +573,7 @@ int CPlayGraph::ProcessPicture(int decodeResult, const PlayFrameInfo& frame, Dec
   RefFrame* ref = in->pRef;
   if (ref && out->nHeight[0] * 2 <= ref->rows[0] && decodeResult > 0 &&
       static_cast<uint32_t>(decodeResult) < bodyLength && encodeType != kVideoSvac) {
-    RefFrame* second = m_playMethod.GetRefFrame(out->pY);
+    RefFrame* second = TakeRefFrame(out->pY);
     if (!second) return -1;
     DecodeInParam rest = *in;
     rest.pRef = second;

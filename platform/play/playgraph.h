@@ -124,6 +124,9 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   int ProcessPicture(int decodeResult, const PlayFrameInfo& frame, DecodeInParam* in, DecodeOutParam* out);
   void ConfigureChain(const PlayFrameInfo& frame, const DecodeOutParam* out);
   bool Weave(const DecodeOutParam& top, const DecodeOutParam& bottom, bool halves, DecodeOutParam* out);
+  // A reference frame for the picture being decoded; a stop or a flush that
+  // withdrew the frames is noted (m_framesWithdrawn).
+  RefFrame* TakeRefFrame(const uint8_t* exclude);
   int DelayUs();
   static bool IsLayered(const PlayFrameInfo& frame);
 
@@ -148,6 +151,10 @@ class CPlayGraph : public INetFrame, public IPlayMethod, public IMultiVideoDecod
   std::mutex m_multiDecodeLock;  // guards creation against a Stop from the control thread
   const int m_port;
   DecodeExtraInfo m_extra{};  // delivery thread only
+  // The frame being decoded lost its reference frames to a stop or a flush of
+  // the play method: dropped with the queue, no fault to report. Delivery
+  // thread only.
+  bool m_framesWithdrawn = false;
   // What was already reported as refused: kind, encode type and codec name
   // (empty when the frame named none), and the picture sizes refused as too
   // large. The graph lives as long as the port's open stream, so each is told

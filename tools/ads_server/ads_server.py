@@ -10,7 +10,9 @@ it serves the heartbeat, alarm subscriptions ("SetAlarmEnable", body
 count is answered 400), alarm confirmations ("cuAlarmUpdate",
 "CU_AlarmUpdateConfirm"), alarm page queries (no alarms kept: no
 records unless told), transfers ("cuTransferAlarm", answered with a fresh
-"AlarmID"), client alarms and application alarms, scheme invalidations, door
+"AlarmID"), client alarms and application alarms, scheme invalidations
+("NotifyAlarmSchemeChange": "SchemeID", "NotifyType" and "State" numbers,
+else 400; type 7 cancels the subscription of that scheme), door
 counts (always 12 in and 5 out), the users' extra information (a fixed list),
 alarm counts ("cuQueryAlarmCount": 42, with the plan list 3, 1, 4, 1, 5, 9,
 2, 6; "CU_QueryAllAlarmCount": 17), the option commands "QueryZhAlarm" (the duty
@@ -41,7 +43,10 @@ named a second after the subscription and then every SECONDS, its status
 turning from 1 (began) to 0 (ended) and back, its time the server's clock,
 its device and channel named as the central stand-in's tree names them
 ("Camera ID", "Channel ID"); a scheme naming nothing (a disable) ends them,
-as does the client's connection.
+as do the cancellation of the subscribed scheme (a "NotifyAlarmSchemeChange"
+of type 7 naming its "schemeID"; its reports end before it is answered, and
+the journal notes "reports ended" with the scheme) and the client's
+connection.
 
 The journal shows the bytes each request was answered with ("answerBytes"),
 a subscription's "size" and its "xml" document verbatim, an
@@ -93,9 +98,14 @@ def split_subscription(body):
 FIRST_REPORT_DELAY = 1.0
 
 
+# The notice type that cancels a subscription ("NotifyAlarmSchemeChange").
+CANCEL_SUBSCRIPTION = "7"
+
+
 def subscribed_channels(document):
-    """(device id, channel, alarm type) of each channel and type a scheme's
-    alarm enables name; [] for a scheme naming none or one that does not read."""
+    """(scheme id, device id, channel, alarm type) of each channel and type a
+    scheme's alarm enables name; [] for a scheme naming none or one that does
+    not read."""
     try:
         root = ElementTree.fromstring(document)
     except ElementTree.ParseError:
@@ -106,8 +116,9 @@ def subscribed_channels(document):
         for device in enable.iter("Device"):
             for channel in device.iter("Channel"):
                 for alarm_type in types:
-                    found.append((device.get("id", ""), channel.get("num", ""), alarm_type))
-    return [entry for entry in found if all(entry)]
+                    found.append((enable.get("schemeID", ""), device.get("id", ""), channel.get("num", ""),
+                                  alarm_type))
+    return [entry for entry in found if all(entry[1:])]
 
 
 @logged_in
@@ -118,6 +129,16 @@ def on_set_alarm_enable(server, conn, pdu):
     if server.alarm_every:
         # Reported once the answer went out accepted (replied).
         server.schemes[conn] = subscribed_channels(parts[1])
+    return 200, xml_body([("useless", "")])
+
+
+@logged_in
+def on_scheme_change(server, conn, pdu):
+    form = pdu.form()
+    if not all(form.get(key, "").lstrip("-").isdigit() for key in ("SchemeID", "NotifyType", "State")):
+        return 400, b""
+    if form["NotifyType"] == CANCEL_SUBSCRIPTION:
+        server.cancel(conn, form["SchemeID"])
     return 200, xml_body([("useless", "")])
 
 
@@ -218,7 +239,7 @@ OPERATIONS = {
     "cuQueryAlarmEx": on_record_list,
     "CU_QueryAllAlarm": on_records,
     "cuTransferAlarm": on_transfer,
-    "NotifyAlarmSchemeChange": on_plain,
+    "NotifyAlarmSchemeChange": on_scheme_change,
     "QueryDoorInAndOut": on_door_counts,
     "allUserExtInfo": on_user_ext_info,
     "cuOption": on_option,
@@ -237,6 +258,7 @@ class AdsServer(CflServer):
         self.records = {}       # operation -> (record sizes, tail bytes) of its next answer
         self.alarm_every = alarm_every   # seconds between the demo's reports (0: none)
         self.reporters = {}     # connection -> the task that reports its subscription
+        self.reported = {}      # connection -> the channels that task reports (a cancellation takes some away)
         self.schemes = {}       # connection -> the channels of the subscription being answered
 
     def replied(self, conn, pdu, status):
@@ -252,17 +274,32 @@ class AdsServer(CflServer):
         task = self.reporters.pop(conn, None)
         if task is not None:
             task.cancel()
+        self.reported.pop(conn, None)
         writer = next((w for w, c in self.clients.items() if c is conn), None)
         if channels and writer is not None:
-            self.reporters[conn] = asyncio.get_running_loop().create_task(self.report(conn, writer, channels))
+            self.reported[conn] = list(channels)
+            self.reporters[conn] = asyncio.get_running_loop().create_task(self.report(conn, writer))
 
-    async def report(self, conn, writer, channels):
+    def cancel(self, conn, scheme):
+        """The client cancelled its subscription of the scheme: its channels
+        are reported no more (at once: no report of theirs follows the
+        answer to the cancellation)."""
+        channels = self.reported.get(conn)
+        if not channels or not any(entry[0] == scheme for entry in channels):
+            return
+        channels[:] = [entry for entry in channels if entry[0] != scheme]
+        self.journal_control("reports ended", {"SchemeID": scheme, "left": len(channels)})
+        if not channels:
+            self.reporters.pop(conn).cancel()
+            del self.reported[conn]
+
+    async def report(self, conn, writer):
         """Reports each subscribed channel's alarm now and then, for as long as
-        the client stays connected."""
+        the client stays connected and its subscription stands."""
         began = True
         await asyncio.sleep(FIRST_REPORT_DELAY)
-        while writer in self.clients:
-            for device, channel, alarm_type in channels:
+        while writer in self.clients and self.reported.get(conn):
+            for _, device, channel, alarm_type in self.reported[conn]:
                 self.next_alarm += 1
                 form = "&".join("%s=%s" % pair for pair in (
                     ("AlarmID", "D%06d" % self.next_alarm), ("Status", 1 if began else 0), ("DeviceID", device),
@@ -278,7 +315,9 @@ class AdsServer(CflServer):
                 break
             began = not began
             await asyncio.sleep(self.alarm_every)
-        self.reporters.pop(conn, None)
+        if self.reporters.get(conn) is asyncio.current_task():
+            self.reporters.pop(conn)
+            self.reported.pop(conn, None)
 
     def new_connection(self):
         return UserConnection()

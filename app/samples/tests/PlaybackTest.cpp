@@ -136,6 +136,7 @@ class PlaybackTest : public test::PlaybackStage {
   }
   // Queries three files and plays the first; the bar then shows it playing.
   void playFirstFile() {
+    rangeOfYesterday();
     ASSERT_TRUE(platform->cms->command("records 3"));
     ASSERT_TRUE(driver.tapText("查询"));
     // The query's waiting overlay (it has no text) takes every tap until it has gone.
@@ -153,7 +154,7 @@ class PlaybackTest : public test::PlaybackStage {
   std::vector<std::string> cmsFaults_;  // fault rules of the central stand-in
 };
 
-TEST_F(PlaybackTest, AFreshScreenQueriesTodayWithItsDefaults) {
+TEST_F(PlaybackTest, AFreshScreenShowsTodayAndQueriesWithItsDefaultOptions) {
   const std::string today = kit::formatDate(kit::Dates::now(), "yyyy-MM-dd").valueOr("");
   EXPECT_EQ(today + " 00:00", screen->beginTimeLabel->text());
   EXPECT_EQ(today + " 23:59", screen->endTimeLabel->text());
@@ -166,6 +167,7 @@ TEST_F(PlaybackTest, AFreshScreenQueriesTodayWithItsDefaults) {
   std::filesystem::create_directories(shot.parent_path());
   EXPECT_TRUE(kit::render::Renderer::saveScreenshot(*window, shot.string()));
 
+  rangeOfYesterday();
   ASSERT_TRUE(platform->cms->command("records 150"));
   ASSERT_TRUE(driver.tapText("查询"));
   ASSERT_TRUE(platform->cms->waitFor([&] { return !platform->cms->linesOf("cuQueryRecord").empty(); }));
@@ -267,6 +269,7 @@ TEST_F(PlaybackTest, NoFilesSaysSoAndPlayOnlyResetsTheBar) {
 }
 
 TEST_F(PlaybackTest, PlaybackByFileThenByTimeTakeTheirLengthFromWhatPlays) {
+  rangeOfYesterday();
   ASSERT_TRUE(platform->cms->command("records 3"));
   ASSERT_TRUE(driver.tapText("查询"));
   auto& manager = PlaybackManager::sharedInstance();
@@ -292,7 +295,7 @@ TEST_F(PlaybackTest, PlaybackByFileThenByTimeTakeTheirLengthFromWhatPlays) {
   EXPECT_FALSE(bar.isStarted_);
   EXPECT_EQ("00:00:00", bar.labelEndTime_->text());
 
-  // By time: the whole queried range (today 00:00 to 23:59), not the first file.
+  // By time: the whole queried range (00:00 to 23:59), not the first file.
   manager.isPlayBackByFile = false;
   ASSERT_TRUE(driver.tap(bar.btnPlay_));
   ASSERT_TRUE(platform->cms->waitFor([&] { return !platform->cms->linesOf("cuStartTimePlayback").empty(); }));
@@ -487,6 +490,7 @@ class PlaybackSlowStartTest : public PlaybackTest {
 };
 
 TEST_F(PlaybackSlowStartTest, LeavingDuringTheOpeningStopsThePlaybackOnceOpened) {
+  rangeOfYesterday();
   ASSERT_TRUE(platform->cms->command("records 3"));
   ASSERT_TRUE(driver.tapText("查询"));
   ASSERT_TRUE(until([&] { return PlaybackManager::sharedInstance().isFileExisted && overlayGone(); }));
@@ -501,6 +505,7 @@ TEST_F(PlaybackSlowStartTest, LeavingDuringTheOpeningStopsThePlaybackOnceOpened)
 }
 
 TEST_F(PlaybackTest, ARefusedStartSaysSoAndResetsTheBar) {
+  rangeOfYesterday();
   ASSERT_TRUE(platform->cms->command("records 2"));
   ASSERT_TRUE(platform->cms->command("refuse cuStartPlayBack 500"));
   ASSERT_TRUE(driver.tapText("查询"));

@@ -22,6 +22,7 @@
 #include "app/samples/SampleStoryboard.h"
 #include "app/samples/tests/SampleOverlays.h"
 #include "app/samples/tests/SamplePlatform.h"
+#include "kit/foundation/Dates.h"
 #include "kit/foundation/Dispatch.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/NavigationController.h"
@@ -103,6 +104,16 @@ class PlaybackStage : public kit::render::testing::RenderTest {
   }
   std::string overlayText() { return OverlayText(window.get()); }
   bool overlayGone() { return OverlayGone(driver, window.get()); }
+  // The range the query asks for: yesterday, whole, as the date pickers
+  // would set it. The central stand-in lists no recording of the future, so
+  // a test that needs files asks for a day the site recorded whole, whatever
+  // the hour it runs at.
+  void rangeOfYesterday() {
+    const std::string yesterday =
+        kit::formatDate(kit::Dates::now() - std::chrono::hours(24), "yyyy-MM-dd").valueOr("?");
+    screen->beginTimeLabel->setText(yesterday + " 00:00");
+    screen->endTimeLabel->setText(yesterday + " 23:59");
+  }
 
   std::unique_ptr<transit_test::StandIn> media_;
   std::unique_ptr<SamplePlatform> platform;

@@ -287,6 +287,52 @@ TEST_F(HostTest, EscapeTakesTheScreenOnTopBackUntilThereIsNowhereToGo) {
   EXPECT_EQ(nav->topViewController(), first.get()) << "the stack's root stays";
 }
 
+// Escape is the bar's back: where the top screen hides that control or puts a
+// control of its own in its place, Escape does nothing; where the stack hides
+// its whole bar (the screens draw their own, each with its back), it goes
+// back; while the stack moves, nothing.
+TEST_F(HostTest, EscapeGoesBackOnlyWhereTheBarShowsItsBack) {
+  InputRouter router(window.get());
+  struct Case {
+    const char* what;
+    std::function<void(NavigationController&, ViewController&)> arrange;
+    bool goesBack;
+  };
+  const Case cases[] = {
+      {"the standard back shows", [](NavigationController&, ViewController&) {}, true},
+      {"the screen hides the back", [](NavigationController& nav, ViewController& top) {
+         top.navigationItem.hidesBackButton = true;
+         nav.updateNavigationBar();
+       }, false},
+      {"a control of the screen's own in its place", [](NavigationController& nav, ViewController& top) {
+         top.navigationItem.leftBarButtonView = std::make_shared<Button>(Rect(0, 0, 39, 39));
+         nav.updateNavigationBar();
+       }, false},
+      {"the bar hidden, the screen drawing its own", [](NavigationController& nav, ViewController& top) {
+         top.navigationItem.hidesBackButton = true;
+         nav.setNavigationBarHidden(true);
+       }, true},
+      {"the stack still moving", [](NavigationController& nav, ViewController&) {
+         nav.pushViewController(std::make_shared<ViewController>(), true);
+         nav.popViewControllerAnimated(true);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto first = std::make_shared<ViewController>();
+    auto nav = std::make_shared<NavigationController>(first);
+    window->setRootViewController(nav);
+    auto second = std::make_shared<ViewController>();
+    nav->pushViewController(second, false);
+    driver.finishAnimations();
+    c.arrange(*nav, *second);
+    router.escape();
+    driver.finishAnimations();
+    EXPECT_EQ(c.goesBack ? first.get() : second.get(), nav->topViewController());
+  }
+  window->setRootViewController(nullptr);
+}
+
 TEST_F(HostTest, QtEventsOfTheDesktopWindowDriveTheTree) {
   HostOptions options;
   options.zoom = 2;

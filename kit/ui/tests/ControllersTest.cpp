@@ -116,6 +116,41 @@ TEST_F(Controllers, PushedScreensGetTheStandardBackControl) {
   EXPECT_TRUE(bar.backButton()->hidden);
 }
 
+// While a push or a pop moves the stack, no tap reaches it: neither the
+// screen arriving nor the bar's back (a second tap of a double tap would
+// take a second screen back); once the stack is still, taps act again.
+TEST_F(Controllers, NoTapReachesTheStackWhileItMoves) {
+  auto root = screen("root");
+  auto nav = std::make_shared<NavigationController>(root);
+  window->setRootViewController(nav);
+  auto middle = screen("middle");
+  nav->pushViewController(middle, false);
+  auto top = screen("top");
+  nav->pushViewController(top, true);
+  take();
+  auto button = [](ViewController& vc) { return vc.view()->subviews().front(); };
+  EXPECT_TRUE(nav->isTransitioning());
+  EXPECT_FALSE(driver.tap(button(*top))) << "the arriving screen takes no tap";
+  EXPECT_FALSE(driver.tap(nav->navigationBar()->backButton())) << "nor does the bar";
+  driver.advance(ViewController::kTransitionDuration);
+  EXPECT_FALSE(nav->isTransitioning());
+  take();
+  EXPECT_TRUE(driver.tap(button(*top)));
+  EXPECT_EQ(take(), (Log{"top:click"}));
+
+  ASSERT_TRUE(driver.tap(nav->navigationBar()->backButton()));
+  EXPECT_FALSE(driver.tap(nav->navigationBar()->backButton())) << "a second back while the first moves";
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), middle.get()) << "one screen went back";
+  EXPECT_TRUE(driver.tap(nav->navigationBar()->backButton()));
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), root.get());
+  // Without animation the stack never moves: taps act at once.
+  nav->pushViewController(screen("instant"), false);
+  EXPECT_FALSE(nav->isTransitioning());
+  EXPECT_TRUE(driver.tap(button(*nav->topViewController())));
+}
+
 // A screen replaces the standard back with its own left view (shown or
 // hidden as the screen keeps it) or hides it; the screen below without a
 // title, or with one too long for the bar, gives the back "返回"; a hidden

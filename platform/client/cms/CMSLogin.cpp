@@ -185,6 +185,7 @@ LoginDecision LoginMachine::OnReplySecondStep(int32_t status) {
   LoginDecision accept{LoginAction::kAccept, m_attempt.step};
   accept.notice = m_attempt.machineStarted;
   accept.endsReconnection = m_reconnecting;
+  accept.callerWaits = !m_attempt.tick;
   m_reconnecting = false;
   return accept;
 }

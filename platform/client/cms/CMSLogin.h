@@ -121,6 +121,9 @@ struct LoginDecision {
   // kAccept: this login ends the reconnection loop (stop its timer, start the
   // modules the loss stopped).
   bool endsReconnection = false;
+  // kAccept: the login is a caller's, not the reconnection loop's own: its
+  // caller waits for the answer.
+  bool callerWaits = false;
 };
 
 // The whole login lifecycle of the central-management client: which step

@@ -239,17 +239,21 @@ void CMSLoginDriver::Accept(cfl::CFLMessage* reply, VPSDKMessage* waiting, const
   m_lists.RequestPostLoginLists();
   // The loss cleared the tree the user had loaded: without it every channel
   // is unknown and the device servers' lists (asked for after a tree) never
-  // come, so it is loaded again before anyone hears the connection is back.
-  if (decision.endsReconnection && ReloadTreeBeforeAnswer(waiting, decision.notice)) return;
+  // come, so it is loaded again. The reconnection's own login is told only
+  // once the tree is in; a caller who logged in meanwhile is answered now,
+  // with the tree reloaded behind the answer.
+  if (decision.endsReconnection && ReloadTreeAfterLogin(waiting, decision.notice, !decision.callerWaits)) return;
   // Answered last: a caller that hears of the login finds its heartbeat
   // running and its reconnection ended.
   Deliver(waiting, 0, decision.notice);
 }
 
-bool CMSLoginDriver::ReloadTreeBeforeAnswer(VPSDKMessage* login, bool notice) {
+bool CMSLoginDriver::ReloadTreeAfterLogin(VPSDKMessage* login, bool notice, bool hold) {
   if (!m_trees.LastGroup()) return false;
   ReleaseHeldLogin(VPSDK_RET_CONNECT_FAILED);
   if (!PostTreeReload()) return false;
+  m_treeOwed = true;
+  if (!hold) return false;
   m_heldLogin = VPSDKMessagePtr(login);
   m_heldNotice = notice;
   return true;
@@ -279,11 +283,12 @@ bool CMSLoginDriver::OnTreeReloaded(VPSDKMessage* msg) {
   // Without its tree the connection is not back for whoever hears of it:
   // every channel it plays is unknown and the device servers' lists (asked
   // for after a tree) never come. The reload is asked again at the next tick.
-  if (answer != 0 && m_machine.loggedIn() && m_heldLogin) {
+  if (answer != 0 && m_machine.loggedIn() && m_treeOwed) {
     DSL_LOG_WARN("[PSDK] CMSClientMdl the reconnection's tree was refused (%d); asked again", static_cast<int>(answer));
     OweTree();
     return true;
   }
+  m_treeOwed = false;
   VPSDKMessagePtr login = std::move(m_heldLogin);
   m_heldLogin = VPSDKMessagePtr();
   if (login) Deliver(login.get(), m_machine.loggedIn() ? 0 : VPSDK_RET_CONNECT_FAILED, m_heldNotice);
@@ -292,13 +297,13 @@ bool CMSLoginDriver::OnTreeReloaded(VPSDKMessage* msg) {
 
 void CMSLoginDriver::OnWaitingPurged(int64_t timeoutMs) {
   // The reload waited under the same time-out as every request: purged with
-  // them, its answer never comes. The login held for it stays held (the
+  // them, its answer never comes. A login held for it stays held (the
   // connection is not back without its tree) and the reload is asked again
   // at the next tick, instead of waiting for ever.
   if (m_treeReload && m_treeReload->GetCreateTime() + timeoutMs < VPSDKTime::NowMs()) {
     m_treeReload = VPSDKMessagePtr();
     DSL_LOG_WARN("[PSDK] CMSClientMdl the reconnection's tree was never answered; asked again");
-    if (m_heldLogin) OweTree();
+    if (m_treeOwed) OweTree();
   }
 }
 
@@ -315,7 +320,7 @@ void CMSLoginDriver::OweTree() {
   m_reconnectRunning = true;
 }
 
-bool CMSLoginDriver::TreeOwed() const { return m_heldLogin && !m_treeReload && m_machine.loggedIn(); }
+bool CMSLoginDriver::TreeOwed() const { return m_treeOwed && !m_treeReload && m_machine.loggedIn(); }
 
 void CMSLoginDriver::RetryTreeReload() {
   // The tick is the reload's only: the login it would repeat stands.
@@ -326,6 +331,7 @@ void CMSLoginDriver::RetryTreeReload() {
 
 void CMSLoginDriver::ReleaseHeldLogin(int32_t code) {
   m_treeReload = VPSDKMessagePtr();
+  m_treeOwed = false;
   VPSDKMessagePtr login = std::move(m_heldLogin);
   m_heldLogin = VPSDKMessagePtr();
   if (login) Deliver(login.get(), code, m_heldNotice);
@@ -435,6 +441,7 @@ void CMSLoginDriver::Stop() {
   // the stop, they would keep the module alive with them.
   m_treeReload = VPSDKMessagePtr();
   m_heldLogin = VPSDKMessagePtr();
+  m_treeOwed = false;
 }
 
 // ---- Stored login ------------------------------------------------------------------------

@@ -97,20 +97,24 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   // Logs the module out: ends the reconnection and any login in flight, and
   // ends the session on the server when it is logged in.
   void LogOut();
-  // A reconnection's login: the tree the user had loaded is loaded again
-  // before the login is answered, so whoever hears that the connection is
-  // back finds the channels it plays. False when no tree had been loaded.
-  bool ReloadTreeBeforeAnswer(VPSDKMessage* login, bool notice);
+  // A login that ended a reconnection: the tree the user had loaded is
+  // loaded again. hold: the reconnection's own login, answered only once the
+  // tree is in, so whoever hears that the connection is back finds the
+  // channels it plays (true: held). A caller's login is answered at once,
+  // the tree reloaded behind it. False when no tree had been loaded or the
+  // reload could not be asked for.
+  bool ReloadTreeAfterLogin(VPSDKMessage* login, bool notice, bool hold);
   // Asks for the tree the user had loaded (answered back to this module);
   // false when none was loaded or the request could not be posted.
   bool PostTreeReload();
   // The reload was refused or never answered: the reconnection timer runs
   // again, and its next tick asks for the tree (RetryTreeReload).
   void OweTree();
-  // Logged in again, the login held for a tree that is not in place yet.
+  // Logged in again, the tree not in place yet and no reload in flight.
   bool TreeOwed() const;
   void RetryTreeReload();
-  // The login held for a reload that will not finish: answered with code.
+  // The reload will not finish (a logout, a loss, a new reload): the tree
+  // is owed no more, and the login held for it is answered with code.
   void ReleaseHeldLogin(int32_t code);
   LoginDecision SendStep(VPSDKMessage* msg, LoginStep step);
   void Accept(cfl::CFLMessage* reply, VPSDKMessage* waiting, const LoginDecision& decision);
@@ -138,11 +142,13 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   std::string m_localAddressList;  // adapters joined with ","; empty on this platform
   std::atomic<int32_t> m_reconnectTimer{-1};
   std::atomic<bool> m_reconnectRunning{false};
-  // The reconnection's reload of the tree in flight, and the login answer
-  // held until the tree is in (whether that answer is a notice): with a login
-  // held and no reload in flight, the tree is owed and the reconnection
-  // timer's next tick asks for it again. Worker only.
+  // The reconnection's reload of the tree in flight, whether the tree is
+  // owed (logged in again, the tree not in place yet: with no reload in
+  // flight, the reconnection timer's next tick asks for it again), and the
+  // reconnection's own login answer held until the tree is in (whether that
+  // answer is a notice). Worker only.
   VPSDKMessagePtr m_treeReload;
+  bool m_treeOwed = false;
   VPSDKMessagePtr m_heldLogin;
   bool m_heldNotice = false;
 };

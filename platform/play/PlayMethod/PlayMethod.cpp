@@ -306,7 +306,8 @@ int CPlayMethod::Flush() {
   return 1;
 }
 
-RefFrame* CPlayMethod::GetRefFrame(const uint8_t* exclude) {
+RefFrame* CPlayMethod::GetRefFrame(const uint8_t* exclude, bool* withdrawn) {
+  if (withdrawn) *withdrawn = false;
   {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (!m_refFrames.HasPictureSize()) return nullptr;
@@ -332,7 +333,12 @@ RefFrame* CPlayMethod::GetRefFrame(const uint8_t* exclude) {
         [this, returned] { return m_framesReturned.load() != returned || m_stopped.load() || m_flushing.load(); },
         &m_refFrameWakeup);
   }
-  if (m_flushing.load()) return nullptr;
+  // Without a frame the loop ended on a stop or a flush; a flush begun since
+  // the frame was had takes it back too.
+  if (frame == nullptr || m_flushing.load()) {
+    if (withdrawn) *withdrawn = true;
+    return nullptr;
+  }
   return frame;
 }
 

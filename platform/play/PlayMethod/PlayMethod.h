@@ -77,7 +77,11 @@ class CPlayMethod : public IPlayTimer {
   int AddVideoFrame(DecodeOutParam* picture, FrameNode* node, int intervalUs);
   int AddAudioFrame(PlayFrameInfo* frame, AudioOutParam* audio);
   int Flush();
-  RefFrame* GetRefFrame(const uint8_t* exclude);
+  // A free reference frame (not `exclude`), waiting for one while none is
+  // free; null when none can be had. withdrawn (when given) tells whether
+  // the null answer is a stop's or a flush's, which take the frames back:
+  // the frame being decoded goes with the queue, as it is meant to.
+  RefFrame* GetRefFrame(const uint8_t* exclude, bool* withdrawn = nullptr);
   int SetPictureSize(int width, int height);
   int GetCurrentFrameInfo(PlayFrameInfo* out);
   // Packs the picture on screen into out; 0 when none is shown.

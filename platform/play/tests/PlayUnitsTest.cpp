@@ -557,6 +557,60 @@ TEST_F(PlayMethodTest, WaitingDecoderIsWokenForTwoFramesOrALowQueue) {
   }
 }
 
+// A decoder that gets no reference frame learns whether a stop took the
+// frames back (the frame it decodes goes with the queue, no fault) or none
+// can be had at all (no picture size: a fault): waiting for a frame when the
+// stop comes, or asking after it; a frame handed out is no refusal.
+TEST_F(PlayMethodTest, ARefusedReferenceFrameSaysWhetherAStopWithdrewIt) {
+  struct Case {
+    const char* name;
+    bool sized;  // the picture size is set
+    bool waits;  // the decoder waits for a frame when the stop comes, else asks after it
+    bool withdrawn;
+  };
+  const Case cases[] = {
+      {"stop while waiting", true, true, true},
+      {"asked after a stop", true, false, true},
+      {"no picture size", false, false, false},
+  };
+  for (const Case& c : cases) {
+    CPlayMethod method(103);
+    RecordingSink sink;
+    ASSERT_EQ(method.Start(&sink), 1);
+    if (c.sized) method.SetPictureSize(64, 64);
+    std::atomic<int> held{0};
+    std::promise<bool> refused;
+    auto answer = refused.get_future();
+    auto decode = [&] {
+      for (;;) {
+        bool withdrawn = !c.withdrawn;  // overwritten by every answer
+        RefFrame* frame = method.GetRefFrame(nullptr, &withdrawn);
+        if (frame == nullptr) return refused.set_value(withdrawn);
+        EXPECT_FALSE(withdrawn) << c.name << ": a frame handed out";
+        *frame->pState = kRefStateHeld;  // the decoder keeps every frame it gets
+        ++held;
+      }
+    };
+    if (c.waits) {
+      std::thread decoder(decode);
+      // Every frame the pool can have is held: the decoder waits for one.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (held.load() < CRefFramePool::kMaxFrames && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const bool waiting = answer.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout;
+      method.Stop();
+      decoder.join();
+      EXPECT_TRUE(waiting) << c.name;
+      EXPECT_EQ(CRefFramePool::kMaxFrames, held.load()) << c.name;
+    } else {
+      if (c.sized) method.Stop();
+      decode();
+    }
+    EXPECT_EQ(c.withdrawn, answer.get()) << c.name;
+    method.Stop();
+  }
+}
+
 // ---------------------------------------------------------------- frame admission
 
 PlayFrameInfo Video(int seq, int subType, int width = 704, int height = 576, int rate = 25) {

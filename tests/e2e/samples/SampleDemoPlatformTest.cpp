@@ -5,16 +5,21 @@
 // times, and the alarm stand-in raising the alarms of the channels a client
 // subscribes to. Walked through the real screens in the world's time zone
 // (Shanghai's, as the run sets TZ for the program and the stand-ins):
-// 回放's range starts on the world's today, "查询" finds the recordings and
-// ▶ draws the first one's pictures while its progress moves with them; 报警's
-// "启用报警" subscribes, and the alarms the stand-in raises are drawn as rows.
+// 回放's range starts on the world's today, "查询" says how many recordings
+// the range holds up to now (none for a range in the future or reversed) and
+// ▶ draws the first one's pictures while its progress moves with them; a
+// stop of the playback says no error in the play log; 报警's "启用报警"
+// subscribes, the alarms the stand-in raises are drawn as rows, and
+// "停止报警" ends them at the stand-in and on the screen.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/liveview/LivePlatformQueue.h"
 #include "app/liveview/LivePlay.h"
@@ -22,7 +27,11 @@
 #include "app/samples/AlarmScreen.h"
 #include "app/samples/PlaybackManager.h"
 #include "app/samples/PlaybackScreen.h"
+#include "app/samples/PreviewScreen.h"
+#include "app/samples/ZComBoxView.h"
 #include "kit/foundation/Dates.h"
+#include "platform/client/cms/tests/CmsStandIn.h"
+#include "platform/play/PlayLog.h"
 #include "tests/e2e/samples/SampleProgramStage.h"
 
 namespace app::samples {
@@ -71,7 +80,82 @@ class SampleDemoPlatformTest : public test::SampleProgramStage {
     ASSERT_NO_FATAL_FAILURE(openFirstCamerasFunctions());
   }
 
+  // The alarm screen of the first device's camera, once the alarm server's
+  // session has logged in and the screen's opening cancellation is answered.
+  AlarmViewController* openAlarms() {
+    openFunctions();
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    EXPECT_TRUE(platform_->waitForAlarmServerLogin()) << "the alarm server's session";
+    if (!driver.tapText("报警")) return nullptr;
+    auto* screen = top<AlarmViewController>();
+    EXPECT_TRUE(screen) << tree();
+    EXPECT_TRUE(liveview::LivePlatformQueue::drain(20s)) << "the opening's disable answered";
+    return screen;
+  }
+  // Sets an end of the playback's range as a user does: its "设置", the
+  // date picker's wheels at `when`, and "OK".
+  void pickRangeEnd(PlaybackViewController& screen, bool begin, kit::WallTime when) {
+    // The "设置" on the label's row.
+    auto& label = *(begin ? screen.beginTimeLabel : screen.endTimeLabel);
+    std::shared_ptr<kit::ui::View> set;
+    for (const auto& button : driver.findAllByText("设置"))
+      if (button->convertPointTo(button->bounds().center(), nullptr).y ==
+          label.convertPointTo(label.bounds().center(), nullptr).y)
+        set = button;
+    ASSERT_TRUE(set) << tree();
+    ASSERT_TRUE(driver.tap(set));
+    auto picker = driver.find<ZComBoxView>();
+    ASSERT_TRUE(picker && picker->pDatePicker) << tree();
+    picker->pDatePicker->userSetDate(when);
+    ASSERT_TRUE(driver.tap(picker->pBtnOk));
+    const std::string text = kit::formatDate(when, "yyyy-MM-dd HH:mm").valueOr("?");
+    ASSERT_EQ(text, label.text());
+  }
+  // "查询", and the tip it shows (drawn into the screenshot `shot`; the
+  // overlay then goes).
+  std::string query(const std::string& shot) {
+    if (!driver.tapText("查询")) return "查询 not tapped";
+    std::string said;
+    if (!until([&] {
+          driver.finishAnimations();
+          said = test::OverlayText(window.get());
+          return !said.empty();
+        }))
+      return "nothing said";
+    shoot(shot);
+    driver.advance(PlaybackViewController::kTipDelay + 0.5);
+    if (!until([&] { return overlayGone(); })) return said + " (stays)";
+    return said;
+  }
+
   std::optional<std::string> zone_;
+};
+
+// The play library's error lines while it lives (what the programs print).
+class PlayErrors {
+ public:
+  PlayErrors() {
+    playsdk::SetPlayLogSink(
+        [this](const playsdk::PlayLogRecord& record) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          lines_.push_back(record.file + ":" + std::to_string(record.line) + " " + record.text);
+        },
+        playsdk::kPlayLogError);
+  }
+  ~PlayErrors() { playsdk::SetPlayLogSink(nullptr); }
+  std::vector<std::string> lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+  std::string text() {
+    std::string all;
+    for (const auto& line : lines()) all += line + "\n";
+    return all;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
 };
 
 TEST_F(SampleDemoPlatformTest, TheFirstRecordingPlaysWithItsPicturesAndItsProgressMoves) {
@@ -118,11 +202,8 @@ TEST_F(SampleDemoPlatformTest, TheFirstRecordingPlaysWithItsPicturesAndItsProgre
 }
 
 TEST_F(SampleDemoPlatformTest, EnablingAlarmsListsTheAlarmsTheSiteRaises) {
-  ASSERT_NO_FATAL_FAILURE(openFunctions());
-  ASSERT_TRUE(platform_->waitForAlarmServerLogin());
-  ASSERT_TRUE(driver.tapText("报警"));
-  auto* screen = top<AlarmViewController>();
-  ASSERT_TRUE(screen) << tree();
+  auto* screen = openAlarms();
+  ASSERT_TRUE(screen);
   ASSERT_TRUE(driver.tapText("启用报警"));
   auto& table = *screen->alarmInfoTableView;
   ASSERT_TRUE(until([&] { return screen->numberOfRowsInSection(&table, 0) >= 2; }, 20s)) << tree();
@@ -149,12 +230,8 @@ TEST_F(SampleDemoPlatformTest, EnablingAlarmsListsTheAlarmsTheSiteRaises) {
 // A subscription the alarm server refuses raises no alarm: no row comes
 // (the refusal itself is silent); enabled again and accepted, the rows come.
 TEST_F(SampleDemoPlatformTest, ARefusedSubscriptionListsNoAlarms) {
-  ASSERT_NO_FATAL_FAILURE(openFunctions());
-  ASSERT_TRUE(platform_->waitForAlarmServerLogin());
-  ASSERT_TRUE(driver.tapText("报警"));
-  auto* screen = top<AlarmViewController>();
-  ASSERT_TRUE(screen) << tree();
-  ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s)) << "the opening's disable answered";
+  auto* screen = openAlarms();
+  ASSERT_TRUE(screen);
   ASSERT_TRUE(platform_->ads->command("refuse SetAlarmEnable 500"));
   ASSERT_TRUE(driver.tapText("启用报警"));
   ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
@@ -169,5 +246,130 @@ TEST_F(SampleDemoPlatformTest, ARefusedSubscriptionListsNoAlarms) {
   ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
 }
 
+// "查询" tells what it found: the range's recordings up to now (one a
+// minute from the range's begin, as the site records), or that the range
+// holds none: one in the future, or one that ends before it begins.
+TEST_F(SampleDemoPlatformTest, AQuerySaysHowManyRecordingsItFoundOrThatThereAreNone) {
+  ASSERT_NO_FATAL_FAILURE(openFunctions());
+  ASSERT_TRUE(driver.tapText("回放"));
+  auto* screen = top<PlaybackViewController>();
+  ASSERT_TRUE(screen) << tree();
+  const auto begin = kit::parseDate(screen->beginTimeLabel->text(), "yyyy-MM-dd HH:mm");
+  ASSERT_TRUE(begin);
+  // A file a minute from the begin until now (the query may straddle a minute).
+  auto recorded = [&] {
+    const int64_t seconds = kit::Dates::unixSeconds(kit::Dates::now()) - kit::Dates::unixSeconds(*begin);
+    return (seconds + 59) / 60;
+  };
+  const int64_t before = recorded();
+  const std::string said = query("query_found");
+  const int64_t after = recorded();
+  const std::string found = "该时间段内共有" + std::to_string(before) + "个录像";
+  const std::string foundLater = "该时间段内共有" + std::to_string(after) + "个录像";
+  EXPECT_TRUE(said == found || said == foundLater) << said << ", wanted " << found;
+  EXPECT_TRUE(PlaybackManager::sharedInstance().isFileExisted);
+  const int64_t day = 24 * 3600;
+  struct Case {
+    const char* what;
+    int64_t beginAfter, endAfter;  // the range's ends, seconds after today 00:00
+  };
+  const Case cases[] = {
+      {"tomorrow", day, 2 * day - 60},
+      {"ending before it begins", 12 * 3600, -3600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(pickRangeEnd(*screen, true, kit::Dates::fromUnixSeconds(kit::Dates::unixSeconds(*begin) + c.beginAfter)));
+    ASSERT_NO_FATAL_FAILURE(pickRangeEnd(*screen, false, kit::Dates::fromUnixSeconds(kit::Dates::unixSeconds(*begin) + c.endAfter)));
+    const size_t asked = platform_->cms->linesOf("cuQueryRecord").size();
+    EXPECT_EQ("该时间段内没有录像", query(std::string("query_") + (c.endAfter < 0 ? "reversed" : "future")));
+    EXPECT_FALSE(PlaybackManager::sharedInstance().isFileExisted);
+    // The platform was asked for the range as picked, and listed nothing.
+    const auto queries = platform_->cms->linesOf("cuQueryRecord");
+    ASSERT_EQ(asked + 1, queries.size());
+    EXPECT_EQ(std::to_string(static_cast<int64_t>(kit::Dates::unixSeconds(*begin)) + c.beginAfter),
+              cms_test::JournalField(queries.back(), "begintime"));
+    EXPECT_EQ(std::to_string(static_cast<int64_t>(kit::Dates::unixSeconds(*begin)) + c.endAfter),
+              cms_test::JournalField(queries.back(), "endtime"));
+  }
+}
+
+// "停止报警" cancels the subscription: the site's reports end (its journal
+// says so, and no report follows the cancellation), and the rows drawn stay
+// as they were, however long the screen is watched.
+TEST_F(SampleDemoPlatformTest, StoppingAlarmsEndsTheSitesReportsAndTheRows) {
+  auto* screen = openAlarms();
+  ASSERT_TRUE(screen);
+  auto& ads = *platform_->ads;
+  auto journaled = [&](const std::string& command) {
+    size_t n = 0;
+    for (const auto& line : ads.linesOf("")) n += cms_test::JournalField(line, "command") == command ? 1 : 0;
+    return n;
+  };
+  ASSERT_TRUE(driver.tapText("启用报警"));
+  auto& table = *screen->alarmInfoTableView;
+  auto rows = [&] { return static_cast<size_t>(screen->numberOfRowsInSection(&table, 0)); };
+  ASSERT_TRUE(until([&] { return rows() >= 2; }, 20s)) << tree();
+
+  ASSERT_TRUE(driver.tapText("停止报警"));
+  ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s)) << "the cancellation answered";
+  EXPECT_TRUE(ads.waitFor([&] { return journaled("reports ended") == 1; }, 5s)) << "the site's reports went on";
+  // The reports sent before the cancellation's answer are all drawn; then
+  // nothing more comes, for two of the site's periods.
+  const size_t reported = journaled("report");
+  ASSERT_TRUE(until([&] { return rows() == reported; })) << rows() << " rows of " << reported << " reports";
+  driver.finishAnimations();
+  table.layoutIfNeeded();
+  const QImage drawn = kit::render::Renderer::render(*window);
+  shoot("alarms_stopped");
+  EXPECT_FALSE(until([&] { return rows() != reported || journaled("report") != reported; }, 4500ms))
+      << "rows " << rows() << ", reports " << journaled("report") << " after the cancellation of " << reported;
+  driver.finishAnimations();
+  table.layoutIfNeeded();
+  EXPECT_TRUE(drawn == kit::render::Renderer::render(*window)) << "the rows drawn changed after 停止报警";
+}
+
+// Stopping a playback of the demo's recording (and the live video) is a
+// normal end of the play port: the play log says no error.
+TEST_F(SampleDemoPlatformTest, StoppingAPlaybackOrTheLiveVideoLogsNoError) {
+  PlayErrors errors;
+  ASSERT_NO_FATAL_FAILURE(openFunctions());
+  ASSERT_TRUE(driver.tapText("回放"));
+  auto* screen = top<PlaybackViewController>();
+  ASSERT_TRUE(screen) << tree();
+  ASSERT_TRUE(driver.tapText("查询"));
+  ASSERT_TRUE(until([&] { return PlaybackManager::sharedInstance().isFileExisted && overlayGone(); }));
+  auto& bar = *screen->controlBar_;
+  const auto& sink = screen->playbackView_->videoWnd()->sink();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(driver.tap(bar.btnPlay_));
+    ASSERT_TRUE(until([&] { return bar.btnStop->enabled() && overlayGone(); })) << tree();
+    const uint64_t shown = sink->frameCount();
+    ASSERT_TRUE(until([&] { return sink->frameCount() >= shown + 10; })) << "pictures: " << sink->frameCount();
+    EXPECT_EQ("", errors.text()) << "while playing";
+    ASSERT_TRUE(driver.tap(bar.btnStop));
+    ASSERT_TRUE(until([&] { return playbackPort.load() == -1 || !bar.btnStop->enabled(); }));
+    ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
+    EXPECT_EQ("", errors.text()) << "the stop of a playing port";
+  }
+
+  // The live video of the preview's test play screen, closed.
+  ASSERT_TRUE(driver.tap(nav_->navigationBar()->backButton()));
+  ASSERT_TRUE(top<FunctionViewController>());
+  PreviewViewController* preview = nullptr;
+  testPlayViewController* play = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openTestPlay(preview, play));
+  ASSERT_TRUE(driver.tap(play->btnPlay));
+  const auto live = play->videoWnd_->sink();
+  ASSERT_TRUE(until([&] { return live->frameCount() >= 10; })) << "pictures: " << live->frameCount();
+  ASSERT_TRUE(driver.tapText("关闭"));
+  driver.finishAnimations();
+  ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
+  ASSERT_TRUE(until([&] { return overlayGone(); }));
+  EXPECT_EQ("", errors.text()) << "the stop of the live video";
+}
+
 }  // namespace
 }  // namespace app::samples
+

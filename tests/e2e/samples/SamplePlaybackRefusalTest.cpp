@@ -47,6 +47,7 @@ class SamplePlaybackRefusalTest : public test::PlaybackStage {
 };
 
 TEST_F(SamplePlaybackRefusalTest, ARecordingThePortCannotParseIsSaidAndStopped) {
+  rangeOfYesterday();
   ASSERT_TRUE(platform->cms->command("records 3"));
   ASSERT_TRUE(driver.tapText("查询"));
   ASSERT_TRUE(until([&] {

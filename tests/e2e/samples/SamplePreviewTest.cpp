@@ -90,14 +90,9 @@ TEST_F(SamplePreviewTest, ACameraChosenInTheListPlaysItsQuadrantsLive) {
   ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
   ASSERT_NO_FATAL_FAILURE(openFirstCamerasFunctions());
   EXPECT_EQ("1000001$1$0$1", liveview::ZUDezuVivozu::sharedInstance().channelID.value_or(""));
-  ASSERT_TRUE(driver.tapText("实时预览"));
-  auto* preview = top<PreviewViewController>();
-  ASSERT_TRUE(preview) << tree();
-
-  ASSERT_TRUE(driver.tapText("Play"));
-  driver.finishAnimations();
-  auto* play = dynamic_cast<testPlayViewController*>(preview->presentedViewController());
-  ASSERT_TRUE(play);
+  PreviewViewController* preview = nullptr;
+  testPlayViewController* play = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openTestPlay(preview, play));
   ASSERT_TRUE(driver.tap(play->btnPlay));
   const auto& sink = play->videoWnd_->sink();
   ASSERT_TRUE(until([&] { return sink->frameCount() >= 10; })) << "pictures: " << sink->frameCount();

@@ -21,6 +21,7 @@
 #include "app/liveview/LivePlay.h"
 #include "app/samples/AlarmManager.h"
 #include "app/samples/PlaybackManager.h"
+#include "app/samples/PreviewScreen.h"
 #include "app/samples/SampleScreens.h"
 #include "app/samples/SampleStoryboard.h"
 #include "app/samples/tests/SampleOverlays.h"
@@ -128,6 +129,18 @@ class SampleProgramStage : public kit::render::testing::RenderTest {
     ASSERT_TRUE(driver.tapRow(home->tableView.get(), {0, 0}));
     ASSERT_TRUE(driver.tapRow(home->tableView.get(), {0, 0}));
     ASSERT_TRUE(top<FunctionViewController>()) << tree();
+  }
+
+  // From the function list, the preview and the test play screen it
+  // presents (the live video not opened yet).
+  void openTestPlay(PreviewViewController*& preview, testPlayViewController*& play) {
+    ASSERT_TRUE(driver.tapText("实时预览"));
+    preview = top<PreviewViewController>();
+    ASSERT_TRUE(preview) << tree();
+    ASSERT_TRUE(driver.tapText("Play"));
+    driver.finishAnimations();
+    play = dynamic_cast<testPlayViewController*>(preview->presentedViewController());
+    ASSERT_TRUE(play) << tree();
   }
 
   static inline std::string clip_;  // the suite's, made by its SetUpTestSuite

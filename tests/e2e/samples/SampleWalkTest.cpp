@@ -5,8 +5,8 @@
 // screen it reaches from the device list, through the desktop's input router
 // on the frames the renderer draws: each screen it opens must offer a tap
 // that goes back towards the device list (the device list's "注销" opens the
-// function list), so a tap-only way back to the device list exists from
-// every screen. Each time the crawl goes back to the device list, and at its
+// function list; its back to the login form is left to its own test), so a
+// tap-only way back to the device list exists from every screen. Each time the crawl goes back to the device list, and at its
 // end, no stream, talk or playback is left open at the platform, no
 // connection at the media server and no play port taken: leaving a playing
 // screen stopped what it played. Screenshots of each screen reached go to
@@ -165,6 +165,12 @@ TEST_F(SampleWalkTest, EveryScreenGoesBackToTheDeviceListAndLeavesNothingPlaying
     return liveview::VSHudPrecess::sharedInstance().HUD != nullptr;
   };
   hooks.isTab = [](kit::ui::View&) { return false; };
+  // The top of the device list goes back to the login form, which ends the
+  // session this walk explores; that way has its own test
+  // (SampleNavigationTest).
+  hooks.skip = [](const std::string& screen, const e2e::sweep::Target& target) {
+    return screen == "HomeViewController" && target.label == "‹ 登录";
+  };
   hooks.reached = [&](const std::string& screen, const std::string&) {
     std::string name = std::to_string(++shots) + "_" + screen.substr(0, 40);
     for (char& c : name)

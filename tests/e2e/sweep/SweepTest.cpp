@@ -96,7 +96,7 @@ const Exception kExceptions[] = {
      "the room count row, without an arrow: its count is set by the stepper on it, whose buttons are tried on their own"},
     {"CheckAccountViewController", "可用余额", "",
      "the balance screen's tab of the balance it shows already; its other tab (冻结余额) answers"},
-    {"VTAddMemberViewController", "", "/View#0/View#0/View#0",
+    {"VTAddMemberViewController", "", "/View#0/StackView#0/View#0",
      "the form's background, whose tap puts the keyboard away: with no keyboard up it has nothing to do"},
     {"", "即将开放预订", "",
      "a room of a venue not yet open for booking: its grey button says so, and its tap does nothing"},

@@ -40,6 +40,17 @@ class AdsServerTest(unittest.TestCase):
         self.assertEqual(answer.status, 200)
         return answer
 
+    def demo_site(self, every, *more):
+        """A server playing the demo's site (a report every `every` seconds),
+        and a client logged in to it."""
+        server = ServerProcess(SERVER, "--users", str(USER), "--alarm-every", every, *more)
+        self.addCleanup(server.stop)
+        client = server.connect()
+        client.user = USER
+        self.addCleanup(client.close)
+        self.assertEqual(client.exchange("Login", 1, LOGIN).status, 200)
+        return server, client
+
     def test_login_needs_a_platform_user_and_the_client_form(self):
         cases = [(0, LOGIN), (8, LOGIN),                                  # no user, another user
                  (USER, "Expires=0&Param=0&userId=8&mac="),               # a body naming another user
@@ -147,12 +158,7 @@ class AdsServerTest(unittest.TestCase):
         self.assertTrue(self.server.wait_for(lambda: self.server.lines_of("ReportAlarm", "reply")))
 
     def test_demo_site_reports_each_subscribed_channel_until_a_disable(self):
-        server = ServerProcess(SERVER, "--users", str(USER), "--alarm-every", "0.3")
-        self.addCleanup(server.stop)
-        client = server.connect()
-        client.user = USER
-        self.addCleanup(client.close)
-        self.assertEqual(client.exchange("Login", 1, LOGIN).status, 200)
+        server, client = self.demo_site("0.3")
         scheme = SCHEME.replace("<Type />", '<Type>\n\t\t\t<AlarmType type="5" baseType="" />\n\t\t</Type>\n'
                                 '\t\t<Object>\n\t\t\t<Device id="1000002">\n\t\t\t\t<Input num="1" />\n'
                                 '\t\t\t\t<Channel num="1" />\n\t\t\t</Device>\n\t\t</Object>')
@@ -177,17 +183,66 @@ class AdsServerTest(unittest.TestCase):
             self.assertEqual(late.operation, "ReportAlarm")
             self.assertLess(time.monotonic(), deadline, "the reports went on after the disable")
 
+    def test_demo_site_reports_until_the_subscription_is_cancelled(self):
+        server, client = self.demo_site("0.2")
+        sequence = [1]
+
+        def ask(operation, body):
+            """The answer to a request, and the reports that came before it."""
+            sequence[0] += 1
+            client.send(request(operation, sequence[0], body, user=USER))
+            reports = []
+            while True:
+                got = client.pdu()
+                self.assertIsNotNone(got, "no answer to %s" % operation)
+                if got.status is not None:
+                    return got, reports
+                reports.append(got)
+
+        def reports_within(seconds):
+            got, deadline = [], time.monotonic() + seconds
+            while time.monotonic() < deadline:
+                pushed = client.pdu(timeout=max(0.0, deadline - time.monotonic()))
+                if pushed is not None:
+                    got.append(pushed)
+            return got
+
+        scheme = SCHEME.replace("<Type />", '<Type>\n\t\t\t<AlarmType type="5" baseType="" />\n\t\t</Type>\n'
+                                '\t\t<Object>\n\t\t\t<Device id="1000002">\n\t\t\t\t<Channel num="1" />\n'
+                                '\t\t\t</Device>\n\t\t</Object>')
+        answer, _ = ask("SetAlarmEnable", subscription(scheme))
+        self.assertEqual(200, answer.status)
+        self.assertTrue(reports_within(1.5), "the subscription reports")
+        # Notices that cancel nothing: another scheme, another kind, a notice
+        # missing its numbers (refused).
+        for form, status in (("SchemeID=2&NotifyType=7&State=2", 200), ("SchemeID=1&NotifyType=1&State=2", 200),
+                             ("SchemeID=1&NotifyType=7", 400), ("SchemeID=x&NotifyType=7&State=2", 400)):
+            with self.subTest(form=form):
+                answer, _ = ask("NotifyAlarmSchemeChange", form)
+                self.assertEqual(status, answer.status)
+                self.assertTrue(reports_within(0.6), "the reports go on")
+        self.assertEqual([], [e for e in server.journal_lines() if e.get("command") == "reports ended"])
+        # The cancellation of the subscribed scheme: no report after its answer.
+        answer, _ = ask("NotifyAlarmSchemeChange", "SchemeID=1&NotifyType=7&State=2")
+        self.assertEqual(200, answer.status)
+        self.assertEqual([], [p.operation for p in reports_within(1.2)], "reports after the cancellation")
+        ended = [e for e in server.journal_lines() if e.get("command") == "reports ended"]
+        self.assertEqual([("1", 0)], [(e["fields"]["SchemeID"], e["fields"]["left"]) for e in ended])
+        journal = server.journal_lines()
+        cancelled = max(i for i, e in enumerate(journal) if e.get("operation") == "NotifyAlarmSchemeChange")
+        self.assertEqual([], [e for e in journal[cancelled:] if e.get("command") == "report"],
+                         "the journal shows no report after the cancellation")
+        # Subscribed again, the reports come again.
+        answer, _ = ask("SetAlarmEnable", subscription(scheme))
+        self.assertEqual(200, answer.status)
+        self.assertTrue(reports_within(1.5))
+
     def test_demo_site_reports_nothing_for_a_subscription_it_refused(self):
         scheme = SCHEME.replace("<Type />", '<Type><AlarmType type="5" baseType="" /></Type>'
                                 '<Object><Device id="1000002"><Channel num="1" /></Device></Object>')
         for fault in ("SetAlarmEnable:status=500", "SetAlarmEnable:status=403", "SetAlarmEnable:silent"):
             with self.subTest(fault=fault):
-                server = ServerProcess(SERVER, "--users", str(USER), "--alarm-every", "0.3", "--fault", fault)
-                self.addCleanup(server.stop)
-                client = server.connect()
-                client.user = USER
-                self.addCleanup(client.close)
-                self.assertEqual(client.exchange("Login", 1, LOGIN).status, 200)
+                _, client = self.demo_site("0.3", "--fault", fault)
                 client.send(request("SetAlarmEnable", 2, subscription(scheme), user=USER))
                 # Past the first report's second and a few periods.
                 pushed, deadline = [], time.monotonic() + 1.8

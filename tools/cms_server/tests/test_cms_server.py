@@ -5,6 +5,7 @@ import json
 import os
 import select
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -440,6 +441,54 @@ class ServerTest(unittest.TestCase):
         for i in (0, 2, 3):
             client.exchange("cuStopPlayBack", 10 + i, "session=" + sessions[i])
         self.assertEqual("", told_open())
+
+    def test_a_record_query_finds_the_files_of_its_range_and_none_outside(self):
+        server = self.start("--control", "--playback-url", "rtsp://127.0.0.1:9/playback/1")
+        client = server.connect()
+        self.addCleanup(client.close)
+        client.digest_login()
+        now = int(time.time())
+        hour = 3600
+        cases = [  # begin, end, records per answer, (first file's begin, files) or None for none
+            ("a past hour", now - 2 * hour, now - hour, 320, (now - 2 * hour, 60)),
+            ("part of a minute", now - 2 * hour, now - 2 * hour + 30, 320, (now - 2 * hour, 1)),
+            ("up to now", now - 570, now + hour, 320, (now - 570, 10)),
+            ("more than one answer holds", now - 2 * hour, now - hour, 25, (now - 2 * hour, 25)),
+            ("reversed", now - hour, now - 2 * hour, 320, None),
+            ("empty", now - hour, now - hour, 320, None),
+            ("in the future", now + hour, now + 2 * hour, 320, None),
+        ]
+        for sequence, (name, begin, end, per_answer, found) in enumerate(cases, 3):
+            with self.subTest(name):
+                server.command("records %d" % per_answer)
+                answer = client.exchange("cuQueryRecord", sequence,
+                                         "cameraid=1000001$1&begintime=%d&endtime=%d" % (begin, end))
+                self.assertEqual(200, answer.status)
+                self.assertEqual(0, len(answer.body) % 240)
+                files = [struct.unpack_from("<II", answer.body, at + 12) for at in range(0, len(answer.body), 240)]
+                if found is None:
+                    self.assertEqual([], files)
+                    continue
+                first, count = found
+                self.assertEqual(count, len(files))
+                for i, (start, stop) in enumerate(files):
+                    self.assertEqual((first + 60 * i, first + 60 * (i + 1)), (start, stop))
+                    self.assertLess(start, min(end, now + WAIT))
+        self.assertEqual(400, client.exchange("cuQueryRecord", 20, "cameraid=1000001$1&begintime=1&endtime=x").status)
+
+        # A long list paged as a client pages it: the next query from where an
+        # answer ended goes on with the list's numbers, and a file of any
+        # page starts playing where it was recorded.
+        server.command("records 25")
+        begin = now - 2 * hour
+        names = []
+        for sequence, start in enumerate((begin, begin + 25 * 60), 21):
+            answer = client.exchange("cuQueryRecord", sequence,
+                                     "cameraid=1000001$1&begintime=%d&endtime=%d" % (start, now - hour))
+            names += [answer.body[at + 20:at + 84].rstrip(b"\0").decode() for at in range(0, len(answer.body), 240)]
+        self.assertEqual(["rec%04d.vsav" % i for i in range(50)], names)
+        mount = client.exchange("cuStartPlayBack", 23, "cameraid=1000001$1&filename=rec0030.vsav").element("url")
+        self.assertTrue(mount.endswith("begin=%d" % (begin + 30 * 60)), mount)
 
     def test_answers_carrying_secrets_are_journaled_with_the_secrets_hidden(self):
         server = self.start("--media-token", "4242", "--nonce", "nonce-not-logged")

@@ -35,7 +35,8 @@ TEST_F(CmsPlaybackTest, RecordQueryReadsEveryFileOfTheList) {
     int32_t flag;
     size_t records;
   };
-  for (const Case& c : {Case{0, 320}, Case{1, 320}, Case{0, 0}}) {
+  // A day's files, a minute each: a full answer of 500 (the platform's page).
+  for (const Case& c : {Case{0, 500}, Case{1, 500}, Case{0, 0}}) {
     SCOPED_TRACE(c.flag);
     if (c.records == 0) {
       ASSERT_TRUE(server_->command("records 0"));
@@ -59,13 +60,13 @@ TEST_F(CmsPlaybackTest, RecordQueryReadsEveryFileOfTheList) {
     EXPECT_EQ("1,4,", JournalField(line, "recordTypeList"));
     if (c.records == 0) continue;
     const RecordFileInfo& last = b->m_records.back();
-    EXPECT_STREQ("rec0319.vsav", last.fileName);
-    EXPECT_EQ(1700000000u + 319 * 60, last.beginTime);
+    EXPECT_STREQ("rec0499.vsav", last.fileName);
+    EXPECT_EQ(1700000000u + 499 * 60, last.beginTime);
     EXPECT_STREQ("disk-1", last.diskId);
     EXPECT_EQ(3, last.recordSource);
-    EXPECT_EQ(100 + 319, last.handle);
+    EXPECT_EQ(100 + 499, last.handle);
     EXPECT_EQ(c.flag == 1 ? 1 : 0, last.flag);
-    EXPECT_EQ(c.flag == 1 ? 1 : 319, last.number);
+    EXPECT_EQ(c.flag == 1 ? 1 : 499, last.number);
   }
 }
 

@@ -349,6 +349,34 @@ TEST(LoginMachine, ReconnectionRepeatsTheStoredLoginUntilOneSucceeds) {
   };
   for (const Row& row : rows) Check(row);
 
+  // Whose login ends the loop: the loop's own tick, or a caller who waits for
+  // its answer.
+  const struct {
+    const char* what;
+    std::vector<Ev> events;
+    bool callerWaits;
+  } accepts[] = {
+      {"the loop's own", Then(lost, {Ev::kTick, Ev::kConnected, Ev::kSent, Ev::kReply443, Ev::kConnected, Ev::kSent,
+                                     Ev::kReply200}),
+       false},
+      {"after the loop's first step failed", Then(lost, {Ev::kTick, Ev::kConnectFailed, Ev::kConnected, Ev::kSent,
+                                                         Ev::kReply200}),
+       false},
+      {"a caller's during the loop", Then(lost, {Ev::kFirstMsg, Ev::kConnected, Ev::kSent, Ev::kReply443,
+                                                 Ev::kConnected, Ev::kSent, Ev::kReply200}),
+       true},
+      {"a caller's without a loop", kToLoggedIn, true},
+  };
+  for (const auto& c : accepts) {
+    SCOPED_TRACE(c.what);
+    LoginMachine m;
+    LoginDecision d;
+    for (Ev ev : c.events) d = Apply(m, ev);
+    ASSERT_EQ(LoginAction::kAccept, d.action);
+    EXPECT_EQ(c.callerWaits, d.callerWaits);
+    EXPECT_EQ(c.events.size() > kToLoggedIn.size(), d.endsReconnection);
+  }
+
   // A client that logged in with the plain password repeats the plain step.
   LoginMachine plain(true);
   for (Ev ev : Then(kToFirstStepSent, {Ev::kReply424, Ev::kConnected, Ev::kSent, Ev::kReply200, Ev::kLost, Ev::kTick,

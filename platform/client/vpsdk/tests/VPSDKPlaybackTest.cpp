@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char* kCamera = "1000001$1$0$1";
 constexpr int64_t kBegin = 1700000000;
-// The stand-in's files are a minute each, back to back from the asked begin.
+// The stand-in's files are a minute each, back to back from the asked begin,
+// those that begin within the asked range.
 constexpr int64_t kFileSeconds = 60;
 
 int Dummy(int, int, int, const char*, int, char*, int, void*) { return 0; }
@@ -105,11 +106,14 @@ TEST_F(VPSDKPlayback, AListSplitOverRepliesIsCollectedToItsEnd) {
     size_t queries;
   };
   const Case cases[] = {
-      // 700 files end at +42,000 s, before the asked end: asked again from
-      // there, twice, until a reply runs past the end.
-      {700, kBegin + 100000, 2100, 3},
-      // A reply that runs past the asked end finishes at once.
-      {700, kBegin + 1000, 700, 1},
+      // The range's 1,667 files, 700 a reply: the first ends at +42,000 s,
+      // before the asked end: asked again from there, twice, until a reply
+      // is not full (the last 267).
+      {700, kBegin + 100000, 1667, 3},
+      // A full reply whose last file runs past the asked end finishes at once.
+      {500, kBegin + 29990, 500, 1},
+      // A full reply that ends at the asked end is asked on from there: none.
+      {500, kBegin + 30000, 500, 2},
       // Fewer than a full reply: done.
       {499, kBegin + 100000000, 499, 1},
       // The list stops at 5,000 files.

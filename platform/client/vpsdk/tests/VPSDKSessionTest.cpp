@@ -490,6 +490,55 @@ TEST_F(VPSDKSession, AReconnectionAsksForARefusedOrLostTreeAgainAtItsNextTick) {
   }
 }
 
+// The user logs in while the client reconnects (the central server was away
+// and is back): the caller is answered as soon as the platform accepts the
+// login, not held for the tree, even when the reload of the tree the user had
+// loaded is refused; the tree comes behind the answer, asked again at the
+// next tick without logging in again.
+TEST_F(VPSDKSession, ALoginDuringAnOutageIsAnsweredWhenThePlatformAcceptsIt) {
+  ASSERT_NO_FATAL_FAILURE(Start({"--control", "--fault", "cuGetOrgTree#2:status=500"}));
+  StatusAndTree seen;
+  const tagLoginInfo info = Account();
+  ASSERT_NO_FATAL_FAILURE(LoginWithTheTree(info, seen));
+  const size_t accepted = AcceptedLogins(*server_);
+  auto trees = [&] { return server_->linesOf("cuGetOrgTree").size(); };
+  auto refused = [&] {
+    for (const std::string& line : server_->linesOf("cuGetOrgTree"))
+      if (::cms_test::JournalField(line, "status") == "500") return true;
+    return false;
+  };
+  ASSERT_TRUE(server_->command("down"));
+  ASSERT_TRUE(Eventually([&] { return !seen.snapshot().empty() && seen.snapshot().back().first == 2; }));
+  ASSERT_TRUE(server_->command("up"));
+
+  std::atomic<int> got{-99};
+  std::thread caller([&] { got = VPSDK_Login(handle_, &info, kTimeoutMs); });
+  ASSERT_TRUE(server_->waitFor(refused)) << "the platform accepted the login and refused the tree";
+  const bool answered = Eventually([&] { return got.load() != -99; }, std::chrono::seconds(3));
+  // Held instead, the caller hears when its wait runs out.
+  for (int i = 0; i < 4 && got.load() == -99; ++i) {
+    clock_.advance(kTimeoutMs);
+    Eventually([&] { return got.load() != -99; }, std::chrono::milliseconds(200));
+  }
+  caller.join();
+  EXPECT_TRUE(answered) << "answered only when the caller's wait ran out";
+  EXPECT_EQ(VPSDK_RET_SUCCESS, got.load());
+  EXPECT_EQ(accepted + 1, AcceptedLogins(*server_));
+  EXPECT_EQ(LoginState::kLoggedIn, Cms()->GetLoginState());
+
+  // The tree behind the answer: asked again at the next tick, then in place.
+  ASSERT_TRUE(Eventually([&] { return Cms()->ReconnectTimerRunning(); })) << "a tick for the tree";
+  clock_.advance(CMSClientMdl::kReconnectPeriodMs);
+  ASSERT_TRUE(server_->waitFor([&] { return trees() == 3; })) << "the tree asked again at the next tick";
+  EXPECT_TRUE(Eventually([&] { return seen.tree->IsNodeExist("1000001$1$0$1", false); })) << "the camera is back";
+  EXPECT_EQ(accepted + 1, AcceptedLogins(*server_)) << "the tree asked again, not the login";
+  ASSERT_NO_FATAL_FAILURE(PassTheReconnectionTick());
+  EXPECT_EQ(3u, trees()) << "nothing owed any more";
+
+  EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Logout(handle_, kTimeoutMs));
+  EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Login(handle_, &info, kTimeoutMs)) << "the user's next login counts";
+}
+
 // A logout while the reconnection still owes the tree ends it: no tick asks
 // for the tree or logs in behind the user's back, and the next login counts.
 TEST_F(VPSDKSession, ALogoutWhileTheTreeIsOwedEndsTheReconnection) {

@@ -1,0 +1,241 @@
+// The sample program's ways between its screens as a desktop user takes them,
+// through the real input router (clicks where the screens are drawn, the
+// Escape key) against the central management stand-in: taps and Escape that
+// come while the stack is still moving reach no screen (a double back goes
+// back once, a click meant for the leaving screen opens nothing on the
+// arriving one); Escape goes back only where the bar shows a back; and the
+// top of the device list offers the bar's back to the login form, which ends
+// the session at the platform, so that 登录 logs in anew and reaches the
+// device list again, as often as the user goes back and forth. Screenshots
+// go to the build folder's screenshots/.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "app/liveview/LivePlatformQueue.h"
+#include "app/samples/PlaybackScreen.h"
+#include "app/samples/SampleScreens.h"
+#include "kit/render/InputRouter.h"
+#include "kit/ui/Animator.h"
+#include "platform/client/cms/tests/CmsStandIn.h"
+#include "tests/e2e/samples/SampleProgramStage.h"
+
+namespace app::samples {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kMediaToken = 84;
+// Between two clicks of a quick double click: well within the stack's move.
+constexpr std::chrono::milliseconds kClickGap{120};
+
+class SampleNavigationTest : public test::SampleProgramStage {
+ protected:
+  static void SetUpTestSuite() { clip_ = transit_test::MakeClip(1); }
+
+  void SetUp() override {
+    test::SamplePlatform::Options options;
+    ASSERT_NO_FATAL_FAILURE(startStage(kMediaToken, {}, options));
+    router_ = std::make_unique<kit::render::InputRouter>(window.get());
+  }
+  void TearDown() override {
+    router_.reset();
+    SampleProgramStage::TearDown();
+  }
+
+  // A click where the view is drawn, as the desktop's pointer gives it; the
+  // stack is not waited for. A fresh click comes a while after the last
+  // input (it is not the second click of a double click); else at once.
+  void click(kit::ui::View& view, bool fresh = true) {
+    if (fresh) {
+      clock.advance(kit::render::InputRouter::kMultiTapWindow + kClickGap);
+      driver.runPending();
+    }
+    window->layoutIfNeeded();
+    const kit::ui::Point at = view.convertPointTo(view.bounds().center(), nullptr);
+    router_->pointerDown(at);
+    router_->pointerUp(at);
+    driver.runPending();
+  }
+  void clickRow(kit::ui::TableView& table, int row, bool fresh = true) {
+    auto cell = table.cellForRowAtIndexPath({0, row});
+    ASSERT_TRUE(cell) << "row " << row << "\n" << tree();
+    click(*cell, fresh);
+  }
+  kit::ui::Button& back() { return *nav_->navigationBar()->backButton(); }
+  // The screens on the stack, bottom first, and what the bar draws.
+  std::string stack() {
+    driver.finishAnimations();
+    std::string s;
+    for (const auto& c : nav_->viewControllers()) s += c->className() + " ";
+    const auto& bar = *nav_->navigationBar();
+    s += "| bar: \"" + bar.titleLabel()->text() + "\"";
+    if (!bar.backButton()->hidden) s += " back \"" + bar.backButton()->titleLabel()->text() + "\"";
+    return s;
+  }
+  void shoot(const std::string& name) {
+    driver.finishAnimations();
+    kit::render::Renderer::saveScreenshot(*window, screenshotPath("samples_navigation_" + name).string());
+  }
+  // The device list on top, at the top of the tree.
+  void toDeviceListTop() {
+    auto* home = dynamic_cast<HomeViewController*>(nav_->viewControllers().at(1).get());
+    ASSERT_TRUE(home);
+    nav_->popToViewController(home, false);
+    driver.finishAnimations();
+    if (!home->btnBack->hidden) click(*home->btnBack);
+    ASSERT_TRUE(home->btnBack->hidden) << tree();
+  }
+  // The device list walked into the first device (its channel listed).
+  HomeViewController* intoFirstDevice() {
+    auto* home = top<HomeViewController>();
+    EXPECT_TRUE(home);
+    if (!home) return nullptr;
+    clickRow(*home->tableView, 0);
+    EXPECT_TRUE(home->pCurrentGroup && home->pCurrentGroup->parentNode.lock()) << tree();
+    return home;
+  }
+  size_t logouts() { return platform_->cms->linesOf("cuLogout").size(); }
+  size_t acceptedLogins() {
+    size_t n = 0;
+    for (const std::string& line : platform_->cms->linesOf("cuLogin"))
+      n += cms_test::JournalField(line, "status") == "200" ? 1 : 0;
+    return n;
+  }
+
+  std::unique_ptr<kit::render::InputRouter> router_;
+};
+
+// Each row: a first input that moves the stack, then, 120 ms on, a second
+// one that would move it again; only the first counts.
+TEST_F(SampleNavigationTest, InputWhileTheStackMovesReachesNoScreen) {
+  ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
+  struct Case {
+    const char* shot;
+    // Brings the screens in place; the first input and the second.
+    std::function<void()> arrange, first, second;
+  };
+  auto toPlayback = [&] {
+    ASSERT_NO_FATAL_FAILURE(toDeviceListTop());
+    ASSERT_NO_FATAL_FAILURE(openFirstCamerasFunctions());
+    ASSERT_TRUE(driver.tapText("回放"));
+    ASSERT_TRUE(top<PlaybackViewController>()) << tree();
+  };
+  const Case cases[] = {
+      {"double_back", toPlayback, [&] { click(back()); }, [&] { click(back(), false); }},
+      {"two_escapes", toPlayback, [&] { router_->escape(); }, [&] { router_->escape(); }},
+      {"click_on_arrival",
+       [&] {
+         ASSERT_NO_FATAL_FAILURE(toDeviceListTop());
+         ASSERT_TRUE(intoFirstDevice());
+       },
+       [&] { clickRow(*top<HomeViewController>()->tableView, 0); },
+       [&] {
+         // Where the function list draws 回放, its second row: the list
+         // arrived over the device list as the channel was clicked.
+         auto* functions = dynamic_cast<FunctionViewController*>(nav_->topViewController());
+         ASSERT_TRUE(functions) << "the channel's function list arrives at once";
+         clickRow(*functions->tableView, 1, false);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shot);
+    ASSERT_NO_FATAL_FAILURE(c.arrange());
+    ASSERT_TRUE(until([&] { return overlayGone(); }));
+    c.first();
+    clock.advance(kClickGap);
+    driver.runPending();
+    ASSERT_GT(kit::ui::Animator::runningCount(), 0u) << "the second input comes while the stack moves";
+    ASSERT_NO_FATAL_FAILURE(c.second());
+    EXPECT_EQ("LoginViewController HomeViewController FunctionViewController | bar: \"功能\" back \"‹ 设备列表\"",
+              stack());
+    shoot(c.shot);
+    ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
+    ASSERT_TRUE(until([&] { return overlayGone(); }));
+  }
+  // Once the stack is still, the same input acts.
+  click(back());
+  EXPECT_EQ("LoginViewController HomeViewController | bar: \"设备列表\"", stack()) << "a click on the still stack";
+}
+
+TEST_F(SampleNavigationTest, EscapeGoesBackOnlyWhereTheBarShowsABack) {
+  ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
+  ASSERT_NO_FATAL_FAILURE(openFirstCamerasFunctions());
+  router_->escape();
+  // Back in the device's group, where the bar shows the list's own 后退 in
+  // place of the stack's back.
+  EXPECT_EQ("LoginViewController HomeViewController | bar: \"设备列表\"", stack());
+  auto* home = top<HomeViewController>();
+  ASSERT_TRUE(home) << tree();
+  ASSERT_TRUE(home->pCurrentGroup && home->pCurrentGroup->parentNode.lock()) << "in the device's group";
+  EXPECT_TRUE(driver.findByText("后退")) << tree();
+  shoot("device_group");
+
+  // 后退 goes up a group, not back through the stack: Escape leaves the
+  // list as it is.
+  const auto group = home->pCurrentGroup;
+  router_->escape();
+  ASSERT_EQ(home, top<HomeViewController>()) << "Escape left the device list\n" << stack();
+  EXPECT_EQ(group, home->pCurrentGroup);
+  EXPECT_EQ(0u, logouts());
+
+  // At the top of the tree the bar shows the stack's back to the login form:
+  // Escape takes it.
+  click(*home->btnBack);
+  EXPECT_EQ("LoginViewController HomeViewController | bar: \"设备列表\" back \"‹ 登录\"", stack());
+  router_->escape();
+  EXPECT_EQ("LoginViewController | bar: \"登录\"", stack());
+  // On the login form there is nowhere to go back to.
+  ASSERT_TRUE(until([&] { return overlayGone(); }));
+  router_->escape();
+  EXPECT_EQ("LoginViewController | bar: \"登录\"", stack());
+  // The session ended on the way: 登录 logs in anew and lists the tree.
+  EXPECT_EQ(1u, logouts());
+  click(*top<LoginViewController>()->btnLogin);
+  EXPECT_TRUE(until([&] {
+    auto* list = top<HomeViewController>();
+    return list && list->pCurrentGroup && overlayGone();
+  })) << "overlay: " << test::OverlayText(window.get()) << "\n" << stack();
+}
+
+// The way back from the top of the device list: the bar's back to the login
+// form, which ends the session (the central server hears the logout); the
+// form's 登录 then logs in anew and the device list shows the tree again.
+// Three times, by a click and by Escape in turn.
+TEST_F(SampleNavigationTest, TheDeviceListsTopGoesBackToTheLoginFormWhichLogsInAgain) {
+  ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto* home = top<HomeViewController>();
+    ASSERT_TRUE(home) << tree();
+    ASSERT_EQ("LoginViewController HomeViewController | bar: \"设备列表\" back \"‹ 登录\"", stack());
+    if (round == 0) shoot("device_list_top");
+    const size_t logins = acceptedLogins(), loggedOut = logouts();
+    if (round % 2 == 0) {
+      click(back());
+    } else {
+      router_->escape();
+    }
+    auto* login = top<LoginViewController>();
+    ASSERT_TRUE(login) << stack();
+    ASSERT_TRUE(platform_->cms->waitFor([&] { return logouts() == loggedOut + 1; })) << "the session ended";
+    ASSERT_TRUE(until([&] { return overlayGone(); })) << "overlay: " << test::OverlayText(window.get());
+    if (round == 0) shoot("login_again");
+    // The form still holds what was typed: 登录 as it stands.
+    click(*login->btnLogin);
+    ASSERT_TRUE(until([&] {
+      auto* list = top<HomeViewController>();
+      return list && list->pCurrentGroup && list->numberOfRowsInSection(list->tableView.get(), 0) > 0 &&
+             overlayGone();
+    })) << "overlay: " << test::OverlayText(window.get()) << "\n" << stack();
+    EXPECT_EQ(logins + 1, acceptedLogins()) << "logged in anew";
+    EXPECT_TRUE(driver.findByText("Camera 1000001")) << "the tree drawn again\n" << tree();
+  }
+  // The way goes on from there as before.
+  ASSERT_NO_FATAL_FAILURE(openFirstCamerasFunctions());
+}
+
+}  // namespace
+}  // namespace app::samples
