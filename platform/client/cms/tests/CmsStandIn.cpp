@@ -41,8 +41,11 @@ CmsStandIn::CmsStandIn(const std::vector<std::string>& args, const std::string& 
     close(out[1]);
     return;
   }
+  // No lifetime: the stand-in serves until its control pipe closes, as the
+  // destructor (or the end of a test process that dies) closes it, so a
+  // test may run as long as it needs.
   std::vector<std::string> argv = {VT_PYTHON, ServerScript(script), "--port", "0", "--journal", journal_,
-                                   "--lifetime", "120", "--control"};
+                                   "--control"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
   for (auto& a : argv) cargv.push_back(a.data());
