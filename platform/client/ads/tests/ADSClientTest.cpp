@@ -298,6 +298,24 @@ TEST_F(ADSClientTest, TransferAnswersTheAlarmIdOrTheRefusal) {
   }
 }
 
+// The alarm's data and picture go as the bytes the caller's buffers hold:
+// a stated length past them (or below 0) never reads beyond the buffer.
+TEST_F(ADSClientTest, TransferCarriesOnlyTheBytesTheCallerHolds) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  VPSDKMessagePtr sent = Ask<ADSTransferAlarmMsg>(VPSDK_CMD_ADS_TRANSFER_ALARM, [](ADSTransferAlarmMsg& b) {
+    BoundedCopy(b.m_cameraId, "dev1$1$0$2");
+    BoundedCopy(b.m_alarmId, "A1");
+    b.m_alarmData.Assign("abc", 3);
+    b.m_alarmDataLength = 1 << 20;
+    b.m_picData.Assign("xy", 2);
+    b.m_picDataLength = -5;
+  });
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(0, sent->GetInnerMsg()->m_retVal);
+  EXPECT_EQ("4", Field("cuTransferAlarm", 0, "count")) << "the Base64 text of the three bytes held";
+  EXPECT_EQ("0", Field("cuTransferAlarm", 0, "picDataLen"));
+}
+
 TEST_F(ADSClientTest, TransferWithPairBreakingTextIsRefusedUnsent) {
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
   for (const char* text : {"a&b", "k=v", "line\r\nbreak"}) {
