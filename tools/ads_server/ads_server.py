@@ -13,7 +13,9 @@ records unless told), transfers ("cuTransferAlarm", answered with a fresh
 "AlarmID"), client alarms and application alarms, scheme invalidations
 ("NotifyAlarmSchemeChange": "SchemeID", "NotifyType" and "State" numbers,
 else 400; type 7 cancels the subscription of that scheme), door
-counts (always 12 in and 5 out), the users' extra information (a fixed list),
+counts (12 in and 5 out over the whole of time; "QueryDoorInAndOut" counts
+those between its two times, unsigned 64-bit numbers, and refuses a time
+that does not read with 400), the users' extra information (a fixed list),
 alarm counts ("cuQueryAlarmCount": 42, with the plan list 3, 1, 4, 1, 5, 9,
 2, 6; "CU_QueryAllAlarmCount": 17), the option commands "QueryZhAlarm" (the duty
 records told with "records cuOption ..."; none unless told), "UpdateAlarmPicPath"
@@ -192,9 +194,33 @@ def on_transfer(server, conn, pdu):
     return 200, xml_body([("AlarmID", "A%06d" % server.next_alarm)])
 
 
+# The department's passages through its doors: (time, entered), the times
+# seconds since 1970. Counted over the whole of time: 12 in, 5 out.
+DOOR_PASSAGES = ([(1700000000 + 60 * n, True) for n in range(12)] +
+                 [(1700000030 + 60 * n, False) for n in range(5)])
+U64_MAX = 2 ** 64 - 1
+
+
+def unsigned_64(text):
+    """The number the peer reads from a decimal text into 64 bits, as
+    strtoul does on its platform; None for a text that is no such number."""
+    if not text.isdigit():
+        return None
+    value = int(text)
+    return value if value <= U64_MAX else None
+
+
 @logged_in
 def on_door_counts(server, conn, pdu):
-    return 200, xml_body([("inDoorCount", 12), ("outDoorCount", 5)])
+    """The entries and exits between "timeBegin" and "timeEnd" (each an
+    unsigned 64-bit number; the end's every bit set is no end at all); a time
+    that does not read is answered 400."""
+    form = dict(cfl_core.form_pairs(pdu.body.decode("utf-8", "replace")))
+    begin, end = unsigned_64(form.get("timeBegin", "")), unsigned_64(form.get("timeEnd", ""))
+    if begin is None or end is None:
+        return 400, b""
+    passed = [entered for time_, entered in DOOR_PASSAGES if begin <= time_ <= end]
+    return 200, xml_body([("inDoorCount", passed.count(True)), ("outDoorCount", passed.count(False))])
 
 
 @logged_in
@@ -359,8 +385,10 @@ class AdsServer(CflServer):
         return fields
 
     async def answer(self, conn, pdu, writer):
-        # The JSON channel answers with packing headers of its own.
-        if pdu.operation != JSON_OPERATION or not conn.logged_in or pdu.cfl.get("id", "") != str(conn.user_id):
+        # The JSON channel answers with packing headers of its own (a reply
+        # told with "refuse" or "forge" goes out as told).
+        if (pdu.operation != JSON_OPERATION or pdu.operation in self.refusals or not conn.logged_in
+                or pdu.cfl.get("id", "") != str(conn.user_id)):
             return await super().answer(conn, pdu, writer)
         text, _ = unpack_json(pdu)
         if text is None:

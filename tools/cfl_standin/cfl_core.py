@@ -37,8 +37,9 @@ from cfl_wire import BadPdu, HOST, build_reply, build_request, cut_pdu, xml_body
 # so a test compares what the client made of it with what it was sent.
 JOURNAL_ANSWER_MAX = 4096
 
-# How long a server serves before it ends itself unless told otherwise: a
-# guard for a test run that is killed.
+# How long a server without a control pipe serves before it ends itself
+# unless told otherwise: a guard for a test run that is killed. A controlled
+# server needs none: it ends with its control pipe (see run).
 DEFAULT_LIFETIME = 300.0
 
 # The first user id the central stand-in hands out; the platform's servers
@@ -410,7 +411,11 @@ class CflServer:
 
 
 async def run(server, port, lifetime, control):
-    """Listens on loopback, prints the bound port first, serves for lifetime seconds."""
+    """Listens on loopback, prints the bound port first and serves. A server
+    with a control pipe serves until the pipe closes (its test let it go, or
+    died), however long a test runs, or for lifetime seconds when one is
+    given; one without serves for lifetime seconds (DEFAULT_LIFETIME when
+    None)."""
     server.listener = await asyncio.start_server(server.serve, HOST, port)
     server.port = server.listener.sockets[0].getsockname()[1]
     sys.stdout.write("%d\n" % server.port)
@@ -419,7 +424,12 @@ async def run(server, port, lifetime, control):
         # The loop keeps only a weak reference to a task: without one of its
         # own the control reader can be collected while it waits.
         server.control_task = asyncio.ensure_future(server.read_control())
-    await asyncio.sleep(lifetime)
+        ends = [server.control_task]
+        if lifetime is not None:
+            ends.append(asyncio.ensure_future(asyncio.sleep(lifetime)))
+        await asyncio.wait(ends, return_when=asyncio.FIRST_COMPLETED)
+    else:
+        await asyncio.sleep(DEFAULT_LIFETIME if lifetime is None else lifetime)
     if server.listener is not None:
         server.listener.close()
     server.drop_clients()
@@ -432,7 +442,9 @@ def add_server_arguments(parser):
     parser.add_argument("--journal", help="file that gets one line per request")
     parser.add_argument("--fault", action="append", default=[],
                         help="operation[#n]:action[=arg]; actions: " + ", ".join(Fault.ACTIONS))
-    parser.add_argument("--lifetime", type=float, default=DEFAULT_LIFETIME)
+    parser.add_argument("--lifetime", type=float,
+                        help="seconds before the server stops by itself (without --control: %d unless given; "
+                             "with it: until standard input closes unless given)" % DEFAULT_LIFETIME)
     parser.add_argument("--control", action="store_true", help="read control commands from standard input")
 
 

@@ -21,7 +21,7 @@ import re
 import sys
 
 from cms_trees import LIVE_ONLY
-from cms_wire import (DEFAULT_DEVICES, DEFAULT_EXPIRES, DEFAULT_LIFETIME,
+from cms_wire import (DEFAULT_DEVICES, DEFAULT_EXPIRES,
                       DEFAULT_MEDIA_TOKEN, DEFAULT_MEDIA_URL, DEFAULT_REALM, GOLDEN_DIR,
                       SECRET_KEYS, STATUS_NOT_LOGGED_IN)
 
@@ -117,7 +117,7 @@ class Config:
         self.expires = DEFAULT_EXPIRES
         self.plain = False              # answer 424 to a first login step
         self.faults = []
-        self.lifetime = DEFAULT_LIFETIME
+        self.lifetime = None            # seconds; None: cfl_core.run's rule
         self.journal = None
         self.servers = {}               # server type -> [{"Id", "TcpListenInfo", "OrgCode"}]
         self.devices = DEFAULT_DEVICES
@@ -136,7 +136,8 @@ class Config:
         self.nonce = script.get("nonce", self.nonce)
         self.expires = int(script.get("expires", self.expires))
         self.plain = bool(script.get("plain", self.plain))
-        self.lifetime = float(script.get("lifetime", self.lifetime))
+        if "lifetime" in script:
+            self.lifetime = float(script["lifetime"])
         for layout in script.get("faults", []):
             self.faults.append(Fault.parse(layout))
         for server_type, servers in script.get("servers", {}).items():

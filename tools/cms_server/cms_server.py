@@ -78,7 +78,9 @@ def main(argv=None):
     parser.add_argument("--plain", action="store_true", help="ask for the plain login (424)")
     parser.add_argument("--fault", action="append", default=[],
                         help="operation[#n]:action[=arg]; actions: " + ", ".join(Fault.ACTIONS))
-    parser.add_argument("--lifetime", type=float, help="seconds before the server stops by itself")
+    parser.add_argument("--lifetime", type=float,
+                        help="seconds before the server stops by itself (by default: when standard input "
+                             "closes under --control, else after 300)")
     parser.add_argument("--devices", type=int, help="devices the organisation tree lists")
     parser.add_argument("--camera-type", help="the cameraType of every channel of the device trees")
     parser.add_argument("--rights", help="the rights of every channel of the device trees, binary digits "

@@ -18,7 +18,6 @@ from cfl_wire import (HEAD_END, HOST, MAX_BODY_BYTES, MAX_HEAD_BYTES, REASONS,  
 
 DEFAULT_REALM = "duv"
 DEFAULT_EXPIRES = 30           # seconds; the client beats four times in that span
-DEFAULT_LIFETIME = 300.0       # the server stops by itself after this many seconds
 STATUS_CHALLENGE = 443
 STATUS_PLAIN_WANTED = 424
 STATUS_REFUSED = 423

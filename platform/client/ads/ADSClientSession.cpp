@@ -12,7 +12,7 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
-#include "platform/client/dms/FieldFit.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/tree/DGroupParser.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/alarm/AlarmQueryMessages.h"
@@ -88,9 +88,16 @@ int32_t ADSClientSession::HandleTransferAlarm(VPSDKMessage* msg) {
   DGP::DeviceInfo device;
   tree->GetDeviceInfo(deviceId.c_str(), &device);
   auto request = dsl::MakeRef<cfl::CFLTransferAlarmRequest>();
+  // The destination is the caller's; the alarm's numbers are those of the
+  // report it was told (the server's), which go back as they came; its time
+  // is 64 bits on the wire as in the report.
+  FieldFit fit;
+  fit(request->dstId, body->m_dstId).Bits(request->Type, body->m_alarmType);
+  fit.Bits(request->channelAlarmType, body->m_channelAlarmType).Bits(request->Status, body->m_alarmStatus);
+  fit.Bits(request->DeviceType, body->m_deviceType).Bits(request->AlarmLevel, body->m_alarmLevel);
+  if (!fit) return kValueDoesNotFit;
   request->srcId = static_cast<uint32_t>(m_userId);
   BoundedCopy(request->username, body->m_transferUserName);
-  request->dstId = static_cast<uint32_t>(body->m_dstId);
   request->handle = body->m_handle;
   BoundedCopy(request->alarmChkMessage, body->m_alarmChkMessage);
   request->AlarmID = body->m_alarmId;
@@ -99,15 +106,11 @@ int32_t ADSClientSession::HandleTransferAlarm(VPSDKMessage* msg) {
   request->Channel = channelNo;
   request->ChannelName = body->m_channelName;
   request->Coding = body->m_coding;
-  request->Type = static_cast<uint32_t>(body->m_alarmType);
-  request->channelAlarmType = static_cast<uint32_t>(body->m_channelAlarmType);
-  request->Status = static_cast<uint32_t>(body->m_alarmStatus);
   request->Time = body->m_alarmTime;
-  request->DeviceType = static_cast<uint32_t>(body->m_deviceType);
-  request->AlarmLevel = static_cast<uint32_t>(body->m_alarmLevel);
   request->Message = body->m_message;
-  request->setData(body->m_alarmData.data.get(), static_cast<uint32_t>(body->m_alarmDataLength));
-  request->setPicData(body->m_picData.data.get(), static_cast<uint32_t>(body->m_picDataLength));
+  // The stated lengths are the caller's: never read past the bytes held.
+  request->setData(body->m_alarmData.data.get(), static_cast<uint32_t>(body->m_alarmData.Held(body->m_alarmDataLength)));
+  request->setPicData(body->m_picData.data.get(), static_cast<uint32_t>(body->m_picData.Held(body->m_picDataLength)));
   // A text holding "&", "=", CR or LF would change the pairs the receiver
   // reads: buildBody refuses it, and nothing is sent.
   if (request->buildBody() != 0) return kTransferNotBuilt;
@@ -162,7 +165,7 @@ int32_t ADSClientSession::HandleSchemeInvalidate(VPSDKMessage* msg) {
   if (body == nullptr) return kNoBody;
   auto request = dsl::MakeRef<cfl::CFLNotifyAlarmSchemeChangeRequest>();
   request->SchemeID = body->m_schemeId;
-  request->NotifyType = static_cast<uint32_t>(body->m_notifyType);
+  if (!FieldFit()(request->NotifyType, body->m_notifyType)) return kValueDoesNotFit;
   request->State = kSchemeInvalidState;
   return SendAndWait(std::move(request), msg);
 }
@@ -183,9 +186,12 @@ int32_t ADSClientSession::SendClientAlarm(const char* deviceId, int32_t channel,
 int32_t ADSClientSession::HandleRequestAlarm(VPSDKMessage* msg) {
   auto* body = msg ? msg->Body<RequestAlarmMsg>() : nullptr;
   if (body == nullptr) return kNoBody;
-  // A 32-bit time goes out with its bits as they stand.
-  return SendClientAlarm(body->m_deviceId, body->m_channelNo, body->m_alarmType, body->m_alarmStatus,
-                         static_cast<uint32_t>(body->m_alarmTime), body->m_message, msg);
+  // The time's field is unsigned, as on the channel road: a negative one is
+  // refused, never sent wrapped.
+  uint32_t alarmTime = 0;
+  if (!FieldFit()(alarmTime, body->m_alarmTime)) return kValueDoesNotFit;
+  return SendClientAlarm(body->m_deviceId, body->m_channelNo, body->m_alarmType, body->m_alarmStatus, alarmTime,
+                         body->m_message, msg);
 }
 
 int32_t ADSClientSession::HandleClientAlarmToServer(VPSDKMessage* msg) {
@@ -205,12 +211,10 @@ int32_t ADSClientSession::HandleQueryDoorInAndOut(VPSDKMessage* msg) {
   if (body == nullptr) return kNoBody;
   auto request = dsl::MakeRef<cfl::CFLCUQueryDoorInAndOutRequest>();
   if (body->m_depId[0] != 0) BoundedCopy(request->szDepId, body->m_depId);
-  // The times are written "%u": only a 32-bit one reaches the server whole.
-  uint32_t begin = 0;
-  uint32_t end = 0;
-  if (!FieldFit()(begin, body->m_timeBegin)(end, body->m_timeEnd)) return kValueDoesNotFit;
-  request->timeBegin = begin;
-  request->timeEnd = end;
+  // The times are unsigned 64-bit fields that go out whole; the end's every
+  // bit set (its default) is "no end", which the caller asks for with -1.
+  FieldFit fit;
+  if (!fit(request->timeBegin, body->m_timeBegin).AllOnes(request->timeEnd, body->m_timeEnd)) return kValueDoesNotFit;
   return SendAndWait(std::move(request), msg);
 }
 
@@ -359,30 +363,23 @@ template <class Request>
 bool FillQueryFilters(Request& request, const QueryAlarmMsg& body, const std::string& device, int32_t channel,
                       int32_t userId) {
   const AlarmQueryCondition& c = body.m_condition;
+  // -1 is the request's own "no end" and "every device type" (written as
+  // the largest 32-bit number), and the condition's "any level": a caller
+  // asking for them gets them, where any other negative value is refused.
   FieldFit fit;
-  fit(request.startTime, c.startTime);
-  // -1 is the request's own "no end" (written as the largest 32-bit number):
-  // a caller asking for it gets it, where any other negative end is refused.
-  if (c.endTime == -1) {
-    request.endtime = -1;
-  } else {
-    fit.Unsigned(request.endtime, c.endTime);
-  }
-  if (!fit) return false;
-  BoundedCopy(request.devid, device.c_str());
-  request.channelno = channel;
+  fit(request.startTime, c.startTime).UnsignedAllOnes(request.endtime, c.endTime);
+  fit(request.source, c.source)(request.type, c.alarmType).UnsignedAllOnes(request.devtype, c.deviceType);
+  fit(request.firstNo, body.m_firstNo)(request.count, body.m_count);
   if (c.alarmLevel == -1) {
     request.alarmLevel = 0;
     request.handle = -1;
   } else {
-    request.alarmLevel = static_cast<uint32_t>(c.alarmLevel);
+    fit(request.alarmLevel, c.alarmLevel);
     request.handle = HandleOfLevel(c.alarmLevel);
   }
-  request.source = static_cast<uint32_t>(c.source);
-  request.type = static_cast<uint32_t>(c.alarmType);
-  request.devtype = c.deviceType;
-  request.firstNo = static_cast<uint32_t>(body.m_firstNo);
-  request.count = static_cast<uint32_t>(body.m_count);
+  if (!fit) return false;
+  BoundedCopy(request.devid, device.c_str());
+  request.channelno = channel;
   request.userId = static_cast<uint32_t>(userId);
   if (body.m_planName[0] != 0) BoundedCopy(request.planname, body.m_planName);
   return true;
@@ -442,15 +439,17 @@ int32_t ADSClientSession::HandleQueryAlarmCount(VPSDKMessage* msg) {
     }
     BoundedCopy(request->devid, device.c_str());
     request->channelno = static_cast<uint32_t>(channel);
-    request->alarmtype = static_cast<uint32_t>(c.alarmType);
+    if (!FieldFit()(request->alarmtype, c.alarmType)) return kValueDoesNotFit;
   }
-  if (!FieldFit()(request->startTime, c.startTime)(request->endtime, c.endTime)) return kValueDoesNotFit;
-  request->alarmLevel = static_cast<uint32_t>(c.alarmLevel);
-  request->source = static_cast<uint32_t>(c.source);
-  request->devtype = static_cast<uint32_t>(c.deviceType);
+  // The condition's "any level" and "every device type" (-1) go out with
+  // every bit set, as the page query's device type does; any other negative
+  // value is refused.
+  FieldFit fit;
+  fit(request->startTime, c.startTime)(request->endtime, c.endTime).AllOnes(request->alarmLevel, c.alarmLevel);
+  fit(request->source, c.source).AllOnes(request->devtype, c.deviceType)(request->type, body->m_countAlarmType);
+  if (!fit) return kValueDoesNotFit;
   request->userId = static_cast<uint32_t>(m_userId);
   if (body->m_planName[0] != 0) BoundedCopy(request->planname, body->m_planName);
-  request->type = static_cast<uint32_t>(body->m_countAlarmType);
   return SendAndWait(std::move(request), msg);
 }
 
@@ -465,12 +464,14 @@ namespace {
 template <class Request>
 bool FillVideoAlarmFilters(Request& request, TodayVideoAlarmMsg& body, int32_t userId) {
   const VideoAlarmRecord& r = body.m_record;
-  if (!FieldFit()(request.startTime, r.beginTime)(request.endtime, r.endTime)) return false;
+  // The message's "any level" and "no order" (-1, its defaults) go out with
+  // every bit set.
+  FieldFit fit;
+  fit(request.startTime, r.beginTime)(request.endtime, r.endTime).AllOnes(request.alarmLevel, body.m_alarmLevel);
+  fit(request.source, r.source)(request.devtype, r.deviceType).AllOnes(request.orderType, body.m_orderType);
+  if (!fit) return false;
   request.userId = static_cast<uint32_t>(userId);
   request.channelno = static_cast<uint32_t>(-1);
-  request.alarmLevel = static_cast<uint32_t>(body.m_alarmLevel);
-  request.source = static_cast<uint32_t>(r.source);
-  request.devtype = static_cast<uint32_t>(r.deviceType);
   if (r.planName[0] != 0) BoundedCopy(request.planname, r.planName);
   request.dealState = static_cast<uint32_t>(std::bit_width(static_cast<uint32_t>(r.dealStateMask)));
   body.m_record.dealStateMask = 0;
@@ -481,7 +482,6 @@ bool FillVideoAlarmFilters(Request& request, TodayVideoAlarmMsg& body, int32_t u
   request.dealState_n = body.m_dealStates;
   request.level_n = body.m_levels;
   request.channelId_n = body.m_channelIds;
-  request.orderType = static_cast<uint32_t>(body.m_orderType);
   return true;
 }
 
@@ -493,15 +493,16 @@ int32_t ADSClientSession::SendVideoAlarmQuery(VPSDKMessage* msg, bool structured
   auto request = dsl::MakeRef<cfl::CFLCUQueryAllAlarmRequest>();
   if (!FillVideoAlarmFilters(*request, *body, m_userId)) return kValueDoesNotFit;
   const VideoAlarmRecord& r = body->m_record;
-  request->type = static_cast<uint32_t>(r.type);
-  request->channelAlarmType = static_cast<uint32_t>(r.channelAlarmType);
-  request->firstNo = static_cast<uint32_t>(r.firstIndex);
-  request->count = static_cast<uint32_t>(r.count);
+  // Every channel alarm type (-1, the record's default) with every bit set.
+  FieldFit fit;
+  fit(request->type, r.type).AllOnes(request->channelAlarmType, r.channelAlarmType);
+  fit(request->firstNo, r.firstIndex)(request->count, r.count);
   if (structured) {
     auto* current = msg->Body<TodayVideoAlarmMsgNew>();
     if (current == nullptr) return kNoBody;
-    request->structType = static_cast<uint32_t>(current->m_structureType);
+    fit.AllOnes(request->structType, current->m_structureType);  // -1: its default
   }
+  if (!fit) return kValueDoesNotFit;
   return SendAndWait(std::move(request), msg);
 }
 
@@ -529,7 +530,7 @@ template <class Request>
 bool FitConfirmation(const AlarmConfirmRecord& r, Request& request) {
   FieldFit fit;
   fit(request.status, r.status)(request.alarmLevel, r.alarmLevel)(request.alarmTime, r.alarmTime);
-  return static_cast<bool>(fit(request.confirmTime, r.confirmTime));
+  return static_cast<bool>(fit(request.confirmTime, r.confirmTime)(request.type, r.alarmType));
 }
 
 // The unit type whose record an alarm type's channel id names.
@@ -577,9 +578,8 @@ int32_t ADSClientSession::HandleConfirmAlarm(VPSDKMessage* msg) {
   if (r.confirmFlag != 0) {
     auto request = dsl::MakeRef<cfl::CFLCUAlarmUpdateConfirmRequest>();
     if (!FitConfirmation(r, *request)) return kValueDoesNotFit;
-    request->channel = static_cast<uint32_t>(channel);
     BoundedCopy(request->deviceId, device.c_str());
-    request->type = static_cast<uint32_t>(r.alarmType);
+    if (!FieldFit()(request->channel, channel)) return kValueDoesNotFit;
     request->userId = static_cast<uint32_t>(m_userId);
     request->alarmNewLevel = 0;
     BoundedCopy(request->message, text.c_str());
@@ -588,12 +588,10 @@ int32_t ADSClientSession::HandleConfirmAlarm(VPSDKMessage* msg) {
   }
   auto request = dsl::MakeRef<cfl::CFLCUAlarmUpdateRequest>();
   if (!FitConfirmation(r, *request)) return kValueDoesNotFit;
-  request->channelno = static_cast<uint32_t>(channel);
+  if (!FieldFit()(request->channelno, channel)(request->alarmNewLevel, r.alarmNewLevel)) return kValueDoesNotFit;
   BoundedCopy(request->devid, device.c_str());
-  request->type = static_cast<uint32_t>(r.alarmType);
   request->userId = static_cast<uint32_t>(m_userId);
   BoundedCopy(request->username, m_userName.empty() ? r.userName : m_userName.c_str());
-  request->alarmNewLevel = static_cast<uint32_t>(r.alarmNewLevel);
   BoundedCopy(request->alarmId, r.alarmId);
   BoundedCopy(request->message, text.substr(0, kUpdateMessageMax).c_str());
   return SendAndWait(std::move(request), msg);

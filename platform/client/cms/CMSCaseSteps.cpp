@@ -18,6 +18,7 @@
 #include "platform/client/cms/CMSOutgoing.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/protocol/case/CaseMessages.h"
@@ -54,19 +55,17 @@ void CopyText(char (&to)[N], const char (&from)[M], size_t max) {
   BoundedCopy(to, Text(from, max).c_str());
 }
 
-uint32_t Unsigned(int32_t value) { return static_cast<uint32_t>(value); }
-
 // The case and interrogation criteria of a case or person query, field by
 // field from the caller's three records.
 template <class Request>
-void FillCaseCriteria(const InterrogationPersonInfoMsg& b, Request& r) {
-  r.m_dbOperator = Unsigned(b.m_dbOperation);
+void FillCaseCriteria(const InterrogationPersonInfoMsg& b, Request& r, FieldFit& fit) {
+  fit(r.m_dbOperator, b.m_dbOperation);
   CopyText(r.m_CaseID, b.m_case.caseId);
   CopyText(r.m_CaseName, b.m_case.caseName);
   CopyText(r.m_CaseReason, b.m_case.caseReason);
   CopyText(r.m_CaseDepartment, b.m_case.caseDepartment);
   CopyText(r.m_CaseUnderTaker, b.m_case.caseUndertaker);
-  r.m_CaseSeq = Unsigned(b.m_caseDetail.caseSequence);
+  fit.Bits(r.m_CaseSeq, b.m_caseDetail.caseSequence);
   CopyText(r.m_CaseReferPerson, b.m_caseDetail.referringPerson);
   CopyText(r.m_CaseRemark, b.m_caseDetail.remark);
   CopyText(r.m_CaseRecordName, b.m_caseDetail.recordName);
@@ -78,8 +77,8 @@ void FillCaseCriteria(const InterrogationPersonInfoMsg& b, Request& r) {
   CopyText(r.m_InterrogateName, b.m_interrogation.name);
   CopyText(r.m_InterrogateDept, b.m_interrogation.department);
   CopyText(r.m_InterrogatePerson, b.m_interrogation.person);
-  r.m_InterrogateStartTime = Unsigned(b.m_interrogation.startTime);
-  r.m_InterrogateEndTime = Unsigned(b.m_interrogation.endTime);
+  fit(r.m_InterrogateStartTime, b.m_interrogation.startTime);
+  fit(r.m_InterrogateEndTime, b.m_interrogation.endTime);
 }
 
 // An attached-data request built apart: its body goes out beside the head.
@@ -103,14 +102,19 @@ bool Switch(const char* text) { return std::strcmp(text, "0") != 0; }
 int32_t CMSFamilyRequests::FillCaseQuery(VPSDKMessage* msg, CMSOutgoing& out) {
   auto* body = msg->Body<InterrogationPersonInfoMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  FieldFit fit;
   if (msg->GetInnerMsg()->m_cmd == VPSDK_CMD_INTERROGATION_CASE_INFO) {
     auto request = dsl::MakeRef<cfl::CFLCUQueryInterrogationCaseInfoRequest>();
-    FillCaseCriteria(*body, *request);
+    FillCaseCriteria(*body, *request, fit);
     out.request = std::move(request);
   } else {
     auto request = dsl::MakeRef<cfl::CFLCUQueryInterrogationPersonInfoRequest>();
-    FillCaseCriteria(*body, *request);
+    FillCaseCriteria(*body, *request, fit);
     out.request = std::move(request);
+  }
+  if (!fit) {
+    out.request = nullptr;
+    return kValueDoesNotFit;
   }
   return 0;
 }
@@ -120,21 +124,23 @@ int32_t CMSFamilyRequests::FillSavePerson(VPSDKMessage* msg, CMSOutgoing& out) {
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   const InterrogationPersonRecord& p = body->m_person;
   const InterrogationPersonDetail& d = body->m_detail;
+  FieldFit fit;
   auto request = dsl::MakeRef<cfl::CFLCUSaveInterrogationPersonInfoRequest>();
-  request->m_Id = Unsigned(p.id);
-  request->m_Age = Unsigned(p.age);
-  request->m_Sex = static_cast<int8_t>(p.sex);
-  request->m_dbOperator = Unsigned(body->m_dbOperation);
+  fit.Bits(request->m_Id, p.id);
+  fit(request->m_Age, p.age);
+  fit(request->m_Sex, p.sex);
+  fit(request->m_dbOperator, body->m_dbOperation);
   CopyText(request->m_CaseID, p.caseId);
   CopyText(request->m_Name, p.name);
   CopyText(request->m_Type, p.type);
-  request->m_TrialSeq = Unsigned(p.trialSeq);
+  fit.Bits(request->m_TrialSeq, p.trialSeq);
   CopyText(request->m_TrialObjIDCard, d.identityCard);
   CopyText(request->m_TrialObjNation, d.nation);
   CopyText(request->m_TrialObjBirthDay, d.birthday);
   CopyText(request->m_TrialObjAddr, d.address);
   CopyText(request->m_TrialObjWorkUnits, d.workUnit);
   CopyText(request->m_TrialObjTelephone, d.telephone);
+  if (!fit) return kValueDoesNotFit;
   out.request = std::move(request);
   return 0;
 }
@@ -144,14 +150,15 @@ int32_t CMSFamilyRequests::FillSaveInterrogation(VPSDKMessage* msg, CMSOutgoing&
   auto* body = msg->Body<SaveInterrogationInfoMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   const InterrogationSessionRecord& r = body->m_record;
+  FieldFit fit;
   auto request = dsl::MakeRef<cfl::CFLCUSaveInterrogationInfoRequest>();
-  request->m_Id = Unsigned(r.id);
-  request->m_InterrogateSeq = Unsigned(r.interrogationSeq);
-  request->m_InterrogateStarttime = Unsigned(r.startTime);
-  request->m_InterrogateEndtime = Unsigned(r.endTime);
-  request->m_InterrogateRoomId = Unsigned(r.roomId);
-  request->m_InterroagionStatus = Unsigned(r.status);
-  request->m_dbOperator = Unsigned(r.dbOperation);
+  fit.Bits(request->m_Id, r.id);
+  fit.Bits(request->m_InterrogateSeq, r.interrogationSeq);
+  fit(request->m_InterrogateStarttime, r.startTime);
+  fit(request->m_InterrogateEndtime, r.endTime);
+  fit.Bits(request->m_InterrogateRoomId, r.roomId);
+  fit(request->m_InterroagionStatus, r.status);
+  fit(request->m_dbOperator, r.dbOperation);
   CopyText(request->m_CaseID, r.caseId);
   CopyText(request->m_InterrogateType, r.interrogationType);
   CopyText(request->m_InterrogateAddress, r.interrogationAddress, kShortText);
@@ -165,6 +172,7 @@ int32_t CMSFamilyRequests::FillSaveInterrogation(VPSDKMessage* msg, CMSOutgoing&
   if (body->m_attachment.data && body->m_attachmentLength > 0) {
     attachment.Assign(body->m_attachment.data.get(), std::min(body->m_attachmentLength, body->m_attachment.length));
   }
+  if (!fit) return kValueDoesNotFit;
   return BuildAttached(std::move(request), attachment, out);
 }
 
@@ -172,18 +180,20 @@ int32_t CMSFamilyRequests::FillSaveCase(VPSDKMessage* msg, CMSOutgoing& out) {
   auto* body = msg->Body<SaveInterrogationCaseInfoMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   const InterrogationCaseRecord& c = body->m_case;
+  FieldFit fit;
   auto request = dsl::MakeRef<cfl::CFLCUSaveInterrogationCaseInfoRequest>();
-  request->m_Id = Unsigned(c.id);
-  request->m_dbOperator = Unsigned(c.dbOperation);
+  fit.Bits(request->m_Id, c.id);
+  fit(request->m_dbOperator, c.dbOperation);
   CopyText(request->m_CaseID, c.caseId);
   CopyText(request->m_CaseName, c.caseName);
   CopyText(request->m_CaseReason, c.caseReason);
   CopyText(request->m_CaseDep, c.caseDepartment);
   CopyText(request->m_CaseUnderTaker, c.caseUndertaker);
   CopyText(request->m_CaseRemark, c.remark);
-  request->m_CaseSeq = Unsigned(c.caseSeq);
+  fit.Bits(request->m_CaseSeq, c.caseSeq);
   CopyText(request->m_CaseReferPerson, c.referringPerson);
   CopyText(request->m_CaseRecordName, c.recordName);
+  if (!fit) return kValueDoesNotFit;
   out.request = std::move(request);
   return 0;
 }
@@ -194,10 +204,12 @@ int32_t CMSFamilyRequests::FillSaveCase(VPSDKMessage* msg, CMSOutgoing& out) {
 int32_t CMSFamilyRequests::FillDownLoadNote(VPSDKMessage* msg, CMSOutgoing& out) {
   auto* body = msg->Body<DownLoadNoteMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  FieldFit fit;
   auto request = dsl::MakeRef<cfl::CFLCUDownLoadNoteRequest>();
-  request->m_dbOperator = Unsigned(body->m_dbOperation);
-  request->m_trialSeq = Unsigned(body->m_trialSequence);
+  fit(request->m_dbOperator, body->m_dbOperation);
+  fit.Bits(request->m_trialSeq, body->m_trialSequence);
   CopyText(request->m_caseID, body->m_caseId, kShortText);
+  if (!fit) return kValueDoesNotFit;
   out.request = std::move(request);
   return 0;
 }
@@ -205,6 +217,7 @@ int32_t CMSFamilyRequests::FillDownLoadNote(VPSDKMessage* msg, CMSOutgoing& out)
 // Sub-type 0 with the caller's two numbers and two texts; the re-handling
 // time asks with its code word in the first text.
 int32_t CMSFamilyRequests::FillGeneralMessage(VPSDKMessage* msg, CMSOutgoing& out) {
+  FieldFit fit;
   auto request = dsl::MakeRef<cfl::CFLCUGeneralMessageRequest>();
   if (msg->GetInnerMsg()->m_cmd == VPSDK_CMD_GET_ALARM_RE_DEAL_TIME) {
     if (msg->Body<GetAlarmReDealTimeMsg>() == nullptr) return VPSDK_RET_NULL_MESSAGE;
@@ -212,12 +225,13 @@ int32_t CMSFamilyRequests::FillGeneralMessage(VPSDKMessage* msg, CMSOutgoing& ou
   } else {
     auto* body = msg->Body<GeneralMessageMsg>();
     if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
-    request->_iParam1 = Unsigned(body->m_param1);
-    request->_iParam2 = Unsigned(body->m_param2);
+    fit(request->_iParam1, body->m_param1);
+    fit(request->_iParam2, body->m_param2);
     CopyText(request->_strMsg1, body->m_text1);
     CopyText(request->_strMsg2, body->m_text2);
   }
   request->_subType = 0;
+  if (!fit) return kValueDoesNotFit;
   out.request = std::move(request);
   return 0;
 }
@@ -227,19 +241,22 @@ int32_t CMSFamilyRequests::FillGeneralMessage(VPSDKMessage* msg, CMSOutgoing& ou
 int32_t CMSFamilyRequests::FillLabelQuery(VPSDKMessage* msg, CMSOutgoing& out) {
   auto* body = msg->Body<GeneralMessageMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  FieldFit fit;
   const auto fill = [&](auto& request) {
-    request.m_iParam1 = Unsigned(body->m_param1);
-    request.m_iParam2 = Unsigned(body->m_param2);
+    fit(request.m_iParam1, body->m_param1);
+    fit(request.m_iParam2, body->m_param2);
     CopyText(request.m_strMsg1, body->m_text1);
     CopyText(request.m_strMsg2, body->m_text2);
   };
   if (msg->GetInnerMsg()->m_cmd == VPSDK_CMD_GET_SINGLE_CASE_INFO) {
     auto request = dsl::MakeRef<cfl::CFLCUGetSingleCaseInfoRequest>();
     fill(*request);
+    if (!fit) return kValueDoesNotFit;
     out.request = std::move(request);
   } else {
     auto request = dsl::MakeRef<cfl::CFLCUGetInterrogateLabelInfoRequest>();
     fill(*request);
+    if (!fit) return kValueDoesNotFit;
     out.request = std::move(request);
   }
   return 0;
@@ -248,9 +265,11 @@ int32_t CMSFamilyRequests::FillLabelQuery(VPSDKMessage* msg, CMSOutgoing& out) {
 int32_t CMSFamilyRequests::FillUserGroups(VPSDKMessage* msg, CMSOutgoing& out) {
   auto* body = msg->Body<GetInterrogationUserGroupsMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  FieldFit fit;
   auto request = dsl::MakeRef<cfl::CFLCUGetInterrogationUserGroupsRequest>();
-  request->m_userId = Unsigned(m_context.session.m_userId);
-  request->m_role = Unsigned(body->m_role);
+  request->m_userId = static_cast<uint32_t>(m_context.session.m_userId);
+  fit(request->m_role, body->m_role);
+  if (!fit) return kValueDoesNotFit;
   out.request = std::move(request);
   return 0;
 }
@@ -258,9 +277,11 @@ int32_t CMSFamilyRequests::FillUserGroups(VPSDKMessage* msg, CMSOutgoing& out) {
 int32_t CMSFamilyRequests::FillInterrogationSeq(VPSDKMessage* msg, CMSOutgoing& out) {
   auto* body = msg->Body<InterrogationSeqMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  FieldFit fit;
   auto request = dsl::MakeRef<cfl::CFLCUInterrogationSeqRequest>();
-  request->m_dbOperator = Unsigned(body->m_dbOperation);
+  fit(request->m_dbOperator, body->m_dbOperation);
   CopyText(request->m_caseId, body->m_caseId);
+  if (!fit) return kValueDoesNotFit;
   out.request = std::move(request);
   return 0;
 }
@@ -271,15 +292,17 @@ int32_t CMSFamilyRequests::FillNoteTemplate(VPSDKMessage* msg, CMSOutgoing& out)
   auto* body = msg->Body<NoteTemplateMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   const NoteTemplateRecord& t = body->m_template;
+  FieldFit fit;
   auto request = dsl::MakeRef<cfl::CFLCUNoteTemplateRequest>();
-  request->id = Unsigned(t.id);
-  request->dbOperator = Unsigned(t.dbOperation);
+  fit.Bits(request->id, t.id);
+  fit(request->dbOperator, t.dbOperation);
   CopyText(request->m_templateType, t.templateType);
   CopyText(request->m_templateName, t.templateName);
   OwnedBuffer note;
   if (body->m_note.data && body->m_noteLength > 0) {
     note.Assign(body->m_note.data.get(), std::min(body->m_noteLength, body->m_note.length));
   }
+  if (!fit) return kValueDoesNotFit;
   return BuildAttached(std::move(request), note, out);
 }
 
@@ -287,13 +310,15 @@ int32_t CMSFamilyRequests::FillNoteTemplate(VPSDKMessage* msg, CMSOutgoing& out)
 int32_t CMSFamilyRequests::FillCommonSentence(VPSDKMessage* msg, CMSOutgoing& out) {
   auto* body = msg->Body<CommonSentenceMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  FieldFit fit;
   auto request = dsl::MakeRef<cfl::CFLCUCommonSentenceRequest>();
   CopyText(request->m_userId, body->m_userId, kShortText);
-  request->m_dbOperator = Unsigned(body->m_dbOperation);
+  fit(request->m_dbOperator, body->m_dbOperation);
   OwnedBuffer sentences;
   if (body->m_request.data && body->m_dataLength > 0) {
     sentences.Assign(body->m_request.data.get(), std::min(body->m_dataLength, body->m_request.length));
   }
+  if (!fit) return kValueDoesNotFit;
   return BuildAttached(std::move(request), sentences, out);
 }
 
@@ -301,13 +326,15 @@ int32_t CMSFamilyRequests::FillNotifyAll(VPSDKMessage* msg, CMSOutgoing& out) {
   auto* body = msg->Body<NotifyAllMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   const InterrogationRoomUser& room = body->m_room;
+  FieldFit fit;
   auto request = dsl::MakeRef<cfl::CFLCUNotifyAllRequest>();
   CopyText(request->m_userName, room.userName, kShortText);
   CopyText(request->m_ip, room.ipAddress, kShortText);
   CopyText(request->m_roomName, room.roomName, kShortText);
   CopyText(request->m_roomId, room.roomId, kShortText);
-  request->m_firstTimeAsk = Unsigned(body->m_firstRequest);
-  request->m_status = Unsigned(room.status);
+  fit(request->m_firstTimeAsk, body->m_firstRequest);
+  fit(request->m_status, room.status);
+  if (!fit) return kValueDoesNotFit;
   out.request = std::move(request);
   return 0;
 }
@@ -324,8 +351,10 @@ int32_t CMSFamilyRequests::FillLoginInterrogation(VPSDKMessage* msg, CMSOutgoing
 int32_t CMSFamilyRequests::FillTemplateList(VPSDKMessage* msg, CMSOutgoing& out) {
   auto* body = msg->Body<GetTemplateListMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  FieldFit fit;
   auto request = dsl::MakeRef<cfl::CFLCUGetTemplateListRequest>();
-  request->m_dbOperator = Unsigned(body->m_dbOperation);
+  fit(request->m_dbOperator, body->m_dbOperation);
+  if (!fit) return kValueDoesNotFit;
   out.request = std::move(request);
   return 0;
 }
@@ -334,22 +363,24 @@ int32_t CMSFamilyRequests::FillTemplateList(VPSDKMessage* msg, CMSOutgoing& out)
 
 // An add carries the tag's time and content; a query only names the trial.
 int32_t CMSFamilyRequests::FillRecordTag(VPSDKMessage* msg, CMSOutgoing& out) {
+  FieldFit fit;
   auto request = dsl::MakeRef<cfl::CFLCUVsspOperateRecordTagRequest>();
   if (auto* add = msg->Body<AddTrialTagMsg>()) {
     request->_operateType = kTagAdd;
     BoundedCopy(request->_caseid, add->m_caseId.c_str());
-    request->_trialseq = Unsigned(add->m_trialSequence);
+    fit.Bits(request->_trialseq, add->m_trialSequence);
     request->_tagtime = add->m_tagTime;
     BoundedCopy(request->_content, add->m_content.c_str());
     BoundedCopy(request->_depCode, add->m_departmentCode.c_str());
   } else if (auto* query = msg->Body<QueryTagMsg>()) {
     request->_operateType = kTagQuery;
     BoundedCopy(request->_caseid, query->m_caseId.c_str());
-    request->_trialseq = Unsigned(query->m_trialSequence);
+    fit.Bits(request->_trialseq, query->m_trialSequence);
     BoundedCopy(request->_depCode, query->m_departmentCode.c_str());
   } else {
     return VPSDK_RET_NULL_MESSAGE;
   }
+  if (!fit) return kValueDoesNotFit;
   out.request = std::move(request);
   return 0;
 }
@@ -359,6 +390,7 @@ int32_t CMSFamilyRequests::FillRecordTag(VPSDKMessage* msg, CMSOutgoing& out) {
 int32_t CMSFamilyRequests::FillBurnParam(VPSDKMessage* msg, CMSOutgoing& out) {
   auto* body = msg->Body<SaveBurnParamMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  FieldFit fit;
   auto request = dsl::MakeRef<cfl::CFLCUDiskRecordParamRequest>();
   CopyText(request->_devId, body->m_deviceId);
   if (msg->GetInnerMsg()->m_cmd == VPSDK_CMD_QUERY_BURN_PARAM) {
@@ -366,12 +398,13 @@ int32_t CMSFamilyRequests::FillBurnParam(VPSDKMessage* msg, CMSOutgoing& out) {
   } else {
     request->_dbOper = kBurnParamSave;
     CopyText(request->_password, body->m_discPassword, kShortText);
-    request->_expectTime = Unsigned(body->m_expectedTime);
-    request->_dataCheckOsdEn = Unsigned(body->m_dataCheckOsd);
+    fit(request->_expectTime, body->m_expectedTime);
+    fit(request->_dataCheckOsdEn, body->m_dataCheckOsd);
     request->_multiBurnerDataCheck = body->m_multiBurnerCheck;
-    request->_multiBurnerDataCheckSpeed = Unsigned(body->m_multiBurnerCheckSpeed);
+    fit(request->_multiBurnerDataCheckSpeed, body->m_multiBurnerCheckSpeed);
     request->_appendFile = body->m_appendFile;
   }
+  if (!fit) return kValueDoesNotFit;
   out.request = std::move(request);
   return 0;
 }

@@ -364,7 +364,11 @@ void CMSClientMdl::OnUnreadableReply(uint32_t sequence, int32_t status) {
     AddWaitingMsg(static_cast<int32_t>(sequence), waiting.get());
     return;
   }
-  waiting->Reply(IsSuccess(status) ? VPSDK_RET_BAD_REPLY : MapServerStatus(status, false));
+  if (IsSuccess(status)) {
+    AnswerUnreadReply(waiting.get());
+  } else {
+    waiting->Reply(MapServerStatus(status, false));
+  }
 }
 
 void CMSClientMdl::OnPushedRequest(cfl::CFLMessage* request, const char* body) {

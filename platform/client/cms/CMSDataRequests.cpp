@@ -18,6 +18,7 @@
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
 #include "platform/client/cms/CMSTreeLoader.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKTime.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
@@ -194,9 +195,11 @@ int32_t CMSDataRequests::FillSaveOwnerFile(VPSDKMessage* msg, Outgoing& out) {
   auto request = dsl::MakeRef<cfl::CFLCUSaveDataRequest>();
   request->clientid = ClientId(body->m_clientId, m_context.session.m_userId);
   BoundedCopy(request->filename, body->m_fileName);
-  request->type = static_cast<uint32_t>(body->m_type);
-  request->tvwallId = static_cast<uint32_t>(body->m_tvWallId);
-  request->taskId = static_cast<uint32_t>(body->m_taskId);
+  // The wall's and task's ids are the server's: back as they came.
+  FieldFit fit;
+  if (!fit(request->type, body->m_type).Bits(request->tvwallId, body->m_tvWallId).Bits(request->taskId, body->m_taskId)) {
+    return kValueDoesNotFit;
+  }
   BoundedCopy(request->desc, body->m_description);
   request->tasksortpri = body->m_taskSortPriority;
   out.body = BuiltBody(*request, body->m_data);
@@ -405,12 +408,10 @@ int32_t CMSDataRequests::FillSaveRoutingFile(VPSDKMessage* msg, Outgoing& out) {
   auto* body = msg->Body<SaveRoutingFileMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUPatrolTaskRequest>();
-  request->userId = static_cast<uint32_t>(body->m_userId);
-  request->StartTime = static_cast<uint64_t>(body->m_startTime);
-  request->EndTime = static_cast<uint64_t>(body->m_endTime);
-  request->TotalNum = static_cast<uint32_t>(body->m_total);
-  request->FinishNum = static_cast<uint32_t>(body->m_finished);
-  request->OfflineNum = static_cast<uint32_t>(body->m_offline);
+  FieldFit fit;
+  fit(request->userId, body->m_userId)(request->StartTime, body->m_startTime)(request->EndTime, body->m_endTime);
+  fit(request->TotalNum, body->m_total)(request->FinishNum, body->m_finished)(request->OfflineNum, body->m_offline);
+  if (!fit) return kValueDoesNotFit;
   out.body = BuiltBody(*request, body->m_data);
   if (out.body.empty()) return kBodyNotBuilt;
   out.request = std::move(request);

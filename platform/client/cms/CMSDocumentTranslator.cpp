@@ -164,8 +164,9 @@ int32_t CMSDocumentTranslator::OnJsonTransportMessage(cfl::CFLMessage* message, 
       {CMSDataRequests::kFtpPictureReply, VPSDK_CMD_QUERY_RESP_FTP_PIC, &CMSDocumentTranslator::FtpPictures},
   };
   // A long document comes packed. One that does not read (or unpack within
-  // the largest body) goes the general way, as a null value: an answer to a
-  // query of ours still reaches the waiting caller.
+  // the largest body), or is no object, goes the general way: an answer to a
+  // query of ours still reaches the waiting caller at once, as a document it
+  // can read, or as an unread reply (never a null document told as success).
   Json::Value doc;
   if (m_context.module.ReadGeneralJson(message, body, &doc) != 0 || !doc.isObject()) {
     return m_context.module.OnGeneralJsonPdu(message, body);

@@ -22,6 +22,7 @@
 #include "platform/client/cms/CMSOutgoing.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
@@ -69,19 +70,16 @@ int32_t CMSFamilyRequests::FillMatrixMapping(VPSDKMessage* msg, CMSOutgoing& out
   auto request = dsl::MakeRef<cfl::CFLCUMatrixControlRequest>();
   request->clientid = static_cast<uint32_t>(m_context.session.m_userId);
   BoundedCopy(request->matrixId, body->m_matrixId);
-  request->type = static_cast<uint32_t>(body->m_type);
-  request->tvIndex = static_cast<uint32_t>(body->m_tvIndex);
-  request->screenId = static_cast<uint32_t>(body->m_screenId);
-  request->subTvIndex = static_cast<uint32_t>(body->m_subTvIndex);
-  request->splitNum = static_cast<uint32_t>(body->m_splitNum);
-  request->tvWallDBId = static_cast<uint32_t>(body->m_tvWallDBId);
+  // The wall's id is the server's: back as it came.
+  FieldFit fit;
+  fit(request->type, body->m_type)(request->tvIndex, body->m_tvIndex)(request->screenId, body->m_screenId);
+  fit(request->subTvIndex, body->m_subTvIndex)(request->splitNum, body->m_splitNum).Bits(request->tvWallDBId, body->m_tvWallDBId);
+  fit(request->tvType, body->m_tvType)(request->tvWallVersion, body->m_tvWallVersion)(request->zoder, body->m_zoder);
+  if (!fit) return kValueDoesNotFit;
   request->left = body->m_left;
   request->top = body->m_top;
   request->width = body->m_width;
   request->height = body->m_height;
-  request->tvType = static_cast<uint32_t>(body->m_tvType);
-  request->tvWallVersion = static_cast<uint32_t>(body->m_tvWallVersion);
-  request->zoder = static_cast<uint32_t>(body->m_zoder);
   const OwnedBuffer& task = body->m_task;
   if (task.data && task.length > 0) request->setData(task.data.get(), task.length);
   return BuildControl(std::move(request), out);
@@ -94,9 +92,10 @@ int32_t CMSFamilyRequests::FillMatrixPower(VPSDKMessage* msg, CMSOutgoing& out) 
   request->clientid = static_cast<uint32_t>(m_context.session.m_userId);
   request->type = kMatrixPower;
   BoundedCopy(request->matrixId, body->m_matrixId);
-  request->tvIndex = static_cast<uint32_t>(body->m_screenId);
-  request->screenId = static_cast<uint32_t>(body->m_screenId);
-  request->tvWallDBId = static_cast<uint32_t>(body->m_tvWallDBId);
+  // The screen's and wall's -1 (the body's defaults) with every bit set.
+  FieldFit fit;
+  fit.AllOnes(request->tvIndex, body->m_screenId).AllOnes(request->screenId, body->m_screenId);
+  if (!fit.AllOnes(request->tvWallDBId, body->m_tvWallDBId)) return kValueDoesNotFit;
   request->tvType = body->m_power;
   return BuildControl(std::move(request), out);
 }
@@ -108,11 +107,9 @@ int32_t CMSFamilyRequests::FillMatrixAddFrame(VPSDKMessage* msg, CMSOutgoing& ou
   request->clientid = static_cast<uint32_t>(m_context.session.m_userId);
   request->type = kMatrixAddFrame;
   BoundedCopy(request->matrixId, body->m_matrixId);
-  request->screenId = static_cast<uint32_t>(body->m_screenId);
-  request->subTvIndex = static_cast<uint32_t>(body->m_subTvIndex);
-  request->tvWallDBId = static_cast<uint32_t>(body->m_tvWallDBId);
-  request->tvIndex = static_cast<uint32_t>(body->m_tvIndex);
-  request->tvType = static_cast<uint32_t>(body->m_tvType);
+  FieldFit fit;  // the wall's id is the server's: back as it came
+  fit(request->screenId, body->m_screenId)(request->subTvIndex, body->m_subTvIndex).Bits(request->tvWallDBId, body->m_tvWallDBId);
+  if (!fit(request->tvIndex, body->m_tvIndex)(request->tvType, body->m_tvType)) return kValueDoesNotFit;
   request->splitNum = body->m_splitNum;
   return BuildControl(std::move(request), out);
 }
@@ -124,8 +121,8 @@ int32_t CMSFamilyRequests::FillDeleteTvWallTask(VPSDKMessage* msg, CMSOutgoing& 
   auto* body = msg->Body<DelTvWallTaskMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUDeleteUserfileRequest>();
-  request->tvwallId = static_cast<uint32_t>(body->m_tvwallId);
-  request->taskId = static_cast<uint32_t>(body->m_taskId);
+  // The wall's and task's ids are the server's: back as they came.
+  if (!FieldFit().Bits(request->tvwallId, body->m_tvwallId).Bits(request->taskId, body->m_taskId)) return kValueDoesNotFit;
   out.request = std::move(request);
   return 0;
 }
@@ -134,8 +131,8 @@ int32_t CMSFamilyRequests::FillModifyTvWallTask(VPSDKMessage* msg, CMSOutgoing& 
   auto* body = msg->Body<ModifySchemeBaseInfoMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUTVWallTaskUpdateRequest>();
-  request->taskId = static_cast<uint32_t>(body->m_taskId);
-  request->tvwallId = static_cast<uint32_t>(body->m_tvwallId);
+  // The task's and wall's ids are the server's: back as they came.
+  if (!FieldFit().Bits(request->taskId, body->m_taskId).Bits(request->tvwallId, body->m_tvwallId)) return kValueDoesNotFit;
   BoundedCopy(request->name, body->m_name);
   BoundedCopy(request->desc, body->m_desc);
   request->tasksortpri = body->m_tasksortpri;
@@ -151,7 +148,7 @@ int32_t CMSFamilyRequests::FillMatrixPlayPort(VPSDKMessage* msg, CMSOutgoing& ou
   auto request = dsl::MakeRef<cfl::CFLCUMatrixPlaybackControlRequest>();
   BoundedCopy(request->devid, body->m_devid);
   request->speed = static_cast<float>(body->m_speed);
-  request->port = static_cast<uint32_t>(body->m_port);
+  if (!FieldFit()(request->port, body->m_port)) return kValueDoesNotFit;
   out.request = std::move(request);
   out.unanswered = true;
   return 0;
@@ -226,10 +223,8 @@ int32_t CMSFamilyRequests::FillSaveDoor(VPSDKMessage* msg, CMSOutgoing& out) {
   BoundedCopy(request->orgName, r.orgName);
   BoundedCopy(request->cardID, r.cardID);
   BoundedCopy(request->swipeName, r.swipeName);
-  request->time = static_cast<uint64_t>(r.time);
+  if (!FieldFit()(request->time, r.time)(request->open, r.open)(request->operation, r.operation)) return kValueDoesNotFit;
   BoundedCopy(request->username, r.username);
-  request->open = static_cast<uint32_t>(r.open);
-  request->operation = static_cast<uint64_t>(r.operation);
   BoundedCopy(request->url, r.texts[0]);
   BoundedCopy(request->url2, r.texts[1]);
   BoundedCopy(request->url3, r.texts[2]);
@@ -247,10 +242,8 @@ int32_t CMSFamilyRequests::FillSaveRoadGate(VPSDKMessage* msg, CMSOutgoing& out)
   request->type = kRoadGatePass;
   BoundedCopy(request->doorID, r.doorID);
   BoundedCopy(request->doorName, r.doorName);
-  request->time = static_cast<uint64_t>(r.time);
+  if (!FieldFit()(request->time, r.time)(request->open, r.open)(request->operation, r.operation)) return kValueDoesNotFit;
   BoundedCopy(request->username, r.username);
-  request->open = static_cast<uint32_t>(r.open);
-  request->operation = static_cast<uint64_t>(r.operation);
   BoundedCopy(request->itcId, r.itcId);
   BoundedCopy(request->carNum, r.carNum);
   BoundedCopy(request->carColor, r.carColor);

@@ -21,6 +21,7 @@
 #include "platform/client/cms/CMSOutgoing.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
@@ -293,8 +294,7 @@ int32_t CMSFamilyRequests::FillRecordUpload(VPSDKMessage* msg, CMSOutgoing& out)
   request->code = kRecordUploadCode;
   request->fromtype = kExtraSenderKind;
   BoundedCopy(request->msg1, body->m_channelId.c_str());
-  request->param1 = static_cast<uint64_t>(body->m_startTime);
-  request->param2 = static_cast<uint64_t>(body->m_endTime);
+  if (!FieldFit()(request->param1, body->m_startTime)(request->param2, body->m_endTime)) return kValueDoesNotFit;
   out.request = std::move(request);
   return 0;
 }
@@ -324,9 +324,10 @@ int32_t CMSFamilyRequests::FillOsdOperation(VPSDKMessage* msg, CMSOutgoing& out)
   auto* body = msg->Body<OperateOSDTemplatMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUOSDOperationRequest>();
-  request->tgID = static_cast<uint32_t>(body->m_templateId);
-  request->type = static_cast<uint32_t>(body->m_operation);
-  request->msgtype = static_cast<uint32_t>(body->m_msgType);
+  // The body's -1s (its defaults) go with every bit set.
+  FieldFit fit;
+  fit.AllOnes(request->tgID, body->m_templateId).AllOnes(request->type, body->m_operation);
+  if (!fit.AllOnes(request->msgtype, body->m_msgType)) return kValueDoesNotFit;
   request->name = body->m_name.c_str();
   request->content = body->m_content.c_str();
   request->memo = body->m_memo.c_str();
@@ -338,9 +339,11 @@ int32_t CMSFamilyRequests::FillQuerySms(VPSDKMessage* msg, CMSOutgoing& out) {
   auto* body = msg->Body<GetHistoryOSDInfoMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUQuerySMSRequest>();
-  request->type = static_cast<uint32_t>(body->m_type);
-  request->begintime = static_cast<uint64_t>(body->m_beginTime);
-  request->endtime = static_cast<uint64_t>(body->m_endTime);
+  // The times are unsigned 64-bit fields: a negative one is refused, never
+  // sent as a time in the far future; the type's -1 (its default) with every bit set.
+  FieldFit fit;
+  fit.AllOnes(request->type, body->m_type)(request->begintime, body->m_beginTime)(request->endtime, body->m_endTime);
+  if (!fit) return kValueDoesNotFit;
   BoundedCopy(request->deviceCode, body->m_deviceCode.c_str());
   out.request = std::move(request);
   return 0;
@@ -350,13 +353,12 @@ int32_t CMSFamilyRequests::FillSaveSms(VPSDKMessage* msg, CMSOutgoing& out) {
   auto* body = msg->Body<SendSMSMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUSaveSMSRequest>();
-  request->userId = static_cast<uint32_t>(body->m_userId);
+  if (!FieldFit()(request->userId, body->m_userId)(request->time, body->m_time)) return kValueDoesNotFit;
   request->msgtype = kSmsSaved;
   request->content = body->m_content.c_str();
   request->deviceCode = body->m_deviceCode.c_str();
   request->devName = body->m_deviceName.c_str();
   request->phone = body->m_phone.c_str();
-  request->time = static_cast<uint64_t>(body->m_time);
   out.request = std::move(request);
   return 0;
 }
@@ -380,7 +382,9 @@ int32_t CMSFamilyRequests::FillUserCameras(VPSDKMessage* msg, CMSOutgoing& out) 
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCU_GetUserCameraIdRequest>();
   request->_flag = 0;
-  BoundedCopy(request->_userId, std::to_string(static_cast<uint32_t>(body->m_userId)).c_str());
+  uint32_t user = 0;  // written unsigned: a negative one is refused
+  if (!FieldFit()(user, body->m_userId)) return kValueDoesNotFit;
+  BoundedCopy(request->_userId, std::to_string(user).c_str());
   out.request = std::move(request);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "platform/client/cms/CMSOutgoing.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
@@ -340,7 +341,7 @@ int32_t CMSFamilyRequests::FillSchemeList(VPSDKMessage* msg, CMSOutgoing& out) {
   auto* body = msg->Body<GetSchemeListMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCuGetSchemeListRequest>();
-  request->Param = static_cast<uint32_t>(body->m_param);
+  if (!FieldFit()(request->Param, body->m_param)) return kValueDoesNotFit;
   out.request = std::move(request);
   return 0;
 }
@@ -349,7 +350,7 @@ int32_t CMSFamilyRequests::FillSchemeInfo(VPSDKMessage* msg, CMSOutgoing& out) {
   auto* body = msg->Body<GetSchemeFileMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUGetSchemeInfoRequest>();
-  request->id = static_cast<uint32_t>(body->m_schemeId);
+  if (!FieldFit().Bits(request->id, body->m_schemeId)) return kValueDoesNotFit;  // the server's id
   out.request = std::move(request);
   return 0;
 }
@@ -358,12 +359,12 @@ int32_t CMSFamilyRequests::FillSaveScheme(VPSDKMessage* msg, CMSOutgoing& out) {
   auto* body = msg->Body<SaveSchemeFileMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUSaveSchemeFileRequest>();
-  request->id = static_cast<uint32_t>(body->m_schemeId);
-  request->templateid = static_cast<uint32_t>(body->m_templateId);
+  // The scheme's and template's ids are the server's: back as they came.
+  FieldFit fit;
+  fit.Bits(request->id, body->m_schemeId).Bits(request->templateid, body->m_templateId);
+  if (!fit(request->status, body->m_status)(request->Param, body->m_param)) return kValueDoesNotFit;
   BoundedCopy(request->schemename, body->m_schemeName);
   BoundedCopy(request->desc, body->m_desc);
-  request->status = static_cast<uint32_t>(body->m_status);
-  request->Param = static_cast<uint32_t>(body->m_param);
   const OwnedBuffer& data = body->m_schemeData;
   request->setData(data.data.get(), data.data ? data.length : 0);
   // A name or description that would start a new pair is refused, not sent
@@ -378,8 +379,7 @@ int32_t CMSFamilyRequests::FillDeleteScheme(VPSDKMessage* msg, CMSOutgoing& out)
   auto* body = msg->Body<DelSchemeFileMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUDeleteSchemeInfoRequest>();
-  request->id = static_cast<uint32_t>(body->m_schemeId);
-  request->Param = static_cast<uint32_t>(body->m_param);
+  if (!FieldFit().Bits(request->id, body->m_schemeId)(request->Param, body->m_param)) return kValueDoesNotFit;
   out.request = std::move(request);
   return 0;
 }
@@ -388,7 +388,7 @@ int32_t CMSFamilyRequests::FillTimeTemplate(VPSDKMessage* msg, CMSOutgoing& out)
   auto* body = msg->Body<TimeTemplateMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUDatetimeTemplateQueryRequest>();
-  request->id = static_cast<uint32_t>(body->m_templateId);
+  if (!FieldFit().Bits(request->id, body->m_templateId)) return kValueDoesNotFit;  // the server's id
   out.request = std::move(request);
   return 0;
 }

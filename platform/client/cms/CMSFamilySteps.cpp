@@ -19,6 +19,7 @@
 #include "platform/client/cms/CMSOutgoing.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
@@ -330,14 +331,14 @@ int32_t CMSFamilyRequests::FillSaveArea(VPSDKMessage* msg, CMSOutgoing& out) {
   auto* body = msg->Body<AddAreaMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUSaveAreaInfoRequest>();
-  request->type = static_cast<uint32_t>(body->m_areaType);
+  FieldFit fit;
+  fit(request->type, body->m_areaType)(request->speed, body->m_areaValues[0])(request->carLimit, body->m_areaValues[1]);
+  if (!fit) return kValueDoesNotFit;
   if (msg->GetInnerMsg()->m_cmd == VPSDK_CMD_MOD_AREA) {
     BoundedCopy(request->id, Cut(body->m_areaId.c_str(), kAreaIdMax).c_str());
   }
   BoundedCopy(request->attribute, Cut(body->m_areaAttribute, kAreaAttributeMax).c_str());
   BoundedCopy(request->name, body->m_areaName);
-  request->speed = static_cast<uint32_t>(body->m_areaValues[0]);
-  request->carLimit = static_cast<uint32_t>(body->m_areaValues[1]);
   request->setData(body->m_points.data.get(), body->m_points.data ? body->m_points.length : 0);
   // A text that would start a new pair is refused, not sent as another area.
   if (request->buildBody() != 0) return VPSDK_RET_ENCODE_FAILED;
@@ -452,7 +453,7 @@ int32_t CMSFamilyRequests::FillStartRecord(VPSDKMessage* msg, CMSOutgoing& out) 
   auto request = dsl::MakeRef<cfl::CFLCUStartRecordRequest>();
   request->channelno = static_cast<uint32_t>(channel.channelIndex);
   BoundedCopy(request->devid, channel.deviceId.c_str());
-  request->streamtype = static_cast<uint32_t>(body->m_streamType);
+  if (!FieldFit()(request->streamtype, body->m_streamType)) return kValueDoesNotFit;
   out.request = std::move(request);
   return 0;
 }
@@ -465,7 +466,7 @@ int32_t CMSFamilyRequests::FillStopRecord(VPSDKMessage* msg, CMSOutgoing& out) {
   auto request = dsl::MakeRef<cfl::CFLCUStopRecordRequest>();
   request->channelno = static_cast<uint32_t>(channel.channelIndex);
   BoundedCopy(request->devid, channel.deviceId.c_str());
-  request->streamType = static_cast<uint32_t>(body->m_streamType);
+  if (!FieldFit()(request->streamType, body->m_streamType)) return kValueDoesNotFit;
   out.request = std::move(request);
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/protocol/traffic/InformationMessages.h"
 
@@ -60,8 +61,8 @@ int32_t CMSInformationQuery::HandleGetGroupByType(VPSDKMessage* msg) {
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUQueryInformationRequest>();
   request->id = static_cast<uint32_t>(m_context.session.m_userId);
-  request->type = static_cast<uint32_t>(body->m_type);
-  request->subType = static_cast<uint32_t>(body->m_subType);
+  // The sub type is a depth: -1 (all levels) goes with every bit set.
+  if (!FieldFit()(request->type, body->m_type).AllOnes(request->subType, body->m_subType)) return kValueDoesNotFit;
   BoundedCopy(request->orgCode, body->m_coding);
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }

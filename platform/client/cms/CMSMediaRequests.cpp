@@ -12,8 +12,10 @@
 #include "platform/client/cms/CMSHelpers.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/VPSDKModule.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
 #include "platform/client/core/bodies/VideoBodies.h"
@@ -78,9 +80,8 @@ int32_t CMSMediaRequests::SendRequestVideo(VPSDKMessage* msg, const std::string&
                                            int32_t streamType) {
   if (cameraId.empty()) return kCameraUnknown;
   auto request = dsl::MakeRef<cfl::CFLCUVideoRequest>();
+  if (!FieldFit()(request->type, mediaType)(request->streamtype, streamType)) return kValueDoesNotFit;
   BoundedCopy(request->cameraid, cameraId.c_str());
-  request->type = static_cast<uint32_t>(mediaType);
-  request->streamtype = static_cast<uint32_t>(streamType);
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
@@ -105,7 +106,7 @@ int32_t CMSMediaRequests::HandleRequestStreamUrl(VPSDKMessage* msg) {
 void CMSMediaRequests::OnRequestVideoReply(cfl::CFLMessage* reply, VPSDKMessage* waiting) {
   auto* answer = dynamic_cast<cfl::CFLCUVideoResponse*>(reply);
   if (answer == nullptr) {
-    waiting->Reply(VPSDK_RET_BAD_REPLY);
+    AnswerUnreadReply(waiting);
     return;
   }
   const std::string url = Cut(answer->url, kStreamUrlMax);
@@ -135,7 +136,8 @@ void CMSMediaRequests::OnRequestVideoReply(cfl::CFLMessage* reply, VPSDKMessage*
 int32_t CMSMediaRequests::SendStopVideo(VPSDKMessage* msg, int32_t sessionForCMS) {
   m_openStreams.erase(sessionForCMS);
   auto request = dsl::MakeRef<cfl::CFLCUStopVideoRequest>();
-  request->session = static_cast<uint32_t>(sessionForCMS);
+  // The session is the platform's own number: it goes back as it came.
+  if (!FieldFit().Bits(request->session, sessionForCMS)) return kValueDoesNotFit;
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
@@ -180,10 +182,9 @@ int32_t CMSMediaRequests::HandleRequestTalk(VPSDKMessage* msg) {
   std::string device;
   if (!TalkTarget(body->m_cameraId, body->m_talkType, &device, &request->channelno)) return kCameraUnknown;
   BoundedCopy(request->cameraid, device.c_str());
-  request->type = static_cast<uint32_t>(body->m_talkType);
-  request->autiotype = static_cast<uint32_t>(body->m_audioType);
-  request->audiobit = static_cast<uint32_t>(body->m_audioBits);
-  request->auSampleRate = static_cast<uint32_t>(body->m_sampleRate);
+  FieldFit fit;
+  fit(request->type, body->m_talkType)(request->autiotype, body->m_audioType)(request->audiobit, body->m_audioBits);
+  if (!fit(request->auSampleRate, body->m_sampleRate)) return kValueDoesNotFit;
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
@@ -191,7 +192,7 @@ void CMSMediaRequests::OnRequestTalkReply(cfl::CFLMessage* reply, VPSDKMessage* 
   auto* answer = dynamic_cast<cfl::CFLCUStartTalkResponse*>(reply);
   auto* body = waiting->Body<StartTalkExMsg>();
   if (answer == nullptr || body == nullptr) {
-    waiting->Reply(VPSDK_RET_BAD_REPLY);
+    AnswerUnreadReply(waiting);
     return;
   }
   body->m_rtspUrl = Cut(answer->url, kStreamUrlMax);
@@ -210,8 +211,10 @@ int32_t CMSMediaRequests::HandleCloseTalk(VPSDKMessage* msg) {
   std::string device;
   if (!TalkTarget(body->m_cameraId, body->m_talkType, &device, &request->channelno)) return kCameraUnknown;
   BoundedCopy(request->cameraid, device.c_str());
-  request->session = static_cast<uint32_t>(body->m_sessionForCMS);
-  request->type = static_cast<uint32_t>(body->m_talkType);
+  // The session is the platform's own number: it goes back as it came.
+  if (!FieldFit().Bits(request->session, body->m_sessionForCMS)(request->type, body->m_talkType)) {
+    return kValueDoesNotFit;
+  }
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
@@ -283,8 +286,7 @@ int32_t CMSMediaRequests::HandleQueryTalkRecord(VPSDKMessage* msg) {
   auto* body = msg->Body<QueryTalkFileInfoMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUQueryTalkRecordRequest>();
-  request->startTime = static_cast<uint64_t>(body->m_startTime);
-  request->endTime = static_cast<uint64_t>(body->m_endTime);
+  if (!FieldFit()(request->startTime, body->m_startTime)(request->endTime, body->m_endTime)) return kValueDoesNotFit;
   request->chnlId = FormValue(body->m_channelId.c_str());
   request->alarmId = FormValue(body->m_alarmId.c_str());
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
@@ -377,7 +379,7 @@ int32_t CMSMediaRequests::HandlePtzLockCamera(VPSDKMessage* msg) {
   auto request = dsl::MakeRef<cfl::CFLCUPtzArrangeRequest>();
   BoundedCopy(request->id, record.deviceId.c_str());
   request->channelno = static_cast<uint32_t>(record.channelIndex);
-  request->command = static_cast<uint32_t>(body->m_command);
+  if (!FieldFit()(request->command, body->m_command)) return kValueDoesNotFit;
   request->extend = 1;
   BoundedCopy(request->sn, record.channelSN.c_str());
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);

@@ -14,6 +14,7 @@
 #include "platform/client/cms/CMSHelpers.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/protocol/framework/CFL_Registry.h"
@@ -146,8 +147,12 @@ int32_t CMSPlatformRequests::HandleSleep(VPSDKMessage* msg, int32_t subType) {
   } else {
     return VPSDK_RET_NULL_MESSAGE;
   }
-  const std::string form = "_iParam1=" + std::to_string(static_cast<uint32_t>(first)) +
-                           "&_iParam2=" + std::to_string(static_cast<uint32_t>(second)) + "&_strMsg1=" +
+  // The two numbers are written unsigned: a negative one is refused.
+  uint32_t firstParam = 0;
+  uint32_t secondParam = 0;
+  if (!FieldFit()(firstParam, first)(secondParam, second)) return kValueDoesNotFit;
+  const std::string form = "_iParam1=" + std::to_string(firstParam) + "&_iParam2=" + std::to_string(secondParam) +
+                           "&_strMsg1=" +
                            FormValue(name).substr(0, kSleepNameMax) + "&_strMsg2=" +
                            FormValue(text).substr(0, kSleepTextMax) + "&_subType=" + std::to_string(subType);
   return m_context.session.SendRawAndWait("CU_GeneralMessage", form, msg, m_context.NextSequence(), true);
@@ -220,8 +225,8 @@ int32_t CMSPlatformRequests::HandleGetTvWallInfo(VPSDKMessage* msg) {
   auto* body = msg->Body<GetTvWallInfoMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUGetFileRequest>();
-  request->id = static_cast<uint32_t>(body->m_values[0]);
-  request->type = static_cast<uint32_t>(body->m_values[1]);
+  // The wall's id is the server's: back as it came.
+  if (!FieldFit().Bits(request->id, body->m_values[0])(request->type, body->m_values[1])) return kValueDoesNotFit;
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
@@ -229,7 +234,7 @@ int32_t CMSPlatformRequests::HandleGetTvWallSchemeList(VPSDKMessage* msg) {
   auto* body = msg->Body<GetTvWallSchemeListMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUQueryTVWallTaskListRequest>();
-  request->tvwallId = static_cast<uint32_t>(body->m_tvwallId);
+  if (!FieldFit().Bits(request->tvwallId, body->m_tvwallId)) return kValueDoesNotFit;  // the server's id
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
@@ -237,10 +242,12 @@ int32_t CMSPlatformRequests::HandleGetTvWallSchemeInfo(VPSDKMessage* msg) {
   auto* body = msg->Body<GetTvWallSchemeInfoMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUGetTVWallTaskInfoRequest>();
-  request->taskId = static_cast<uint32_t>(body->m_taskId);
-  request->tvwallId = static_cast<uint32_t>(body->m_tvwallId);
+  // The task's and wall's ids are the server's: back as they came.
+  FieldFit fit;
+  if (!fit.Bits(request->taskId, body->m_taskId).Bits(request->tvwallId, body->m_tvwallId)(request->type, body->m_type)) {
+    return kValueDoesNotFit;
+  }
   BoundedCopy(request->deviceCode, body->m_deviceCode);
-  request->type = static_cast<uint32_t>(body->m_type);
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 

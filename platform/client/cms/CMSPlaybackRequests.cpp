@@ -7,8 +7,10 @@
 #include "platform/client/cms/CMSMediaRequests.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKDefs.h"
+#include "platform/client/core/VPSDKModule.h"
 #include "platform/client/core/bodies/RecordingBodies.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/live/PlaybackMessages.h"
@@ -54,16 +56,14 @@ int32_t CMSPlaybackRequests::HandleQueryRecord(VPSDKMessage* msg) {
   const std::string camera = CameraIdOf(body->m_cameraId, body->m_right == 1);
   if (camera.empty()) return kCameraUnknown;
   auto request = dsl::MakeRef<cfl::CFLCUQueryRecordRequest>();
+  FieldFit fit;
+  fit(request->begintime, body->m_beginTime)(request->endtime, body->m_endTime)(request->source, body->m_recordSource);
+  fit(request->type, body->m_recordType)(request->_subStream, body->m_streamType)(request->flag, body->m_flag);
+  if (!fit) return kValueDoesNotFit;
   BoundedCopy(request->cameraid, camera.c_str());
-  request->begintime = static_cast<uint32_t>(body->m_beginTime);
-  request->endtime = static_cast<uint32_t>(body->m_endTime);
-  request->source = static_cast<uint8_t>(body->m_recordSource);
-  request->type = static_cast<uint32_t>(body->m_recordType);
-  request->_subStream = static_cast<uint32_t>(body->m_streamType);
   BoundedCopy(request->_alarmId, body->m_alarmId);
   request->recordTypeList = body->m_recordTypeList;
   request->recordTypeText = RecordTypeText(body->m_recordTypeList);
-  request->flag = static_cast<uint32_t>(body->m_flag);
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
@@ -75,12 +75,14 @@ int32_t CMSPlaybackRequests::HandleStartPlayBack(VPSDKMessage* msg) {
   const std::string camera = CameraIdOf(body->m_cameraId, !ex && body->m_right == 1);
   if (camera.empty()) return kCameraUnknown;
   auto request = dsl::MakeRef<cfl::CFLCUStartPlayBackRequest>();
+  FieldFit fit;
+  // The record's storage id and handle are the platform's numbers from its
+  // record list: they go back as they came.
+  fit(request->source, body->m_recordSource).Bits(request->ssId, body->m_ssId).Bits(request->handle, body->m_handle);
+  if (!fit) return kValueDoesNotFit;
   BoundedCopy(request->cameraid, camera.c_str());
   BoundedCopy(request->filename, Cut(body->m_fileName, kFileNameMax).c_str());
-  request->source = static_cast<uint8_t>(body->m_recordSource);
-  request->ssId = static_cast<uint32_t>(body->m_ssId);
   BoundedCopy(request->diskid, Cut(body->m_diskId, kDiskIdMax).c_str());
-  request->handle = static_cast<uint32_t>(body->m_handle);
   request->playbackMode = 0;
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
@@ -88,22 +90,20 @@ int32_t CMSPlaybackRequests::HandleStartPlayBack(VPSDKMessage* msg) {
 int32_t CMSPlaybackRequests::HandleStartTimePlay(VPSDKMessage* msg) {
   auto request = dsl::MakeRef<cfl::CFLCUTimePlayRequest>();
   std::string camera;
+  FieldFit fit;
   if (auto* url = msg->Body<GetPbByTimeUrlMsg>()) {
     camera = CameraIdOf(url->m_cameraId, url->m_right == 1);
-    request->source = static_cast<uint8_t>(url->m_recordSource);
-    request->begintime = static_cast<uint32_t>(url->m_beginTime);
-    request->endtime = static_cast<uint32_t>(url->m_endTime);
+    fit(request->source, url->m_recordSource)(request->begintime, url->m_beginTime)(request->endtime, url->m_endTime);
   } else if (auto* body = msg->Body<StartPbByTimeMsg>()) {
     const bool ex = body->m_cmd == VPSDK_CMD_START_PB_BY_TIME_EX;
     camera = CameraIdOf(body->m_cameraId, !ex && body->m_right == 1);
-    request->source = static_cast<uint8_t>(body->m_recordSource);
-    request->begintime = static_cast<uint32_t>(body->m_beginTime);
-    request->endtime = static_cast<uint32_t>(body->m_endTime);
-    request->streamtype = static_cast<uint32_t>(body->m_streamType);
+    fit(request->source, body->m_recordSource)(request->begintime, body->m_beginTime)(request->endtime, body->m_endTime);
+    fit(request->streamtype, body->m_streamType);
   } else {
     return VPSDK_RET_NULL_MESSAGE;
   }
   if (camera.empty()) return kCameraUnknown;
+  if (!fit) return kValueDoesNotFit;
   BoundedCopy(request->cameraid, camera.c_str());
   request->recordType = 0;
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
@@ -119,7 +119,8 @@ int32_t CMSPlaybackRequests::HandleStopPlayBack(VPSDKMessage* msg) {
     return VPSDK_RET_NULL_MESSAGE;
   }
   auto request = dsl::MakeRef<cfl::CFLCUStopPlayBackRequest>();
-  request->session = static_cast<uint32_t>(session);
+  // The session is the platform's own number: it goes back as it came.
+  if (!FieldFit().Bits(request->session, session)) return kValueDoesNotFit;
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
@@ -151,7 +152,7 @@ void CMSPlaybackRequests::OnStartPlayBackReply(cfl::CFLMessage* reply, VPSDKMess
     session = static_cast<int32_t>(time->session);
     token = static_cast<int32_t>(time->token);
   } else {
-    waiting->Reply(VPSDK_RET_BAD_REPLY);
+    AnswerUnreadReply(waiting);
     return;
   }
   if (auto* b = waiting->Body<StartPbByFileExMsg>()) {

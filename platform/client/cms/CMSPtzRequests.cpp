@@ -6,8 +6,10 @@
 
 #include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/cms/CMSSession.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/VPSDKModule.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/protocol/recording/PointMessages.h"
 #include "platform/protocol/recording/PtzExtraMessages.h"
@@ -79,7 +81,11 @@ int32_t CMSPtzRequests::HandleCruiseQuery(VPSDKMessage* msg) {
   if (!LookUp(m_context, body->m_channelId, &record)) return kCameraUnknown;
   auto request = dsl::MakeRef<cfl::CFLCULoadCruiseRequest>();
   // The caller's number goes out as the client id; -1 leaves the login's.
-  request->clientid = static_cast<uint32_t>(body->m_cruiseId == -1 ? m_context.session.m_userId : body->m_cruiseId);
+  if (body->m_cruiseId == -1) {
+    request->clientid = static_cast<uint32_t>(m_context.session.m_userId);
+  } else if (!FieldFit()(request->clientid, body->m_cruiseId)) {
+    return kValueDoesNotFit;
+  }
   FillCruise(*request, record);
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
@@ -107,7 +113,7 @@ void CMSPtzRequests::OnPointReply(cfl::CFLMessage* reply, VPSDKMessage* waiting)
   } else if (auto* extended = dynamic_cast<cfl::CFLCUQueryPointExResponse*>(reply)) {
     if (auto* body = waiting->Body<PtzPointQueryEXMsg>()) CopyPoints(*extended, *body);
   } else {
-    waiting->Reply(VPSDK_RET_BAD_REPLY);
+    AnswerUnreadReply(waiting);
     return;
   }
   waiting->Reply(0);
@@ -117,7 +123,7 @@ void CMSPtzRequests::OnCruiseReply(cfl::CFLMessage* reply, VPSDKMessage* waiting
   auto* cruise = dynamic_cast<cfl::CFLCULoadCruiseResponse*>(reply);
   auto* body = waiting->Body<PtzCruiseQueryMsg>();
   if (cruise == nullptr || body == nullptr) {
-    waiting->Reply(VPSDK_RET_BAD_REPLY);
+    AnswerUnreadReply(waiting);
     return;
   }
   BoundedCopy(body->m_cruiseText, cruise->xml);

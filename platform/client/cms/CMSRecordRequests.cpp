@@ -13,6 +13,7 @@
 #include "platform/client/cms/CMSMediaRequests.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/VPSDKTime.h"
@@ -92,11 +93,11 @@ int32_t CMSRecordRequests::HandleQueryTagInfo(VPSDKMessage* msg) {
   auto* body = msg->Body<QueryTagInfoMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUQueryRecordTagRequest>();
+  FieldFit fit;
+  fit(request->begintime, body->m_beginTime)(request->endtime, body->m_endTime);
+  fit(request->source, TagQuerySource(body->m_recordSource))(request->owner, body->m_ownerId);
+  if (!fit) return kValueDoesNotFit;
   BoundedCopy(request->cameraid, body->m_cameraId);
-  request->begintime = static_cast<uint64_t>(body->m_beginTime);
-  request->endtime = static_cast<uint64_t>(body->m_endTime);
-  request->source = static_cast<uint32_t>(TagQuerySource(body->m_recordSource));
-  request->owner = static_cast<uint32_t>(body->m_ownerId);
   BoundedCopy(request->subject, body->m_subject);
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
@@ -106,15 +107,16 @@ int32_t CMSRecordRequests::HandleOperatorTagInfo(VPSDKMessage* msg) {
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   const RecordTagInfo& tag = body->m_tag;
   auto request = dsl::MakeRef<cfl::CFLCUOperateRecordTagRequest>();
-  request->operationType = static_cast<uint32_t>(body->m_operationType);
-  request->id = static_cast<uint32_t>(tag.tagId);
+  // The tag's id is the server's (from a query or an addition): back as it came.
+  FieldFit fit;
+  fit(request->operationType, body->m_operationType).Bits(request->id, tag.tagId);
+  fit(request->source, TagOperationSource(tag.source))(request->owner, tag.ownerId);
+  if (!fit) return kValueDoesNotFit;
   BoundedCopy(request->cameraid, tag.cameraId);
-  request->source = static_cast<uint32_t>(TagOperationSource(tag.source));
   request->time = tag.tagTime;
   request->endtime = 0;
   BoundedCopy(request->subject, tag.subject);
   BoundedCopy(request->content, tag.content);
-  request->owner = static_cast<uint32_t>(tag.ownerId);
   request->ownerTime = tag.ownerTime;
   BoundedCopy(request->url, tag.picUrl);
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
@@ -133,9 +135,9 @@ int32_t CMSRecordRequests::HandleDeleteRecord(VPSDKMessage* msg) {
   auto* body = msg->Body<DeleteRecordMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCuDelRecordRequest>();
-  request->ssId = body->m_ssId;
+  // The record's storage id and handle are the platform's: back as they came.
+  if (!FieldFit().Bits(request->ssId, body->m_ssId).Bits(request->handle, body->m_handle)) return kValueDoesNotFit;
   BoundedCopy(request->diskid, body->m_diskId);
-  request->handle = body->m_handle;
   BoundedCopy(request->name, body->m_fileName);
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), false);
 }
@@ -147,7 +149,7 @@ int32_t CMSRecordRequests::HandleSyncTime(VPSDKMessage* msg) {
   DGP::DeviceInfo device;
   if (tree == nullptr || tree->GetDeviceInfo(body->m_deviceId, &device) != 0) return kUnknownChannel;
   auto request = dsl::MakeRef<cfl::CFLCUSyncTimeRequest>();
-  request->flag1 = static_cast<uint32_t>(body->m_flag);
+  if (!FieldFit()(request->flag1, body->m_flag)) return kValueDoesNotFit;
   request->userId = static_cast<uint32_t>(m_context.session.m_userId);
   BoundedCopy(request->devid, Cut(body->m_deviceId, kSyncFieldMax).c_str());
   BoundedCopy(request->devip, Cut(device.ip.c_str(), kSyncFieldMax).c_str());

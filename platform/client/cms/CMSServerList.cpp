@@ -12,6 +12,7 @@
 #include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
@@ -169,7 +170,7 @@ int32_t CMSServerLists::HandleGetServerList(VPSDKMessage* msg) {
   auto* body = msg->Body<GetServerListMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUGetServerListRequest>();
-  request->type = static_cast<uint32_t>(body->m_serverType);
+  if (!FieldFit()(request->type, body->m_serverType)) return kValueDoesNotFit;
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 
@@ -243,7 +244,7 @@ int32_t CMSServerLists::HandleQueryDevServer(VPSDKMessage* msg) {
   BoundedCopy(request->devid, FormValue(body->m_deviceId).substr(0, kDeviceIdMax).c_str());
   // The kind of server asked for (DMS, PES or ADS, as the server manager
   // chose): the platform answers the server of that kind serving the device.
-  request->reserved = static_cast<uint32_t>(body->m_serverType);
+  if (!FieldFit()(request->reserved, body->m_serverType)) return kValueDoesNotFit;
   return m_context.session.SendAndWait(std::move(request), msg, m_context.NextSequence(), true);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/client/cms/CMSLoginDriver.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSTree.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
@@ -60,7 +61,7 @@ int32_t CMSUserRequests::HandleChangePassword(VPSDKMessage* msg) {
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   const bool digest = body->m_cmd == VPSDK_CMD_CHANGE_USER_PSW && m_login.DigestLogin();
   auto request = dsl::MakeRef<cfl::CFLCUChangePasswordRequest>();
-  request->unitId = static_cast<uint32_t>(body->m_unitId);
+  if (!FieldFit()(request->unitId, body->m_unitId)) return kValueDoesNotFit;
   char oldText[kDigestBufferSize] = {};
   char newText[kDigestBufferSize] = {};
   if (digest) {

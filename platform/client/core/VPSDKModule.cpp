@@ -186,12 +186,16 @@ int32_t VPSDKModule::OnGeneralJsonPdu(cfl::CFLMessage* pdu, const char* bytes) {
   if (pdu == nullptr) return -1;
   // A JSON that does not read (or unpack) arrives as a null value.
   Json::Value value;
-  ReadGeneralJson(pdu, bytes, &value);
+  const bool read = ReadGeneralJson(pdu, bytes, &value) == 0 && !value.isNull();
   if (pdu->getMessageType() == cfl::CFL_MESSAGE_RESPONSE) {
     VPSDKMessagePtr waiting;
     if (TakeWaitingMsg(static_cast<int32_t>(pdu->sequence), &waiting) != 0) return -1;
-    if (auto* body = waiting->Body<GeneralJsonTransportMsg>()) body->m_jsonResp = value;
-    waiting->Reply(0);
+    // A reply without a document (none, or one that does not read) is no
+    // answer the caller can use.
+    if (read) {
+      if (auto* body = waiting->Body<GeneralJsonTransportMsg>()) body->m_jsonResp = value;
+    }
+    AnswerReadReply(waiting.get(), read);
     return 0;
   }
   VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_GENERAL_JSON_TRANSPORT);
@@ -201,6 +205,18 @@ int32_t VPSDKModule::OnGeneralJsonPdu(cfl::CFLMessage* pdu, const char* bytes) {
   body->m_transferType = 2;
   if (m_entity) notice->Post(m_entity->GetMsgCallbackModule(), nullptr, 0);
   return 0;
+}
+
+void AnswerUnreadReply(VPSDKMessage* waiting) {
+  if (waiting != nullptr) waiting->Reply(VPSDK_RET_BAD_REPLY);
+}
+
+void AnswerReadReply(VPSDKMessage* waiting, bool read) {
+  if (!read) {
+    AnswerUnreadReply(waiting);
+  } else if (waiting != nullptr) {
+    waiting->Reply(0);
+  }
 }
 
 }  // namespace VPSdk

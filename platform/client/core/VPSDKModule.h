@@ -180,4 +180,16 @@ class VPSDKModule : public dsl::DMessageQueue, public dsl::DTimerHandler, public
 
 using VPSDKModulePtr = dsl::DRef<VPSDKModule>;
 
+// The one rule for the accepted reply a request waits for, whatever its
+// family and whether its body is read at once (by its class's decoder) or
+// later (a JSON document, a device-management JSON command, a form or
+// record list read by the module): a body that does not read, or lacks what
+// its reader needs, answers the request at once with VPSDK_RET_BAD_REPLY,
+// never success and never silence until the waiting time-out. Every
+// session's reply roads answer through these.
+void AnswerUnreadReply(VPSDKMessage* waiting);
+// Answers the request from its reply's reading: 0 when the body read, as
+// AnswerUnreadReply when it did not.
+void AnswerReadReply(VPSDKMessage* waiting, bool read);
+
 }  // namespace VPSdk

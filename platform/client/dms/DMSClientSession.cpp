@@ -9,7 +9,7 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
-#include "platform/client/dms/FieldFit.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/tree/DGroupParser.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/live/PtzMessages.h"
@@ -148,19 +148,18 @@ int32_t DMSClientSession::PtzCameraOperation(VPSDKMessage* msg) {
 int32_t DMSClientSession::PtzSit(VPSDKMessage* msg) {
   return SendForChannel<PtzSitMsg, cfl::CFLCUSitRequest>(
       msg, true, [](PtzSitMsg& b, cfl::CFLCUSitRequest& r, const ResolvedChannel& ch) {
-        r.pointX = static_cast<uint32_t>(b.m_pointX);
-        r.pointY = static_cast<uint32_t>(b.m_pointY);
-        r.pointZ = static_cast<uint32_t>(b.m_pointZ);
-        r.extend = static_cast<uint32_t>(b.m_extend);
         BoundedCopy(r.sn, ch.sn.c_str());
+        FieldFit fit;
+        fit(r.pointX, b.m_pointX)(r.pointY, b.m_pointY)(r.pointZ, b.m_pointZ)(r.extend, b.m_extend);
+        return static_cast<bool>(fit);
       });
 }
 
 int32_t DMSClientSession::PtzLockCamera(VPSDKMessage* msg) {
   return SendForChannel<PtzLockCameraMsg, cfl::CFLCUPtzArrangeRequest>(
       msg, false, [](PtzLockCameraMsg& b, cfl::CFLCUPtzArrangeRequest& r, const ResolvedChannel& ch) {
-        r.command = static_cast<uint32_t>(b.m_command);
         BoundedCopy(r.sn, ch.sn.c_str());
+        return static_cast<bool>(FieldFit()(r.command, b.m_command));
       });
 }
 

@@ -12,12 +12,13 @@
 
 #include "platform/client/cms/CMSHelpers.h"
 #include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKModule.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/dms/DMSClientSession.h"
-#include "platform/client/dms/FieldFit.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/protocol/alarm/AlarmHostMessages.h"
 #include "platform/protocol/alarm/AlarmReportMessages.h"
 #include "platform/protocol/alarm/IvsMessages.h"
@@ -58,7 +59,6 @@ constexpr int32_t kOpDoFindFace = 2130;
 constexpr int32_t kOpStopFindFace = 2131;
 constexpr int32_t kOpDetectFace = 2132;
 constexpr int32_t kOpFocusValue = 2162;
-constexpr int32_t kReplyUnreadable = 51;
 constexpr const char* kOsdFileName = "OSDSET";  // the file name an OSD setting is stored under
 constexpr int32_t kFaceLibBatch = 3;             // the library operation the server knows as 1
 constexpr size_t kBurnerDeviceMax = 31;
@@ -92,13 +92,6 @@ ReplyBody BodyOf(cfl::CFLMessage* reply, const char* body, int32_t length) {
   return {reinterpret_cast<const char*>(reply->pdu().getBody()), reply->pdu().getBodyLength()};
 }
 
-// The bytes of a caller's buffer a request may carry: the stated length,
-// never past the bytes the buffer holds.
-int32_t HeldBytes(const OwnedBuffer& buffer, int64_t stated) {
-  const int64_t held = buffer.data ? buffer.length : 0;
-  return static_cast<int32_t>(std::clamp<int64_t>(stated, 0, held));
-}
-
 // A request whose payload sits in its body: built, then sent with that body.
 // A payload whose pairs would not read back is refused, not sent.
 template <class Request>
@@ -113,7 +106,7 @@ dsl::DRef<cfl::CFLCUSaveDataRequest> OsdRequest(DMSClientSession& s, const Owned
   auto r = dsl::MakeRef<cfl::CFLCUSaveDataRequest>();
   r->clientid = static_cast<uint32_t>(s.ClientId());
   BoundedCopy(r->filename, kOsdFileName);
-  r->setData(data.data.get(), HeldBytes(data, data.length));
+  r->setData(data.data.get(), data.Held(data.length));
   return r;
 }
 
@@ -176,7 +169,8 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
          const std::string route(b.m_cruiseText.data ? b.m_cruiseText.data.get() : "", b.m_cruiseText.data ? b.m_cruiseTextLength : 0);
          BoundedCopy(r->xml, route.c_str());
          BoundedCopy(r->cameraid, b.m_channelId);
-         r->CruiseId = static_cast<uint32_t>(b.m_cruiseId);
+         // The route id's -1 (the body's default) goes with every bit set.
+         if (!FieldFit().AllOnes(r->CruiseId, b.m_cruiseId)) return kValueDoesNotFit;
          r->isCruiseEmpty = route.empty();
          // A route longer than the request holds is refused rather than cut.
          if (route.size() >= sizeof r->xml) return VPSDK_RET_NO_REQUEST;
@@ -186,24 +180,24 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
          const ResolvedChannel ch = ChannelOf(s, b.m_channelId);
          auto r = dsl::MakeRef<cfl::CFLCUControlOutRequest>();
          BoundedCopy(r->id, b.m_deviceId[0] ? b.m_deviceId : ch.deviceId.c_str());
-         r->channelno = static_cast<uint32_t>(b.m_channelNo);
          r->clientid = static_cast<uint32_t>(s.ClientId());
          // An output of type 2 is driven by the alternative command.
-         r->command = static_cast<uint32_t>(b.m_type == 2 ? b.m_altCommand : b.m_command);
-         r->type = static_cast<uint32_t>(b.m_type);
+         FieldFit fit;
+         fit(r->channelno, b.m_channelNo)(r->command, b.m_type == 2 ? b.m_altCommand : b.m_command)(r->type, b.m_type);
+         if (!fit) return kValueDoesNotFit;
          return s.SendAndWait(std::move(r), m);
        })},
       {VPSDK_CMD_REQUEST_ALARM, Row<RequestAlarmMsg>([](DMSClientSession& s, RequestAlarmMsg& b, VPSDKMessage* m) -> int32_t {
          auto r = dsl::MakeRef<cfl::CFLCUAlarmRequest>();
-         r->channelno = static_cast<uint32_t>(b.m_channelNo);
+         // The record's "no channel" and "no type" (-1, its defaults) go with
+         // every bit set; a negative time or level is refused, never wrapped.
+         FieldFit fit;
+         fit.AllOnes(r->channelno, b.m_channelNo).AllOnes(r->type, b.m_alarmType)(r->status, b.m_alarmStatus);
+         fit(r->alarmLevel, b.m_alarmLevel)(r->alarmTime, b.m_alarmTime)(r->devtype, b.m_devType);
+         fit(r->gpsType, b.m_gpsType);
+         if (!fit) return kValueDoesNotFit;
          BoundedCopy(r->id, b.m_requestChannelId);
-         r->type = static_cast<uint32_t>(b.m_alarmType);
-         r->status = b.m_alarmStatus;
-         r->alarmLevel = static_cast<uint32_t>(b.m_alarmLevel);
-         r->alarmTime = static_cast<uint32_t>(b.m_alarmTime);
-         r->devtype = static_cast<uint32_t>(b.m_devType);
          BoundedCopy(r->message, b.m_message);
-         r->gpsType = static_cast<uint32_t>(b.m_gpsType);
          BoundedCopy(r->picPath, b.m_picPath);
          return s.SendAndWait(std::move(r), m);
        })},
@@ -213,11 +207,10 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
          auto r = dsl::MakeRef<cfl::CFLCUConIntelliTraclerRequest>();
          BoundedCopy(r->id, ch.deviceId.c_str());
          r->channelno = ch.channelNo;
-         r->object = static_cast<uint32_t>(b.m_value);
-         r->left = static_cast<uint32_t>(b.m_points[0]);
-         r->top = static_cast<uint32_t>(b.m_points[1]);
-         r->right = static_cast<uint32_t>(b.m_points[2]);
-         r->bottom = static_cast<uint32_t>(b.m_points[3]);
+         FieldFit fit;  // the object's -1 (the body's default) with every bit set
+         fit.AllOnes(r->object, b.m_value)(r->left, b.m_points[0])(r->top, b.m_points[1]);
+         fit(r->right, b.m_points[2])(r->bottom, b.m_points[3]);
+         if (!fit) return kValueDoesNotFit;
          return s.SendAndWait(std::move(r), m);
        })},
       {VPSDK_CMD_GET_IVS_RULE, Row<GetIvsRuleMsg>([](DMSClientSession& s, GetIvsRuleMsg& b, VPSDKMessage* m) -> int32_t {
@@ -235,9 +228,9 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
          auto r = dsl::MakeRef<cfl::CFLCUStartQueryPersonCountRequest>();
          BoundedCopy(r->id, ch.deviceId.c_str());
          r->channelno = ch.channelNo;
-         r->startTime = static_cast<uint32_t>(b.m_values[0]);
-         r->endtime = static_cast<uint32_t>(b.m_values[1]);
-         r->granularity = static_cast<uint32_t>(b.m_values[2]);
+         FieldFit fit;
+         fit(r->startTime, b.m_values[0])(r->endtime, b.m_values[1])(r->granularity, b.m_values[2]);
+         if (!fit) return kValueDoesNotFit;
          return s.SendAndWait(std::move(r), m);
        })},
       {VPSDK_CMD_STOP_QUERY_PERSON_COUNT,
@@ -245,18 +238,20 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
          const ResolvedChannel ch = ChannelOf(s, b.m_channelId);
          auto r = dsl::MakeRef<cfl::CFLCUStopQueryPersonCountRequest>();
          BoundedCopy(r->id, ch.deviceId.c_str());
-         r->querySession = static_cast<uint32_t>(b.m_value);
+         if (!FieldFit().Bits(r->querySession, b.m_value)) return kValueDoesNotFit;  // the server's session
          return s.SendAndWait(std::move(r), m);
        })},
       {VPSDK_CMD_CONTROL_DEV_BURNER,
        Row<ControlDevBurnerMsg>([](DMSClientSession& s, ControlDevBurnerMsg& b, VPSDKMessage* m) -> int32_t {
          auto r = dsl::MakeRef<cfl::CFLCUControlDevBurnerRequest>();
          BoundedCopy(r->_deviceId, ChannelOf(s, b.m_cameraId).deviceId.c_str());
-         r->_controlType = static_cast<uint32_t>(b.m_controlType);
+         // The masks are bit sets: their 32 bits go as they stand. The mode's
+         // and packing's -1 (the body's defaults) with every bit set.
          r->_channelMask = static_cast<uint32_t>(b.m_channelMask);
-         r->_emMode = static_cast<uint32_t>(b.m_mode);
-         r->_emPack = static_cast<uint32_t>(b.m_pack);
          r->_burnerMask = static_cast<uint32_t>(b.m_burnerMask);
+         FieldFit fit;
+         fit(r->_controlType, b.m_controlType).AllOnes(r->_emMode, b.m_mode).AllOnes(r->_emPack, b.m_pack);
+         if (!fit) return kValueDoesNotFit;
          return s.SendAndWait(std::move(r), m);
        })},
       {VPSDK_CMD_SET_BURN_RECORD_FORMAT,
@@ -274,7 +269,7 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
          BoundedCopy(r->_address, b.m_address);
          r->_startTime = b.m_startTime;
          r->_endTime = b.m_endTime;
-         r->_alarmType = static_cast<uint32_t>(b.m_alarmType);
+         if (!FieldFit().AllOnes(r->_alarmType, b.m_alarmType)) return kValueDoesNotFit;  // -1: the body's "any"
          r->_chnId = ch.channelNo;
          return s.SendAndWait(std::move(r), m);
        })},
@@ -282,23 +277,23 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
        Row<QueryIvsfAlarmDataMsg>([](DMSClientSession& s, QueryIvsfAlarmDataMsg& b, VPSDKMessage* m) -> int32_t {
          auto r = dsl::MakeRef<cfl::CFLCUDoFindIvsfAlarmRequest>();
          BoundedCopy(r->_devId, FaceDevice(b, ChannelOf(s, b.m_channelId)).c_str());
-         r->_querySequence = static_cast<uint32_t>(b.m_querySequence);
-         r->_beginNum = static_cast<uint32_t>(b.m_beginNum);
-         r->_needCount = static_cast<uint32_t>(b.m_needCount);
+         FieldFit fit;  // the query's sequence is the server's: back as it came
+         fit.Bits(r->_querySequence, b.m_querySequence)(r->_beginNum, b.m_beginNum)(r->_needCount, b.m_needCount);
+         if (!fit) return kValueDoesNotFit;
          return s.SendAndWait(std::move(r), m);
        })},
       {VPSDK_CMD_STOP_IVSF_ALARM_QUERY,
        Row<StopIvsfAlarmQueryMsg>([](DMSClientSession& s, StopIvsfAlarmQueryMsg& b, VPSDKMessage* m) -> int32_t {
          auto r = dsl::MakeRef<cfl::CFLCUStopFindIvsfAlarmRequest>();
          BoundedCopy(r->_devId, FaceDevice(b, ChannelOf(s, b.m_channelId)).c_str());
-         r->_querySequence = static_cast<uint32_t>(b.m_querySequence);
+         if (!FieldFit().Bits(r->_querySequence, b.m_querySequence)) return kValueDoesNotFit;  // the server's
          return s.SendAndWait(std::move(r), m);
        })},
       {VPSDK_CMD_GET_IVSF_ALARM_PIC,
        Row<GetIvsfAlarmPicMsg>([](DMSClientSession& s, GetIvsfAlarmPicMsg& b, VPSDKMessage* m) -> int32_t {
          auto r = dsl::MakeRef<cfl::CFLCUGetIvsfAlarmPicRequest>();
          BoundedCopy(r->_devId, FaceDevice(b, ChannelOf(s, b.m_channelId)).c_str());
-         r->setData(b.m_picData.data.get(), HeldBytes(b.m_picData, b.m_picDataLength));
+         r->setData(b.m_picData.data.get(), b.m_picData.Held(b.m_picDataLength));
          return SendAttached(s, std::move(r), m);
        })},
       // A face search: its condition goes as the payload.
@@ -308,30 +303,30 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
          auto r = dsl::MakeRef<cfl::CFLCUStartFindFaceRequest>();
          BoundedCopy(r->_devId, FaceDevice(b, ch).c_str());
          r->chnId = ch.channelNo;
-         r->setData(b.m_faceData.data.get(), HeldBytes(b.m_faceData, b.m_faceDataLength));
+         r->setData(b.m_faceData.data.get(), b.m_faceData.Held(b.m_faceDataLength));
          return SendAttached(s, std::move(r), m);
        })},
       {VPSDK_CMD_QUERY_FACE_DATA,
        Row<QueryFaceDataMsg>([](DMSClientSession& s, QueryFaceDataMsg& b, VPSDKMessage* m) -> int32_t {
          auto r = dsl::MakeRef<cfl::CFLCUDoFindFaceRequest>();
          BoundedCopy(r->_devId, FaceDevice(b, ChannelOf(s, b.m_channelId)).c_str());
-         r->_querySequence = static_cast<uint32_t>(b.m_querySequence);
-         r->_beginNum = static_cast<uint32_t>(b.m_beginNum);
-         r->_needCount = static_cast<uint32_t>(b.m_needCount);
+         FieldFit fit;  // the query's sequence is the server's: back as it came
+         fit.Bits(r->_querySequence, b.m_querySequence)(r->_beginNum, b.m_beginNum)(r->_needCount, b.m_needCount);
+         if (!fit) return kValueDoesNotFit;
          return s.SendAndWait(std::move(r), m);
        })},
       {VPSDK_CMD_STOP_FACE_QUERY,
        Row<StopFaceQueryMsg>([](DMSClientSession& s, StopFaceQueryMsg& b, VPSDKMessage* m) -> int32_t {
          auto r = dsl::MakeRef<cfl::CFLCUStopFindFaceRequest>();
          BoundedCopy(r->_devId, FaceDevice(b, ChannelOf(s, b.m_channelId)).c_str());
-         r->_querySequence = static_cast<uint32_t>(b.m_querySequence);
+         if (!FieldFit().Bits(r->_querySequence, b.m_querySequence)) return kValueDoesNotFit;  // the server's
          return s.SendAndWait(std::move(r), m);
        })},
       // The lens: focus and zoom set, and read back.
       {VPSDK_CMD_FOCUSE_CONTROL, Row<FocuseControlMsg>([](DMSClientSession& s, FocuseControlMsg& b, VPSDKMessage* m) -> int32_t {
          const ResolvedChannel ch = ChannelOf(s, b.m_channelId);
          auto r = dsl::MakeRef<cfl::CFLCUFocuseControlRequest>();
-         r->focuseControl = static_cast<uint32_t>(b.m_focuseControl);
+         if (!FieldFit().AllOnes(r->focuseControl, b.m_focuseControl)) return kValueDoesNotFit;  // -1: the default
          BoundedCopy(r->id, b.m_deviceId[0] ? b.m_deviceId : ch.deviceId.c_str());
          r->focus = b.m_focus;
          r->zoom = b.m_zoom;
@@ -352,9 +347,9 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
        Row<QueryPersonCountByPageMsg>([](DMSClientSession& s, QueryPersonCountByPageMsg& b, VPSDKMessage* m) -> int32_t {
          auto r = dsl::MakeRef<cfl::CFLCUQueryPersonCountRequest>();
          BoundedCopy(r->id, ChannelOf(s, b.m_channelId).deviceId.c_str());
-         r->querySession = static_cast<uint32_t>(b.m_values[0]);
-         r->beginNum = static_cast<uint32_t>(b.m_values[1]);
-         r->count = static_cast<uint32_t>(b.m_values[2]);
+         FieldFit fit;  // the query's session is the server's: back as it came
+         fit.Bits(r->querySession, b.m_values[0])(r->beginNum, b.m_values[1])(r->count, b.m_values[2]);
+         if (!fit) return kValueDoesNotFit;
          return s.SendAndWait(std::move(r), m);
        })},
       // An OSD setting is stored on the device as data under a fixed file name.
@@ -366,7 +361,7 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
        Row<SetDeviceOsdInfoMsgEx>([](DMSClientSession& s, SetDeviceOsdInfoMsgEx& b, VPSDKMessage* m) -> int32_t {
          auto r = OsdRequest(s, b.m_data);
          BoundedCopy(r->devId, b.m_camera.c_str());
-         r->remaintime = static_cast<uint32_t>(b.m_remaining);
+         if (!FieldFit()(r->remaintime, b.m_remaining)) return kValueDoesNotFit;
          return SendAttached(s, std::move(r), m);
        })},
       {VPSDK_CMD_SET_DEVICE_CFG_INFO,
@@ -439,26 +434,26 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
        Row<GetDevBurnerCDStateMsg>([](DMSClientSession& s, GetDevBurnerCDStateMsg& b, VPSDKMessage* m) -> int32_t {
          auto r = dsl::MakeRef<cfl::CFLCUGetDevBurnerCDStateRequest>();
          BoundedCopy(r->_deviceId, ChannelOf(s, b.m_cameraId).deviceId.c_str());
-         r->_burnerId = static_cast<uint32_t>(b.m_burnerId);
+         if (!FieldFit().AllOnes(r->_burnerId, b.m_burnerId)) return kValueDoesNotFit;  // -1: the default
          return s.SendAndWait(std::move(r), m);
        })},
       {VPSDK_CMD_GET_ENCODE_PLAN,
        Row<GetEncodePlanMsg>([](DMSClientSession& s, GetEncodePlanMsg& b, VPSDKMessage* m) -> int32_t {
          auto r = dsl::MakeRef<cfl::CFLCUGetEncodePlanRequest>();
          BoundedCopy(r->_devId, b.m_planDeviceId);
-         r->_channel = static_cast<uint32_t>(b.m_channel);
-         r->_expectTime = static_cast<uint32_t>(b.m_expectedTime);
-         r->_capacity = static_cast<uint32_t>(b.m_capacity);
+         FieldFit fit;
+         fit(r->_channel, b.m_channel)(r->_expectTime, b.m_expectedTime)(r->_capacity, b.m_capacity);
+         if (!fit) return kValueDoesNotFit;
          return s.SendAndWait(std::move(r), m);
        })},
       {VPSDK_CMD_SET_ENCODE_PLAN,
        Row<SetEncodePlanMsg>([](DMSClientSession& s, SetEncodePlanMsg& b, VPSDKMessage* m) -> int32_t {
          auto r = dsl::MakeRef<cfl::CFLCUSetEncodePlanRequest>();
          BoundedCopy(r->_devId, b.m_planDeviceId);
-         r->_channel = static_cast<uint32_t>(b.m_channel);
-         r->_expectTime = static_cast<uint32_t>(b.m_expectedTime);
          r->_encodeType = b.m_encodeType;
-         r->_bitRate = static_cast<uint32_t>(b.m_bitRate);
+         FieldFit fit;
+         fit(r->_channel, b.m_channel)(r->_expectTime, b.m_expectedTime)(r->_bitRate, b.m_bitRate);
+         if (!fit) return kValueDoesNotFit;
          return s.SendAndWait(std::move(r), m);
        })},
       {VPSDK_CMD_UPLOAD_FILE_BURNED,
@@ -468,7 +463,7 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
          r->burnerId = b.m_burnerId;
          BoundedCopy(r->fileName, b.m_fileName);
          r->action = b.m_action;
-         r->setData(b.m_file.data.get(), static_cast<uint32_t>(HeldBytes(b.m_file, b.m_file.length)));
+         r->setData(b.m_file.data.get(), static_cast<uint32_t>(b.m_file.Held(b.m_file.length)));
          return SendAttached(s, std::move(r), m);
        })},
       // The face library: a face taken from a picture, records written.
@@ -476,17 +471,16 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
        Row<ExtractFacePicMsg>([](DMSClientSession& s, ExtractFacePicMsg& b, VPSDKMessage* m) -> int32_t {
          auto r = dsl::MakeRef<cfl::CFLCUDetectFaceRequest>();
          BoundedCopy(r->_devId, FaceDevice(b, ChannelOf(s, b.m_channelId)).c_str());
-         r->_picHeight = static_cast<uint32_t>(b.m_picHeight);
-         r->_picWidth = static_cast<uint32_t>(b.m_picWidth);
-         r->setPicData(b.m_picData.data.get(), static_cast<uint32_t>(HeldBytes(b.m_picData, b.m_picDataLength)));
+         if (!FieldFit()(r->_picHeight, b.m_picHeight)(r->_picWidth, b.m_picWidth)) return kValueDoesNotFit;
+         r->setPicData(b.m_picData.data.get(), static_cast<uint32_t>(b.m_picData.Held(b.m_picDataLength)));
          return SendAttached(s, std::move(r), m);
        })},
       {VPSDK_CMD_OPERATE_FACE_LIB,
        Row<OperateFaceLibMsg>([](DMSClientSession& s, OperateFaceLibMsg& b, VPSDKMessage* m) -> int32_t {
          auto r = dsl::MakeRef<cfl::CFLCUFaceCongnitionRegRequest>();
          BoundedCopy(r->_devId, FaceDevice(b, ChannelOf(s, b.m_channelId)).c_str());
-         r->type = static_cast<uint32_t>(b.m_operateType == kFaceLibBatch ? 1 : b.m_operateType);
-         r->setData(b.m_faceData.data.get(), HeldBytes(b.m_faceData, b.m_faceDataLength));
+         if (!FieldFit()(r->type, b.m_operateType == kFaceLibBatch ? 1 : b.m_operateType)) return kValueDoesNotFit;
+         r->setData(b.m_faceData.data.get(), b.m_faceData.Held(b.m_faceDataLength));
          return SendAttached(s, std::move(r), m);
        })},
       {VPSDK_CMD_CONTROL_ALARM_HOST,
@@ -544,13 +538,13 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
     case kOpDoFindIvsf: {
       auto* b = waiting->Body<QueryIvsfAlarmDataMsg>();
       const bool ok = b != nullptr && StoreCountData(reply, body, length, &b->m_resultData, &b->m_resultDataLength);
-      waiting->Reply(ok ? 0 : kReplyUnreadable);
+      AnswerReadReply(waiting, ok);
       return true;
     }
     case kOpIvsfPicture: {
       auto* b = waiting->Body<GetIvsfAlarmPicMsg>();
       const bool ok = b != nullptr && StoreCountData(reply, body, length, &b->m_resultData, &b->m_resultDataLength);
-      waiting->Reply(ok ? 0 : kReplyUnreadable);
+      AnswerReadReply(waiting, ok);
       return true;
     }
     case kOpStartFindFace: {
@@ -565,13 +559,13 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
     case kOpDoFindFace: {
       auto* b = waiting->Body<QueryFaceDataMsg>();
       const bool ok = b != nullptr && StoreFaceData(reply, body, length, &b->m_resultData, &b->m_resultDataLength);
-      waiting->Reply(ok ? 0 : kReplyUnreadable);
+      AnswerReadReply(waiting, ok);
       return true;
     }
     case kOpDetectFace: {
       auto* b = waiting->Body<ExtractFacePicMsg>();
       const bool ok = b != nullptr && StoreFaceData(reply, body, length, &b->m_resultData, &b->m_resultDataLength);
-      waiting->Reply(ok ? 0 : kReplyUnreadable);
+      AnswerReadReply(waiting, ok);
       return true;
     }
     case kOpPersonCountPage: {
@@ -579,7 +573,7 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
       auto* b = waiting->Body<QueryPersonCountByPageMsg>();
       const auto [text, size] = BodyOf(reply, body, length);
       if (answer == nullptr || b == nullptr || answer->parseBody(text, size) != 0) {
-        waiting->Reply(kReplyUnreadable);
+        AnswerUnreadReply(waiting);
         return true;
       }
       b->m_records.clear();
@@ -604,7 +598,7 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
       auto* b = waiting->Body<GetDevBurnerInfoMsg>();
       const auto [text, size] = BodyOf(reply, body, length);
       if (answer == nullptr || b == nullptr || answer->parseBody(text, size) != 0) {
-        waiting->Reply(kReplyUnreadable);
+        AnswerUnreadReply(waiting);
         return true;
       }
       std::string device;

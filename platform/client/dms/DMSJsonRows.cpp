@@ -11,6 +11,7 @@
 #include "platform/client/cms/CMSHelpers.h"
 #include "platform/client/cms/CMSText.h"
 #include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKModule.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
@@ -231,11 +232,16 @@ int32_t SendJsonRequest(DMSClientSession& session, VPSDKMessage* msg) {
 }
 
 void OnDmsJsonReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPSDKMessage* waiting) {
+  if (waiting == nullptr) return;
+  // Every reply on this channel is a document its class reads: one that
+  // does not read is answered at once, whatever the request's type.
   auto* answer = dynamic_cast<cfl::CFLDMSGeneralJsonResponse*>(reply);
-  if (answer == nullptr || waiting == nullptr) return;
   const char* text = body ? body : reinterpret_cast<const char*>(reply->pdu().getBody());
   const int32_t size = body ? length : reply->pdu().getBodyLength();
-  if (answer->parseBody(text, size) != 0) return;
+  if (answer == nullptr || answer->parseBody(text, size) != 0) {
+    AnswerUnreadReply(waiting);
+    return;
+  }
   const Json::Value& doc = answer->json;
   VPSDKCBMessage* request = waiting->GetInnerMsg();
   switch (request ? request->m_cmd : 0) {

@@ -26,9 +26,9 @@ bool ServesJsonRequest(int32_t type);
 // Builds and sends the request of the message's type and keeps it waiting:
 // 0 sent, 73 a caller's text that is no JSON object, otherwise the send's code.
 int32_t SendJsonRequest(DMSClientSession& session, VPSDKMessage* msg);
-// A successful reply on the device-management JSON channel: the types that
-// read it are answered 0, the others (and a document that does not parse)
-// are left unanswered.
+// A successful reply on the device-management JSON channel: a document that
+// does not parse is answered "reply unreadable" at once, whatever the type;
+// the types that read it are answered 0, the others are left unanswered.
 void OnDmsJsonReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPSDKMessage* waiting);
 
 }  // namespace VPSdk

@@ -230,7 +230,7 @@ int ListedServerSession::onSkippedMessage(int32_t, int32_t, const cfl::CFLSkippe
   if (!module || module->TakeWaitingMsg(static_cast<int32_t>(head.sequence), &waiting) != 0 || !waiting) return 0;
   DSL_LOG_INFO("[PSDK] %sClientSession: an unreadable reply (status %d) to sequence %u", m_label, head.statusCode,
                head.sequence);
-  waiting->Reply(VPSDK_RET_BAD_REPLY);
+  AnswerUnreadReply(waiting.get());
   return 0;
 }
 

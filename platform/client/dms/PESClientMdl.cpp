@@ -228,8 +228,8 @@ void PESClientMdl::PostNotice(const VPSDKMessagePtr& notice) {
 
 // A refusal is answered kRefusedBase + the status. An environment query's
 // accepted reply fills the waiting body from its entries; one whose
-// document does not read is answered VPSDK_RET_BAD_REPLY, not an empty
-// answer. A channel status copies the reply's status fields. Every other
+// document does not read is answered unread (AnswerUnreadReply), not an
+// empty answer. A channel status copies the reply's status fields. Every other
 // request hears only the status.
 void PESClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_t status, bool ok, const char* body,
                            int32_t bodyLength) {
@@ -249,7 +249,7 @@ void PESClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_
   auto* answer = dynamic_cast<cfl::CFLCUEnvQueryResponse*>(reply);
   const std::string_view text = BodyOf(reply, body, bodyLength);
   if (answer == nullptr || answer->parseLargeBody(text.data(), static_cast<int32_t>(text.size())) != 0) {
-    waiting->Reply(VPSDK_RET_BAD_REPLY);
+    AnswerUnreadReply(waiting);
     return;
   }
   const std::vector<EnvEntry> entries = UsedEnvEntries(answer->envInfos);
@@ -259,12 +259,14 @@ void PESClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_
   waiting->Reply(0);
 }
 
-// The reply of another operation under the sequence reads as none.
+// The reply of another operation under the sequence reads as none (one
+// without the status's numbers never gets here: its class does not read it,
+// and the session answers it unread at once).
 void PESClientMdl::AnswerSCSChnStatus(cfl::CFLMessage* reply, VPSDKMessage* waiting) {
   auto* answer = dynamic_cast<cfl::CFLCUGetSCSChnStateResponse*>(reply);
   auto* b = waiting->Body<GetSCSChnStatusMsg>();
   if (answer == nullptr || b == nullptr) {
-    waiting->Reply(VPSDK_RET_BAD_REPLY);
+    AnswerUnreadReply(waiting);
     return;
   }
   ReadSCSChnStatus(*answer, b);

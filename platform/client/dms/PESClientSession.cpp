@@ -10,7 +10,7 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
-#include "platform/client/dms/FieldFit.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/tree/DGroupParser.h"
 #include "platform/protocol/alarm/AlarmHostMessages.h"
 #include "platform/protocol/recording/PtzConfigMessages.h"

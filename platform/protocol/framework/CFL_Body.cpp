@@ -380,7 +380,9 @@ int32_t encodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout) {
 // Reads the body with UrlHelper's rules where it stands, without building its
 // map: pairs split at every "&", the key is the text before the pair's last
 // "=" (untrimmed), a later pair of a key wins, and every read field is
-// assigned (one without a pair reads as empty).
+// assigned (one without a pair reads as empty). A body without the pair of a
+// CFL_REQUIRED field does not read (-1): its reader needs that pair, and a
+// number without one would read as 0.
 int32_t decodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) {
   const char* body = reinterpret_cast<const char*>(message.pdu().getBody());
   const std::span<const CFLField> fields = readOrder(layout);
@@ -390,6 +392,7 @@ int32_t decodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout, int32_t
     form.parse(body);
     for (const CFLField& f : fields) {
       if (!isRead(f)) continue;
+      if ((f.flags & CFL_REQUIRED) && !form.has(f.key)) return -1;
       setFieldFromText(message, f, form.getStdString(f.key).c_str(), CFLBodyFamily::KeyValue);
     }
     return r;
@@ -415,6 +418,9 @@ int32_t decodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout, int32_t
     }
     if (amp == nullptr) break;
     p = amp + 1;
+  }
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (isRead(fields[i]) && (fields[i].flags & CFL_REQUIRED) && values[i].at == nullptr) return -1;
   }
   for (size_t i = 0; i < fields.size(); ++i) {
     if (!isRead(fields[i])) continue;

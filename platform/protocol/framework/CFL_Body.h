@@ -58,7 +58,7 @@ enum class CFLFieldType : uint8_t {
 };
 
 enum CFLFieldFlags : uint32_t {
-  CFL_REQUIRED = 1u << 0,     // ElementXml: a missing element fails the decode
+  CFL_REQUIRED = 1u << 0,     // ElementXml, KeyValue: a missing element or pair fails the decode
   CFL_ATOLL = 1u << 1,        // Form: read the number with atoll instead of strtoul
   CFL_AS_UNSIGNED = 1u << 2,  // write a signed number as unsigned ("%u")
   CFL_AS_SIGNED = 1u << 3,    // write an unsigned number as signed ("%d")

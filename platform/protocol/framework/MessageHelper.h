@@ -64,6 +64,9 @@ class UrlHelper : public MessageHelper {
 
   // True once a setter refused a value.
   bool refused() const { return refused_; }
+  // True when the parsed text has a pair of that name (getString reads ""
+  // for a missing one as for an empty one).
+  bool has(const char* name) const { return find(name) != nullptr; }
   const std::string& text() const { return text_; }
 
  private:

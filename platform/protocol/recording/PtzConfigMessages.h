@@ -82,8 +82,11 @@ CFL_TABLE_CLASS(CFLCUSetPtzCfgResponse, CFLTableResponse, CFL_NO_FIELDS)
   F(C, int32_t, label, 1, "label", 0)
 CFL_TABLE_CLASS(CFLCUGetSCSChnStateRequest, CFLTableRequest, CFL_GET_SCS_CHN_STATE_FIELDS)
 
+// The result code is what the status's reader needs: without its pair it
+// would read as 0, a result the server never gave, so a reply that lacks it
+// does not read. The other pairs may be missing (read as 0 or empty).
 #define CFL_GET_SCS_CHN_STATE_REPLY_FIELDS(F, B, C)   \
-  F(C, int32_t, res, -1, "res", 0)                    \
+  F(C, int32_t, res, -1, "res", CFL_REQUIRED)         \
   F(C, CFLText<128>, chnId, {}, "chnId", 0)           \
   F(C, int32_t, devType, 0, "devType", 0)             \
   F(C, CFLText<64>, time, {}, "time", 0)              \

@@ -20,7 +20,6 @@
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
-#include "platform/client/dms/FieldFit.h"
 #include "platform/client/dms/tests/ServerModuleFixture.h"
 #include "platform/client/tree/DGroupParser.h"
 
@@ -299,6 +298,24 @@ TEST_F(ADSClientTest, TransferAnswersTheAlarmIdOrTheRefusal) {
   }
 }
 
+// The alarm's data and picture go as the bytes the caller's buffers hold:
+// a stated length past them (or below 0) never reads beyond the buffer.
+TEST_F(ADSClientTest, TransferCarriesOnlyTheBytesTheCallerHolds) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+  VPSDKMessagePtr sent = Ask<ADSTransferAlarmMsg>(VPSDK_CMD_ADS_TRANSFER_ALARM, [](ADSTransferAlarmMsg& b) {
+    BoundedCopy(b.m_cameraId, "dev1$1$0$2");
+    BoundedCopy(b.m_alarmId, "A1");
+    b.m_alarmData.Assign("abc", 3);
+    b.m_alarmDataLength = 1 << 20;
+    b.m_picData.Assign("xy", 2);
+    b.m_picDataLength = -5;
+  });
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(0, sent->GetInnerMsg()->m_retVal);
+  EXPECT_EQ("4", Field("cuTransferAlarm", 0, "count")) << "the Base64 text of the three bytes held";
+  EXPECT_EQ("0", Field("cuTransferAlarm", 0, "picDataLen"));
+}
+
 TEST_F(ADSClientTest, TransferWithPairBreakingTextIsRefusedUnsent) {
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
   for (const char* text : {"a&b", "k=v", "line\r\nbreak"}) {
@@ -384,11 +401,11 @@ TEST_F(ADSClientTest, AlarmRequestsCarryTheirFields) {
        "CU_ClientAlarm", {{"deviceId", "dev1"}, {"channel", "2"}, {"status", "1"}, {"messageData", "smoke"}}},
       {"door counts", [&] {
          return Ask<QueryDoorInAndOutMsg>(VPSDK_CMD_QUERY_DOOR_IN_AND_OUT, [](auto& b) {
-           b.m_timeBegin = 10;
-           b.m_timeEnd = 20;
+           b.m_timeBegin = 1700000000;
+           b.m_timeEnd = 1700000719;
          });
        },
-       "QueryDoorInAndOut", {{"timeBegin", "10"}, {"timeEnd", "20"}}},
+       "QueryDoorInAndOut", {{"timeBegin", "1700000000"}, {"timeEnd", "1700000719"}}},
       {"user information", [&] {
          return Ask<QueryAllUserExtInfoMsg>(VPSDK_CMD_QUERY_ALL_USER_EXT_INFO, [](auto&) {});
        },
@@ -677,97 +694,6 @@ TEST_F(ADSClientTest, AlarmQueriesCarryTheirFields) {
       {"today's count", today(VPSDK_CMD_VIDEO_ALARM_COUNT, 2), "CU_QueryAllAlarmCount",
        {{"userId", "7"}, {"channelno", "4294967295"}, {"startTime", "7"}, {"dealState", "3"},
         {"devId_n", "dev1,dev2"}, {"orderType", "1"}, {"structType", "<absent>"}}},
-  });
-}
-
-// A caller's value that its field cannot hold (a 64-bit time or level past
-// the 32 bits the platform reads, a status past its one byte) is refused with
-// nothing sent, never wrapped into another value; the values at the fields'
-// bounds go out as they stand.
-TEST_F(ADSClientTest, CallerValuesThatDoNotFitTheirFieldsAreRefusedUnsent) {
-  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
-  constexpr int64_t kMax = UINT32_MAX;  // the largest 32-bit field value
-  const auto page = [&](int64_t start, int64_t end) {
-    return [=, this] {
-      return Ask<QueryAlarmMsg>(VPSDK_CMD_QUERY_ALARM, [=](QueryAlarmMsg& b) {
-        FillCondition(b.m_condition, "dev1$1$0$2", 5, 2);
-        b.m_condition.startTime = start;
-        b.m_condition.endTime = end;
-      });
-    };
-  };
-  const auto count = [&](int64_t start, int64_t end) {
-    return [=, this] {
-      return Ask<QueryAlarmCountMsg>(VPSDK_CMD_QUERY_ALARM_COUNT, [=](QueryAlarmCountMsg& b) {
-        FillCondition(b.m_condition, "dev1$1$0$1", 5, 6);
-        b.m_condition.startTime = start;
-        b.m_condition.endTime = end;
-      });
-    };
-  };
-  const auto today = [&](int64_t begin, int64_t end) {
-    return [=, this] {
-      return Ask<TodayVideoAlarmMsg>(VPSDK_CMD_TODAY_VIDEO_ALARM, [=](TodayVideoAlarmMsg& b) {
-        b.m_record.beginTime = begin;
-        b.m_record.endTime = end;
-      });
-    };
-  };
-  const auto confirm = [&](std::function<void(AlarmConfirmRecord&)> fill, uint8_t confirmed) {
-    return [=, this] {
-      return Ask<ConfirmAlarmMsg>(VPSDK_CMD_CONFIRM_ALARM, [=](ConfirmAlarmMsg& b) {
-        BoundedCopy(b.m_confirmData->cameraId, "dev1$1$0$1");
-        b.m_confirmData->alarmType = 5;
-        b.m_confirmData->confirmFlag = confirmed;
-        fill(*b.m_confirmData);
-      });
-    };
-  };
-  const auto clientAlarm = [&](int64_t time) {
-    return [=, this] {
-      return Ask<ClientAlarmToServerMsg>(VPSDK_CMD_CLIENT_ALARM_TO_SERVER, [=](ClientAlarmToServerMsg& b) {
-        BoundedCopy(b.m_channelId, "dev1$1$0$2");
-        b.m_alarmTime = time;
-      });
-    };
-  };
-  const auto doors = [&](int64_t begin, int64_t end) {
-    return [=, this] {
-      return Ask<QueryDoorInAndOutMsg>(VPSDK_CMD_QUERY_DOOR_IN_AND_OUT, [=](QueryDoorInAndOutMsg& b) {
-        b.m_timeBegin = begin;
-        b.m_timeEnd = end;
-      });
-    };
-  };
-  ExpectFitCases({
-      {"page start at the bound", page(kMax, 9), "cuQueryAlarm", {{"startTime", "4294967295"}}},
-      {"page end at the bound", page(0, kMax), "cuQueryAlarm", {{"endtime", "4294967295"}}},
-      {"page start past 32 bits", page(kMax + 1, 9), "cuQueryAlarm", {}},
-      {"page start in milliseconds", page(1700000000000, 9), "cuQueryAlarm", {}},
-      {"page end past 32 bits", page(0, (1LL << 32) + 100), "cuQueryAlarm", {}},
-      {"page start negative", page(-1, 9), "cuQueryAlarm", {}},
-      {"page end -1, the query's own no end", page(0, -1), "cuQueryAlarm", {{"endtime", "4294967295"}}},
-      {"page end negative past -1", page(0, -2), "cuQueryAlarm", {}},
-      {"count end at the bound", count(0, kMax), "cuQueryAlarmCount", {{"endtime", "4294967295"}}},
-      {"count start past 32 bits", count(kMax + 1, 9), "cuQueryAlarmCount", {}},
-      {"count end negative", count(0, -5), "cuQueryAlarmCount", {}},
-      {"today's begin at the bound", today(kMax, 9), "CU_QueryAllAlarm", {{"startTime", "4294967295"}}},
-      {"today's end past 32 bits", today(0, kMax + 1), "CU_QueryAllAlarm", {}},
-      {"confirmation level at the bound", confirm([](auto& r) { r.alarmLevel = kMax; }, 0), "cuAlarmUpdate",
-       {{"alarmLevel", "4294967295"}}},
-      {"confirmation level past 32 bits", confirm([](auto& r) { r.alarmLevel = (1LL << 32) + 3; }, 0),
-       "cuAlarmUpdate", {}},
-      {"confirmation time past 32 bits", confirm([](auto& r) { r.alarmTime = kMax + 1; }, 1),
-       "CU_AlarmUpdateConfirm", {}},
-      {"confirmation time at the bound", confirm([](auto& r) { r.confirmTime = kMax; }, 1), "CU_AlarmUpdateConfirm",
-       {{"confirmTime", "4294967295"}}},
-      {"status at its byte's bound", confirm([](auto& r) { r.status = 255; }, 0), "cuAlarmUpdate", {{"status", "255"}}},
-      {"status past its byte", confirm([](auto& r) { r.status = 256; }, 0), "cuAlarmUpdate", {}},
-      {"status negative", confirm([](auto& r) { r.status = -1; }, 1), "CU_AlarmUpdateConfirm", {}},
-      {"client alarm time at the bound", clientAlarm(kMax), "CU_ClientAlarm", {{"alarmTime", "4294967295"}}},
-      {"client alarm time past 32 bits", clientAlarm(kMax + 1), "CU_ClientAlarm", {}},
-      {"door counts' end at the bound", doors(0, kMax), "QueryDoorInAndOut", {{"timeEnd", "4294967295"}}},
-      {"door counts' begin past 32 bits", doors((1LL << 32) + 10, 20), "QueryDoorInAndOut", {}},
   });
 }
 

@@ -15,11 +15,11 @@
 
 #include "platform/client/ads/ADSClientMdl.h"
 #include "platform/client/core/VPSDKCmd.h"
-#include "platform/client/core/VPSDKGeneral.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/dms/DMSClientMdl.h"
 #include "platform/client/dms/LoginServerMdl.h"
 #include "platform/client/dms/PESClientMdl.h"
@@ -51,43 +51,32 @@ class UnreadableReplyTest : public ServerModuleTest {
     int32_t type;
   };
 
-  // A listed server's module of the kind, told the stand-in as "srv1" and
-  // serving once it logged in or was confirmed.
-  VPSDKModule* StartListed(const char* script, const std::vector<std::string>& args,
-                           const std::vector<TreeDevice>& devices, int32_t kind,
-                           const std::function<bool(VPSDKModule*)>& serving) {
-    StartStage(script, args, devices);
-    if (HasFatalFailure()) return nullptr;
-    VPSDKModulePtr module = MakeStartedModule(kind);
-    TellServer(module.get(), 1, "srv1", {{"127.0.0.1", server_->port()}});
-    if (!server_->waitFor([&] { return serving(module.get()); })) return nullptr;
-    return module.get();
-  }
-
-  // The entity's own central module, logged in to the central stand-in.
-  VPSDKModule* StartCentral() {
-    StartStage("tools/cms_server/cms_server.py", {"--user", kUserName, "--password", kPassword}, {{"dev1", 1, 1, 2}});
-    if (HasFatalFailure()) return nullptr;
-    auto* general = dynamic_cast<VPSDKGeneral*>(entity_->GetInterface(VPSDK_INTERFACE_GENERAL));
-    if (general == nullptr) return nullptr;
-    const int32_t seq = general->Login("127.0.0.1", server_->port(), kUserName, kPassword, 1);
-    const auto login = WaitEvent([seq](const Event& e) {
-      return e.sequence == seq && e.type >= VPSDK_CMD_LOGIN && e.type <= VPSDK_CMD_LOGIN_ENCRYPTED;
-    });
-    if (!login || login->retVal != 0) return nullptr;
-    return entity_->GetCMSClientMdl();
-  }
+  VPSDKModule* StartCentral() { return ServerModuleTest::StartCentral(kPassword, {{"dev1", 1, 1, 2}}); }
 
   // Posts the kind's request to the module; its answer (null: none came).
-  VPSDKMessagePtr Ask(const Kind& kind, VPSDKModule* module) {
-    const int32_t seq = static_cast<int32_t>(entity_->NextSequence());
-    VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(kind.type));
-    VPSDKCBMessage* body = msg->GetInnerMsg();
-    body->m_cmd = kind.type;
-    body->m_sequence = seq;
-    kind.fill(*body);
-    EXPECT_EQ(0, msg->Post(module, recorder_.get(), 0));
-    return recorder_->WaitAnswer(seq);
+  VPSDKMessagePtr Ask(const Kind& kind, VPSDKModule* module) { return AskModule(module, kind.type, kind.fill); }
+
+  // Starts the kind's stage, has its stand-in answer the next request of the
+  // kind once with the forged body (accepted, status 200) and asks: the
+  // request is answered "reply unreadable" without the clock moving (no
+  // document handed on), nothing waits for the purge, and, when next says
+  // the stand-in serves the request, the next one is answered 0.
+  void ExpectAnsweredUnread(const Kind& kind, const std::string& forgedBody, bool next) {
+    VPSDKModule* module = kind.start();
+    ASSERT_NE(nullptr, module) << "the stage came up";
+    const std::string forged = cfl::base64Encode(forgedBody.data(), forgedBody.size());
+    ASSERT_TRUE(server_->command(std::string("forge ") + kind.operation + " 200 " + forged));
+    const size_t before = server_->linesOf(kind.operation).size();
+    const VPSDKMessagePtr unread = Ask(kind, module);
+    ASSERT_TRUE(unread) << "not answered without the clock moving";
+    EXPECT_EQ(VPSDK_RET_BAD_REPLY, unread->GetInnerMsg()->m_retVal);
+    if (auto* document = unread->Body<GeneralJsonTransportMsg>()) EXPECT_TRUE(document->m_jsonResp.isNull());
+    EXPECT_EQ(before + 1, server_->linesOf(kind.operation).size()) << "the request reached the stand-in";
+    EXPECT_EQ(0u, module->WaitingCountOf(kind.type)) << "nothing left for the purge";
+    if (!next) return;
+    const VPSDKMessagePtr answer = Ask(kind, module);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal) << "the session reads on";
   }
 };
 
@@ -150,23 +139,85 @@ TEST_F(UnreadableReplyTest, AnAcceptedReplyThatDoesNotReadIsAnsweredAtOnceOnEver
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
-    VPSDKModule* module = kind.start();
-    ASSERT_NE(nullptr, module) << "the stage came up";
-    const std::string forged = cfl::base64Encode(kUnreadable, std::string(kUnreadable).size());
-    ASSERT_TRUE(server_->command(std::string("forge ") + kind.operation + " 200 " + forged));
-    const size_t before = server_->linesOf(kind.operation).size();
-    const VPSDKMessagePtr unread = Ask(kind, module);
-    if (!unread) {
-      ADD_FAILURE() << "not answered without the clock moving";
-      TearDown();
-      continue;
-    }
-    EXPECT_EQ(VPSDK_RET_BAD_REPLY, unread->GetInnerMsg()->m_retVal);
-    EXPECT_EQ(before + 1, server_->linesOf(kind.operation).size()) << "the request reached the stand-in";
-    EXPECT_EQ(0u, module->WaitingCountOf(kind.type)) << "nothing left for the purge";
-    const VPSDKMessagePtr next = Ask(kind, module);
-    ASSERT_TRUE(next);
-    EXPECT_EQ(0, next->GetInnerMsg()->m_retVal) << "the session reads on";
+    ExpectAnsweredUnread(kind, kUnreadable, true);
+    TearDown();
+  }
+}
+
+// The same rule for a reply whose body the module reads later, after its
+// class took the head: a general JSON document (on every session), a
+// device-management JSON command and a form without the pair its reader
+// needs. Each such reply is answered "reply unreadable" at once, never 0
+// with an empty document or zero values, and never left to the purge; the
+// next request reads its reply as usual (where the stand-in serves it: the
+// power-environment stand-in takes no JSON documents).
+TEST_F(UnreadableReplyTest, AReplyReadLaterThatDoesNotReadIsAnsweredAtOnceOnEverySession) {
+  const std::string notJson = "{\"method\": \"no end";
+  const auto json = [](const char* method) {
+    return [=](VPSDKCBMessage& b) {
+      auto& j = static_cast<GeneralJsonTransportMsg&>(b);
+      j.m_transferType = 0;
+      j.m_jsonReq["method"] = method;
+      j.m_jsonReq["params"] = Json::Value(Json::objectValue);
+      BoundedCopy(j.m_serverId, "srv1");
+    };
+  };
+  const auto central = [this] { return StartCentral(); };
+  const auto dms = [this] {
+    return StartListed("tools/dms_server/dms_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_DMS,
+                       [](VPSDKModule* m) { return static_cast<DMSClientMdl*>(m)->IsConfirmed("srv1"); });
+  };
+  const auto ads = [this] {
+    return StartListed("tools/ads_server/ads_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_ADS,
+                       [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
+  };
+  const auto pes = [this] {
+    return StartListed("tools/pes_server/pes_server.py",
+                       {"--users", std::to_string(kClientId), "--devices", "host1:2"}, {{"host1", 1, 1, 1, 0, 2}},
+                       VPSDK_MODULE_KIND_PES,
+                       [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
+  };
+  struct Later {
+    Kind kind;
+    std::string forged;  // the accepted reply's body the stand-in sends once
+    bool next;           // the stand-in serves the request: the next one is answered 0
+  };
+  const std::vector<Later> rows = {
+      {{"central, a JSON document", central, "generalJsonTransport", json("userCMS.getInfo"),
+        VPSDK_CMD_GENERAL_JSON_TRANSPORT},
+       notJson, true},
+      {{"central, an empty JSON reply", central, "generalJsonTransport", json("userCMS.getInfo"),
+        VPSDK_CMD_GENERAL_JSON_TRANSPORT},
+       "", true},
+      {{"device management, a JSON document", dms, "generalJsonTransport", json("dmsInfo.get"),
+        VPSDK_CMD_GENERAL_JSON_TRANSPORT},
+       notJson, true},
+      {{"device management, a JSON command", dms, "generalJsonForDMS",
+        [](VPSDKCBMessage& b) {
+          auto& impel = static_cast<VoiceImpelMsg&>(b);
+          BoundedCopy(impel.m_cameraId, "dev1$1$0$2");
+          BoundedCopy(impel.m_serverId, "srv1");
+          impel.m_operation = 1;
+        },
+        VPSDK_CMD_VOICE_IMPEL},
+       notJson, true},
+      {{"alarm, a JSON document", ads, "generalJsonTransport", json("alarm.get"), VPSDK_CMD_GENERAL_JSON_TRANSPORT},
+       notJson, true},
+      {{"power-environment, a JSON document", pes, "generalJsonTransport", json("pes.get"),
+        VPSDK_CMD_GENERAL_JSON_TRANSPORT},
+       notJson, false},
+      {{"power-environment, a channel status without its result", pes, "cuGetSCSChnStatus",
+        [](VPSDKCBMessage& b) {
+          auto& status = static_cast<GetSCSChnStatusMsg&>(b);
+          BoundedCopy(status.m_channelId, "chn-a");
+          BoundedCopy(status.m_deviceId, "host1");
+        },
+        VPSDK_CMD_GET_SCS_CHN_STATUS},
+       "chnId=chn-a&des=lost", true},
+  };
+  for (const Later& row : rows) {
+    SCOPED_TRACE(row.kind.name);
+    ExpectAnsweredUnread(row.kind, row.forged, row.next);
     TearDown();
   }
 }

@@ -41,8 +41,11 @@ CmsStandIn::CmsStandIn(const std::vector<std::string>& args, const std::string& 
     close(out[1]);
     return;
   }
+  // No lifetime: the stand-in serves until its control pipe closes, as the
+  // destructor (or the end of a test process that dies) closes it, so a
+  // test may run as long as it needs.
   std::vector<std::string> argv = {VT_PYTHON, ServerScript(script), "--port", "0", "--journal", journal_,
-                                   "--lifetime", "120", "--control"};
+                                   "--control"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
   for (auto& a : argv) cargv.push_back(a.data());
@@ -116,20 +119,33 @@ bool CmsStandIn::layTree(const std::string& document) {
   return laid;
 }
 
-std::vector<std::string> CmsStandIn::journalLines() const {
-  std::vector<std::string> lines;
-  std::ifstream in(journal_);
+void CmsStandIn::Refresh() const {
+  std::ifstream in(journal_, std::ios::binary);
+  if (!in) return;
+  in.seekg(journalRead_);
   std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '}') lines.push_back(line);
+  // A line the server is still writing has no newline yet: it is read again
+  // once it is whole.
+  while (std::getline(in, line) && !in.eof()) {
+    journalRead_ += static_cast<std::streamoff>(line.size()) + 1;
+    if (line.empty() || line.back() != '}') continue;
+    operations_.push_back(JournalField(line, "operation"));
+    lines_.push_back(std::move(line));
   }
-  return lines;
+}
+
+std::vector<std::string> CmsStandIn::journalLines() const {
+  std::lock_guard<std::mutex> lock(journalMutex_);
+  Refresh();
+  return lines_;
 }
 
 std::vector<std::string> CmsStandIn::linesOf(const std::string& operation) const {
+  std::lock_guard<std::mutex> lock(journalMutex_);
+  Refresh();
   std::vector<std::string> out;
-  for (const std::string& line : journalLines()) {
-    if (JournalField(line, "operation") == operation) out.push_back(line);
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (operations_[i] == operation) out.push_back(lines_[i]);
   }
   return out;
 }

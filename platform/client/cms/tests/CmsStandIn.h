@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <ios>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,10 +44,20 @@ class CmsStandIn {
   bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds guard = std::chrono::seconds(10)) const;
 
  private:
+  // Reads what the server appended to the journal since the last read:
+  // whole lines only, each parsed once for its operation, so that a test
+  // polling a journal of many thousand lines (a long walk) reads only the
+  // new ones.
+  void Refresh() const;
+
   pid_t pid_ = -1;
   int control_ = -1;
   uint16_t port_ = 0;
   std::string journal_;
+  mutable std::mutex journalMutex_;       // guards the three below
+  mutable std::streamoff journalRead_ = 0;  // bytes of the journal taken into lines
+  mutable std::vector<std::string> lines_;
+  mutable std::vector<std::string> operations_;  // of each line ("" for control lines)
 };
 
 // The value of a field of a journal line ("count" in "fields"), or none when

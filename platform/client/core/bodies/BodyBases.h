@@ -42,6 +42,13 @@ struct OwnedBuffer {
   // buffer of length + 1 bytes.
   void AssignText(const char* text, int32_t length);
   const char* c_str() const { return data ? data.get() : ""; }
+  // The bytes of a caller's stated length that a request may carry: never
+  // past what the buffer holds (a length of its own the caller may set
+  // apart), none for a negative one.
+  int32_t Held(int64_t stated) const {
+    const int64_t held = data ? length : 0;
+    return static_cast<int32_t>(stated < 0 ? 0 : (stated < held ? stated : held));
+  }
 };
 
 // ---- Shared bases -------------------------------------------------------

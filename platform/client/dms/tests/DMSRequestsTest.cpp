@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/client/dms/FieldFit.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/dms/tests/DmsFixture.h"
 
 namespace VPSdk::server_test {

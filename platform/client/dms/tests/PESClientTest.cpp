@@ -13,7 +13,6 @@
 
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
-#include "platform/client/dms/FieldFit.h"
 #include "platform/client/dms/PESClientMdl.h"
 #include "platform/client/dms/PESReadings.h"
 #include "platform/client/dms/tests/ServerModuleFixture.h"
@@ -111,57 +110,6 @@ TEST_F(PESClientTest, ADoorProgramNamesTheTreesDoorChannel) {
     EXPECT_EQ(std::to_string(row.start), Field("cuDoorProgram", before, "StartTime"));
     EXPECT_EQ(std::to_string(row.end), Field("cuDoorProgram", before, "EndTime"));
   }
-}
-
-// The alarm-host setting's, the door program's and the power-grid command's
-// state, command and period are unsigned 32-bit fields: a caller's value they
-// cannot hold (a time in milliseconds, one past 32 bits, a negative one) is
-// refused with nothing sent, where it went out wrapped into another time and
-// was answered success (a start of 1,700,000,000,000 as 3487918080); the
-// values at the bounds go out as they stand.
-TEST_F(PESClientTest, StatesCommandsAndPeriodsThatDoNotFitAreRefusedUnsent) {
-  ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
-  constexpr int64_t kMax = UINT32_MAX;
-  const auto door = [&](int32_t command, int64_t start, int64_t end) {
-    return [=, this] {
-      return Ask<SetDoorCmdMsg>(VPSDK_CMD_SET_DOOR_CMD, kDoor, [=](SetDoorCmdMsg& b) {
-        b.m_command = command;
-        b.m_values[0] = start;
-        b.m_values[1] = end;
-      });
-    };
-  };
-  const auto host = [&](int32_t state, int64_t start, int64_t end) {
-    return [=, this] {
-      return Ask<SetAHostMsg>(VPSDK_CMD_SET_A_HOST, "host1", [=](SetAHostMsg& b) {
-        b.m_values[0] = 1;  // the host itself
-        b.m_values[1] = state;
-        b.m_params[0] = start;
-        b.m_params[1] = end;
-      });
-    };
-  };
-  const auto grid = [&](int32_t command) {
-    return [=, this] {
-      return Ask<PowerGridControlMsg>(VPSDK_CMD_POWER_GRID_CONTROL, "host1",
-                                      [=](PowerGridControlMsg& b) { b.m_value = command; });
-    };
-  };
-  ExpectFitCases({
-      {"a door period at the bounds", door(INT32_MAX, 0, kMax), "cuDoorProgram",
-       {{"Type", "2147483647"}, {"StartTime", "0"}, {"EndTime", "4294967295"}}},
-      {"a door start in milliseconds", door(3, 1700000000000, kMax), "cuDoorProgram", {}},
-      {"a door end past 32 bits", door(3, 100, (1LL << 32) + 100), "cuDoorProgram", {}},
-      {"a negative door start", door(3, -1, 200), "cuDoorProgram", {}},
-      {"a negative door command", door(-1, 100, 200), "cuDoorProgram", {}},
-      {"a host period at the bounds", host(0, kMax, kMax), "cuSetAlarmHost",
-       {{"Type", "0"}, {"StartTime", "4294967295"}, {"EndTime", "4294967295"}}},
-      {"a host end past 32 bits", host(1, 10, kMax + 1), "cuSetAlarmHost", {}},
-      {"a negative host start", host(1, -20, 10), "cuSetAlarmHost", {}},
-      {"a negative host state", host(-1, 10, 20), "cuSetAlarmHost", {}},
-      {"the largest grid command", grid(INT32_MAX), "cuSetElectricNet", {{"Type", "2147483647"}}},
-      {"a negative grid command", grid(-2), "cuSetElectricNet", {}},
-  });
 }
 
 // The three environment queries ask the server of the device the id names

@@ -1,7 +1,10 @@
 #include "platform/client/dms/tests/ServerModuleFixture.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +16,7 @@
 #include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKGeneral.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
@@ -20,7 +24,7 @@
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
-#include "platform/client/dms/FieldFit.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/client/tree/DGroupParser.h"
 
 namespace VPSdk::server_test {
@@ -227,6 +231,43 @@ void ServerModuleTest::StartStage(const std::string& script, const std::vector<s
   ASSERT_EQ(0, recorder_->Start());
 }
 
+VPSDKModule* ServerModuleTest::StartListed(const std::string& script, const std::vector<std::string>& args,
+                                           const std::vector<TreeDevice>& devices, int32_t kind,
+                                           const std::function<bool(VPSDKModule*)>& serving) {
+  StartStage(script, args, devices);
+  if (HasFatalFailure()) return nullptr;
+  VPSDKModulePtr module = MakeStartedModule(kind);
+  TellServer(module.get(), 1, "srv1", {{"127.0.0.1", server_->port()}});
+  if (!server_->waitFor([&] { return serving(module.get()); })) return nullptr;
+  return module.get();
+}
+
+VPSDKModule* ServerModuleTest::StartCentral(const std::string& password, const std::vector<TreeDevice>& devices) {
+  StartStage("tools/cms_server/cms_server.py", {"--user", kUserName, "--password", password}, devices);
+  if (HasFatalFailure()) return nullptr;
+  auto* general = dynamic_cast<VPSDKGeneral*>(entity_->GetInterface(VPSDK_INTERFACE_GENERAL));
+  if (general == nullptr) return nullptr;
+  const int32_t seq = general->Login("127.0.0.1", server_->port(), kUserName, password.c_str(), 1);
+  const auto login = WaitEvent([seq](const Event& e) {
+    return e.sequence == seq && e.type >= VPSDK_CMD_LOGIN && e.type <= VPSDK_CMD_LOGIN_ENCRYPTED;
+  });
+  if (!login || login->retVal != 0) return nullptr;
+  return entity_->GetCMSClientMdl();
+}
+
+VPSDKMessagePtr ServerModuleTest::AskModule(VPSDKModule* module, int32_t type,
+                                            const std::function<void(VPSDKCBMessage&)>& fill) {
+  const int32_t seq = static_cast<int32_t>(entity_->NextSequence());
+  VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(type));
+  VPSDKCBMessage* body = msg->GetInnerMsg();
+  if (body == nullptr) return VPSDKMessagePtr();
+  body->m_cmd = type;
+  body->m_sequence = seq;
+  fill(*body);
+  EXPECT_EQ(0, msg->Post(module, recorder_.get(), 0));
+  return recorder_->WaitAnswer(seq);
+}
+
 VPSDKModulePtr ServerModuleTest::MakeStartedModule(int32_t kind) {
   VPSDKModulePtr module = MakeModule(kind, entity_.get(), entity_->GetNetEngine(), kClientId);
   module->SetServerId(kUserName);
@@ -289,6 +330,47 @@ void ServerModuleTest::ExpectFitCases(const std::vector<FitCase>& cases) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(kValueDoesNotFit, answer->GetInnerMsg()->m_retVal);
     EXPECT_EQ(before, server_->linesOf(c.operation).size()) << "nothing was sent";
+  }
+}
+
+namespace {
+
+// What the server reads of a value the field takes, or none when the field
+// cannot take it.
+std::optional<std::string> HeldText(const FieldBound& f, int64_t v) {
+  const int bits = f.wire == Wire::kU8 ? 8 : f.wire == Wire::kU32 ? 32 : 64;
+  const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+  if (f.rule == Rule::kAllOnes && v == -1) return std::to_string(mask);
+  const bool held = f.rule == Rule::kBits ? (v >= -(int64_t{1} << (bits - 1)) && (bits == 64 || v <= int64_t(mask)))
+                                          : (v >= 0 && (bits == 64 || v <= int64_t(mask)));
+  if (!held) return std::nullopt;
+  return std::to_string(static_cast<uint64_t>(v) & mask);
+}
+
+}  // namespace
+
+void ServerModuleTest::ExpectFieldBounds(const std::vector<FieldBound>& fields) {
+  for (const FieldBound& f : fields) {
+    const int64_t callerMin = f.caller == Caller::kI32 ? INT32_MIN : INT64_MIN;
+    const int64_t callerMax = f.caller == Caller::kI32 ? INT32_MAX : INT64_MAX;
+    const int64_t fieldMax = f.wire == Wire::kU8 ? 255 : f.wire == Wire::kU32 ? int64_t{UINT32_MAX} : INT64_MAX;
+    std::vector<int64_t> values = {0, std::min(fieldMax, callerMax), -1, callerMin};
+    if (fieldMax < callerMax) values.push_back(fieldMax + 1);
+    for (int64_t v : values) {
+      SCOPED_TRACE(f.what + " = " + std::to_string(v));
+      const std::optional<std::string> text = HeldText(f, v);
+      const size_t before = server_->linesOf(f.operation).size();
+      const VPSDKMessagePtr answer = f.send(v);
+      ASSERT_TRUE(answer) << "answered";
+      if (!text) {
+        EXPECT_EQ(kValueDoesNotFit, answer->GetInnerMsg()->m_retVal);
+        EXPECT_EQ(before, server_->linesOf(f.operation).size()) << "nothing was sent";
+        continue;
+      }
+      EXPECT_NE(kValueDoesNotFit, answer->GetInnerMsg()->m_retVal);
+      ASSERT_TRUE(WaitJournalCount(f.operation, before + 1)) << "sent";
+      EXPECT_EQ(*text, Field(f.operation, before, f.key)) << f.key;
+    }
   }
 }
 

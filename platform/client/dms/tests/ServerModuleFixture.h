@@ -47,6 +47,23 @@ int32_t ClosedLoopbackPort();
 std::string DeviceTreeXml(const std::vector<TreeDevice>& devices);
 std::string OrgTreeXml(const std::vector<TreeDevice>& devices);
 
+// A caller's number on a request road and the field it goes out in: the
+// field's width, the caller's, and how the field takes the value (as it
+// holds it; with -1 as its every bit set; or as the bits of a number the
+// platform handed out). send posts the request with the value in place.
+enum class Wire { kU8, kU32, kU64 };
+enum class Caller { kI32, kI64 };
+enum class Rule { kFits, kAllOnes, kBits };
+struct FieldBound {
+  std::string what;
+  std::function<VPSDKMessagePtr(int64_t)> send;
+  std::string operation;
+  std::string key;
+  Wire wire;
+  Caller caller;
+  Rule rule = Rule::kFits;
+};
+
 class ServerModuleTest : public ::testing::Test, protected cms_test::EventLog {
  protected:
   ServerModuleTest() : EventLog(ServerDescribers()) {}
@@ -61,6 +78,19 @@ class ServerModuleTest : public ::testing::Test, protected cms_test::EventLog {
   // Tells the module a server: a change notice of the kind with addresses.
   void TellServer(VPSDKModule* module, int32_t kind, const std::string& serverId,
                   const std::vector<std::pair<std::string, int32_t>>& addresses);
+  // A listed server's module of the kind (its stand-in started with args,
+  // the tree holding devices), told the stand-in as "srv1" and serving once
+  // serving says so; null when the stage did not come up.
+  VPSDKModule* StartListed(const std::string& script, const std::vector<std::string>& args,
+                           const std::vector<TreeDevice>& devices, int32_t kind,
+                           const std::function<bool(VPSDKModule*)>& serving);
+  // The entity's own central module, logged in (as kUserName with password)
+  // to the central stand-in, the tree holding devices; null when it did not.
+  VPSDKModule* StartCentral(const std::string& password, const std::vector<TreeDevice>& devices);
+  // Posts a request of the type to the module, its body filled by fill; the
+  // answer (null: none came within the guard).
+  VPSDKMessagePtr AskModule(VPSDKModule* module, int32_t type, const std::function<void(VPSDKCBMessage&)>& fill);
+
   // Sends a request through send, expects it answered 0 and one more journal
   // line of the operation, holding the fields (key, value).
   void ExpectSentOnce(const std::string& operation, const std::function<VPSDKMessagePtr()>& send,
@@ -77,6 +107,12 @@ class ServerModuleTest : public ::testing::Test, protected cms_test::EventLog {
     std::vector<std::pair<std::string, std::string>> sent;  // empty: refused unsent
   };
   void ExpectFitCases(const std::vector<FitCase>& cases);
+
+  // Each field at its bounds: 0, its largest value (the caller's, when the
+  // caller's is smaller), one past it, -1 and the caller's smallest. A value
+  // the field holds reaches the server as it stands (whatever the server
+  // then answers); any other is answered kValueDoesNotFit with nothing sent.
+  void ExpectFieldBounds(const std::vector<FieldBound>& fields);
 
   bool WaitJournalCount(const std::string& operation, size_t n);
   // The fields of the nth journal line of an operation, as "key=value" pairs.

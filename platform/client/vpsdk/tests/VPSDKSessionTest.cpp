@@ -583,6 +583,9 @@ TEST_F(VPSDKSession, ALogoutWhileTheTreeIsOwedEndsTheReconnection) {
 // steps; VT_RECONNECT_WALK_SEEDS runs more seeds than CI does.
 class ReconnectionWalk : public VPSDKSession {
  protected:
+  // How long (real time) a step waits for the client to have handled it: a
+  // guard against a client that never does, not a pace.
+  static constexpr auto kStepGuard = std::chrono::seconds(10);
   enum class State { kUp, kReconnecting, kOwed, kSilent, kLoggedOut };
   enum class Act { kDrop, kTick, kTickRefused, kTickSilent, kWaitOut, kLogout, kLogin };
   static const char* Name(Act a) {
@@ -621,12 +624,10 @@ class ReconnectionWalk : public VPSDKSession {
   bool Quiet(size_t reports) {
     return !Eventually([&] { return Reports() != reports; }, std::chrono::milliseconds(40));
   }
-  bool Reported(int status) {
-    return Eventually([&] { return Last() == status; }, std::chrono::seconds(5));
-  }
+  bool Reported(int status) { return Eventually([&] { return Last() == status; }, kStepGuard); }
   // Waits until the tree request n has reached the server (and, refused, been answered).
   bool TreeAsked(size_t n) {
-    return server_->waitFor([&] { return Trees() >= n; }, std::chrono::seconds(5));
+    return server_->waitFor([&] { return Trees() >= n; }, kStepGuard);
   }
 
   // One step: does it, checks what the model says follows, and moves the
@@ -638,7 +639,12 @@ class ReconnectionWalk : public VPSDKSession {
         if (!server_->command("drop")) return (why = "the drop was not carried out"), false;
         if (state == State::kReconnecting) return Quiet(reports) || ((why = "a report without a connection"), false);
         state = State::kReconnecting;
-        return Reported(2) || ((why = "the loss was not reported"), false);
+        // The loss is told last, once the reconnection's timer is set: a
+        // report of its own, even where the last one said the connection
+        // was down already (a tree still owed), so the next step never
+        // moves the time before the client has handled the loss.
+        return Eventually([&] { return Reports() > reports && Last() == 2; }, kStepGuard) ||
+               ((why = "the loss was not reported"), false);
       case Act::kTickRefused:
       case Act::kTickSilent: {
         const char* how = act == Act::kTickRefused ? "status=500" : "silent";
@@ -651,6 +657,10 @@ class ReconnectionWalk : public VPSDKSession {
               return lines.size() > trees && ::cms_test::JournalField(lines[trees], "status") == "500";
             }))
           return (why = "the refusal was not answered"), false;
+        // A refused reload is handled once the next tick is set (the tick
+        // that sent it had stopped the timer): only then may the time move.
+        if (act == Act::kTickRefused && !Eventually([&] { return Cms()->ReconnectTimerRunning(); }, kStepGuard))
+          return (why = "no tick was set after the refusal"), false;
         if (!Quiet(reports) && Last() == 1) return (why = "reported back without its tree"), false;
         state = act == Act::kTickRefused ? State::kOwed : State::kSilent;
         return true;
@@ -665,21 +675,28 @@ class ReconnectionWalk : public VPSDKSession {
         if (AcceptedLogins(*server_) != accepted) return (why = "a login behind the user's back"), false;
         return true;
       case Act::kWaitOut: {
-        // The purge gives the reload up once its wait has run out, and the
-        // tick after that asks for the tree again, which comes this time.
-        const int64_t bound = VPSDKModule::kDefaultWaitingTimeoutMs + VPSDKModule::kWaitingPurgePeriodMs +
-                              2 * CMSClientMdl::kReconnectPeriodMs;
+        // One jump past the reload's wait: the purge timer, behind by several
+        // periods, fires once, and that purge gives the reload up (sent when
+        // the time last moved). The client has handled it once the next tick
+        // is set; that tick asks for the tree again, which comes this time.
         // (A report back before the tree is in breaks the rule on the tree.)
-        for (int64_t passed = 0; Trees() == trees && passed <= bound; passed += VPSDKModule::kWaitingPurgePeriodMs) {
-          clock_.advance(VPSDKModule::kWaitingPurgePeriodMs);
-          server_->waitFor([&] { return Trees() > trees; }, std::chrono::milliseconds(20));
-        }
-        if (Trees() == trees) return (why = "the tree never answered was not asked again"), false;
+        clock_.advance(VPSDKModule::kDefaultWaitingTimeoutMs + VPSDKModule::kWaitingPurgePeriodMs);
+        if (!Eventually([&] { return Cms()->ReconnectTimerRunning(); }, kStepGuard))
+          return (why = "the reload never answered was not given up"), false;
+        if (Trees() != trees) return (why = "the tree was asked again before the tick"), false;
+        clock_.advance(CMSClientMdl::kReconnectPeriodMs);
+        if (!TreeAsked(trees + 1)) return (why = "the tree never answered was not asked again"), false;
         state = State::kUp;
         return Reported(1) || ((why = "the tree asked again did not bring the connection back"), false);
       }
       case Act::kLogout:
         if (VPSDK_Logout(handle_, kTimeoutMs) != VPSDK_RET_SUCCESS) return (why = "the logout failed"), false;
+        // Without a connection the facade answers the logout itself and
+        // tells the module after: handled once its reconnection has ended.
+        if (!Eventually([&] {
+              return Cms()->GetLoginState() == LoginState::kLoggedOut && !Cms()->ReconnectTimerRunning();
+            }, kStepGuard))
+          return (why = "the logout left a reconnection running"), false;
         state = State::kLoggedOut;
         loggedOutAt_ = Reports();
         return true;
