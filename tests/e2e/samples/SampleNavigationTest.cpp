@@ -191,8 +191,9 @@ TEST_F(SampleNavigationTest, EscapeGoesBackOnlyWhereTheBarShowsABack) {
   ASSERT_TRUE(until([&] { return overlayGone(); }));
   router_->escape();
   EXPECT_EQ("LoginViewController | bar: \"登录\"", stack());
-  // The session ended on the way: 登录 logs in anew and lists the tree.
-  EXPECT_EQ(1u, logouts());
+  // The session ended on the way: 登录 logs in anew and lists the tree. The
+  // stand-in journals the logout on its own thread, after the client is done.
+  EXPECT_TRUE(platform_->cms->waitFor([&] { return logouts() == 1u; })) << "logouts: " << logouts();
   click(*top<LoginViewController>()->btnLogin);
   EXPECT_TRUE(until([&] {
     auto* list = top<HomeViewController>();
