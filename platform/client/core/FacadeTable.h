@@ -12,10 +12,7 @@
 // (else -1), the login test (else -1), the message of the row's type (-1
 // without body), the fields, a fresh sequence, the post to the row's route
 // with the callback module as sender. Nothing is posted and the sequence
-// does not move on any -1. A number its body field cannot hold (a byte
-// field's 256, a negative number for an unsigned field) is never cut to
-// another: the operation is answered kValueDoesNotFit at once through the
-// callback module, under a fresh sequence it returns, and nothing is posted.
+// does not move on any -1.
 //
 // Threads: any; the facade keeps no state of its own.
 #include <cstdint>
@@ -24,7 +21,6 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/client/core/FieldFit.h"
 #include "platform/client/core/VPSDKDefs.h"
 #include "platform/client/core/VPSDKFuncBase.h"
 #include "platform/client/core/VPSDKMessage.h"
@@ -53,19 +49,11 @@ void AssignField(char (&field)[N], const char* value) {
   BoundedCopy(field, value);
 }
 inline void AssignField(std::string& field, const char* value) { field = value ? value : ""; }
-// A number goes into its field only when the field holds it (FieldFit.h):
-// false, the field untouched, for one it cannot hold. A flag (bool) and
-// the floating values take the argument as it converts.
+// Numbers keep what the field's width holds (a byte field the low eight bits).
 template <class Field, class Value>
   requires std::is_arithmetic_v<Field> && std::is_arithmetic_v<Value>
-bool AssignField(Field& field, Value value) {
-  if constexpr (std::is_integral_v<Field> && std::is_integral_v<Value> && !std::is_same_v<Field, bool> &&
-                !std::is_same_v<Value, bool>) {
-    return static_cast<bool>(FieldFit()(field, value));
-  } else {
-    field = static_cast<Field>(value);
-    return true;
-  }
+void AssignField(Field& field, Value value) {
+  field = static_cast<Field>(value);
 }
 template <class Field>
   requires std::is_pointer_v<Field>
@@ -73,11 +61,10 @@ void AssignField(Field& field, Field value) {
   field = value;
 }
 
-// A filler that writes value into member of the body (for a number: true
-// when the field holds it).
+// A filler that writes value into member of the body.
 template <class Holder, class Field, class Value>
 auto Set(Field Holder::*member, Value value) {
-  return [member, value](auto& body) { return AssignField(static_cast<Holder&>(body).*member, value); };
+  return [member, value](auto& body) { AssignField(static_cast<Holder&>(body).*member, value); };
 }
 
 // ---- The facade base --------------------------------------------------------
@@ -105,23 +92,11 @@ class VPSDKTableFacade : public VPSDKFuncBaseImp {
     VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(Op::kOp.type));
     auto* body = msg->Body<typename Op::Body>();
     if (body == nullptr) return -1;
-    bool fits = true;
-    (Fill(fills, *body, &fits), ...);
-    if (!fits) return Answer(msg.get(), kValueDoesNotFit);
+    (fills(*body), ...);
     return Send(msg.get(), RouteTarget(route));
   }
   // Posts msg with the caller's sequence instead of a fresh one; 0.
   int32_t SendWithSequence(VPSDKMessage* msg, FacadeRoute route, int32_t sequence);
-  // Runs one filler; a number filler whose field cannot hold its value
-  // clears *fits.
-  template <class Filler, class Body>
-  static void Fill(Filler& fill, Body& body, bool* fits) {
-    if constexpr (std::is_same_v<decltype(fill(body)), bool>) {
-      if (!fill(body)) *fits = false;
-    } else {
-      fill(body);
-    }
-  }
   // The status of a transit session, set before its message is posted.
   void SetSessionStatus(int32_t mediaType, int32_t sessionId, int32_t status);
 };

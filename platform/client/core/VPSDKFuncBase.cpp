@@ -31,14 +31,4 @@ int32_t VPSDKFuncBaseImp::Send(VPSDKMessage* msg, VPSDKModule* target) {
   return static_cast<int32_t>(seq);
 }
 
-int32_t VPSDKFuncBaseImp::Answer(VPSDKMessage* msg, int32_t retVal) {
-  VPSDKCBMessage* body = msg->GetInnerMsg();
-  const uint32_t seq = m_pSdkEntity->NextSequence();
-  body->m_sequence = static_cast<int32_t>(seq);
-  body->m_retVal = retVal;
-  body->m_msgKind = VPSDK_MSG_RESPONSE;
-  m_pSdkEntity->GetMsgCallbackModule()->PostAnswer(msg);
-  return static_cast<int32_t>(seq);
-}
-
 }  // namespace VPSdk

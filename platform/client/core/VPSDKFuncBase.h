@@ -44,10 +44,6 @@ class VPSDKFuncBaseImp : public virtual IVPSDKFuncBase {
   // sender. Returns the sequence; a post its target refuses is not reported
   // (the caller's own time-out ends its wait).
   int32_t Send(VPSDKMessage* msg, VPSDKModule* target);
-  // A request answered without being posted: a fresh sequence from the
-  // entity into the body, the answer's code, straight to the callback
-  // module as the answer a module would give. Returns the sequence.
-  int32_t Answer(VPSDKMessage* msg, int32_t retVal);
 
   const int32_t m_interfaceNumber;
   VPSDKEntityImpl* const m_pSdkEntity;

@@ -248,7 +248,7 @@ static_assert(sizeof(tagGetTalkStreamInfo) == 84, "tagGetTalkStreamInfo is a fix
 struct VPSDKPtzInfo {
   char channelId[64];
   int32_t command;  // a direction code, or a lens operation 0 to 5
-  int32_t step;     // a byte: a step past 255 (or below 0) is refused
+  int32_t step;     // one byte of it is sent
   uint8_t stop;     // non-zero stops the movement
 };
 static_assert(sizeof(VPSDKPtzInfo) == 76 && offsetof(VPSDKPtzInfo, stop) == 72, "VPSDKPtzInfo is a fixed record");

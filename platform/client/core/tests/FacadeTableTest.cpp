@@ -155,15 +155,15 @@ TEST_F(FacadeTableTest, EachOperationPostsItsTypeToItsRouteWithItsFields) {
   BoundedCopy(condition.cameraId, "dev1$1$0$2");
   condition.alarmType = 250;
   const Row rows[] = {
-      {"direction with the largest byte step cuts the id to 63",
-       [](auto& t) { return t.ptz->PtzDirection(4, kLongId.c_str(), 255, 1, "sn1"); }, VPSDK_CMD_PTZ_DIRECTION,
+      {"direction cuts the step to a byte and the id to 63",
+       [](auto& t) { return t.ptz->PtzDirection(4, kLongId.c_str(), 300, 1, "sn1"); }, VPSDK_CMD_PTZ_DIRECTION,
        "server manager",
        [](auto& m) {
          auto& b = BodyOf<PtzDirectionMsg>(m);
          return N(b.m_direct) + "," + N(b.m_step) + "," + N(b.m_stop) + "," + b.m_sn + "," +
                 N(std::strlen(b.m_channelId));
        },
-       "4,255,1,sn1,63"},
+       "4,44,1,sn1,63"},
       {"camera operation 6 leaves both bytes 0",
        [](auto& t) { return t.ptz->PtzCameraOperation(6, "ch", 5, 0, nullptr); }, VPSDK_CMD_PTZ_CAMERA_OPERATION,
        "server manager",
