@@ -237,7 +237,7 @@ UrlHandOver::Notice UrlHandOver::noticeFor(const std::string& url, bool opened, 
       case OpenerAnswer::Taken: return {"邮件已交给电脑的邮件程序", to};
       case OpenerAnswer::Failed: return {"无法打开电脑的邮件程序，邮件未发出", to};
       // The mail program it ran may have had the mail before it failed.
-      case OpenerAnswer::ProgramFailed: return {"邮件程序出错，无法确定是否已收到", to};
+      case OpenerAnswer::ProgramFailed: return {"无法确定邮件程序是否已收到这封邮件", to};
       // Unanswered: a mail program it runs in its foreground may have it.
       case OpenerAnswer::NoAnswer:
       case OpenerAnswer::Killed: return {"邮件程序没有应答，无法确定是否已收到", to};

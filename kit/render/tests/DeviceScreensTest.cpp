@@ -580,7 +580,7 @@ TEST_F(DeviceScreensTest, TheMachinesMailOpenerIsAskedAboutAgainAfterAMailProgra
   mail = writtenMail();
   sendAndWait();
   EXPECT_EQ(given(), 1) << "the mail program did not get the mail";
-  EXPECT_EQ(notice(), "邮件程序出错，无法确定是否已收到");
+  EXPECT_EQ(notice(), "无法确定邮件程序是否已收到这封邮件");
   EXPECT_EQ(mail->messageBody(), "琴房很好");
   EXPECT_TRUE(chooser->mailResults.empty());
   // Asked first; with no mail program now, xdg-email says that nothing took it.

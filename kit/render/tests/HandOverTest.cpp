@@ -205,7 +205,7 @@ TEST_F(HandOverTest, AnOpenerIsAnsweredByItsReapedStatusAndANoAnswerRunsOn) {
     UrlHandOver::Notice notice;
   };
   for (const Case& c : std::vector<Case>{
-           {"mailto:a@example.test?body=x", 1, Told::Unknown, {"邮件程序出错，无法确定是否已收到", "a@example.test"}},
+           {"mailto:a@example.test?body=x", 1, Told::Unknown, {"无法确定邮件程序是否已收到这封邮件", "a@example.test"}},
            {"mailto:a@example.test?body=x", 0, Told::Taken, {"邮件已交给电脑的邮件程序", "a@example.test"}},
            {"mailto:a@example.test?body=x", std::nullopt, Told::Unknown,
             {"邮件程序没有应答，无法确定是否已收到", "a@example.test"}},

@@ -54,7 +54,7 @@ const std::string kWritten = "琴房很好";
 const std::string kNotSent = "无法打开电脑的邮件程序，邮件未发出";
 const std::string kCannotTell = "邮件程序没有应答，无法确定是否已收到";
 const std::string kTaken = "邮件已交给电脑的邮件程序";
-const std::string kProgramFailed = "邮件程序出错，无法确定是否已收到";
+const std::string kProgramFailed = "无法确定邮件程序是否已收到这封邮件";
 
 class Finisher : public Responder, public MailComposeViewControllerDelegate {
  public:
