@@ -39,8 +39,9 @@
 // composer says that nobody can tell whether it has the mail. One that comes
 // as the program answers lets that answer stand.
 // Where nobody can tell whether the program took the mail (it did not answer
-// in time, or 取消 stopped the wait), the mail stays, and the next "发送"
-// first asks whether to send it again, so that nothing goes twice unasked.
+// in time, it failed after it may have had it, or 取消 stopped the wait), the
+// mail stays, and the next "发送" first asks whether to send it again, so
+// that nothing goes twice unasked.
 // Main thread only.
 #include <chrono>
 #include <cstdint>
@@ -240,7 +241,8 @@ class MailComposeViewController : public kit::ui::ViewController,
   // Said when the desktop did not say in time whether it has one.
   static inline const std::string kMailCheckNoAnswer = "暂时无法确定电脑是否设置了邮件程序，请稍后再试";
   // Asked before a mail goes again after an answer nobody could give (no
-  // answer in time, or a wait stopped by 取消).
+  // answer in time, a program that failed after it may have had the mail,
+  // or a wait stopped by 取消).
   static inline const std::string kSendAgainTitle = "提示";
   static inline const std::string kSendAgainMessage =
       "无法确定电脑的邮件程序是否已收到这封邮件，请先在邮件程序中查看。仍要再次发送吗？";

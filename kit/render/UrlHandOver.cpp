@@ -160,8 +160,12 @@ void answerOpener(uint64_t id, UrlHandOver::OpenerAnswer answer) {
 // one, so whatever it is, it is the opener's).
 UrlHandOver::OpenerAnswer answerOfEnd(const kit::ChildProcess::End& end) {
   using Answer = UrlHandOver::OpenerAnswer;
-  if (WIFEXITED(end.status)) return WEXITSTATUS(end.status) == 0 ? Answer::Taken : Answer::Failed;
-  return Answer::Killed;
+  if (!WIFEXITED(end.status)) return Answer::Killed;
+  switch (WEXITSTATUS(end.status)) {
+    case 0: return Answer::Taken;
+    case UrlHandOver::kActionFailed: return Answer::ProgramFailed;
+    default: return Answer::Failed;
+  }
 }
 
 // The opener's child has been reaped: logged, and its answer when it had none yet.
@@ -232,6 +236,8 @@ UrlHandOver::Notice UrlHandOver::noticeFor(const std::string& url, bool opened, 
     switch (answer) {
       case OpenerAnswer::Taken: return {"邮件已交给电脑的邮件程序", to};
       case OpenerAnswer::Failed: return {"无法打开电脑的邮件程序，邮件未发出", to};
+      // The mail program it ran may have had the mail before it failed.
+      case OpenerAnswer::ProgramFailed: return {"无法确定邮件程序是否已收到这封邮件", to};
       // Unanswered: a mail program it runs in its foreground may have it.
       case OpenerAnswer::NoAnswer:
       case OpenerAnswer::Killed: return {"邮件程序没有应答，无法确定是否已收到", to};
@@ -253,9 +259,10 @@ kit::ui::Application::OpenURLAnswer UrlHandOver::answerFor(const std::string& ur
   switch (answer) {
     case OpenerAnswer::Taken: return Answer::Taken;
     case OpenerAnswer::Failed: return Answer::NotTaken;
-    // A mail whose program did not say may be with it; a page is not lost
+    // A mail whose program failed or did not say may be with it; a page is not lost
     // (one still opening shows in the browser, one killed may be opened again).
     case OpenerAnswer::NoAnswer: return mayHoldIt(url) ? Answer::Unknown : Answer::Taken;
+    case OpenerAnswer::ProgramFailed:
     case OpenerAnswer::Killed: return mayHoldIt(url) ? Answer::Unknown : Answer::NotTaken;
   }
   return Answer::NotTaken;

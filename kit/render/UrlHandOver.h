@@ -10,7 +10,9 @@
 // (kit::ChildProcess, Owner::Desktop: no shell between, a session of its
 // own), with the address as its last argument, and nothing a page chose ever
 // becomes an option. The opener's answer is its exit status as reaped: 0 is
-// taken, another status (or an opener that cannot start) is not, and an
+// taken; kActionFailed says that what it ran failed, which a mail program
+// in its foreground may do after it had the mail, so a mail is then unknown;
+// another status (or an opener that cannot start) is not taken, and an
 // opener killed by a signal (never ours) has not said. One still running
 // after kOpenerLimit (far longer than an opener takes to find no program) has
 // not answered: a mail program it runs in its foreground may have the mail,
@@ -64,6 +66,12 @@ class UrlHandOver {
   // the browser or the mail program the user chose); both from xdg-utils.
   static inline const char* const kBrowserOpener = "xdg-open";
   static inline const char* const kMailOpener = "xdg-email";
+  // Their status for "the action failed": the program they ran (the mail
+  // program or browser in their foreground, or the desktop's launcher)
+  // ended with another status than 0, however long it had the address. Their
+  // other failures (1 syntax, 2 a file missing, 3 no program to run, 5 a
+  // file unreadable) come before any program has the address.
+  static constexpr int kActionFailed = 4;
 
   // Installs the hand-over on the application (a desktop has none of the
   // phone's map application: its scheme is no longer installed).
@@ -92,10 +100,11 @@ class UrlHandOver {
     std::string address;
     friend bool operator==(const Notice&, const Notice&) = default;
   };
-  // How an opener answered: it exited 0; it exited otherwise or could not
-  // start; it was still running at kOpenerLimit; it was killed by a signal
-  // (not ours) before it said.
-  enum class OpenerAnswer { Taken, Failed, NoAnswer, Killed };
+  // How an opener answered: it exited 0; it exited kActionFailed (what it
+  // ran failed, maybe after it had the address); it exited otherwise or
+  // could not start; it was still running at kOpenerLimit; it was killed by
+  // a signal (not ours) before it said.
+  enum class OpenerAnswer { Taken, ProgramFailed, Failed, NoAnswer, Killed };
   // The notice shown for url (answer: the opener's; title: what the address
   // is, named instead of it when given).
   static Notice noticeFor(const std::string& url, bool opened, OpenerAnswer answer, const std::string& title = {});

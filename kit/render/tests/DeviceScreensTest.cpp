@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -500,6 +501,104 @@ TEST_F(DeviceScreensTest, CancelAsTheMailProgramTakesTheMailLetsItsAnswerStand) 
   EXPECT_EQ(notices.back()->labelText, "邮件已交给电脑的邮件程序");
   EXPECT_EQ(kit::readFile(UrlHandOver::openerLog()).valueOr("").find("cancelled"), std::string::npos)
       << "an opener that had exited is logged as cancelled";
+  kit::Paths::setDataRoot({});
+}
+
+// The machine's own xdg-email (xdg-utils, as the commands install it) on a
+// desktop with no desktop environment: the mail program is a desktop file
+// of the test's, named as the handler of mail addresses, which xdg-email
+// runs in its foreground; it notes each mail it was given and ends with the
+// status it is told. One that fails after it had the mail leaves the mail
+// unknown: the notice says nobody can tell, and the next "发送" asks first.
+// Where the desktop has no mail program at all, xdg-email says so, the mail
+// did not go and the next "发送" goes unasked; a mail program that takes the
+// mail and exits 0 sends it.
+TEST_F(DeviceScreensTest, TheMachinesMailOpenerIsAskedAboutAgainAfterAMailProgramFailedWithTheMail) {
+  ComposeService::shared().canSendMail = true;
+  kit::Paths::setDataRoot(album / "data");
+  UrlHandOver::install();
+  const fs::path home = album / "home", none = album / "system", bin = album / "mailer-bin";
+  const fs::path applications = home / ".local" / "share" / "applications", config = home / ".config";
+  for (const auto& folder : {applications, config, none, bin}) fs::create_directories(folder);
+  std::ofstream(bin / "vt-mailer") << "#!/bin/sh\nhere=\"${0%/*}\"\necho \"given $1\" >> \"$here/record\"\n"
+                                      "exit \"$(cat \"$here/status\")\"\n";
+  fs::permissions(bin / "vt-mailer", fs::perms::owner_all);
+  // The desktop names our mail program for mail addresses, or has none.
+  auto mailProgram = [&](std::optional<int> status) {
+    fs::remove(applications / "vt-mailer.desktop");
+    fs::remove(config / "mimeapps.list");
+    if (!status) return;
+    std::ofstream(bin / "status") << *status << "\n";
+    std::ofstream(applications / "vt-mailer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=VT Mailer\nExec=" << (bin / "vt-mailer").string()
+        << " %u\nMimeType=x-scheme-handler/mailto;\n";
+    std::ofstream(config / "mimeapps.list") << "[Default Applications]\nx-scheme-handler/mailto=vt-mailer.desktop\n";
+  };
+  auto given = [&] {
+    std::ifstream in(bin / "record");
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.rfind("given mailto:feedback@example.test?", 0) == 0;
+    return n;
+  };
+  // The openers see only this desktop: the machine's xdg-utils, no desktop
+  // environment, no session bus, no browser to fall back on.
+  struct Environment {
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    void set(const std::string& name, const std::optional<std::string>& value) {
+      const char* old = std::getenv(name.c_str());
+      saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+    ~Environment() {
+      for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+        it->second ? ::setenv(it->first.c_str(), it->second->c_str(), 1) : ::unsetenv(it->first.c_str());
+    }
+  } environment;
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::optional<std::string>>>{
+           {"PATH", "/usr/bin:/bin"}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", config.string()},
+           {"XDG_DATA_HOME", (home / ".local" / "share").string()}, {"XDG_DATA_DIRS", none.string()},
+           {"XDG_CONFIG_DIRS", none.string()}, {"DISPLAY", ":919"}, {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+           {"BROWSER", "vt-no-browser"}, {"XDG_CURRENT_DESKTOP", std::nullopt}, {"DESKTOP_SESSION", std::nullopt},
+           {"KDE_FULL_SESSION", std::nullopt}, {"GNOME_DESKTOP_SESSION_ID", std::nullopt},
+           {"MATE_DESKTOP_SESSION_ID", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"MAILER", std::nullopt}})
+    environment.set(name, value);
+  std::shared_ptr<MailComposeViewController> mail;
+  auto sendAndWait = [&] {
+    ASSERT_TRUE(driver.tap(mail->sendButton)) << tree();
+    ASSERT_TRUE(UrlHandOver::waitForOpeners(std::chrono::seconds(60))) << "xdg-email did not end";
+    driver.finishAnimations();
+  };
+  auto notice = [&] {
+    auto notices = ProgressOverlay::overlaysOn(window.get());
+    const std::string said = notices.empty() ? "(no notice)" : notices.back()->labelText;
+    ProgressOverlay::hideAllOn(window.get(), false);
+    return said;
+  };
+
+  // The mail program had the mail, then failed.
+  mailProgram(1);
+  mail = writtenMail();
+  sendAndWait();
+  EXPECT_EQ(given(), 1) << "the mail program did not get the mail";
+  EXPECT_EQ(notice(), "无法确定邮件程序是否已收到这封邮件");
+  EXPECT_EQ(mail->messageBody(), "琴房很好");
+  EXPECT_TRUE(chooser->mailResults.empty());
+  // Asked first; with no mail program now, xdg-email says that nothing took it.
+  mailProgram(std::nullopt);
+  ASSERT_TRUE(driver.tap(mail->sendButton));
+  EXPECT_EQ(driver.alertMessage(), MailComposeViewController::kSendAgainMessage) << "the mail went again unasked";
+  ASSERT_TRUE(tapAlert(MailComposeViewController::kSendAgainConfirm)) << tree();
+  ASSERT_TRUE(UrlHandOver::waitForOpeners(std::chrono::seconds(60))) << "xdg-email did not end";
+  driver.finishAnimations();
+  EXPECT_EQ(notice(), "无法打开电脑的邮件程序，邮件未发出");
+  EXPECT_EQ(given(), 1);
+  // Nothing had it: the next 发送 goes unasked, and a mail program takes it.
+  mailProgram(0);
+  sendAndWait();
+  EXPECT_TRUE(kit::ui::AlertView::visibleAlerts().empty()) << "asked though nothing had the mail";
+  EXPECT_EQ(given(), 2);
+  EXPECT_EQ(notice(), "邮件已交给电脑的邮件程序");
+  EXPECT_EQ(chooser->mailResults, std::vector<MailComposeResult>{MailComposeResult::Sent});
   kit::Paths::setDataRoot({});
 }
 

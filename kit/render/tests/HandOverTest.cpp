@@ -193,24 +193,25 @@ TEST_F(HandOverTest, AMissingOrFailingOpenerIsSaidAndNeverToldAsTaken) {
 // answered by the limit is no longer waited for and runs on with the program
 // it started (the desktop's: a mail program in its foreground may hold the
 // mail, so nobody can tell whether it went; a browser shows its page), the
-// log says so, and its later end is told to nobody. One killed by a signal
-// that is not ours has not said: a mail is unknown, a page not opened.
+// log says so, and its later end is told to nobody. One whose program failed
+// after it had the address ("the action failed") and one killed by a signal
+// that is not ours leave a mail unknown and a page not opened.
 TEST_F(HandOverTest, AnOpenerIsAnsweredByItsReapedStatusAndANoAnswerRunsOn) {
   const double limit = std::chrono::duration<double>(UrlHandOver::kOpenerLimit).count();
   struct Case {
     std::string url;
-    std::optional<int> status;  // none: still running at the limit; -1: killed by SIGKILL
+    std::optional<int> status;  // the program's; none: still running at the limit; -1: the opener killed by SIGKILL
     Told told;
     UrlHandOver::Notice notice;
   };
   for (const Case& c : std::vector<Case>{
-           {"mailto:a@example.test?body=x", 3, Told::NotTaken, {"无法打开电脑的邮件程序，邮件未发出", "a@example.test"}},
+           {"mailto:a@example.test?body=x", 1, Told::Unknown, {"无法确定邮件程序是否已收到这封邮件", "a@example.test"}},
            {"mailto:a@example.test?body=x", 0, Told::Taken, {"邮件已交给电脑的邮件程序", "a@example.test"}},
            {"mailto:a@example.test?body=x", std::nullopt, Told::Unknown,
             {"邮件程序没有应答，无法确定是否已收到", "a@example.test"}},
            {"mailto:a@example.test?body=x", -1, Told::Unknown,
             {"邮件程序没有应答，无法确定是否已收到", "a@example.test"}},
-           {"https://example.test/", 3, Told::NotTaken, {"无法打开浏览器", "https://example.test/"}},
+           {"https://example.test/", 1, Told::NotTaken, {"无法打开浏览器", "https://example.test/"}},
            {"https://example.test/", 0, Told::Taken, {"已在浏览器中打开", "https://example.test/"}},
            {"https://example.test/", std::nullopt, Told::Taken, {"已在浏览器中打开", "https://example.test/"}},
            {"https://example.test/", -1, Told::NotTaken, {"无法打开浏览器", "https://example.test/"}},

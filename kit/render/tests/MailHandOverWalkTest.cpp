@@ -3,7 +3,8 @@
 // mail program that starts and holds the mail in the opener's foreground, one
 // that runs already and takes it, or none, which the opener finds out late)
 // and "取消", answers the send-again question; the mail programs exit (their
-// user sent or closed the mail), the searching openers fail, a mail program
+// user sent or closed the mail, or they failed after they had it: the opener
+// then says "the action failed"), the searching openers fail, a mail program
 // exits as 取消 is tapped (before the application hears), the clock jumps
 // (short of the opener's limit, to just before it, past it) and the
 // application exits, in an order drawn from the seed. After each step a small
@@ -53,6 +54,7 @@ const std::string kWritten = "琴房很好";
 const std::string kNotSent = "无法打开电脑的邮件程序，邮件未发出";
 const std::string kCannotTell = "邮件程序没有应答，无法确定是否已收到";
 const std::string kTaken = "邮件已交给电脑的邮件程序";
+const std::string kProgramFailed = "无法确定邮件程序是否已收到这封邮件";
 
 class Finisher : public Responder, public MailComposeViewControllerDelegate {
  public:
@@ -65,9 +67,9 @@ class Finisher : public Responder, public MailComposeViewControllerDelegate {
 
 enum class Step {
   SendToNewProgram, SendToRunningProgram, SendFindingNone, Cancel, ProgramsExit, OpenersFail, ShortJump,
-  ToTheLimit, PastTheLimit, Confirm, Decline, Exit, ProgramExitsAsCancelled
+  ToTheLimit, PastTheLimit, Confirm, Decline, Exit, ProgramExitsAsCancelled, ProgramsFail
 };
-constexpr int kStepKinds = 13;
+constexpr int kStepKinds = 14;
 const char* name(Step s) {
   static const char* const kNames[kStepKinds] = {
       "tap 发送 (a mail program starts and holds the mail)",
@@ -82,7 +84,8 @@ const char* name(Step s) {
       "tap 再次发送",
       "tap the question's 取消",
       "the application exits",
-      "the mail programs exit 0 and 取消 is tapped before the application hears"};
+      "the mail programs exit 0 and 取消 is tapped before the application hears",
+      "the mail programs exit 1 (they failed after they had the mail)"};
   return kNames[static_cast<int>(s)];
 }
 
@@ -188,15 +191,24 @@ class MailHandOverWalkTest : public testing::RenderTest {
       programs ? desktop.releasePrograms(status) : desktop.releaseOpeners(status);
       if (!desktop.waitUntilEndedUnheard(model.openersRunning())) failed = "the released openers did not exit";
     };
-    // What the composer hears of the opener it waits for, if it has ended.
-    auto heard = [&] {
+    // What the composer hears of the opener it waits for, if it has ended
+    // (programStatus: how the mail programs ended).
+    auto heard = [&](int programStatus) {
       if (!kit::testing::pollUntil([&] { return UrlHandOver::runningOpeners() == model.openersRunning(); }))
         failed = "an opener's end never came";
       if (!model.waiting || model.openers[*model.waiting].runs) return;
-      const bool taken = model.openers[*model.waiting].desktop != Answer::Searching;
+      const bool held = model.openers[*model.waiting].desktop != Answer::Searching;
       model.waiting.reset();
-      model.sent = taken;
-      model.notice = taken ? kTaken : kNotSent;
+      if (!held) {
+        model.notice = kNotSent;
+      } else if (programStatus == 0) {
+        model.sent = true;
+        model.notice = kTaken;
+      } else {
+        // The mail program had the mail before it failed: nobody can tell.
+        model.unsure = true;
+        model.notice = kProgramFailed;
+      }
     };
 
     while (!model.done() && failed.empty()) {
@@ -268,11 +280,14 @@ class MailHandOverWalkTest : public testing::RenderTest {
           break;
         }
         case Step::ProgramsExit:
-        case Step::OpenersFail:
-          release(step == Step::ProgramsExit, step == Step::ProgramsExit ? 0 : 3);
-          heard();
+        case Step::ProgramsFail:
+        case Step::OpenersFail: {
+          const int status = step == Step::ProgramsExit ? 0 : step == Step::ProgramsFail ? 1 : 3;
+          release(step != Step::OpenersFail, status);
+          heard(status);
           driver.finishAnimations();
           break;
+        }
         case Step::ProgramExitsAsCancelled: {
           release(true, 0);
           // Exited and reaped; the tap comes before the application hears.
@@ -288,7 +303,7 @@ class MailHandOverWalkTest : public testing::RenderTest {
             model.cancelled = true;
           }
           // Else the mail program's answer stands, heard next.
-          heard();
+          heard(0);
           driver.finishAnimations();
           break;
         }
@@ -423,7 +438,8 @@ TEST_F(MailHandOverWalkTest, SeededWalksNeverEndTheMailProgramNorGiveItTheMailTw
 // end the wait, the mail sent again unasked, 取消 as the mail program took
 // the mail said as a stop; and, once the hand-over ended what it had
 // started, a mail program that held the mail ended at the limit, at 取消 and
-// at exit, and the mail given again without asking after 取消.
+// at exit, and the mail given again without asking after 取消 or after the
+// mail program failed with it.
 TEST_F(MailHandOverWalkTest, FixedRowsOfWalksThatWentWrong) {
   using S = Step;
   walkRows({
@@ -440,6 +456,9 @@ TEST_F(MailHandOverWalkTest, FixedRowsOfWalksThatWentWrong) {
        S::SendToRunningProgram},
       // Seed 2: a searching opener ended by a 取消 that came as nothing else had ended.
       {S::OpenersFail, S::SendFindingNone, S::SendToNewProgram, S::ProgramExitsAsCancelled},
+      // As seed 24 went: a mail program that failed after it had the mail was said
+      // not to have it, and the next 发送 gave it the mail again unasked.
+      {S::SendToNewProgram, S::ProgramsFail, S::SendToNewProgram, S::ProgramsExit},
   });
 }
 

@@ -11,7 +11,8 @@
 //   available");
 // - Held: it runs a program in its foreground (xdg-email with a mail program
 //   that was not running), which takes the address and holds it until
-//   releasePrograms() gives it its status; the opener then exits with it;
+//   releasePrograms() gives it its status; the opener then exits 0 when the
+//   program did, else 4, as xdg-utils do ("the action failed");
 // - Searching: it looks for a program and finds none until releaseOpeners()
 //   gives it its status (xdg-email on a loaded machine);
 // - Missing: no opener anywhere on PATH.
@@ -89,7 +90,9 @@ class RecordingBrowserOpener {
                "until grep -qx \"given $program\" \"$here/record\" 2>/dev/null; do sleep 0.01; done\nexit 0\n";
           break;
         case Answer::Failed: s += "exit 3\n"; break;
-        case Answer::Held: s += notesItself("opener") + "\"$here/program\" \"$@\"\nexit $?\n"; break;
+        case Answer::Held:
+          s += notesItself("opener") + "\"$here/program\" \"$@\" && exit 0\nexit 4\n";
+          break;
         case Answer::Searching: s += notesItself("opener") + holdUntil("opener") + "exit \"${status:-0}\"\n"; break;
         case Answer::Missing: break;
       }
