@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/client/ads/ADSClientMdl.h"
+#include "platform/client/cms/CMSLogin.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
@@ -219,6 +220,71 @@ TEST_F(UnreadableReplyTest, AReplyReadLaterThatDoesNotReadIsAnsweredAtOnceOnEver
     SCOPED_TRACE(row.kind.name);
     ExpectAnsweredUnread(row.kind, row.forged, row.next);
     TearDown();
+  }
+}
+
+// A general JSON reply the server refuses (a status outside 2xx), with a
+// document of its own or none, is a refusal on every session: answered at
+// once with the session's refusal of that status (as a refused request of
+// another kind is answered), never 0 with the refusal's document handed on
+// as an answer, and never "reply unreadable".
+TEST_F(UnreadableReplyTest, ARefusedJsonReplyIsARefusalOnEverySession) {
+  const auto json = [](VPSDKCBMessage& b) {
+    auto& j = static_cast<GeneralJsonTransportMsg&>(b);
+    j.m_transferType = 0;
+    j.m_jsonReq["method"] = "info.get";
+    j.m_jsonReq["params"] = Json::Value(Json::objectValue);
+    BoundedCopy(j.m_serverId, "srv1");
+  };
+  struct Row {
+    const char* name;
+    std::function<VPSDKModule*()> start;
+    int32_t status;
+    int32_t refusal;  // what the session answers a refusal of that status with
+  };
+  const std::vector<Row> rows = {
+      {"central", [this] { return StartCentral(); }, 500, MapServerStatus(500, false)},
+      {"device management, a status of its own",
+       [this] {
+         return StartListed("tools/dms_server/dms_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_DMS,
+                            [](VPSDKModule* m) { return static_cast<DMSClientMdl*>(m)->IsConfirmed("srv1"); });
+       },
+       421, DMSClientMdl::kRefusedBase + 421},
+      {"device management, another status",
+       [this] {
+         return StartListed("tools/dms_server/dms_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_DMS,
+                            [](VPSDKModule* m) { return static_cast<DMSClientMdl*>(m)->IsConfirmed("srv1"); });
+       },
+       500, DMSClientMdl::kRefusedOther},
+      {"alarm",
+       [this] {
+         return StartListed("tools/ads_server/ads_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_ADS,
+                            [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
+       },
+       500, ADSClientMdl::kRefusedBase + 500},
+      {"power-environment",
+       [this] {
+         return StartListed("tools/pes_server/pes_server.py",
+                            {"--users", std::to_string(kClientId), "--devices", "host1:2"}, {{"host1", 1, 1, 1, 0, 2}},
+                            VPSDK_MODULE_KIND_PES,
+                            [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
+       },
+       500, PESClientMdl::kRefusedBase + 500},
+  };
+  for (const Row& row : rows) {
+    for (const std::string document : {"{\"error\": \"refused\"}", ""}) {
+      SCOPED_TRACE(std::string(row.name) + (document.empty() ? ", no document" : ", a document"));
+      VPSDKModule* module = row.start();
+      ASSERT_NE(nullptr, module) << "the stage came up";
+      const std::string forged = cfl::base64Encode(document.data(), document.size());
+      ASSERT_TRUE(server_->command("forge generalJsonTransport " + std::to_string(row.status) + " " + forged));
+      const VPSDKMessagePtr answer = AskModule(module, VPSDK_CMD_GENERAL_JSON_TRANSPORT, json);
+      ASSERT_TRUE(answer) << "not answered without the clock moving";
+      EXPECT_EQ(row.refusal, answer->GetInnerMsg()->m_retVal);
+      EXPECT_TRUE(answer->Body<GeneralJsonTransportMsg>()->m_jsonResp.isNull()) << "the refusal's document handed on";
+      EXPECT_EQ(0u, module->WaitingCountOf(VPSDK_CMD_GENERAL_JSON_TRANSPORT)) << "nothing left for the purge";
+      TearDown();
+    }
   }
 }
 
