@@ -15,8 +15,10 @@
 #include <string>
 
 #include "app/liveview/LivePlatformQueue.h"
+#include "app/liveview/VSHudPrecess.h"
 #include "app/samples/PlaybackScreen.h"
 #include "app/samples/SampleScreens.h"
+#include "app/samples/ZComBoxView.h"
 #include "kit/render/InputRouter.h"
 #include "kit/ui/Animator.h"
 #include "platform/client/cms/tests/CmsStandIn.h"
@@ -199,6 +201,57 @@ TEST_F(SampleNavigationTest, EscapeGoesBackOnlyWhereTheBarShowsABack) {
     auto* list = top<HomeViewController>();
     return list && list->pCurrentGroup && overlayGone();
   })) << "overlay: " << test::OverlayText(window.get()) << "\n" << stack();
+}
+
+// Escape is the back as a click reaches it: where a view over the screen
+// takes every click (a picker over the window, the waiting overlay of a
+// query under way), Escape does nothing, as a click on the back does
+// nothing; once the picker is cancelled and the query's overlay has gone,
+// Escape goes back. The query answered meanwhile says what it found on the
+// screen it was asked from.
+TEST_F(SampleNavigationTest, EscapeDoesNothingWhereAViewOverTheScreenTakesTheClicks) {
+  ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
+  ASSERT_NO_FATAL_FAILURE(openFirstCamerasFunctions());
+  ASSERT_TRUE(driver.tapText("回放"));
+  ASSERT_TRUE(top<PlaybackViewController>()) << tree();
+  const std::string onPlayback =
+      "LoginViewController HomeViewController FunctionViewController PlaybackViewController | bar: \"回放\" back "
+      "\"‹ 功能\"";
+  ASSERT_EQ(onPlayback, stack());
+
+  // A picker over the window.
+  const auto sets = driver.findAllByText("设置");
+  ASSERT_FALSE(sets.empty()) << tree();
+  click(*sets.front());
+  auto picker = driver.find<ZComBoxView>();
+  ASSERT_TRUE(picker && picker->superview()) << tree();
+  click(back());
+  EXPECT_EQ(onPlayback, stack()) << "a click on the back reached it under the picker";
+  router_->escape();
+  EXPECT_EQ(onPlayback, stack()) << "Escape went back under the picker";
+  EXPECT_TRUE(picker->superview()) << "the picker went";
+  shoot("escape_on_picker");
+  click(*picker->pBtnCancel);
+  EXPECT_FALSE(picker->superview());
+
+  // The waiting overlay of a query the central server answers late.
+  ASSERT_TRUE(platform_->cms->command("fault cuQueryRecord#1:delay=1"));
+  click(*driver.findByText("查询"));
+  ASSERT_TRUE(liveview::VSHudPrecess::sharedInstance().HUD) << "the query's waiting overlay";
+  click(back());
+  router_->escape();
+  EXPECT_EQ(onPlayback, stack()) << "Escape went back under the waiting overlay";
+  ASSERT_TRUE(until([&] {
+    driver.finishAnimations();
+    return test::OverlayText(window.get()).rfind("该时间段内", 0) == 0;
+  })) << "overlay: " << test::OverlayText(window.get());
+  ASSERT_TRUE(until([&] {
+    driver.advance(PlaybackViewController::kTipDelay);
+    return overlayGone();
+  }));
+  router_->escape();
+  EXPECT_EQ("LoginViewController HomeViewController FunctionViewController | bar: \"功能\" back \"‹ 设备列表\"",
+            stack());
 }
 
 // The way back from the top of the device list: the bar's back to the login
