@@ -195,13 +195,13 @@ int32_t CMSDataRequests::FillSaveOwnerFile(VPSDKMessage* msg, Outgoing& out) {
   auto request = dsl::MakeRef<cfl::CFLCUSaveDataRequest>();
   request->clientid = ClientId(body->m_clientId, m_context.session.m_userId);
   BoundedCopy(request->filename, body->m_fileName);
-  // The wall's and task's ids are the server's: back as they came.
+  // The wall's and task's ids are the server's: back as they came. The
+  // priority is written unsigned: its -1 (the body's default, no priority)
+  // goes with every bit set, another negative one is refused.
   FieldFit fit;
-  if (!fit(request->type, body->m_type).Bits(request->tvwallId, body->m_tvWallId).Bits(request->taskId, body->m_taskId)) {
-    return kValueDoesNotFit;
-  }
+  fit(request->type, body->m_type).Bits(request->tvwallId, body->m_tvWallId).Bits(request->taskId, body->m_taskId);
+  if (!fit.UnsignedAllOnes(request->tasksortpri, body->m_taskSortPriority)) return kValueDoesNotFit;
   BoundedCopy(request->desc, body->m_description);
-  request->tasksortpri = body->m_taskSortPriority;
   out.body = BuiltBody(*request, body->m_data);
   if (out.body.empty()) return kBodyNotBuilt;
   out.request = std::move(request);

@@ -131,11 +131,14 @@ int32_t CMSFamilyRequests::FillModifyTvWallTask(VPSDKMessage* msg, CMSOutgoing& 
   auto* body = msg->Body<ModifySchemeBaseInfoMsg>();
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   auto request = dsl::MakeRef<cfl::CFLCUTVWallTaskUpdateRequest>();
-  // The task's and wall's ids are the server's: back as they came.
-  if (!FieldFit().Bits(request->taskId, body->m_taskId).Bits(request->tvwallId, body->m_tvwallId)) return kValueDoesNotFit;
+  // The task's and wall's ids are the server's: back as they came. The
+  // priority is written unsigned: its -1 (the body's default) goes with
+  // every bit set, another negative one is refused.
+  FieldFit fit;
+  fit.Bits(request->taskId, body->m_taskId).Bits(request->tvwallId, body->m_tvwallId);
+  if (!fit.UnsignedAllOnes(request->tasksortpri, body->m_tasksortpri)) return kValueDoesNotFit;
   BoundedCopy(request->name, body->m_name);
   BoundedCopy(request->desc, body->m_desc);
-  request->tasksortpri = body->m_tasksortpri;
   out.request = std::move(request);
   return 0;
 }

@@ -197,18 +197,21 @@ int32_t CMSPlatformRequests::OnSyncTimeRequest(cfl::CFLMessage* request, const c
   }
   const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<body>\n\t<step>" + std::to_string(replyStep) +
                           "</step>\n\t<_devId>" + form.devId + "</_devId>\n</body>\n";
-  m_context.session.SendWithBody(cfl::createResponseFor(request, 200, "OK"), xml);
-  if (!m_syncAllowed) return -1;
-  const int64_t local = PlatformNowSeconds();
-  if (form.step == kSyncFirstStep) {
-    m_syncT1s = form.time;
-    m_syncT1l = local;
-  } else if (form.step == kSyncThirdStep) {
-    const int64_t offset = (m_syncT1s + form.time - local - m_syncT1l) / 2 +
-                           (form.time - m_syncT1s + local - m_syncT1l) / 4;
-    SetClockOffset(static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX)));
+  // The clock moves before the platform hears step 4: whatever it sends
+  // after the closing answer already meets the synchronised clock.
+  if (m_syncAllowed) {
+    const int64_t local = PlatformNowSeconds();
+    if (form.step == kSyncFirstStep) {
+      m_syncT1s = form.time;
+      m_syncT1l = local;
+    } else if (form.step == kSyncThirdStep) {
+      const int64_t offset = (m_syncT1s + form.time - local - m_syncT1l) / 2 +
+                             (form.time - m_syncT1s + local - m_syncT1l) / 4;
+      SetClockOffset(static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX)));
+    }
   }
-  return 0;
+  m_context.session.SendWithBody(cfl::createResponseFor(request, 200, "OK"), xml);
+  return m_syncAllowed ? 0 : -1;
 }
 
 // ---- TV walls -------------------------------------------------------------------------

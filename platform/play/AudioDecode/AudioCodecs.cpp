@@ -343,17 +343,19 @@ class CIMA : public FFAudio {
 // of its track where CutFrameJoin says that payload certainly continues it.
 // Otherwise the cut unit is let go whole, its kept start and the rest the
 // next payload begins with, so no frame is made of two pieces that may not
-// belong together and the frames after it are read in step.
+// belong together and the frames after it are read in step. Where each
+// track's stream stands is the stage's (AmrTrackStreams), so that it outlives
+// this adapter when a record of another encode type replaces it.
 class CAMR : public ISFAudioDecode {
  public:
+  // tracks: owned by the stage, which outlives its adapters.
+  explicit CAMR(AmrTrackStreams* tracks) : m_tracks(tracks) {}
   ~CAMR() override { Close(); }
   int Open() override {
-    m_tracks.assign(kTracks, TrackStream{});
     m_handle = Decoder_Interface_init();
     return m_handle ? 1 : -1;
   }
   int Close() override {
-    m_tracks.clear();
     if (!m_handle) return -1;
     try {
       Decoder_Interface_exit(m_handle);
@@ -363,10 +365,9 @@ class CAMR : public ISFAudioDecode {
     m_handle = nullptr;
     return 1;
   }
-  void Restart() override { m_tracks.assign(m_tracks.size(), TrackStream{}); }
   int Decode(PlayFrameInfo* frame, AudioOutParam* out) override {
-    if (!m_handle || m_tracks.empty() || !PayloadOk(frame, out) || !frame->pBody) return -1;
-    TrackStream& track = m_tracks[frame->byExt96[1]];
+    if (!m_handle || !m_tracks || !PayloadOk(frame, out) || !frame->pBody) return -1;
+    AmrTrackStream& track = (*m_tracks)[frame->byExt96[1]];
     if (!track.join.Continues(*frame) && track.kept > 0) {
       track.restToSkip = UnitBytes(track.start, track.kept) - track.kept;
       track.kept = 0;
@@ -417,17 +418,8 @@ class CAMR : public ISFAudioDecode {
   static constexpr uint32_t kHeaderBytes = 6;
   // Bytes of one frame of the storage format by mode, the ToC byte included.
   static constexpr uint32_t kFrameBytes[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 1, 1, 1, 1, 1, 1, 1};
-  static constexpr uint32_t kLongestUnit = 32;
-  // Tracks a record can name (its byExt96 second byte).
-  static constexpr size_t kTracks = 256;
-
-  // Where the stream of one track stands between two of its payloads.
-  struct TrackStream {
-    CutFrameJoin join;
-    uint8_t start[kLongestUnit] = {};  // the kept start of a unit cut by the last payload's end
-    uint32_t kept = 0;                 // its bytes
-    uint32_t restToSkip = 0;           // bytes of a unit let go still to come
-  };
+  // A kept start is completed in place: it holds the longest unit.
+  static_assert(AmrTrackStream::kLongestUnit >= 32 && AmrTrackStream::kLongestUnit >= kHeaderBytes);
 
   // The length of the unit (header or frame) that begins at p, of which
   // `have` bytes are there: the header when they are its first bytes.
@@ -446,7 +438,7 @@ class CAMR : public ISFAudioDecode {
   }
 
   void* m_handle = nullptr;
-  std::vector<TrackStream> m_tracks;  // kTracks of them while open
+  AmrTrackStreams* m_tracks;  // the stage's
 };
 
 // ---------------------------------------------------------------- Ogg Vorbis
@@ -684,7 +676,7 @@ class CMpegAudio : public ISFAudioDecode {
 
 }  // namespace
 
-std::unique_ptr<ISFAudioDecode> CreateAudioAdapter(int encodeType) {
+std::unique_ptr<ISFAudioDecode> CreateAudioAdapter(int encodeType, AmrTrackStreams* amrTracks) {
   switch (encodeType) {
     case kAudioPcm8:
       return std::make_unique<CPCM8>();
@@ -715,7 +707,7 @@ std::unique_ptr<ISFAudioDecode> CreateAudioAdapter(int encodeType) {
       return std::make_unique<CG723_1>();
     case kAudioAmr:
     case kAudioAmrB:
-      return std::make_unique<CAMR>();
+      return std::make_unique<CAMR>(amrTracks);
     case kAudioG729:
       return std::make_unique<CG729>();
     case kAudioG7221:

@@ -14,14 +14,21 @@ int CAudioDecode::Close() {
     m_adapter.reset();
   }
   m_encodeType = -1;
+  Restart();
   return 0;
+}
+
+void CAudioDecode::Restart() {
+  if (m_amrTracks) m_amrTracks->fill(AmrTrackStream{});
 }
 
 int CAudioDecode::CreateDecoder(int encodeType) {
   if (m_work.empty()) {
     try {
       m_work.assign(AUDIO_WORK_BUFFER_SIZE, 0);
+      m_amrTracks = std::make_unique<AmrTrackStreams>();
     } catch (...) {
+      m_work.clear();
       return 0;
     }
   }
@@ -29,7 +36,7 @@ int CAudioDecode::CreateDecoder(int encodeType) {
     m_adapter->Close();
     m_adapter.reset();
   }
-  m_adapter = CreateAudioAdapter(encodeType);
+  m_adapter = CreateAudioAdapter(encodeType, m_amrTracks.get());
   if (!m_adapter) {
     m_encodeType = -1;
     return 0;

@@ -7,11 +7,13 @@
 // The stage knows nothing of timing or output devices. No lock: only the
 // graph's frame path (the delivery thread) calls it. It lives as long as its
 // play graph, which is one open of a port's stream.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include "platform/play/AudioDecode/CutFrameJoin.h"
 #include "platform/play/DecodeParams.h"
 #include "platform/play/PlayFrameInfo.h"
 
@@ -47,10 +49,6 @@ class ISFAudioDecode {
   virtual int Open() = 0;
   virtual int Decode(PlayFrameInfo* frame, AudioOutParam* out) = 0;
   virtual int Close() = 0;
-  // Play stopped: what a decoder kept of the last payloads to complete from
-  // the next ones is dropped, and the next payload of each track is read from
-  // its start.
-  virtual void Restart() {}
   // Why the last Open failed, as the log says it ("load g729dec dll
   // failed."); null when it did not fail or has nothing to say. The stage
   // logs it, once per encode type for its life: a missing plug-in fails the
@@ -58,8 +56,26 @@ class ISFAudioDecode {
   virtual const char* OpenFailure() const { return nullptr; }
 };
 
-// Makes the adapter for an encode type; null when there is none.
-std::unique_ptr<ISFAudioDecode> CreateAudioAdapter(int encodeType);
+// Where one track's AMR stream stands between two of its payloads: the start
+// of a unit (the file header or a frame) that the last payload's end cut, the
+// bytes of a unit let go that are still to come, and the numbers that tell
+// whether the next payload continues the last. The stage keeps these, not its
+// AMR adapter: a sound record of another encode type between two AMR records
+// (another track's codec, one without a decoder) replaces the adapter, and
+// the track's next AMR record must still be read from where its frames begin.
+struct AmrTrackStream {
+  static constexpr uint32_t kLongestUnit = 32;
+  CutFrameJoin join;
+  uint8_t start[kLongestUnit] = {};  // the kept start of the cut unit
+  uint32_t kept = 0;                 // its bytes
+  uint32_t restToSkip = 0;           // bytes of a unit let go still to come
+};
+// One for each track a record can name (its byExt96 second byte).
+using AmrTrackStreams = std::array<AmrTrackStream, 256>;
+
+// Makes the adapter for an encode type; null when there is none. An AMR
+// adapter reads and moves the tracks' streams it is given, which outlive it.
+std::unique_ptr<ISFAudioDecode> CreateAudioAdapter(int encodeType, AmrTrackStreams* amrTracks);
 
 class CAudioDecode {
  public:
@@ -71,10 +87,9 @@ class CAudioDecode {
   // 0 decoded; -1 refused; -2 the codec produced nothing.
   int Decode(PlayFrameInfo* frame, AudioOutParam* out);
   int Close();
-  // See ISFAudioDecode::Restart.
-  void Restart() {
-    if (m_adapter) m_adapter->Restart();
-  }
+  // Play stopped: the AMR tracks' kept starts are dropped, and the next
+  // payload of each track is read from its start.
+  void Restart();
   int CurrentEncodeType() const { return m_encodeType; }
 
  private:
@@ -86,6 +101,8 @@ class CAudioDecode {
   // adapter get here, so the set stays as small as the adapter table.
   std::set<int> m_toldOpenFailures;
   std::vector<uint8_t> m_work;
+  // Made with the work buffer; kept across adapters, cleared by a stop.
+  std::unique_ptr<AmrTrackStreams> m_amrTracks;
   float m_volume = 1.0f;
 };
 

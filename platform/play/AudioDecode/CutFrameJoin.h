@@ -22,8 +22,8 @@
 // made of two pieces that may not belong together, and the sound stays in
 // step.
 //
-// A plain value over the numbers it is given; its owner (the AMR adapter of a
-// play graph's audio decode stage, one per track) serialises its use.
+// A plain value over the numbers it is given; its owner (a play graph's audio
+// decode stage, one per AMR track, used by its AMR adapter) serialises its use.
 #include <cstdint>
 #include <optional>
 

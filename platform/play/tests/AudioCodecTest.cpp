@@ -247,6 +247,7 @@ struct AmrPayload {
   uint32_t number;
   uint8_t streamType = 8;  // VSAV
   bool stopBefore = false;
+  uint8_t encodeType = kAudioAmr;
 };
 
 Bytes DecodeAmrPayloads(const std::vector<AmrPayload>& payloads) {
@@ -258,7 +259,7 @@ Bytes DecodeAmrPayloads(const std::vector<AmrPayload>& payloads) {
     frame.nType = kFrameTypeAudio;
     frame.nStreamType = payload.streamType;
     frame.nSequence = payload.number;
-    frame.nEncodeType = static_cast<uint8_t>(kAudioAmr);
+    frame.nEncodeType = payload.encodeType;
     frame.pBody = payload.body.data();
     frame.nBodyLength = static_cast<uint32_t>(payload.body.size());
     frame.nSampleRate = 8000;
@@ -433,20 +434,123 @@ TEST(AmrTest, FramesPastTheWorkBufferAreWalkedOverInStep) {
 
 // After a stop, the next payload is read from its start: the unit the last
 // payload cut is dropped, and a payload that begins with a whole frame is
-// heard as if the cut unit had never come.
+// heard as if the cut unit had never come. So too where a record of another
+// codec came between, and the AMR adapter was not the stage's at the stop.
 TEST(AmrTest, AStopDropsTheCutUnitAndReadsTheNextPayloadFromItsStart) {
   const AmrUnits amr = EncodeAmrUnits();
   ASSERT_EQ(amr.units.size(), 9u);
   const uint32_t next = CutFrameJoin::kRecordsInOrder;
   Bytes cut = amr.units[1];
   cut.insert(cut.end(), amr.units[2].begin(), amr.units[2].begin() + 10);
-  std::vector<AmrPayload> payloads = amr.lead;
-  payloads.push_back({cut, next});
-  payloads.push_back({amr.units[3], next + 1, 8, true});
-  std::vector<AmrPayload> expected = amr.lead;
-  expected.push_back({amr.units[1], next});
-  expected.push_back({amr.units[3], next + 1});
-  EXPECT_EQ(DecodeAmrPayloads(payloads), DecodeAmrPayloads(expected));
+  for (const bool g711Between : {false, true}) {
+    std::vector<AmrPayload> payloads = amr.lead;
+    std::vector<AmrPayload> expected = amr.lead;
+    payloads.push_back({cut, next});
+    expected.push_back({amr.units[1], next});
+    if (g711Between) {
+      const AmrPayload g711{Bytes(160, 0xD5), 0, 8, false, kAudioG711a};
+      payloads.push_back(g711);
+      expected.push_back(g711);
+    }
+    payloads.push_back({amr.units[3], next + 1, 8, true});
+    expected.push_back({amr.units[3], next + 1});
+    EXPECT_EQ(DecodeAmrPayloads(payloads), DecodeAmrPayloads(expected)) << (g711Between ? "G.711 between" : "");
+  }
+}
+
+// A VSAV stream of two sound tracks: AMR on the first, each record cut 10
+// bytes into a frame its successor goes on with, and between two of its
+// records one of the second track in another encode type: G.711, a codec
+// without a decoder, or AMR of the other number with cuts of its own. Each
+// such record makes the stage replace its adapter, and with it the AMR codec,
+// but not where each track's frames begin: through a port, every AMR record's
+// frames are heard whole and in step, byte for byte what a fresh decoder
+// makes of them, and a cut frame is completed from the next record of its
+// track once the track's counter is proven.
+TEST(AmrTest, ARecordOfAnotherCodecBetweenTwoAmrRecordsLeavesEachTrackInStep) {
+  constexpr int kRecords = 12;         // of each track
+  constexpr int kFramesPerRecord = 8;  // frames a record's span holds
+  constexpr size_t kCutAt = 10;
+  constexpr uint8_t kRefused = 30;
+  const playtest::AmrRecords amr = playtest::EncodeAmr(2 * (kRecords * kFramesPerRecord + 1));
+  ASSERT_EQ(amr.frames.size(), 2u * (kRecords * kFramesPerRecord + 1));
+  const uint32_t packedTime = sp::PackVsavTime(2026, 12, 17, 9, 0, 0);
+  auto record = [&](uint8_t track, uint8_t codec, uint32_t number, const Bytes& payload, sp::VsavBytes& out) {
+    sp::VsavFrameFields fields;
+    fields.frameType = 0xF0;
+    fields.sequence = number;
+    fields.packedTime = packedTime;
+    fields.timeStamp = static_cast<uint16_t>(number * kFramesPerRecord * 20);
+    sp::AddExtAudio(fields.extensions, 1, codec, 0);
+    fields.extensions.insert(fields.extensions.end(), {0x96, 2, track, 0});
+    sp::AddExtCrc(fields.extensions, payload);
+    fields.payload = payload;
+    sp::AppendVsavFrame(fields, out);
+  };
+  // Record k of a track: the track's stream of frames cut into records that
+  // each end kCutAt bytes into a frame.
+  auto frameOf = [&](int track, int f) -> const Bytes& {
+    return amr.frames[track * (kRecords * kFramesPerRecord + 1) + f];
+  };
+  auto amrPayload = [&](int track, int k) {
+    Bytes stream;
+    for (int f = 0; f <= kRecords * kFramesPerRecord; ++f)
+      stream.insert(stream.end(), frameOf(track, f).begin(), frameOf(track, f).end());
+    const size_t span = kFramesPerRecord * playtest::kAmrFrameBytes;
+    const size_t from = k == 0 ? 0 : k * span + kCutAt, to = (k + 1) * span + kCutAt;
+    return Bytes(stream.begin() + static_cast<ptrdiff_t>(from), stream.begin() + static_cast<ptrdiff_t>(to));
+  };
+  // What a fresh decoder makes of record k of a track: the frame cut before
+  // it where the track's counter has gone forward over 8 records, then its
+  // whole frames.
+  auto amrSound = [&](int track, int k) {
+    std::vector<const Bytes*> frames;
+    const uint32_t proven = CutFrameJoin::kRecordsInOrder;
+    if (static_cast<uint32_t>(k) >= proven) frames.push_back(&frameOf(track, k * kFramesPerRecord));
+    for (int f = k * kFramesPerRecord + (k > 0 ? 1 : 0); f < (k + 1) * kFramesPerRecord; ++f)
+      frames.push_back(&frameOf(track, f));
+    return playtest::DecodeAmrFrames(frames);
+  };
+  Bytes g711(160);
+  for (size_t i = 0; i < g711.size(); ++i) g711[i] = static_cast<uint8_t>(0x55 ^ (i * 13));
+  const Bytes g711Sound = DecodeAll(kAudioG711a, {g711}, 8000);
+  ASSERT_EQ(g711Sound.size(), 320u);
+  struct Between {
+    const char* name;
+    uint8_t codec;
+  };
+  for (const Between& between : {Between{"G.711", kAudioG711a}, Between{"a codec without a decoder", kRefused},
+                                 Between{"AMR of the other number", kAudioAmrB}}) {
+    sp::VsavBytes input;
+    Bytes lead(4200);
+    for (size_t i = 0; i < lead.size(); ++i) lead[i] = static_cast<uint8_t>(i * 7);
+    sp::VsavFrameFields leadFields;  // a data record as long as stream detection needs
+    leadFields.frameType = 0xF1;
+    leadFields.subType = 9;
+    leadFields.packedTime = packedTime;
+    sp::AddExtCrc(leadFields.extensions, lead);
+    leadFields.payload = lead;
+    sp::AppendVsavFrame(leadFields, input);
+    Bytes expected;
+    for (int k = 0; k < kRecords; ++k) {
+      record(0, kAudioAmr, static_cast<uint32_t>(k), amrPayload(0, k), input);
+      const Bytes first = amrSound(0, k);
+      expected.insert(expected.end(), first.begin(), first.end());
+      if (between.codec == kAudioAmrB) {
+        record(1, kAudioAmrB, static_cast<uint32_t>(k), amrPayload(1, k), input);
+        const Bytes second = amrSound(1, k);
+        expected.insert(expected.end(), second.begin(), second.end());
+      } else {
+        record(1, between.codec, static_cast<uint32_t>(k), g711, input);
+        if (between.codec == kAudioG711a) expected.insert(expected.end(), g711Sound.begin(), g711Sound.end());
+      }
+    }
+    AmrPlayer player;
+    player.Input(std::move(input), 2ull * kRecords * kFramesPerRecord * 20000);
+    const Bytes heard = player.Close();
+    EXPECT_EQ(heard.size(), expected.size()) << between.name;
+    EXPECT_TRUE(heard == expected) << between.name << ": the AMR records were not heard in step";
+  }
 }
 
 // What a port cannot decode reaches the programs' log file once per open of

@@ -106,6 +106,8 @@ enum class Disorder {
   None,
   Drawn,                 // copies, overtaken, lost and damaged records
   DataOvertakenBySound,  // each data record overtaken by the sound record after it
+  OneCopy,               // the middle record delivered twice in a row
+  OneOvertaken,          // the middle record overtaken by the one after it
 };
 
 struct SourceSetup {
@@ -114,6 +116,7 @@ struct SourceSetup {
   Payload payload = Payload::VariedAmr;
   Cuts cuts = Cuts::None;
   uint32_t cutAt = 10;
+  uint32_t cycle = 0;  // numbers a cycling source goes through (0: 4, 8 or 16, drawn)
   bool steadyTime = false;  // every record stamped with the same time
   Disorder disorder = Disorder::None;
   // The vendor's new stream in place of VSAV: its records carry no number
@@ -134,6 +137,8 @@ std::string Describe(const SourceSetup& s) {
   if (s.disorder == Disorder::Drawn)
     out << (s.newStream ? ", copies, overtaken and lost records" : ", copies, overtaken, lost and damaged records");
   if (s.disorder == Disorder::DataOvertakenBySound) out << ", each data record overtaken by the next sound record";
+  if (s.disorder == Disorder::OneCopy) out << ", the middle record delivered twice";
+  if (s.disorder == Disorder::OneOvertaken) out << ", the middle record overtaken by the next";
   return out.str();
 }
 
@@ -224,7 +229,8 @@ void Number(Source& source, std::mt19937& draw) {
   if (n == Numbering::AcrossTheWrap) base = (draw() % 2 ? 0u : 0x80000000u) - 1 - draw() % 20;
   uint32_t secondTrack = base + 2 + draw() % 16;
   uint32_t data[2] = {static_cast<uint32_t>(base + draw() % 41 - 20), static_cast<uint32_t>(draw())};
-  const uint32_t cycle = 4u << (draw() % 3);
+  const uint32_t drawnCycle = 4u << (draw() % 3);
+  const uint32_t cycle = source.setup.cycle != 0 ? source.setup.cycle : drawnCycle;
   uint32_t shared = base;
   uint32_t restarting = 0;
   for (Record& r : source.records) {
@@ -413,6 +419,12 @@ std::vector<Delivered> Deliver(const Source& source) {
       order[i + 1].how = "overtaken";
       ++i;
     }
+  }
+  const size_t middle = order.size() / 2;
+  if (disorder == Disorder::OneCopy) order.insert(order.begin() + middle + 1, {order[middle].record, false, "copy"});
+  if (disorder == Disorder::OneOvertaken) {
+    std::swap(order[middle], order[middle + 1]);
+    order[middle + 1].how = "overtaken";
   }
   if (disorder != Disorder::Drawn) return order;
   std::mt19937 draw(source.setup.seed * 104729u + 3);
@@ -840,6 +852,16 @@ TEST_F(SourceWalkTest, FixedSourcesArePlayedWhole) {
        setup(Numbering::StepsByOne, Payload::VariedAmr, Cuts::Alike, false, Disorder::None)},
       {"steps by one, frames cut alike, copies, overtaken, lost and damaged records",
        setup(Numbering::StepsByOne, Payload::VariedAmr, Cuts::Alike, false, Disorder::Drawn, 5)},
+      {"steps by one, frames cut alike, the middle record delivered twice",
+       setup(Numbering::StepsByOne, Payload::VariedAmr, Cuts::Alike, false, Disorder::OneCopy)},
+      {"steps by one, frames cut alike, the middle record overtaken by the next",
+       setup(Numbering::StepsByOne, Payload::VariedAmr, Cuts::Alike, false, Disorder::OneOvertaken)},
+      {"cycling through 16 numbers, frames cut alike",
+       [&] {
+         SourceSetup s = setup(Numbering::Cycling, Payload::VariedAmr, Cuts::Alike, false, Disorder::None);
+         s.cycle = 16;
+         return s;
+       }()},
       {"numbered two alike, frames cut alike",
        setup(Numbering::AlikeByTwo, Payload::VariedAmr, Cuts::Alike, false, Disorder::None)},
       {"sound and data in one count, frames cut alike",

@@ -7,19 +7,25 @@
 // (a range's no end, every channel, every level), a number the platform
 // handed out back as it came; any other value is answered kValueDoesNotFit
 // and nothing is sent, never wrapped into another number the server takes.
+// The central server's table families are in FieldBoundsFamilyTest.cpp, the
+// client interface's own byte fields in FieldBoundsFacadeTest.cpp.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/client/ads/ADSClientMdl.h"
+#include "platform/client/ads/tests/FieldBoundsFixture.h"
 #include "platform/client/core/FieldFit.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/RecordingBodies.h"
@@ -28,59 +34,11 @@
 #include "platform/client/dms/DMSClientMdl.h"
 #include "platform/client/dms/LoginServerMdl.h"
 #include "platform/client/dms/PESClientMdl.h"
-#include "platform/client/dms/tests/ServerModuleFixture.h"
 
 namespace VPSdk::server_test {
 namespace {
 
-constexpr const char* kPassword = "s3cret-pw";
-
-class FieldBoundsTest : public ServerModuleTest {
- protected:
-  static void SetUpTestSuite() {
-    RegisterADSClientModule();
-    RegisterDMSClientModule();
-    RegisterPESClientModule();
-  }
-
-  // A road of the module: a request of the type whose body fill prepares;
-  // each field row then sets its one number.
-  template <class Body>
-  std::function<VPSDKMessagePtr(int64_t)> Road(int32_t type, std::function<void(Body&)> fill,
-                                               std::function<void(Body&, int64_t)> set) {
-    return [=, this](int64_t value) {
-      return AskModule(module_, type, [&](VPSDKCBMessage& raw) {
-        auto& b = static_cast<Body&>(raw);
-        fill(b);
-        set(b, value);
-      });
-    };
-  }
-
-  // A field of a device-management road: every body names the server and
-  // a channel of the tree; more sets what the road needs besides.
-  template <class Body>
-  FieldBound DeviceField(const std::string& what, int32_t type, const std::string& operation, const std::string& key,
-                         Wire wire, Caller caller, Rule rule, std::function<void(Body&, int64_t)> set,
-                         std::function<void(Body&)> more = [](Body&) {}) {
-    const auto on = [more](Body& b) {
-      BoundedCopy(b.m_serverId, "srv1");
-      if constexpr (requires { b.m_channelId; }) BoundedCopy(b.m_channelId, "dev1$1$0$2");
-      if constexpr (requires { b.m_cameraId; }) BoundedCopy(b.m_cameraId, "dev1$1$0$2");
-      more(b);
-    };
-    return FieldBound{operation + " " + what, Road<Body>(type, on, set), operation, key, wire, caller, rule};
-  }
-
-  VPSDKModule* module_ = nullptr;
-};
-
-// Stores a test value in a caller's field of any integer type (the road's
-// rows only try values of the caller's type).
-template <class T>
-void Put(T& field, int64_t value) {
-  field = static_cast<T>(value);
-}
+constexpr const char* kPassword = kFieldBoundsPassword;
 
 // ---- The central-management server ---------------------------------------------------
 
@@ -96,14 +54,55 @@ TEST_F(FieldBoundsTest, CentralRequestsCarryTheCallersNumbersAsTheirFieldsHoldTh
   const auto url = [=](GetPbByTimeUrlMsg& b) { BoundedCopy(b.m_cameraId, camera); };
   const auto video = [=](OpenVideoMsg& b) { BoundedCopy(b.m_cameraId, camera); };
   const auto talk = [=](StartTalkExMsg& b) { BoundedCopy(b.m_cameraId, "dev1"); };
+  const auto videoEx = [=](OpenVideoExMsgEx& b) { BoundedCopy(b.m_cameraId, camera); };
+  const auto stream = [=](GetStreamUrlMsg& b) { BoundedCopy(b.m_cameraId, camera); };
   const auto none = [](auto&) {};
   using W = Wire;
   using K = Caller;
   using R = Rule;
-  const auto row = [](std::string what, std::function<VPSDKMessagePtr(int64_t)> send, std::string operation,
+  const auto row = [](std::string what, std::function<std::optional<int32_t>(int64_t)> send, std::string operation,
                       std::string key, Wire wire, Caller caller, Rule rule = Rule::kFits) {
     return FieldBound{operation + " " + what, std::move(send), operation, key, wire, caller, rule};
   };
+  const auto notice = [](FieldBound f) {
+    f.notice = true;
+    return f;
+  };
+  // A route's client id is the caller's number; its -1 asks for the login's
+  // own (as the information query carries it).
+  FieldBound cruise = row("client", Road<PtzCruiseQueryMsg>(VPSDK_CMD_PTZ_CRUISE_QUERY,
+                                                            [=](PtzCruiseQueryMsg& b) {
+                                                              BoundedCopy(b.m_channelId, camera);
+                                                            },
+                                                            [](PtzCruiseQueryMsg& b, int64_t v) { Put(b.m_cruiseId, v); }),
+                          "cuLoadCruise", "clientid", W::kU32, K::kI32);
+  cruise.held = [this](int64_t v) -> std::optional<std::string> {
+    if (v == -1) return Field("VSSTCUQueryInformation", 0, "id");
+    if (v < 0) return std::nullopt;
+    return std::to_string(v);
+  };
+  // A tag's record source goes as the platform's code of the caller's
+  // (query: 3 2 1 as 2 1 3; operation: 2 3 as 1 2), any other as 0.
+  const auto mapped = [](std::initializer_list<std::pair<int64_t, int>> codes) {
+    return [codes](int64_t v) -> std::optional<std::string> {
+      for (const auto& [from, to] : codes) {
+        if (from == v) return std::to_string(to);
+      }
+      return "0";
+    };
+  };
+  FieldBound tagQuerySource = row("source", Road<QueryTagInfoMsg>(VPSDK_CMD_QUERY_TAG_INFO, none,
+                                                                 [](QueryTagInfoMsg& b, int64_t v) {
+                                                                   Put(b.m_recordSource, v);
+                                                                 }),
+                                  "queryRecordTag", "source", W::kU32, K::kI32);
+  tagQuerySource.held = mapped({{3, 2}, {2, 1}, {1, 3}});
+  FieldBound tagSource = row("source", Road<OperatorTagInfoMsg>(VPSDK_CMD_OPERATOR_TAG_INFO, none,
+                                                                [](OperatorTagInfoMsg& b, int64_t v) {
+                                                                  Put(b.m_tag.source, v);
+                                                                }),
+                             "operateRecordTag", "source", W::kU32, K::kI32);
+  tagSource.held = mapped({{2, 1}, {3, 2}});
   ExpectFieldBounds({
       row("begin", Road<QueryRecordMsg>(VPSDK_CMD_QUERY_RECORD, record,
                                         [](QueryRecordMsg& b, int64_t v) { Put(b.m_beginTime, v); }),
@@ -270,6 +269,59 @@ TEST_F(FieldBoundsTest, CentralRequestsCarryTheCallersNumbersAsTheirFieldsHoldTh
       row("speed", Road<AddAreaMsg>(VPSDK_CMD_ADD_AREA, none,
                                     [](AddAreaMsg& b, int64_t v) { Put(b.m_areaValues[0], v); }),
           "cuSaveAreaInfo", "speed", W::kU32, K::kI32),
+      row("source of an address", Road<GetPbByTimeUrlMsg>(VPSDK_CMD_GET_PB_BY_TIME_URL, url,
+                                                          [](GetPbByTimeUrlMsg& b, int64_t v) {
+                                                            Put(b.m_recordSource, v);
+                                                          }),
+          "cuStartTimePlayback", "source", W::kU8, K::kI32),
+      // Every road to a stream's address writes the same two fields.
+      row("media of an extended open", Road<OpenVideoExMsgEx>(VPSDK_CMD_OPEN_VIDEO_EX, videoEx,
+                                                              [](OpenVideoExMsgEx& b, int64_t v) {
+                                                                Put(b.m_mediaType, v);
+                                                              }),
+          "cuRequestVideo", "type", W::kU32, K::kI32),
+      row("stream of an extended open", Road<OpenVideoExMsgEx>(VPSDK_CMD_OPEN_VIDEO_EX, videoEx,
+                                                               [](OpenVideoExMsgEx& b, int64_t v) {
+                                                                 Put(b.m_streamType, v);
+                                                               }),
+          "cuRequestVideo", "streamtype", W::kU32, K::kI32),
+      row("media of an address", Road<GetStreamUrlMsg>(VPSDK_CMD_GET_STREAM_URL, stream,
+                                                       [](GetStreamUrlMsg& b, int64_t v) { Put(b.m_mediaType, v); }),
+          "cuRequestVideo", "type", W::kU32, K::kI32),
+      row("stream of an address", Road<GetStreamUrlMsg>(VPSDK_CMD_GET_STREAM_URL, stream,
+                                                        [](GetStreamUrlMsg& b, int64_t v) { Put(b.m_streamType, v); }),
+          "cuRequestVideo", "streamtype", W::kU32, K::kI32),
+      // The stops the media sessions hand on carry the platform's sessions
+      // back as they came (the talk's kind as its start sent it).
+      notice(row("session", NoticeRoad<CloseVideoExMsg>(VPSDK_CMD_CLOSE_VIDEO, [](CloseVideoExMsg& b, int64_t v) {
+                   Put(b.m_sessionForCMS, v);
+                 }),
+                 "cuStopVideo", "session", W::kU32, K::kI32, R::kBits)),
+      notice(row("session", NoticeRoad<StopPlaybackExMsg>(VPSDK_CMD_STOP_PLAYBACK, [](StopPlaybackExMsg& b, int64_t v) {
+                   Put(b.m_sessionForCMS, v);
+                 }),
+                 "cuStopPlayBack", "session", W::kU32, K::kI32, R::kBits)),
+      notice(row("session", NoticeRoad<StopTalkExMsg>(VPSDK_CMD_STOP_TALK, [](StopTalkExMsg& b, int64_t v) {
+                   BoundedCopy(b.m_cameraId, "dev1");
+                   Put(b.m_sessionForCMS, v);
+                 }),
+                 "cuStopTalk", "session", W::kU32, K::kI32, R::kBits)),
+      notice(row("kind", NoticeRoad<StopTalkExMsg>(VPSDK_CMD_STOP_TALK, [](StopTalkExMsg& b, int64_t v) {
+                   BoundedCopy(b.m_cameraId, "dev1");
+                   Put(b.m_talkType, v);
+                 }),
+                 "cuStopTalk", "type", W::kU32, K::kI32)),
+      // The server kinds of a list and of a device's server.
+      row("kind", Road<GetServerListMsg>(VPSDK_CMD_GET_SERVER_LIST, none,
+                                         [](GetServerListMsg& b, int64_t v) { Put(b.m_serverType, v); }),
+          "cuGetServerList", "type", W::kU32, K::kI64),
+      row("kind", Road<QueryDevServerMsg>(VPSDK_CMD_QUERY_DEV_SERVER,
+                                          [](QueryDevServerMsg& b) { BoundedCopy(b.m_deviceId, "dev1"); },
+                                          [](QueryDevServerMsg& b, int64_t v) { Put(b.m_serverType, v); }),
+          "cuGetDevDms", "reserved", W::kU32, K::kI32),
+      cruise,
+      tagQuerySource,
+      tagSource,
   });
 }
 
@@ -279,7 +331,6 @@ TEST_F(FieldBoundsTest, AlarmRequestsCarryTheCallersNumbersAsTheirFieldsHoldThem
   module_ = StartListed("tools/ads_server/ads_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_ADS,
                         [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
   ASSERT_NE(nullptr, module_);
-  using C = AlarmQueryCondition;
   const auto query = [](int32_t extended) {
     return [=](QueryAlarmMsg& b) {
       BoundedCopy(b.m_condition.cameraId, "dev1$1$0$2");
@@ -330,6 +381,15 @@ TEST_F(FieldBoundsTest, AlarmRequestsCarryTheCallersNumbersAsTheirFieldsHoldThem
         {page + " count", road([](QueryAlarmMsg& b, int64_t v) { Put(b.m_count, v); }), page, "count", Wire::kU32,
          Caller::kI32},
     });
+    // The condition's "any level" (-1) goes as level 0 with no level handle.
+    FieldBound level{page + " level (-1: any)", road([](QueryAlarmMsg& b, int64_t v) { Put(b.m_condition.alarmLevel, v); }),
+                     page, "alarmLevel", Wire::kU32, Caller::kI32};
+    level.held = [](int64_t v) -> std::optional<std::string> {
+      if (v == -1) return "0";
+      if (v < 0) return std::nullopt;
+      return std::to_string(v);
+    };
+    rows.push_back(level);
   }
   const auto countRoad = [&](auto set) { return Road<QueryAlarmCountMsg>(VPSDK_CMD_QUERY_ALARM_COUNT, count, set); };
   const std::string c = "cuQueryAlarmCount";
@@ -450,7 +510,28 @@ TEST_F(FieldBoundsTest, AlarmRequestsCarryTheCallersNumbersAsTheirFieldsHoldThem
        Road<ADSTransferAlarmMsg>(VPSDK_CMD_ADS_TRANSFER_ALARM, transfer,
                                  [](ADSTransferAlarmMsg& b, int64_t v) { Put(b.m_alarmLevel, v); }),
        "cuTransferAlarm", "AlarmLevel", Wire::kU32, Caller::kI32, Rule::kBits},
+      {"cuTransferAlarm channel alarm type",
+       Road<ADSTransferAlarmMsg>(VPSDK_CMD_ADS_TRANSFER_ALARM, transfer,
+                                 [](ADSTransferAlarmMsg& b, int64_t v) { Put(b.m_channelAlarmType, v); }),
+       "cuTransferAlarm", "channelAlarmType", Wire::kU32, Caller::kI32, Rule::kBits},
+      {"cuTransferAlarm status",
+       Road<ADSTransferAlarmMsg>(VPSDK_CMD_ADS_TRANSFER_ALARM, transfer,
+                                 [](ADSTransferAlarmMsg& b, int64_t v) { Put(b.m_alarmStatus, v); }),
+       "cuTransferAlarm", "Status", Wire::kU32, Caller::kI32, Rule::kBits},
+      {"cuTransferAlarm device type",
+       Road<ADSTransferAlarmMsg>(VPSDK_CMD_ADS_TRANSFER_ALARM, transfer,
+                                 [](ADSTransferAlarmMsg& b, int64_t v) { Put(b.m_deviceType, v); }),
+       "cuTransferAlarm", "DeviceType", Wire::kU32, Caller::kI32, Rule::kBits},
   });
+  // The confirmed alarm's type: the caller names the device, so the type
+  // does not choose where the confirmation goes.
+  for (const auto& [confirmed, operation] : {std::pair{uint8_t{0}, "cuAlarmUpdate"},
+                                             std::pair{uint8_t{1}, "CU_AlarmUpdateConfirm"}}) {
+    rows.push_back({std::string(operation) + " type",
+                    Road<ConfirmAlarmMsg>(VPSDK_CMD_CONFIRM_ALARM, byDevice(confirmed),
+                                          [](ConfirmAlarmMsg& b, int64_t v) { Put(b.m_confirmData->alarmType, v); }),
+                    operation, "type", Wire::kU32, Caller::kI32});
+  }
   ExpectFieldBounds(rows);
 }
 
@@ -489,12 +570,22 @@ TEST_F(FieldBoundsTest, DoorCountsWithoutAnEndAreCounted) {
 // ---- The device-management server ----------------------------------------------------
 
 TEST_F(FieldBoundsTest, DeviceRequestsCarryTheCallersNumbersAsTheirFieldsHoldThem) {
-  module_ = StartListed("tools/dms_server/dms_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_DMS,
+  // dev2 has a channel past what one byte holds.
+  module_ = StartListed("tools/dms_server/dms_server.py", {}, {{"dev1", 1, 1, 2}, {"dev2", 1, 1, 256}},
+                        VPSDK_MODULE_KIND_DMS,
                         [](VPSDKModule* m) { return static_cast<DMSClientMdl*>(m)->IsConfirmed("srv1"); });
   ASSERT_NE(nullptr, module_);
   using W = Wire;
   using K = Caller;
   using R = Rule;
+  // The face library's batch operation (3) is the one the server knows as 1.
+  FieldBound faceLibrary = DeviceField<OperateFaceLibMsg>(
+      "operation", VPSDK_CMD_OPERATE_FACE_LIB, "CUFaceRecongnitionReg", "type", W::kU32, K::kI32, R::kFits,
+      [](OperateFaceLibMsg& b, int64_t v) { Put(b.m_operateType, v); });
+  faceLibrary.held = [](int64_t v) -> std::optional<std::string> {
+    if (v < 0) return std::nullopt;
+    return std::to_string(v == 3 ? 1 : v);
+  };
   ExpectFieldBounds({
       DeviceField<PtzCtrlOutMsg>("channel", VPSDK_CMD_PTZ_CTRL_OUT, "cuControlOut", "channelno", W::kU32, K::kI32,
                                       R::kFits, [](PtzCtrlOutMsg& b, int64_t v) { Put(b.m_channelNo, v); }),
@@ -606,9 +697,67 @@ TEST_F(FieldBoundsTest, DeviceRequestsCarryTheCallersNumbersAsTheirFieldsHoldThe
                                   [](PtzSitMsg& b, int64_t v) { Put(b.m_pointX, v); }),
       DeviceField<PtzSitMsg>("extend", VPSDK_CMD_PTZ_SIT, "cuSit", "extend", W::kU32, K::kI32, R::kFits,
                                   [](PtzSitMsg& b, int64_t v) { Put(b.m_extend, v); }),
+      DeviceField<PtzSitMsg>("y", VPSDK_CMD_PTZ_SIT, "cuSit", "pointY", W::kU32, K::kI32, R::kFits,
+                             [](PtzSitMsg& b, int64_t v) { Put(b.m_pointY, v); }),
+      DeviceField<PtzSitMsg>("z", VPSDK_CMD_PTZ_SIT, "cuSit", "pointZ", W::kU32, K::kI32, R::kFits,
+                             [](PtzSitMsg& b, int64_t v) { Put(b.m_pointZ, v); }),
+      // The operation codes are one byte on the wire.
+      DeviceField<PtzOpenOperMsg>("code", VPSDK_CMD_PTZ_OPEN_OPER, "cuPtz", "direct", W::kU8, K::kI32, R::kFits,
+                                  [](PtzOpenOperMsg& b, int64_t v) { Put(b.m_operCode, v); }),
+      DeviceField<PtzPrePointOperMsg>("operation", VPSDK_CMD_PTZ_PRE_POINT_OPER, "cuPrePoint", "type", W::kU8,
+                                      K::kI32, R::kFits,
+                                      [](PtzPrePointOperMsg& b, int64_t v) { Put(b.m_pointType, v); }),
+      DeviceField<PtzTimePrePointOperMsg>("timed operation", VPSDK_CMD_PTZ_TIME_PRE_POINT_OPER, "cuPrePoint", "type",
+                                          W::kU8, K::kI32, R::kFits,
+                                          [](PtzTimePrePointOperMsg& b, int64_t v) { Put(b.m_pointType, v); }),
+      DeviceField<RequestAlarmMsg>("status", VPSDK_CMD_REQUEST_ALARM, "cuAlarm", "status", W::kU8, K::kU8, R::kFits,
+                                   [](RequestAlarmMsg& b, int64_t v) { Put(b.m_alarmStatus, v); }),
+      DeviceField<IntelligentManualTrackMsg>(
+          "top", VPSDK_CMD_INTELLIGENT_MANUAL_TRACK, "cuTracker", "top", W::kU32, K::kI32, R::kFits,
+          [](IntelligentManualTrackMsg& b, int64_t v) { Put(b.m_points[1], v); }),
+      DeviceField<IntelligentManualTrackMsg>(
+          "right", VPSDK_CMD_INTELLIGENT_MANUAL_TRACK, "cuTracker", "right", W::kU32, K::kI32, R::kFits,
+          [](IntelligentManualTrackMsg& b, int64_t v) { Put(b.m_points[2], v); }),
+      DeviceField<QueryFaceDataMsg>("first", VPSDK_CMD_QUERY_FACE_DATA, "CU_DoFindFace", "_beginNum", W::kU32,
+                                    K::kI32, R::kFits, [](QueryFaceDataMsg& b, int64_t v) { Put(b.m_beginNum, v); }),
+      DeviceField<SetDeviceOsdInfoMsgEx>("remaining", VPSDK_CMD_SET_DEVICE_OSD_INFO_EX, "cuSaveData", "remaintime",
+                                         W::kU32, K::kI32, R::kFits,
+                                         [](SetDeviceOsdInfoMsgEx& b, int64_t v) { Put(b.m_remaining, v); },
+                                         [](SetDeviceOsdInfoMsgEx& b) { b.m_camera = "dev1$1$0$2"; }),
+      DeviceField<SetEncodePlanMsg>("channel", VPSDK_CMD_SET_ENCODE_PLAN, "CU_SetEncodePlan", "_channel", W::kU32,
+                                    K::kI32, R::kFits, [](SetEncodePlanMsg& b, int64_t v) { Put(b.m_channel, v); }),
+      DeviceField<SetEncodePlanMsg>("expected time", VPSDK_CMD_SET_ENCODE_PLAN, "CU_SetEncodePlan", "_expectTime",
+                                    W::kU32, K::kI32, R::kFits,
+                                    [](SetEncodePlanMsg& b, int64_t v) { Put(b.m_expectedTime, v); }),
+      DeviceField<ExtractFacePicMsg>("height", VPSDK_CMD_EXTRACT_FACE_PIC, "CU_DetectFace", "_picHeight", W::kU32,
+                                     K::kI32, R::kFits, [](ExtractFacePicMsg& b, int64_t v) { Put(b.m_picHeight, v); }),
+      DeviceField<ExtractFacePicMsg>("width", VPSDK_CMD_EXTRACT_FACE_PIC, "CU_DetectFace", "_picWidth", W::kU32,
+                                     K::kI32, R::kFits, [](ExtractFacePicMsg& b, int64_t v) { Put(b.m_picWidth, v); }),
+      faceLibrary,
       DeviceField<PtzLockCameraMsg>("command", VPSDK_CMD_PTZ_LOCK_CAMERA, "cuPtzArrange", "command", W::kU32,
                                          K::kI32, R::kFits, [](PtzLockCameraMsg& b, int64_t v) { Put(b.m_command, v); }),
   });
+  // A snapshot's channel is the tree's, one byte on the wire: the tree's
+  // channel 256 is refused, never sent as channel 0.
+  for (const auto& [number, sent] : {std::pair{255, true}, std::pair{256, false}}) {
+    const std::string channel = std::to_string(number);
+    SCOPED_TRACE("snapshot of channel " + channel);
+    const size_t before = server_->linesOf("cuSnapPic").size();
+    const VPSDKMessagePtr answer = AskModule(module_, VPSDK_CMD_REMOTE_DEVICE_SNAP, [&](VPSDKCBMessage& raw) {
+      auto& b = static_cast<RemoteDeviceSnapMsg&>(raw);
+      BoundedCopy(b.m_serverId, "srv1");
+      b.m_camera = ("dev2$1$0$" + channel).c_str();
+    });
+    ASSERT_TRUE(answer);
+    if (sent) {
+      EXPECT_NE(kValueDoesNotFit, answer->GetInnerMsg()->m_retVal);
+      ASSERT_TRUE(WaitJournalCount("cuSnapPic", before + 1));
+      EXPECT_EQ("255", Field("cuSnapPic", before, "channelno"));
+    } else {
+      EXPECT_EQ(kValueDoesNotFit, answer->GetInnerMsg()->m_retVal);
+      EXPECT_EQ(before, server_->linesOf("cuSnapPic").size()) << "nothing was sent";
+    }
+  }
 }
 
 // ---- The power-environment server ----------------------------------------------------

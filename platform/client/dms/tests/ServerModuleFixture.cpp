@@ -242,9 +242,11 @@ VPSDKModule* ServerModuleTest::StartListed(const std::string& script, const std:
   return module.get();
 }
 
-VPSDKModule* ServerModuleTest::StartCentral(const std::string& password, const std::vector<TreeDevice>& devices) {
+VPSDKModule* ServerModuleTest::StartCentral(const std::string& password, const std::vector<TreeDevice>& devices,
+                                            const std::function<void()>& beforeLogin) {
   StartStage("tools/cms_server/cms_server.py", {"--user", kUserName, "--password", password}, devices);
   if (HasFatalFailure()) return nullptr;
+  if (beforeLogin) beforeLogin();
   auto* general = dynamic_cast<VPSDKGeneral*>(entity_->GetInterface(VPSDK_INTERFACE_GENERAL));
   if (general == nullptr) return nullptr;
   const int32_t seq = general->Login("127.0.0.1", server_->port(), kUserName, password.c_str(), 1);
@@ -338,6 +340,7 @@ namespace {
 // What the server reads of a value the field takes, or none when the field
 // cannot take it.
 std::optional<std::string> HeldText(const FieldBound& f, int64_t v) {
+  if (f.wire == Wire::kI8) return v >= 0 && v <= INT8_MAX ? std::optional<std::string>(std::to_string(v)) : std::nullopt;
   const int bits = f.wire == Wire::kU8 ? 8 : f.wire == Wire::kU32 ? 32 : 64;
   const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
   if (f.rule == Rule::kAllOnes && v == -1) return std::to_string(mask);
@@ -351,23 +354,40 @@ std::optional<std::string> HeldText(const FieldBound& f, int64_t v) {
 
 void ServerModuleTest::ExpectFieldBounds(const std::vector<FieldBound>& fields) {
   for (const FieldBound& f : fields) {
-    const int64_t callerMin = f.caller == Caller::kI32 ? INT32_MIN : INT64_MIN;
-    const int64_t callerMax = f.caller == Caller::kI32 ? INT32_MAX : INT64_MAX;
-    const int64_t fieldMax = f.wire == Wire::kU8 ? 255 : f.wire == Wire::kU32 ? int64_t{UINT32_MAX} : INT64_MAX;
+    const int64_t callerMin = f.caller == Caller::kI32 ? INT32_MIN : f.caller == Caller::kI64 ? INT64_MIN : 0;
+    const int64_t callerMax = f.caller == Caller::kU8    ? 255
+                              : f.caller == Caller::kI32 ? INT32_MAX
+                              : f.caller == Caller::kU32 ? int64_t{UINT32_MAX}
+                                                         : INT64_MAX;
+    const int64_t fieldMax = f.wire == Wire::kI8    ? INT8_MAX
+                             : f.wire == Wire::kU8  ? UINT8_MAX
+                             : f.wire == Wire::kU32 ? int64_t{UINT32_MAX}
+                                                    : INT64_MAX;
     std::vector<int64_t> values = {0, std::min(fieldMax, callerMax), -1, callerMin};
     if (fieldMax < callerMax) values.push_back(fieldMax + 1);
+    std::erase_if(values, [&](int64_t v) { return v < callerMin || v > callerMax; });
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
     for (int64_t v : values) {
       SCOPED_TRACE(f.what + " = " + std::to_string(v));
-      const std::optional<std::string> text = HeldText(f, v);
+      const std::optional<std::string> text = f.held ? f.held(v) : HeldText(f, v);
       const size_t before = server_->linesOf(f.operation).size();
-      const VPSDKMessagePtr answer = f.send(v);
+      const std::optional<int32_t> answer = f.send(v);
+      if (f.notice) {
+        // Unanswered: a refused value is followed by a 0 the field holds,
+        // which the module hands on after it, so the next line is the 0's.
+        if (!text) f.send(0);
+        ASSERT_TRUE(WaitJournalCount(f.operation, before + 1)) << "sent";
+        EXPECT_EQ(text ? *text : "0", Field(f.operation, before, f.key)) << f.key;
+        continue;
+      }
       ASSERT_TRUE(answer) << "answered";
       if (!text) {
-        EXPECT_EQ(kValueDoesNotFit, answer->GetInnerMsg()->m_retVal);
+        EXPECT_EQ(kValueDoesNotFit, *answer);
         EXPECT_EQ(before, server_->linesOf(f.operation).size()) << "nothing was sent";
         continue;
       }
-      EXPECT_NE(kValueDoesNotFit, answer->GetInnerMsg()->m_retVal);
+      EXPECT_NE(kValueDoesNotFit, *answer);
       ASSERT_TRUE(WaitJournalCount(f.operation, before + 1)) << "sent";
       EXPECT_EQ(*text, Field(f.operation, before, f.key)) << f.key;
     }

@@ -50,18 +50,26 @@ std::string OrgTreeXml(const std::vector<TreeDevice>& devices);
 // A caller's number on a request road and the field it goes out in: the
 // field's width, the caller's, and how the field takes the value (as it
 // holds it; with -1 as its every bit set; or as the bits of a number the
-// platform handed out). send posts the request with the value in place.
-enum class Wire { kU8, kU32, kU64 };
-enum class Caller { kI32, kI64 };
+// platform handed out). send posts the request with the value in place and
+// gives the answer's code (none when no answer came).
+// A field whose own values differ (a -1 that means something else, a code
+// the road maps) says through held what the server reads of a value, none
+// when the value is refused. A notice has no answer of its own: only what
+// the server read is judged. kI8 is a signed byte the platform reads
+// unsigned (written as its sign extension): it carries 0 to 127 whole.
+enum class Wire { kI8, kU8, kU32, kU64 };
+enum class Caller { kU8, kI32, kU32, kI64 };
 enum class Rule { kFits, kAllOnes, kBits };
 struct FieldBound {
   std::string what;
-  std::function<VPSDKMessagePtr(int64_t)> send;
+  std::function<std::optional<int32_t>(int64_t)> send;
   std::string operation;
   std::string key;
   Wire wire;
   Caller caller;
   Rule rule = Rule::kFits;
+  std::function<std::optional<std::string>(int64_t)> held = nullptr;
+  bool notice = false;
 };
 
 class ServerModuleTest : public ::testing::Test, protected cms_test::EventLog {
@@ -86,7 +94,9 @@ class ServerModuleTest : public ::testing::Test, protected cms_test::EventLog {
                            const std::function<bool(VPSDKModule*)>& serving);
   // The entity's own central module, logged in (as kUserName with password)
   // to the central stand-in, the tree holding devices; null when it did not.
-  VPSDKModule* StartCentral(const std::string& password, const std::vector<TreeDevice>& devices);
+  // beforeLogin runs once the stand-in is up (to tell it its server lists).
+  VPSDKModule* StartCentral(const std::string& password, const std::vector<TreeDevice>& devices,
+                            const std::function<void()>& beforeLogin = nullptr);
   // Posts a request of the type to the module, its body filled by fill; the
   // answer (null: none came within the guard).
   VPSDKMessagePtr AskModule(VPSDKModule* module, int32_t type, const std::function<void(VPSDKCBMessage&)>& fill);
@@ -109,9 +119,10 @@ class ServerModuleTest : public ::testing::Test, protected cms_test::EventLog {
   void ExpectFitCases(const std::vector<FitCase>& cases);
 
   // Each field at its bounds: 0, its largest value (the caller's, when the
-  // caller's is smaller), one past it, -1 and the caller's smallest. A value
-  // the field holds reaches the server as it stands (whatever the server
-  // then answers); any other is answered kValueDoesNotFit with nothing sent.
+  // caller's is smaller), one past it, -1 and the caller's smallest (those
+  // the caller's type holds). A value the field holds reaches the server as
+  // it stands (whatever the server then answers); any other is answered
+  // kValueDoesNotFit with nothing sent.
   void ExpectFieldBounds(const std::vector<FieldBound>& fields);
 
   bool WaitJournalCount(const std::string& operation, size_t n);
