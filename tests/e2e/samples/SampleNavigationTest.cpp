@@ -16,12 +16,16 @@
 
 #include "app/liveview/LivePlatformQueue.h"
 #include "app/liveview/VSHudPrecess.h"
+#include "app/liveview/ZUDezuVivozu.h"
 #include "app/samples/PlaybackScreen.h"
 #include "app/samples/SampleScreens.h"
 #include "app/samples/ZComBoxView.h"
 #include "kit/render/InputRouter.h"
 #include "kit/ui/Animator.h"
+#include "platform/client/cms/CMSClientMdl.h"
 #include "platform/client/cms/tests/CmsStandIn.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/vpsdk/PDLLVpsdk_fun.h"
 #include "tests/e2e/samples/SampleProgramStage.h"
 
 namespace app::samples {
@@ -252,6 +256,62 @@ TEST_F(SampleNavigationTest, EscapeDoesNothingWhereAViewOverTheScreenTakesTheCli
   router_->escape();
   EXPECT_EQ("LoginViewController HomeViewController FunctionViewController | bar: \"功能\" back \"‹ 设备列表\"",
             stack());
+}
+
+// A login the platform accepts only after the form's wait has run out: the
+// form says it could not connect and stays, and its next 登录 reaches the
+// device list (the late acceptance opened no session that would refuse it as
+// one already logged in).
+TEST_F(SampleNavigationTest, ALoginAcceptedAfterTheFormsWaitLetsTheNextLoginThrough) {
+  auto& store = liveview::ZUDezuVivozu::sharedInstance();
+  const int32_t timeout = store.nTimeout;
+  struct Restore {
+    int32_t& field;
+    int32_t value;
+    ~Restore() { field = value; }
+  } restore{store.nTimeout, timeout};
+  store.nTimeout = 300;
+  auto* login = top<LoginViewController>();
+  ASSERT_TRUE(login);
+  for (auto [field, text] : {std::pair{login->textServer.get(), std::string("127.0.0.1")},
+                             std::pair{login->textPort.get(), std::to_string(platform_->cms->port())},
+                             std::pair{login->textUser.get(), std::string(test::kUser)},
+                             std::pair{login->textPasscode.get(), std::string(test::kPassword)}}) {
+    driver.clearText(field);
+    ASSERT_TRUE(driver.type(field, text));
+  }
+  // The login's second step (the one with the digest) is answered late.
+  ASSERT_TRUE(platform_->cms->command("fault cuLogin#2:delay=1"));
+  click(*login->btnLogin);
+  std::string said;
+  ASSERT_TRUE(until([&] {
+    driver.finishAnimations();
+    said = test::OverlayText(window.get());
+    return !said.empty() && said != "登录中...";
+  })) << "overlay: " << test::OverlayText(window.get());
+  EXPECT_EQ("连接服务器失败", said);
+  ASSERT_TRUE(until([&] {
+    driver.advance(LoginViewController::kTipDelay);
+    return overlayGone();
+  }));
+  EXPECT_TRUE(top<LoginViewController>()) << stack();
+  // The platform has accepted the login, and the client has taken its
+  // answer in, or had let the attempt go: no login step is left in flight.
+  ASSERT_TRUE(platform_->cms->waitFor([&] { return acceptedLogins() == 1; }));
+  auto* cms = dynamic_cast<VPSdk::CMSClientMdl*>(VPSdk::LookupHandle(store.nVPHandle_)->Entity()->GetCMSClientMdl());
+  ASSERT_TRUE(cms);
+  ASSERT_TRUE(until([&] {
+    const VPSdk::LoginState state = cms->GetLoginState();
+    return state == VPSdk::LoginState::kLoggedIn || state == VPSdk::LoginState::kLoggedOut;
+  })) << VPSdk::LoginStateName(cms->GetLoginState());
+
+  store.nTimeout = timeout;
+  click(*login->btnLogin);
+  EXPECT_TRUE(until([&] {
+    auto* list = top<HomeViewController>();
+    return list && list->pCurrentGroup && overlayGone();
+  })) << "overlay: " << test::OverlayText(window.get()) << "\n" << stack();
+  EXPECT_EQ(2u, acceptedLogins());
 }
 
 // The way back from the top of the device list: the bar's back to the login
