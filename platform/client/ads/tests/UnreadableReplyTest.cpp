@@ -53,6 +53,20 @@ class UnreadableReplyTest : public ServerModuleTest {
   };
 
   VPSDKModule* StartCentral() { return ServerModuleTest::StartCentral(kPassword, {{"dev1", 1, 1, 2}}); }
+  VPSDKModule* StartDms() {
+    return StartListed("tools/dms_server/dms_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_DMS,
+                       [](VPSDKModule* m) { return static_cast<DMSClientMdl*>(m)->IsConfirmed("srv1"); });
+  }
+  VPSDKModule* StartAds() {
+    return StartListed("tools/ads_server/ads_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_ADS,
+                       [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
+  }
+  VPSDKModule* StartPes() {
+    return StartListed("tools/pes_server/pes_server.py",
+                       {"--users", std::to_string(kClientId), "--devices", "host1:2"}, {{"host1", 1, 1, 1, 0, 2}},
+                       VPSDK_MODULE_KIND_PES,
+                       [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
+  }
 
   // Posts the kind's request to the module; its answer (null: none came).
   VPSDKMessagePtr Ask(const Kind& kind, VPSDKModule* module) { return AskModule(module, kind.type, kind.fill); }
@@ -96,10 +110,7 @@ TEST_F(UnreadableReplyTest, AnAcceptedReplyThatDoesNotReadIsAnsweredAtOnceOnEver
        },
        VPSDK_CMD_SHARE_VIDEO},
       {"device management",
-       [this] {
-         return StartListed("tools/dms_server/dms_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_DMS,
-                              [](VPSDKModule* m) { return static_cast<DMSClientMdl*>(m)->IsConfirmed("srv1"); });
-       },
+       [this] { return StartDms(); },
        "cuTracker",
        [](VPSDKCBMessage& b) {
          auto& track = static_cast<IntelligentManualTrackMsg&>(b);
@@ -109,10 +120,7 @@ TEST_F(UnreadableReplyTest, AnAcceptedReplyThatDoesNotReadIsAnsweredAtOnceOnEver
        },
        VPSDK_CMD_INTELLIGENT_MANUAL_TRACK},
       {"alarm",
-       [this] {
-         return StartListed("tools/ads_server/ads_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_ADS,
-                              [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
-       },
+       [this] { return StartAds(); },
        "cuAlarmUpdate",
        [](VPSDKCBMessage& b) {
          AlarmConfirmRecord& r = *static_cast<ConfirmAlarmMsg&>(b).m_confirmData;
@@ -122,12 +130,7 @@ TEST_F(UnreadableReplyTest, AnAcceptedReplyThatDoesNotReadIsAnsweredAtOnceOnEver
        },
        VPSDK_CMD_CONFIRM_ALARM},
       {"power-environment",
-       [this] {
-         return StartListed("tools/pes_server/pes_server.py",
-                              {"--users", std::to_string(kClientId), "--devices", "host1:2"}, {{"host1", 1, 1, 1, 0, 2}},
-                              VPSDK_MODULE_KIND_PES,
-                              [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
-       },
+       [this] { return StartPes(); },
        "cuDoorProgram",
        [](VPSDKCBMessage& b) {
          auto& door = static_cast<SetDoorCmdMsg&>(b);
@@ -164,20 +167,9 @@ TEST_F(UnreadableReplyTest, AReplyReadLaterThatDoesNotReadIsAnsweredAtOnceOnEver
     };
   };
   const auto central = [this] { return StartCentral(); };
-  const auto dms = [this] {
-    return StartListed("tools/dms_server/dms_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_DMS,
-                       [](VPSDKModule* m) { return static_cast<DMSClientMdl*>(m)->IsConfirmed("srv1"); });
-  };
-  const auto ads = [this] {
-    return StartListed("tools/ads_server/ads_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_ADS,
-                       [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
-  };
-  const auto pes = [this] {
-    return StartListed("tools/pes_server/pes_server.py",
-                       {"--users", std::to_string(kClientId), "--devices", "host1:2"}, {{"host1", 1, 1, 1, 0, 2}},
-                       VPSDK_MODULE_KIND_PES,
-                       [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
-  };
+  const auto dms = [this] { return StartDms(); };
+  const auto ads = [this] { return StartAds(); };
+  const auto pes = [this] { return StartPes(); };
   struct Later {
     Kind kind;
     std::string forged;  // the accepted reply's body the stand-in sends once
@@ -245,30 +237,16 @@ TEST_F(UnreadableReplyTest, ARefusedJsonReplyIsARefusalOnEverySession) {
   const std::vector<Row> rows = {
       {"central", [this] { return StartCentral(); }, 500, MapServerStatus(500, false)},
       {"device management, a status of its own",
-       [this] {
-         return StartListed("tools/dms_server/dms_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_DMS,
-                            [](VPSDKModule* m) { return static_cast<DMSClientMdl*>(m)->IsConfirmed("srv1"); });
-       },
+       [this] { return StartDms(); },
        421, DMSClientMdl::kRefusedBase + 421},
       {"device management, another status",
-       [this] {
-         return StartListed("tools/dms_server/dms_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_DMS,
-                            [](VPSDKModule* m) { return static_cast<DMSClientMdl*>(m)->IsConfirmed("srv1"); });
-       },
+       [this] { return StartDms(); },
        500, DMSClientMdl::kRefusedOther},
       {"alarm",
-       [this] {
-         return StartListed("tools/ads_server/ads_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_ADS,
-                            [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
-       },
+       [this] { return StartAds(); },
        500, ADSClientMdl::kRefusedBase + 500},
       {"power-environment",
-       [this] {
-         return StartListed("tools/pes_server/pes_server.py",
-                            {"--users", std::to_string(kClientId), "--devices", "host1:2"}, {{"host1", 1, 1, 1, 0, 2}},
-                            VPSDK_MODULE_KIND_PES,
-                            [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
-       },
+       [this] { return StartPes(); },
        500, PESClientMdl::kRefusedBase + 500},
   };
   for (const Row& row : rows) {
