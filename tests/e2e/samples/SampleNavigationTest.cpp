@@ -271,15 +271,8 @@ TEST_F(SampleNavigationTest, ALoginAcceptedAfterTheFormsWaitLetsTheNextLoginThro
     ~Restore() { field = value; }
   } restore{store.nTimeout, timeout};
   store.nTimeout = 300;
+  ASSERT_NO_FATAL_FAILURE(fillTheLoginForm());
   auto* login = top<LoginViewController>();
-  ASSERT_TRUE(login);
-  for (auto [field, text] : {std::pair{login->textServer.get(), std::string("127.0.0.1")},
-                             std::pair{login->textPort.get(), std::to_string(platform_->cms->port())},
-                             std::pair{login->textUser.get(), std::string(test::kUser)},
-                             std::pair{login->textPasscode.get(), std::string(test::kPassword)}}) {
-    driver.clearText(field);
-    ASSERT_TRUE(driver.type(field, text));
-  }
   // The login's second step (the one with the digest) is answered late.
   ASSERT_TRUE(platform_->cms->command("fault cuLogin#2:delay=1"));
   click(*login->btnLogin);
