@@ -4,6 +4,7 @@
 
 #include "kit/render/ScreenKeyboard.h"
 #include "kit/ui/Keyboard.h"
+#include "kit/ui/NavigationBar.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
@@ -39,6 +40,23 @@ ViewController* topmostScreen(ViewController* top) {
     top = children.back();
   }
 }
+
+// Where a back is tapped: the left end of the bar's row below the status bar,
+// where the stack draws its back and the screens that draw their own bar draw
+// theirs (window coordinates).
+Point backPlace() {
+  return {NavigationBar::kSideMargin + 4, NavigationController::kStatusBarHeight + NavigationController::kBarHeight / 2};
+}
+
+// Whether a tap at the window point reaches the view or one inside it: no view
+// shown over it (a waiting overlay, an alert, a picker over the window) takes
+// the tap first.
+bool tapReaches(Window& window, Point p, const View& target) {
+  const auto hit = window.hitTest(p);
+  for (const View* v = hit.get(); v; v = v->superview())
+    if (v == &target) return true;
+  return false;
+}
 }  // namespace
 
 void InputRouter::escape() {
@@ -51,9 +69,18 @@ void InputRouter::escape() {
     // own left control may do something else, or nothing, at that level).
     // Where the stack hides its bar, its screens draw their own with their
     // back, and Escape goes back as that does.
+    // Nor where a tap could not reach that back: a view over the screen
+    // takes every tap (a waiting overlay while its work runs, an alert, a
+    // picker), and Escape is no way around it.
     if (nav->isTransitioning()) return;
-    if (nav->navigationBarHidden() || nav->showsBackButton()) nav->popViewControllerAnimated(true);
-  } else if (top->presentingViewController()) {
+    if (nav->navigationBarHidden()) {
+      if (tapReaches(*window_, backPlace(), *nav->view())) nav->popViewControllerAnimated(true);
+    } else if (nav->showsBackButton()) {
+      auto& back = *nav->navigationBar()->backButton();
+      if (tapReaches(*window_, back.convertPointTo(back.bounds().center(), nullptr), back))
+        nav->popViewControllerAnimated(true);
+    }
+  } else if (top->presentingViewController() && tapReaches(*window_, backPlace(), *top->view())) {
     top->dismissViewControllerAnimated(true);
   }
 }

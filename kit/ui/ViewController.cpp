@@ -23,6 +23,24 @@ void runTransition(bool animated, std::function<void()> fn) {
                     [fn = std::move(fn)](bool) { fn(); });
 }
 
+// A modal screen's animated move in or out of the window: a clear view over
+// the whole window takes every touch until the move is over, as the phone
+// ignores touches until the arriving screen is in place (a tap meant for the
+// presenter must not reach the screen arriving over it, nor one on a leaving
+// screen act on it).
+void runModalTransition(Window* window, bool animated, std::function<void()> fn) {
+  std::shared_ptr<View> shield;
+  if (window && animated) {
+    shield = std::make_shared<View>(window->bounds());
+    shield->backgroundColor = Color::clear();
+    window->addSubview(shield);
+  }
+  runTransition(animated, [shield, fn = std::move(fn)] {
+    if (shield) shield->removeFromSuperview();
+    fn();
+  });
+}
+
 bool coversPresenter(ModalPresentationStyle s) {
   return s != ModalPresentationStyle::OverFullScreen && s != ModalPresentationStyle::OverCurrentContext;
 }
@@ -133,7 +151,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     if (covers) root->beginAppearanceTransition(false, animated);
   }
   auto keepRoot = root->sharedController();
-  runTransition(animated, [vc, keepRoot, root, covers, window, completion] {
+  runModalTransition(window, animated, [vc, keepRoot, root, covers, window, completion] {
     vc->beingPresented_ = false;
     if (window) {
       vc->endAppearanceTransition();
@@ -169,7 +187,8 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
   }
   auto keepSelf = sharedController();
   auto keepRoot = root->sharedController();
-  runTransition(animated, [this, keepSelf, keepRoot, vc, root, covers, shown, completion] {
+  runModalTransition(shown ? vc->view_->window() : nullptr, animated,
+                     [this, keepSelf, keepRoot, vc, root, covers, shown, completion] {
     if (vc->view_) vc->view_->removeFromSuperview();
     if (shown) {
       vc->endAppearanceTransition();

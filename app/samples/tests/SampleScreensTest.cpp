@@ -432,9 +432,12 @@ AlarmViewController* SampleScreensTest::openAlarmScreen() {
   return top<AlarmViewController>();
 }
 
-// A screen left while its option picker is up (by Escape, or a pop from
-// code) takes its picker with it, as "Cancel" would: nothing of it is left
-// over the function list, and nothing is stored or told.
+// A screen left while its option picker is up (a pop from code) takes its
+// picker with it, as "Cancel" would: nothing of it is left over the
+// function list, and nothing is stored or told. Escape does not leave it:
+// the picker over the window takes every tap, the back's included, and
+// Escape goes back only as a tap on the back would; the picker stays up
+// until its "Cancel".
 TEST_F(SampleScreensTest, LeavingAScreenClosesTheOptionPickerItShowed) {
   start();
   kit::render::InputRouter router(window.get());
@@ -459,6 +462,12 @@ TEST_F(SampleScreensTest, LeavingAScreenClosesTheOptionPickerItShowed) {
     auto observer = kit::NotificationCenter::defaultCenter().observe(
         ZComBoxView::kTimeNotification, [&](const kit::Notification&) { ++told; });
     if (c.escape) {
+      router.escape();
+      driver.finishAnimations();
+      auto picker = driver.find<ZComBoxView>();
+      ASSERT_TRUE(picker) << "Escape closed the picker\n" << tree();
+      EXPECT_FALSE(top<FunctionViewController>()) << "Escape left the screen under its picker";
+      ASSERT_TRUE(driver.tap(picker->pBtnCancel));
       router.escape();
     } else {
       nav->popViewControllerAnimated(true);

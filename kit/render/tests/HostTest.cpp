@@ -20,6 +20,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 
@@ -266,6 +267,8 @@ TEST_F(HostTest, ClickingTheDrawnClearIconEmptiesTheField) {
 TEST_F(HostTest, EscapeTakesTheScreenOnTopBackUntilThereIsNowhereToGo) {
   InputRouter router(window.get());
   router.escape();  // no screens: nothing happens
+  // The screens are all the window shows (the fixture's views would lie over them).
+  for (const auto& v : window->subviews()) v->hidden = true;
   auto first = std::make_shared<ViewController>();
   auto nav = std::make_shared<NavigationController>(first);
   window->setRootViewController(nav);
@@ -287,18 +290,43 @@ TEST_F(HostTest, EscapeTakesTheScreenOnTopBackUntilThereIsNowhereToGo) {
   EXPECT_EQ(nav->topViewController(), first.get()) << "the stack's root stays";
 }
 
-// Escape is the bar's back: where the top screen hides that control or puts a
-// control of its own in its place, Escape does nothing; where the stack hides
-// its whole bar (the screens draw their own, each with its back), it goes
-// back; while the stack moves, nothing.
+// Escape is the bar's back as a tap reaches it: where the top screen hides
+// that control or puts a control of its own in its place, Escape does
+// nothing; where the stack hides its whole bar (the screens draw their own,
+// each with its back), it goes back; while the stack moves, or while a view
+// over the window takes the taps (a waiting overlay, an alert, a picker),
+// nothing; a tip, which lets taps through, leaves Escape as it is. The same
+// for a modal screen, which Escape dismisses.
 TEST_F(HostTest, EscapeGoesBackOnlyWhereTheBarShowsItsBack) {
   InputRouter router(window.get());
+  for (const auto& v : window->subviews()) v->hidden = true;  // the fixture's views
+  std::vector<std::shared_ptr<View>> over;  // views a case put over the window
+  auto overlay = [&](ProgressOverlayMode mode) {
+    auto shown = ProgressOverlay::showOn(window.get(), false);
+    shown->mode = mode;
+    over.push_back(shown);
+  };
   struct Case {
     const char* what;
     std::function<void(NavigationController&, ViewController&)> arrange;
     bool goesBack;
   };
   const Case cases[] = {
+      {"a waiting overlay over the window", [&](NavigationController&, ViewController&) {
+         overlay(ProgressOverlayMode::Indeterminate);
+       }, false},
+      {"a tip over the window", [&](NavigationController&, ViewController&) { overlay(ProgressOverlayMode::Text); },
+       true},
+      {"a picker's cover over the window", [&](NavigationController&, ViewController&) {
+         over.push_back(make<View>(window->bounds()));
+         window->addSubview(over.back());
+       }, false},
+      {"the bar hidden and a view over the window", [&](NavigationController& nav, ViewController& top) {
+         top.navigationItem.hidesBackButton = true;
+         nav.setNavigationBarHidden(true);
+         over.push_back(make<View>(window->bounds()));
+         window->addSubview(over.back());
+       }, false},
       {"the standard back shows", [](NavigationController&, ViewController&) {}, true},
       {"the screen hides the back", [](NavigationController& nav, ViewController& top) {
          top.navigationItem.hidesBackButton = true;
@@ -329,6 +357,23 @@ TEST_F(HostTest, EscapeGoesBackOnlyWhereTheBarShowsItsBack) {
     router.escape();
     driver.finishAnimations();
     EXPECT_EQ(c.goesBack ? first.get() : second.get(), nav->topViewController());
+    for (const auto& v : over) v->removeFromSuperview();
+    over.clear();
+  }
+  // A modal screen: dismissed, unless a view over it takes the taps.
+  for (const bool covered : {true, false}) {
+    SCOPED_TRACE(covered ? "a modal screen under a waiting overlay" : "a modal screen");
+    auto root = std::make_shared<ViewController>();
+    window->setRootViewController(root);
+    auto modal = std::make_shared<ViewController>();
+    root->presentViewController(modal, false);
+    if (covered) overlay(ProgressOverlayMode::Indeterminate);
+    router.escape();
+    driver.finishAnimations();
+    EXPECT_EQ(covered, root->presentedViewController() != nullptr);
+    for (const auto& v : over) v->removeFromSuperview();
+    over.clear();
+    if (root->presentedViewController()) root->dismissViewControllerAnimated(false);
   }
   window->setRootViewController(nullptr);
 }

@@ -359,6 +359,52 @@ TEST_F(Controllers, ModalScreenCoversItsPresenterUntilDismissed) {
   EXPECT_TRUE(driver.tapText("home-button"));
 }
 
+// A modal screen moving in or out takes no tap, as a stack that moves takes
+// none: a tap meant for the presenter does not reach the screen arriving
+// over it, and a tap on a leaving screen (its close control tapped twice, or
+// a control beside it) does not act on a screen that is already going;
+// once the move is over, taps act again.
+TEST_F(Controllers, NoTapReachesAModalScreenWhileItMovesInOrOut) {
+  auto root = screen("root");
+  window->setRootViewController(root);
+  auto modal = screen("modal");
+  auto button = [](ViewController& vc) { return vc.view()->subviews().front(); };
+  root->presentViewController(modal, true);
+  take();
+  EXPECT_FALSE(driver.tap(button(*modal))) << "the arriving screen takes no tap";
+  driver.finishAnimations();
+  take();
+  EXPECT_TRUE(driver.tap(button(*modal)));
+  EXPECT_EQ(take(), (Log{"modal:click"}));
+
+  root->dismissViewControllerAnimated(true);
+  take();
+  EXPECT_FALSE(driver.tap(button(*modal))) << "the leaving screen takes no tap";
+  driver.finishAnimations();
+  EXPECT_EQ(take(), (Log{"modal:didDisappear", "root:didAppear"}));
+  EXPECT_TRUE(driver.tap(button(*root)));
+  EXPECT_EQ(take(), (Log{"root:click"}));
+
+  // A screen shown over its presenter without covering it: the same.
+  auto over = screen("over");
+  over->modalPresentationStyle = ModalPresentationStyle::OverFullScreen;
+  root->presentViewController(over, true);
+  take();
+  EXPECT_FALSE(driver.tap(button(*over)));
+  driver.finishAnimations();
+  root->dismissViewControllerAnimated(true);
+  EXPECT_FALSE(driver.tap(button(*over)));
+  driver.finishAnimations();
+  take();
+  EXPECT_TRUE(driver.tap(button(*root)));
+  EXPECT_EQ(take(), (Log{"root:click"}));
+  // Without animation nothing moves: taps act at once.
+  root->presentViewController(modal, false);
+  take();
+  EXPECT_TRUE(driver.tap(button(*modal)));
+  EXPECT_EQ(take(), (Log{"modal:click"}));
+}
+
 TEST_F(Controllers, SecondPresentWhilePresentingIsIgnored) {
   auto root = screen("root");
   window->setRootViewController(root);

@@ -41,6 +41,7 @@ constexpr int32_t kOpQueryAlarmCount = 171;
 constexpr int32_t kOpQueryAllAlarm = 2166;
 constexpr int32_t kOpQueryAllAlarmCount = 2188;
 constexpr int32_t kOpQueryAlarmEx = 2192;
+constexpr int32_t kOpJsonTransport = 2215;
 constexpr int32_t kShortRecordTypeFirst = 201;  // alarm types answered with the short record
 constexpr int32_t kShortRecordTypeLast = 299;
 
@@ -349,6 +350,11 @@ void ADSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_
       waiting->Reply(ok ? 0 : kQueryRefused);
       return;
     }
+    case kOpJsonTransport:
+      // Only a refused document comes here (an accepted one is read as the
+      // general JSON answer): the caller hears of the refusal.
+      waiting->Reply(ok ? 0 : kRefusedBase + status);
+      return;
     default:
       waiting->Reply(0);
       return;

@@ -35,7 +35,7 @@ class ADSClientMdl : public LoginServerMdl {
   static constexpr int32_t kUpdateRefused = 69;
   static constexpr int32_t kTransferRefused = 72;
   static constexpr int32_t kQueryRefused = 1000556;  // a refused alarm page or count, of any form
-  static constexpr int32_t kRefusedBase = 1001000;  // + the server's status, for the door and user queries
+  static constexpr int32_t kRefusedBase = 1001000;  // + the server's status: door and user queries, JSON documents
 
   ADSClientMdl(VPSDKEntityImpl* entity, dsl::DNetEngine* engine, int32_t userId);
   ~ADSClientMdl() override;

@@ -13,6 +13,12 @@ namespace VPSdk {
 namespace {
 constexpr int32_t kJsonTransportOpcode = 2215;
 
+// A reply whose status is outside 2xx.
+bool IsRefusal(cfl::CFLMessage* message) {
+  auto* response = dynamic_cast<cfl::CFLMessageResponse*>(message);
+  return response != nullptr && (response->statusCode < 200 || response->statusCode > 299);
+}
+
 int64_t MaxLargeBodyOf(const VPSDKEntityImpl* entity) {
   return entity ? entity->GetPlatformConfig().maxLargeBodyBytes : PlatformConfig::kDefaultMaxLargeBodyBytes;
 }
@@ -202,7 +208,10 @@ int ListedServerSession::PostPdu(int32_t connectionId, int32_t subId, cfl::CFLMe
     module = m_module;
   }
   if (!module) return 0;
-  if (message->operation == kJsonTransportOpcode) return module->OnGeneralJsonPdu(message, body);
+  // A JSON document goes to the module's general handling at once; a refused
+  // one goes the way of every reply, so that the module answers the refusal
+  // as it answers any other (its document is no answer to the request).
+  if (message->operation == kJsonTransportOpcode && !IsRefusal(message)) return module->OnGeneralJsonPdu(message, body);
   VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_NET_SESSION_ON_PDU);
   auto* notice = msg->Body<NetSessionOnPduMsg>();
   if (notice == nullptr) return -1;

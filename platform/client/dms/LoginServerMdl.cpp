@@ -50,14 +50,16 @@ int32_t LoginServerMdl::DealWithSendData(VPSDKMessage* msg) {
 
 void LoginServerMdl::OnResponse(cfl::CFLMessage* reply, const char* body, int32_t bodyLength) {
   if (reply->operation == kOpHeartbeat) return;
-  if (reply->operation == kOpJson) {
+  const int32_t status = StatusOf(reply);
+  const bool ok = status >= 200 && status <= 299;
+  // A refused JSON document is answered as the module answers a refusal,
+  // below: its document is no answer to the request.
+  if (reply->operation == kOpJson && ok) {
     OnGeneralJsonPdu(reply, body);
     return;
   }
   VPSDKMessagePtr waiting;
   if (TakeWaitingMsg(static_cast<int32_t>(reply->sequence), &waiting) != 0 || !waiting) return;
-  const int32_t status = StatusOf(reply);
-  const bool ok = status >= 200 && status <= 299;
   // The login's reply is known by its waiting message (each kind of server
   // takes its own login request, see LoginServerSession::LoginRequest).
   auto* login = waiting->Body<ADSLoginMsg>();

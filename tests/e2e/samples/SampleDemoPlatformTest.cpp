@@ -13,6 +13,7 @@
 // "停止报警" ends them at the stand-in and on the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -166,6 +167,11 @@ TEST_F(SampleDemoPlatformTest, TheFirstRecordingPlaysWithItsPicturesAndItsProgre
   // The world's today, whatever the machine's zone.
   const std::string today = kit::formatDate(kit::Dates::now(), "yyyy-MM-dd", kit::TimeZone::shanghai()).valueOr("?");
   EXPECT_EQ(today + " 00:00", screen->beginTimeLabel->text());
+  // The range from an hour ago: it holds recordings at any time of day
+  // (today's from 00:00 holds none in the day's first second).
+  const auto begin = kit::Dates::fromUnixSeconds(
+      static_cast<double>((static_cast<int64_t>(kit::Dates::unixSeconds(kit::Dates::now())) - 3600) / 60 * 60));
+  ASSERT_NO_FATAL_FAILURE(pickRangeEnd(*screen, true, begin));
 
   ASSERT_TRUE(driver.tapText("查询"));
   ASSERT_TRUE(until([&] { return PlaybackManager::sharedInstance().isFileExisted && overlayGone(); }));
@@ -175,7 +181,8 @@ TEST_F(SampleDemoPlatformTest, TheFirstRecordingPlaysWithItsPicturesAndItsProgre
   ASSERT_TRUE(until([&] { return bar.btnStop->enabled() && overlayGone() && sink->frameCount() >= 5; }))
       << "pictures: " << sink->frameCount() << "\n" << tree();
   EXPECT_EQ(60, bar.totalTime_) << "the first file: a minute";
-  EXPECT_EQ("00:01:00", bar.labelEndTime_->text()) << "it ends a minute after the range's begin";
+  EXPECT_EQ(TimeConvert::stringBeginWithHourFromDate(begin + std::chrono::seconds(60)), bar.labelEndTime_->text())
+      << "it ends a minute after the range's begin";
 
   // The progress moves with the pictures: the recording's times, as the
   // media stand-in stamps them, a second on from the file's begin and more.
@@ -189,7 +196,7 @@ TEST_F(SampleDemoPlatformTest, TheFirstRecordingPlaysWithItsPicturesAndItsProgre
   EXPECT_EQ(TimeConvert::stringBeginWithHourFromDate(
                 kit::Dates::fromUnixSeconds(kit::Dates::unixSeconds(bar.beginTime_) + bar.timeLapsed())),
             bar.labelStartTime_->text());
-  EXPECT_EQ(kit::formatDate(bar.beginTime_, "yyyy-MM-dd HH:mm").valueOr("?"), today + " 00:00")
+  EXPECT_EQ(kit::formatDate(bar.beginTime_, "yyyy-MM-dd HH:mm").valueOr("?"), screen->beginTimeLabel->text())
       << "the played time counts from the file's begin, the range's";
   shoot("playback");
 
@@ -248,55 +255,68 @@ TEST_F(SampleDemoPlatformTest, ARefusedSubscriptionListsNoAlarms) {
 
 // "查询" tells what it found: the range's recordings up to now (one a
 // minute from the range's begin, as the site records), or that the range
-// holds none: one in the future, or one that ends before it begins.
+// holds none: one in the future, or one that ends before it begins. Every
+// range is judged by what the site holds of it when it is asked, so that the
+// test holds at any time of day: the screen's own range (today from 00:00,
+// which holds nothing yet in the day's first second), an hour each side of a
+// midnight gone by, the next day and a reversed range.
 TEST_F(SampleDemoPlatformTest, AQuerySaysHowManyRecordingsItFoundOrThatThereAreNone) {
   ASSERT_NO_FATAL_FAILURE(openFunctions());
   ASSERT_TRUE(driver.tapText("回放"));
   auto* screen = top<PlaybackViewController>();
   ASSERT_TRUE(screen) << tree();
-  const auto begin = kit::parseDate(screen->beginTimeLabel->text(), "yyyy-MM-dd HH:mm");
-  ASSERT_TRUE(begin);
-  // A file a minute from the begin until now (the query may straddle a minute).
-  auto recorded = [&] {
-    const int64_t seconds = kit::Dates::unixSeconds(kit::Dates::now()) - kit::Dates::unixSeconds(*begin);
-    return (seconds + 59) / 60;
+  const auto shown = [&](const kit::ui::Label& label) {
+    const auto when = kit::parseDate(label.text(), "yyyy-MM-dd HH:mm");
+    return when ? static_cast<int64_t>(kit::Dates::unixSeconds(*when)) : int64_t{-1};
   };
-  const int64_t before = recorded();
-  const std::string said = query("query_found");
-  const int64_t after = recorded();
-  const std::string found = "该时间段内共有" + std::to_string(before) + "个录像";
-  const std::string foundLater = "该时间段内共有" + std::to_string(after) + "个录像";
-  EXPECT_TRUE(said == found || said == foundLater) << said << ", wanted " << found;
-  EXPECT_TRUE(PlaybackManager::sharedInstance().isFileExisted);
-  const int64_t day = 24 * 3600;
+  // What the site holds of a range now: a file a minute from its begin, of
+  // those that began before its end and before now.
+  const auto said = [](int64_t begin, int64_t end) {
+    const int64_t now = static_cast<int64_t>(kit::Dates::unixSeconds(kit::Dates::now()));
+    const int64_t last = std::min(end, now);
+    const int64_t files = last > begin ? (last - begin + 59) / 60 : 0;
+    return files > 0 ? "该时间段内共有" + std::to_string(files) + "个录像" : std::string("该时间段内没有录像");
+  };
+  const int64_t today = shown(*screen->beginTimeLabel);
+  ASSERT_GE(today, 0) << screen->beginTimeLabel->text();
+  const int64_t now = static_cast<int64_t>(kit::Dates::unixSeconds(kit::Dates::now())) / 60 * 60;
+  const int64_t hour = 3600, day = 24 * hour;
   struct Case {
     const char* what;
-    int64_t beginAfter, endAfter;  // the range's ends, seconds after today 00:00
+    int64_t begin, end;  // the range (seconds since 1970); -1: as the screen shows it
   };
   const Case cases[] = {
-      {"tomorrow", day, 2 * day - 60},
-      {"ending before it begins", 12 * 3600, -3600},
+      {"found", -1, -1},
+      {"across_midnight", today - day - hour, today - day + hour},
+      {"future", now + hour, now + day},
+      {"reversed", today - day + 12 * hour, today - day - hour},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_NO_FATAL_FAILURE(pickRangeEnd(*screen, true, kit::Dates::fromUnixSeconds(kit::Dates::unixSeconds(*begin) + c.beginAfter)));
-    ASSERT_NO_FATAL_FAILURE(pickRangeEnd(*screen, false, kit::Dates::fromUnixSeconds(kit::Dates::unixSeconds(*begin) + c.endAfter)));
+    if (c.begin >= 0) {
+      ASSERT_NO_FATAL_FAILURE(pickRangeEnd(*screen, true, kit::Dates::fromUnixSeconds(static_cast<double>(c.begin))));
+      ASSERT_NO_FATAL_FAILURE(pickRangeEnd(*screen, false, kit::Dates::fromUnixSeconds(static_cast<double>(c.end))));
+    }
+    const int64_t begin = shown(*screen->beginTimeLabel), end = shown(*screen->endTimeLabel);
     const size_t asked = platform_->cms->linesOf("cuQueryRecord").size();
-    EXPECT_EQ("该时间段内没有录像", query(std::string("query_") + (c.endAfter < 0 ? "reversed" : "future")));
-    EXPECT_FALSE(PlaybackManager::sharedInstance().isFileExisted);
-    // The platform was asked for the range as picked, and listed nothing.
+    // The query may straddle a second that adds a file.
+    const std::string before = said(begin, end);
+    const std::string answer = query(std::string("query_") + c.what);
+    const std::string after = said(begin, end);
+    EXPECT_TRUE(answer == before || answer == after) << answer << ", wanted " << before;
+    EXPECT_EQ(answer != "该时间段内没有录像", PlaybackManager::sharedInstance().isFileExisted);
+    // The platform was asked for the range as shown (a long list page by page).
     const auto queries = platform_->cms->linesOf("cuQueryRecord");
-    ASSERT_EQ(asked + 1, queries.size());
-    EXPECT_EQ(std::to_string(static_cast<int64_t>(kit::Dates::unixSeconds(*begin)) + c.beginAfter),
-              cms_test::JournalField(queries.back(), "begintime"));
-    EXPECT_EQ(std::to_string(static_cast<int64_t>(kit::Dates::unixSeconds(*begin)) + c.endAfter),
-              cms_test::JournalField(queries.back(), "endtime"));
+    ASSERT_GT(queries.size(), asked);
+    EXPECT_EQ(std::to_string(begin), cms_test::JournalField(queries[asked], "begintime"));
+    EXPECT_EQ(std::to_string(end), cms_test::JournalField(queries.back(), "endtime"));
   }
 }
 
 // "停止报警" cancels the subscription: the site's reports end (its journal
 // says so, and no report follows the cancellation), and the rows drawn stay
-// as they were, however long the screen is watched.
+// as they were, however long the screen is watched; "启用报警" then
+// subscribes again and the rows come again.
 TEST_F(SampleDemoPlatformTest, StoppingAlarmsEndsTheSitesReportsAndTheRows) {
   auto* screen = openAlarms();
   ASSERT_TRUE(screen);
@@ -327,6 +347,13 @@ TEST_F(SampleDemoPlatformTest, StoppingAlarmsEndsTheSitesReportsAndTheRows) {
   driver.finishAnimations();
   table.layoutIfNeeded();
   EXPECT_TRUE(drawn == kit::render::Renderer::render(*window)) << "the rows drawn changed after 停止报警";
+
+  // 启用报警 again: the site reports again and the rows come again.
+  ASSERT_TRUE(driver.tapText("启用报警"));
+  EXPECT_TRUE(until([&] { return rows() >= reported + 2; }, 20s)) << rows() << " rows\n" << tree();
+  ASSERT_TRUE(driver.tapText("停止报警"));
+  ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
+  EXPECT_TRUE(ads.waitFor([&] { return journaled("reports ended") == 2; }, 5s)) << "the second subscription ended";
 }
 
 // Stopping a playback of the demo's recording (and the live video) is a
@@ -337,6 +364,9 @@ TEST_F(SampleDemoPlatformTest, StoppingAPlaybackOrTheLiveVideoLogsNoError) {
   ASSERT_TRUE(driver.tapText("回放"));
   auto* screen = top<PlaybackViewController>();
   ASSERT_TRUE(screen) << tree();
+  // From an hour ago: recordings at any time of day.
+  ASSERT_NO_FATAL_FAILURE(pickRangeEnd(*screen, true, kit::Dates::fromUnixSeconds(static_cast<double>(
+      (static_cast<int64_t>(kit::Dates::unixSeconds(kit::Dates::now())) - 3600) / 60 * 60))));
   ASSERT_TRUE(driver.tapText("查询"));
   ASSERT_TRUE(until([&] { return PlaybackManager::sharedInstance().isFileExisted && overlayGone(); }));
   auto& bar = *screen->controlBar_;

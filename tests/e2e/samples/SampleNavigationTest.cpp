@@ -15,11 +15,17 @@
 #include <string>
 
 #include "app/liveview/LivePlatformQueue.h"
+#include "app/liveview/VSHudPrecess.h"
+#include "app/liveview/ZUDezuVivozu.h"
 #include "app/samples/PlaybackScreen.h"
 #include "app/samples/SampleScreens.h"
+#include "app/samples/ZComBoxView.h"
 #include "kit/render/InputRouter.h"
 #include "kit/ui/Animator.h"
+#include "platform/client/cms/CMSClientMdl.h"
 #include "platform/client/cms/tests/CmsStandIn.h"
+#include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/vpsdk/PDLLVpsdk_fun.h"
 #include "tests/e2e/samples/SampleProgramStage.h"
 
 namespace app::samples {
@@ -199,6 +205,106 @@ TEST_F(SampleNavigationTest, EscapeGoesBackOnlyWhereTheBarShowsABack) {
     auto* list = top<HomeViewController>();
     return list && list->pCurrentGroup && overlayGone();
   })) << "overlay: " << test::OverlayText(window.get()) << "\n" << stack();
+}
+
+// Escape is the back as a click reaches it: where a view over the screen
+// takes every click (a picker over the window, the waiting overlay of a
+// query under way), Escape does nothing, as a click on the back does
+// nothing; once the picker is cancelled and the query's overlay has gone,
+// Escape goes back. The query answered meanwhile says what it found on the
+// screen it was asked from.
+TEST_F(SampleNavigationTest, EscapeDoesNothingWhereAViewOverTheScreenTakesTheClicks) {
+  ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
+  ASSERT_NO_FATAL_FAILURE(openFirstCamerasFunctions());
+  ASSERT_TRUE(driver.tapText("回放"));
+  ASSERT_TRUE(top<PlaybackViewController>()) << tree();
+  const std::string onPlayback =
+      "LoginViewController HomeViewController FunctionViewController PlaybackViewController | bar: \"回放\" back "
+      "\"‹ 功能\"";
+  ASSERT_EQ(onPlayback, stack());
+
+  // A picker over the window.
+  const auto sets = driver.findAllByText("设置");
+  ASSERT_FALSE(sets.empty()) << tree();
+  click(*sets.front());
+  auto picker = driver.find<ZComBoxView>();
+  ASSERT_TRUE(picker && picker->superview()) << tree();
+  click(back());
+  EXPECT_EQ(onPlayback, stack()) << "a click on the back reached it under the picker";
+  router_->escape();
+  EXPECT_EQ(onPlayback, stack()) << "Escape went back under the picker";
+  EXPECT_TRUE(picker->superview()) << "the picker went";
+  shoot("escape_on_picker");
+  click(*picker->pBtnCancel);
+  EXPECT_FALSE(picker->superview());
+
+  // The waiting overlay of a query the central server answers late.
+  ASSERT_TRUE(platform_->cms->command("fault cuQueryRecord#1:delay=1"));
+  click(*driver.findByText("查询"));
+  ASSERT_TRUE(liveview::VSHudPrecess::sharedInstance().HUD) << "the query's waiting overlay";
+  click(back());
+  router_->escape();
+  EXPECT_EQ(onPlayback, stack()) << "Escape went back under the waiting overlay";
+  ASSERT_TRUE(until([&] {
+    driver.finishAnimations();
+    return test::OverlayText(window.get()).rfind("该时间段内", 0) == 0;
+  })) << "overlay: " << test::OverlayText(window.get());
+  ASSERT_TRUE(until([&] {
+    driver.advance(PlaybackViewController::kTipDelay);
+    return overlayGone();
+  }));
+  router_->escape();
+  EXPECT_EQ("LoginViewController HomeViewController FunctionViewController | bar: \"功能\" back \"‹ 设备列表\"",
+            stack());
+}
+
+// A login the platform accepts only after the form's wait has run out: the
+// form says it could not connect and stays, and its next 登录 reaches the
+// device list (the late acceptance opened no session that would refuse it as
+// one already logged in).
+TEST_F(SampleNavigationTest, ALoginAcceptedAfterTheFormsWaitLetsTheNextLoginThrough) {
+  auto& store = liveview::ZUDezuVivozu::sharedInstance();
+  const int32_t timeout = store.nTimeout;
+  struct Restore {
+    int32_t& field;
+    int32_t value;
+    ~Restore() { field = value; }
+  } restore{store.nTimeout, timeout};
+  store.nTimeout = 300;
+  ASSERT_NO_FATAL_FAILURE(fillTheLoginForm());
+  auto* login = top<LoginViewController>();
+  // The login's second step (the one with the digest) is answered late.
+  ASSERT_TRUE(platform_->cms->command("fault cuLogin#2:delay=1"));
+  click(*login->btnLogin);
+  std::string said;
+  ASSERT_TRUE(until([&] {
+    driver.finishAnimations();
+    said = test::OverlayText(window.get());
+    return !said.empty() && said != "登录中...";
+  })) << "overlay: " << test::OverlayText(window.get());
+  EXPECT_EQ("连接服务器失败", said);
+  ASSERT_TRUE(until([&] {
+    driver.advance(LoginViewController::kTipDelay);
+    return overlayGone();
+  }));
+  EXPECT_TRUE(top<LoginViewController>()) << stack();
+  // The platform has accepted the login, and the client has taken its
+  // answer in, or had let the attempt go: no login step is left in flight.
+  ASSERT_TRUE(platform_->cms->waitFor([&] { return acceptedLogins() == 1; }));
+  auto* cms = dynamic_cast<VPSdk::CMSClientMdl*>(VPSdk::LookupHandle(store.nVPHandle_)->Entity()->GetCMSClientMdl());
+  ASSERT_TRUE(cms);
+  ASSERT_TRUE(until([&] {
+    const VPSdk::LoginState state = cms->GetLoginState();
+    return state == VPSdk::LoginState::kLoggedIn || state == VPSdk::LoginState::kLoggedOut;
+  })) << VPSdk::LoginStateName(cms->GetLoginState());
+
+  store.nTimeout = timeout;
+  click(*login->btnLogin);
+  EXPECT_TRUE(until([&] {
+    auto* list = top<HomeViewController>();
+    return list && list->pCurrentGroup && overlayGone();
+  })) << "overlay: " << test::OverlayText(window.get()) << "\n" << stack();
+  EXPECT_EQ(2u, acceptedLogins());
 }
 
 // The way back from the top of the device list: the bar's back to the login

@@ -104,9 +104,8 @@ class SampleProgramStage : public kit::render::testing::RenderTest {
   }
   bool overlayGone() { return OverlayGone(driver, window.get()); }
 
-  // Logs in through the form and waits for the device list, its tree shown
-  // and the login's overlay gone (it takes every tap while it is there).
-  void loginThroughTheForm() {
+  // Types the stand-in's address and the account into the login form.
+  void fillTheLoginForm() {
     auto* login = top<LoginViewController>();
     ASSERT_TRUE(login);
     for (auto [field, text] : {std::pair{login->textServer.get(), std::string("127.0.0.1")},
@@ -116,7 +115,12 @@ class SampleProgramStage : public kit::render::testing::RenderTest {
       driver.clearText(field);
       ASSERT_TRUE(driver.type(field, text));
     }
-    ASSERT_TRUE(driver.tap(login->btnLogin));
+  }
+  // Logs in through the form and waits for the device list, its tree shown
+  // and the login's overlay gone (it takes every tap while it is there).
+  void loginThroughTheForm() {
+    ASSERT_NO_FATAL_FAILURE(fillTheLoginForm());
+    ASSERT_TRUE(driver.tap(top<LoginViewController>()->btnLogin));
     ASSERT_TRUE(until([&] {
       auto* home = top<HomeViewController>();
       return home && home->pCurrentGroup && overlayGone();

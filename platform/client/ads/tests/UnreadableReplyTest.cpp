@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/client/ads/ADSClientMdl.h"
+#include "platform/client/cms/CMSLogin.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
@@ -52,6 +53,20 @@ class UnreadableReplyTest : public ServerModuleTest {
   };
 
   VPSDKModule* StartCentral() { return ServerModuleTest::StartCentral(kPassword, {{"dev1", 1, 1, 2}}); }
+  VPSDKModule* StartDms() {
+    return StartListed("tools/dms_server/dms_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_DMS,
+                       [](VPSDKModule* m) { return static_cast<DMSClientMdl*>(m)->IsConfirmed("srv1"); });
+  }
+  VPSDKModule* StartAds() {
+    return StartListed("tools/ads_server/ads_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_ADS,
+                       [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
+  }
+  VPSDKModule* StartPes() {
+    return StartListed("tools/pes_server/pes_server.py",
+                       {"--users", std::to_string(kClientId), "--devices", "host1:2"}, {{"host1", 1, 1, 1, 0, 2}},
+                       VPSDK_MODULE_KIND_PES,
+                       [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
+  }
 
   // Posts the kind's request to the module; its answer (null: none came).
   VPSDKMessagePtr Ask(const Kind& kind, VPSDKModule* module) { return AskModule(module, kind.type, kind.fill); }
@@ -95,10 +110,7 @@ TEST_F(UnreadableReplyTest, AnAcceptedReplyThatDoesNotReadIsAnsweredAtOnceOnEver
        },
        VPSDK_CMD_SHARE_VIDEO},
       {"device management",
-       [this] {
-         return StartListed("tools/dms_server/dms_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_DMS,
-                              [](VPSDKModule* m) { return static_cast<DMSClientMdl*>(m)->IsConfirmed("srv1"); });
-       },
+       [this] { return StartDms(); },
        "cuTracker",
        [](VPSDKCBMessage& b) {
          auto& track = static_cast<IntelligentManualTrackMsg&>(b);
@@ -108,10 +120,7 @@ TEST_F(UnreadableReplyTest, AnAcceptedReplyThatDoesNotReadIsAnsweredAtOnceOnEver
        },
        VPSDK_CMD_INTELLIGENT_MANUAL_TRACK},
       {"alarm",
-       [this] {
-         return StartListed("tools/ads_server/ads_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_ADS,
-                              [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
-       },
+       [this] { return StartAds(); },
        "cuAlarmUpdate",
        [](VPSDKCBMessage& b) {
          AlarmConfirmRecord& r = *static_cast<ConfirmAlarmMsg&>(b).m_confirmData;
@@ -121,12 +130,7 @@ TEST_F(UnreadableReplyTest, AnAcceptedReplyThatDoesNotReadIsAnsweredAtOnceOnEver
        },
        VPSDK_CMD_CONFIRM_ALARM},
       {"power-environment",
-       [this] {
-         return StartListed("tools/pes_server/pes_server.py",
-                              {"--users", std::to_string(kClientId), "--devices", "host1:2"}, {{"host1", 1, 1, 1, 0, 2}},
-                              VPSDK_MODULE_KIND_PES,
-                              [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
-       },
+       [this] { return StartPes(); },
        "cuDoorProgram",
        [](VPSDKCBMessage& b) {
          auto& door = static_cast<SetDoorCmdMsg&>(b);
@@ -163,20 +167,9 @@ TEST_F(UnreadableReplyTest, AReplyReadLaterThatDoesNotReadIsAnsweredAtOnceOnEver
     };
   };
   const auto central = [this] { return StartCentral(); };
-  const auto dms = [this] {
-    return StartListed("tools/dms_server/dms_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_DMS,
-                       [](VPSDKModule* m) { return static_cast<DMSClientMdl*>(m)->IsConfirmed("srv1"); });
-  };
-  const auto ads = [this] {
-    return StartListed("tools/ads_server/ads_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_ADS,
-                       [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
-  };
-  const auto pes = [this] {
-    return StartListed("tools/pes_server/pes_server.py",
-                       {"--users", std::to_string(kClientId), "--devices", "host1:2"}, {{"host1", 1, 1, 1, 0, 2}},
-                       VPSDK_MODULE_KIND_PES,
-                       [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); });
-  };
+  const auto dms = [this] { return StartDms(); };
+  const auto ads = [this] { return StartAds(); };
+  const auto pes = [this] { return StartPes(); };
   struct Later {
     Kind kind;
     std::string forged;  // the accepted reply's body the stand-in sends once
@@ -219,6 +212,57 @@ TEST_F(UnreadableReplyTest, AReplyReadLaterThatDoesNotReadIsAnsweredAtOnceOnEver
     SCOPED_TRACE(row.kind.name);
     ExpectAnsweredUnread(row.kind, row.forged, row.next);
     TearDown();
+  }
+}
+
+// A general JSON reply the server refuses (a status outside 2xx), with a
+// document of its own or none, is a refusal on every session: answered at
+// once with the session's refusal of that status (as a refused request of
+// another kind is answered), never 0 with the refusal's document handed on
+// as an answer, and never "reply unreadable".
+TEST_F(UnreadableReplyTest, ARefusedJsonReplyIsARefusalOnEverySession) {
+  const auto json = [](VPSDKCBMessage& b) {
+    auto& j = static_cast<GeneralJsonTransportMsg&>(b);
+    j.m_transferType = 0;
+    j.m_jsonReq["method"] = "info.get";
+    j.m_jsonReq["params"] = Json::Value(Json::objectValue);
+    BoundedCopy(j.m_serverId, "srv1");
+  };
+  struct Row {
+    const char* name;
+    std::function<VPSDKModule*()> start;
+    int32_t status;
+    int32_t refusal;  // what the session answers a refusal of that status with
+  };
+  const std::vector<Row> rows = {
+      {"central", [this] { return StartCentral(); }, 500, MapServerStatus(500, false)},
+      {"device management, a status of its own",
+       [this] { return StartDms(); },
+       421, DMSClientMdl::kRefusedBase + 421},
+      {"device management, another status",
+       [this] { return StartDms(); },
+       500, DMSClientMdl::kRefusedOther},
+      {"alarm",
+       [this] { return StartAds(); },
+       500, ADSClientMdl::kRefusedBase + 500},
+      {"power-environment",
+       [this] { return StartPes(); },
+       500, PESClientMdl::kRefusedBase + 500},
+  };
+  for (const Row& row : rows) {
+    for (const std::string document : {"{\"error\": \"refused\"}", ""}) {
+      SCOPED_TRACE(std::string(row.name) + (document.empty() ? ", no document" : ", a document"));
+      VPSDKModule* module = row.start();
+      ASSERT_NE(nullptr, module) << "the stage came up";
+      const std::string forged = cfl::base64Encode(document.data(), document.size());
+      ASSERT_TRUE(server_->command("forge generalJsonTransport " + std::to_string(row.status) + " " + forged));
+      const VPSDKMessagePtr answer = AskModule(module, VPSDK_CMD_GENERAL_JSON_TRANSPORT, json);
+      ASSERT_TRUE(answer) << "not answered without the clock moving";
+      EXPECT_EQ(row.refusal, answer->GetInnerMsg()->m_retVal);
+      EXPECT_TRUE(answer->Body<GeneralJsonTransportMsg>()->m_jsonResp.isNull()) << "the refusal's document handed on";
+      EXPECT_EQ(0u, module->WaitingCountOf(VPSDK_CMD_GENERAL_JSON_TRANSPORT)) << "nothing left for the purge";
+      TearDown();
+    }
   }
 }
 

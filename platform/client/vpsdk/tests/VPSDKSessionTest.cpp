@@ -514,7 +514,9 @@ TEST_F(VPSDKSession, ALoginDuringAnOutageIsAnsweredWhenThePlatformAcceptsIt) {
   std::atomic<int> got{-99};
   std::thread caller([&] { got = VPSDK_Login(handle_, &info, kTimeoutMs); });
   ASSERT_TRUE(server_->waitFor(refused)) << "the platform accepted the login and refused the tree";
-  const bool answered = Eventually([&] { return got.load() != -99; }, std::chrono::seconds(3));
+  // The clock stands meanwhile: a login held for the tree is never answered,
+  // however long the wait (a loaded machine may take seconds to answer).
+  const bool answered = Eventually([&] { return got.load() != -99; });
   // Held instead, the caller hears when its wait runs out.
   for (int i = 0; i < 4 && got.load() == -99; ++i) {
     clock_.advance(kTimeoutMs);
