@@ -245,12 +245,13 @@ TEST_F(LostAnswerTest, ANewConfirmationOfTheSameWithdrawalAsksTheStatementBefore
 }
 
 // A withdrawal whose request never reached the gateway, confirmed again on a
-// new screen: only a statement line that names it (its card, its amount,
-// since it left, not the line of a withdrawal whose outcome is known) counts
-// as the earlier one gone through. A line that only looks like it (an
-// earlier answered withdrawal of that amount, also one made before a restart,
-// a balance payment of it, a withdrawal of it to another card) is not: the earlier id goes, the gateway
-// applies it once, and nobody is told "已受理" of a withdrawal not made.
+// new screen: only a statement line that names it (its card, its amount, from
+// the clock slack before it left on, not the line of a withdrawal learnt as
+// made) counts as the earlier one gone through. A line that only looks like
+// it (an earlier answered withdrawal of that amount, also one made before a
+// restart, a balance payment of it, a withdrawal of it to another card) is
+// not: the earlier id goes, the gateway applies it once, and nobody is told
+// "已受理" of a withdrawal not made.
 TEST_F(LostAnswerTest, OnlyALineThatNamesTheLostWithdrawalCountsAsItsOutcome) {
   struct Row {
     const char* name;
@@ -268,12 +269,12 @@ TEST_F(LostAnswerTest, OnlyALineThatNamesTheLostWithdrawalCountsAsItsOutcome) {
   };
   const Row rows[] = {
       {"an earlier withdrawal of the same amount to the same card", true, [&] { answeredWithdrawal(0); }},
-      // The app started again since (or the member signed in again): this
-      // run never learnt that withdrawal's outcome.
+      // The app started again since: this run never learnt that withdrawal's
+      // outcome, the member's records on the device tell it.
       {"the same withdrawal made just before a restart", true,
        [&] {
          answeredWithdrawal(0);
-         QvoPaySingleton::sharedQvoPaySingleton().answeredWithdrawals.clear();
+         ASSERT_TRUE(restartApp());
        }},
       {"a balance payment of that amount", false,
        [&] {
