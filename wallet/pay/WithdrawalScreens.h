@@ -10,7 +10,10 @@
 // success page, a refused one clears the password and shows the gateway's
 // message; both then post QvoWithDrawResultNotification. An answer that says
 // nothing (none, an unreadable body, an error) is neither: the result is not
-// yet known, and the request keeps its id for a tap again.
+// yet known, and the request keeps its id for a tap again. One withdrawal (a
+// card and an amount) is one request id until the gateway's own record tells
+// its outcome, whatever pay password is typed: a refusal of it sent again, or
+// a new confirmation of it, reads the statement first.
 //
 // Pushed on the wallet's navigation controller, which owns them; replies reach
 // a screen only while it lives. The typed password is wiped when the
@@ -115,9 +118,9 @@ class BalanceWithDrawViewController : public BaseViewController, public Password
  public:
   // Said when an earlier confirmation's withdrawal of the same amount to the
   // same card went unanswered and a line of the statement names it (that
-  // card, that amount, since it left, and no withdrawal known to have been
-  // made accounts for the line): this tap moved nothing, the next one is a
-  // withdrawal of its own.
+  // card, that amount, from the clock slack before it left on, and no
+  // withdrawal known to have been made accounts for the line): this tap moved
+  // nothing, the next one is a withdrawal of its own.
   static inline const std::string kEarlierWentThroughText = "上一笔相同的提现已受理，本次未提交；如需再提现一笔，请再次确认";
   // Said when whether that earlier withdrawal went through cannot be learnt.
   static inline const std::string kEarlierUnresolvedText = "上一笔相同的提现结果确认中，请稍后再试";

@@ -8,8 +8,12 @@
 //   order, not after a restart. It asks the order's state, and the host hears
 //   it paid.
 // - A withdrawal left unknown is kept with the member across a restart, a
-//   sign-out and another member's session: confirmed again, the statement is
-//   asked first and the same request id goes, so that the money moves once.
+//   sign-out and another member's session: confirmed again, whatever pay
+//   password is typed (a mistyped one, a changed one) and however far the
+//   gateway's clock is from the app's, the statement is asked first and the
+//   same request id goes, so that the money moves once.
+// - Nothing unknown is forgotten to make room: a new withdrawal, or another
+//   order's payment, waits with a word while as many are kept as may be.
 // - What is kept holds no secret.
 #include <gtest/gtest.h>
 
@@ -179,6 +183,8 @@ TEST_F(UnsettledTest, AnOrderAnswerThatNamesNoOrderNeverTellsTheHostAChargedOrde
        kit::Value::object({{"mergeId", 0}})},
       {"the same cashier, a refusal carrying another merged order", Where::SameCashier, "code", "order04", true,
        kit::Value::object({{"mergeId", 123456}})},
+      {"the same cashier, a host order without its number, a refusal carrying merged order 0", Where::SameCashier,
+       "code", "risk01", false, kit::Value::object({{"mergeId", 0}})},
       {"the same cashier, sys01 carrying merged order 0", Where::SameCashier, "code", "sys01", true,
        kit::Value::object({{"mergeId", 0}})},
       {"a cashier opened again, sys01", Where::ReopenedCashier, "code", "sys01"},
@@ -189,6 +195,10 @@ TEST_F(UnsettledTest, AnOrderAnswerThatNamesNoOrderNeverTellsTheHostAChargedOrde
        kit::Value::object({{"mergeId", 0}})},
       {"a cashier opened again, success carrying merged order 0", Where::ReopenedCashier, "code", "000", true,
        kit::Value::object({{"mergeId", 0}})},
+      // Whatever merged order the cashier names when it is left, the payment
+      // out for its host order is asked about.
+      {"a cashier opened again, success naming another merged order", Where::ReopenedCashier, "code", "000", true,
+       kit::Value::object({{"mergeId", 123456}})},
       {"after a restart, sys01", Where::AfterARestart, "code", "sys01"},
       {"after a restart, a refusal carrying merged order 0", Where::AfterARestart, "code", "risk01", true,
        kit::Value::object({{"mergeId", 0}})},
@@ -226,12 +236,14 @@ TEST_F(UnsettledTest, AnOrderAnswerThatNamesNoOrderNeverTellsTheHostAChargedOrde
       ASSERT_TRUE(cashier) << tree();
     }
     ASSERT_TRUE(waitRequests("createOrder", orders + 1));
-    // The answer comes, or the time-out passes (a late one); the cashier lists nothing.
+    // The answer comes, or the time-out passes (a late one).
     if (std::string(row.mode) == "late")
       driver.advance(static_cast<double>(QvoPayBaseRequest::kCreateOrderTimeout.count()) + 2);
     ASSERT_TRUE(waitFor([] { return kit::net::HttpSession::outstanding() == 0; }));
     forgive();
-    ASSERT_EQ(cashier->sureButton, nullptr) << tree();
+    // (A success that names an order has one to list.)
+    if (std::string(row.code) != code::kSuccess || row.fields["mergeId"].intOr(0) == 0)
+      ASSERT_EQ(cashier->sureButton, nullptr) << tree();
     driver.tap(cashier->backButton);
     ASSERT_TRUE(passUntil([&] { return !results.empty(); })) << tree();
     passSeconds(3);
@@ -332,8 +344,9 @@ TEST_F(UnsettledTest, AWithdrawalLeftUnknownIsAskedAboutAfterARestartOrASignInAn
 // The lost withdrawal went with a wrong pay password (refused, its answer
 // lost); after a restart the member confirms it with the right one. The
 // statement names nothing, the kept id goes and the gateway, which took that
-// id with the other password, refuses it as taken: the withdrawal then goes as
-// one of its own, and is made once.
+// id with the other password, refuses it as taken; read again now that the
+// gateway holds the id, the statement still names nothing, so the kept one
+// moved nothing: the withdrawal then goes as one of its own, and is made once.
 TEST_F(UnsettledTest, AKeptWithdrawalConfirmedWithAnotherPayPasswordGoesAsOneOfItsOwn) {
   ASSERT_TRUE(startAfresh());
   const int64_t before = availableCents();
