@@ -745,20 +745,9 @@ class MoneyWalkTest : public testing::PayTest {
     }
     if (auto* confirm = dynamic_cast<BalanceWithDrawViewController*>(top)) {
       const std::string how = typePassword(*confirm->passwordTextView, confirm->passwordText);
-      // The member's view: a withdrawal whose outcome was said unknown, of
-      // the same card and amount, is confirmed again; else it is another.
-      withdrawTap_ = intentKey(confirm->bankNum, pay::centsOrZero(kit::Value(confirm->amount)));
-      auto& in = withdrawals_[withdrawTap_];
-      newIntent_ = !in.unresolved;
-      if (newIntent_) {
-        ++in.total;
-        in.unresolved = true;
-      }
-      withdrawalsSent_ = 0;
-      boundFull_ = pendingWithdrawalsNow() >= Unsettled::kBound && !intentPendingNow(*confirm);
-      driver.tap(confirm->sureButton);
-      return std::string(newIntent_ ? "confirm a withdrawal of " : "confirm again the withdrawal of ") +
-             confirm->amount + " with " + how;
+      const bool fresh = tapWithdrawal(*confirm, pay::centsOrZero(kit::Value(confirm->amount)));
+      return std::string(fresh ? "confirm a withdrawal of " : "confirm again the withdrawal of ") + confirm->amount +
+             " with " + how;
     }
     if (dynamic_cast<PayResultViewController*>(top)) {
       driver.tapText("完成");
@@ -852,21 +841,8 @@ class MoneyWalkTest : public testing::PayTest {
       if (!confirm) return told + "; the confirmation of " + cents2(cents) + " did not come";
       typeBox(*confirm->passwordTextView, passwords_[member().id]);
       // As one tap of a step: what is said since, and what it sent.
-      said_.clear();
-      startViews_ = driver.findAll<kit::ui::View>();
-      startTexts_.clear();
-      for (const auto& v : startViews_) startTexts_[v.get()] = v->displayedText();
-      resultsSeen_ = results.size();
-      withdrawTap_ = intentKey(confirm->bankNum, cents);
-      auto& in = withdrawals_[withdrawTap_];
-      newIntent_ = !in.unresolved;
-      if (newIntent_) {
-        ++in.total;
-        in.unresolved = true;
-      }
-      withdrawalsSent_ = 0;
-      boundFull_ = pendingWithdrawalsNow() >= Unsettled::kBound && !intentPendingNow(*confirm);
-      driver.tap(confirm->sureButton);
+      watchSaid();
+      tapWithdrawal(*confirm, cents);
       // Until its answer is read (the word it says comes with it).
       quiesce(0);
       afterWithdrawTap();
@@ -877,6 +853,24 @@ class MoneyWalkTest : public testing::PayTest {
     }
     withdrawTap_.clear();
     return "withdraw many: " + told;
+  }
+
+  // Taps the confirmation of a withdrawal of `cents`, its password typed, as
+  // the member reads it: a withdrawal whose outcome was said unknown, of the
+  // same card and amount, is confirmed again; else it is another. Answers
+  // whether it is another.
+  bool tapWithdrawal(BalanceWithDrawViewController& confirm, int64_t cents) {
+    withdrawTap_ = intentKey(confirm.bankNum, cents);
+    auto& in = withdrawals_[withdrawTap_];
+    newIntent_ = !in.unresolved;
+    if (newIntent_) {
+      ++in.total;
+      in.unresolved = true;
+    }
+    withdrawalsSent_ = 0;
+    boundFull_ = pendingWithdrawalsNow() >= Unsettled::kBound && !intentPendingNow(confirm);
+    driver.tap(confirm.sureButton);
+    return newIntent_;
   }
 
   // The wallet's bound on unsettled withdrawals, as the member meets it.
@@ -904,15 +898,19 @@ class MoneyWalkTest : public testing::PayTest {
     return (static_cast<double>(ms) + 0.5) / 1000.0;
   }
 
-  void beginStep() {
+  // What is said from here on counts: what shows already was said before.
+  void watchSaid() {
     said_.clear();
-    lateReleased_ = 0;
-    // What shows already was said before: only new texts count.
     startViews_ = driver.findAll<kit::ui::View>();
     startTexts_.clear();
     for (const auto& v : startViews_) startTexts_[v.get()] = v->displayedText();
-    requests_.clear();
     resultsSeen_ = results.size();
+  }
+
+  void beginStep() {
+    watchSaid();
+    lateReleased_ = 0;
+    requests_.clear();
     heardSeen_ = walkHost_ ? walkHost_->heard.size() : 0;
     withdrawTap_.clear();
     boundFull_ = false;
