@@ -104,7 +104,9 @@ thousand need not pay the real cost each time; it applies before "reset"),
 service's last request carried that secret, as deciphered: a test's check
 that the wallet enciphered what was typed), {"payPasswordIs": {"member",
 "value"}} and {"release": true} (lets the answers held by "late" go), and
-answers the state; DELETE clears the rules. A rule {"service":
+answers the state (only what was asked when the document says {"state":
+false}: a test that sets rules at every step need not read the world each
+time); DELETE clears the rules. A rule {"service":
 "queryAccount", "mode": "empty" | "nonjson" | "code" | "delay" | "drop" |
 "lost" | "late", "responseCode": ..., "responseMsg": ..., "fields": {...},
 "delay_ms": 0, "times": -1} applies to requests of that service (the order creation is
@@ -1275,9 +1277,11 @@ class Handler(standin_common.QuietHandler):
             return self.send(403, b'{"error":"control token required"}')
         state = self.state
         extra = {}
+        want_state = True
         if self.command == "POST":
             try:
                 doc = json.loads(raw.decode("utf-8") or "{}")
+                want_state = doc.get("state", True) is not False
                 with state.lock:
                     if "payPasswordRounds" in doc:
                         state.pay_password_rounds = max(1, int(doc["payPasswordRounds"]))
@@ -1310,6 +1314,8 @@ class Handler(standin_common.QuietHandler):
         elif self.command == "DELETE":
             with state.lock:
                 state.rules = []
+        if not want_state:
+            return self.send_json(extra)
         with state.lock:
             doc = state.public()
         doc.update(extra)

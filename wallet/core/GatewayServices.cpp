@@ -62,19 +62,14 @@ kit::Value asked(const kit::Value& body) {
   return a;
 }
 
-std::string askedDigest(const kit::Value& body) { return kit::crypto::md5Hex(asked(body).toJson()); }
-
-// Fields whose values are secrets, in whatever form they travel.
+// Fields whose values are secrets, in whatever form they travel: no part of
+// an intent (a pay password typed wrongly, or changed since, asks the same).
 constexpr const char* kSecretFields[] = {"payPassword", "oldPayPassword", "newPayPassword", "cardNum", "certNumber",
                                          "verifyCode"};
 
 using Pending = std::map<std::string, QvoPaySingleton::PendingRequest>;
 
-// The request of that content: sent in this run, or kept from an earlier one.
-Pending::iterator findPending(Pending& pending, const kit::Value& body) {
-  auto at = pending.find(askedDigest(body));
-  return at != pending.end() ? at : pending.find(keptKey(openDigest(body)));
-}
+Pending& pending() { return QvoPaySingleton::sharedQvoPaySingleton().pendingRequestIds; }
 
 }  // namespace
 
@@ -84,58 +79,44 @@ std::string openDigest(const kit::Value& body) {
   return kit::crypto::md5Hex(open.toJson());
 }
 
-std::string keptKey(const std::string& digest) { return "kept:" + digest; }
-
-void setRequestId(kit::Value& body, const std::shared_ptr<const void>& confirmation) {
-  auto& pending = QvoPaySingleton::sharedQvoPaySingleton().pendingRequestIds;
-  const std::string key = askedDigest(body);
-  auto at = pending.find(key);
-  if (at == pending.end()) {
-    if (auto kept = pending.find(keptKey(openDigest(body))); kept != pending.end()) {
-      // Left by an earlier run: its id goes again, and from now on the
-      // request is known by all it asks.
-      auto node = pending.extract(kept);
-      node.key() = key;
-      at = pending.insert(std::move(node)).position;
-    } else {
-      at = pending.try_emplace(key).first;
-      auto& fresh = at->second;
-      fresh.id = newRequestId();
-      fresh.sentAtMs = ExchangeHandle::nowMilliseconds();
-      const kit::Value& asks = body;  // read only: no member is added
-      fresh.service = asks["service"].textOr("");
-      fresh.cardId = asks["cardId"].textOr("");
-      fresh.amount = asks["amount"].textOr("");
-      fresh.digest = openDigest(body);
-    }
+bool setRequestId(kit::Value& body, const std::shared_ptr<const void>& confirmation) {
+  const std::string key = openDigest(body);
+  auto [at, fresh] = pending().try_emplace(key);
+  if (fresh) {
+    auto& request = at->second;
+    request.id = newRequestId();
+    request.sentAtMs = ExchangeHandle::nowMilliseconds();
+    const kit::Value& asks = body;  // read only: no member is added
+    request.service = asks["service"].textOr("");
+    request.cardId = asks["cardId"].textOr("");
+    request.amount = asks["amount"].textOr("");
+    request.digest = key;
   }
   if (confirmation) at->second.confirmation = confirmation;
   body.set("requestId", at->second.id);
   // The same request goes as it first went: its amount written as then (the
   // gateway takes an id again only with the same fields).
   if (body.contains("amount") && !at->second.amount.empty()) body.set("amount", at->second.amount);
+  // Filed before it leaves: a process ended before the answer still knows it.
   Unsettled::keep();
+  return !fresh;
 }
 
 std::optional<QvoPaySingleton::PendingRequest> unresolvedRequest(const kit::Value& body, const void* confirmation) {
-  auto& pending = QvoPaySingleton::sharedQvoPaySingleton().pendingRequestIds;
-  auto at = findPending(pending, body);
-  if (at == pending.end()) return std::nullopt;
+  auto at = pending().find(openDigest(body));
+  if (at == pending().end()) return std::nullopt;
   if (auto owner = at->second.confirmation.lock(); owner && owner.get() == confirmation) return std::nullopt;
   return at->second;
 }
 
 std::optional<QvoPaySingleton::PendingRequest> pendingRequest(const kit::Value& body) {
-  auto& pending = QvoPaySingleton::sharedQvoPaySingleton().pendingRequestIds;
-  auto at = findPending(pending, body);
-  if (at == pending.end()) return std::nullopt;
+  auto at = pending().find(openDigest(body));
+  if (at == pending().end()) return std::nullopt;
   return at->second;
 }
 
 void requestAnswered(const kit::Value& body) {
-  auto& pending = QvoPaySingleton::sharedQvoPaySingleton().pendingRequestIds;
-  const bool had = pending.erase(askedDigest(body)) + pending.erase(keptKey(openDigest(body))) > 0;
-  if (had) Unsettled::keep();
+  if (pending().erase(openDigest(body)) > 0) Unsettled::keep();
 }
 
 std::string refusalText(const GatewayReply& reply) {

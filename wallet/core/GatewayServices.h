@@ -89,31 +89,31 @@ kit::Value memberBody(const std::string& service);
 // lost moves no money twice, and refuses an id that comes back with other
 // fields.
 std::string newRequestId();
-// Sets the body's requestId for what it asks (its fields but requestTime, the
-// amount read as money): the same fields asked again before an answer came
-// keep the id they had, and go as they first went (the amount written as
-// then), and the confirmation that sends it (when given) becomes its owner;
-// other fields (another amount, card or password) get one of their own, so
-// that no id is ever sent for two different confirmations.
-void setRequestId(kit::Value& body, const std::shared_ptr<const void>& confirmation = nullptr);
-// The unanswered request of the same content sent by another confirmation
-// (an earlier screen, gone or not): before its id is reused the member's
-// state must tell whether it went through, since the member may mean a second
-// one. Nothing when there is none, or when this confirmation sent it (a tap
-// again after a lost answer is a retry).
+// Sets the body's requestId for what the user asked (its fields but its time,
+// its id and its secrets, the amount read as money): one intent, one id. The
+// same withdrawal to the same card asked again before its outcome was learnt
+// keeps the id it had and goes as it first went (the amount written as then),
+// whatever pay password is typed now (a mistyped one, a changed one), in this
+// run or after a restart; the confirmation that sends it (when given) becomes
+// its owner. Another card or amount gets an id of its own. Answers whether the
+// id went before (this is the request sent again).
+bool setRequestId(kit::Value& body, const std::shared_ptr<const void>& confirmation = nullptr);
+// The unanswered request of the same intent sent by another confirmation (an
+// earlier screen, gone or not, or an earlier run): before its id is reused the
+// member's state must tell whether it went through, since the member may mean
+// a second one. Nothing when there is none, or when this confirmation sent it
+// (a tap again after a lost answer is a retry).
 std::optional<QvoPaySingleton::PendingRequest> unresolvedRequest(const kit::Value& body, const void* confirmation);
-// The pending request of that content, whoever sent it; nothing when none.
+// The pending request of that intent, whoever sent it; nothing when none.
 std::optional<QvoPaySingleton::PendingRequest> pendingRequest(const kit::Value& body);
-// An answer came for that body (or the member's state told its outcome): what
-// it asks again later is a new request.
+// The gateway's own record told the outcome of the request of that intent (its
+// answer, or its statement): what is asked again later is a new request.
 void requestAnswered(const kit::Value& body);
 // What a body asks, without its time, its id and its secret fields (pay
-// passwords, card and identity numbers, SMS codes): the digest a later run
-// knows the request by. A request kept from an earlier run is filed under
-// keptKey(digest) until a confirmation of that content takes it up; it is then
-// known, as within a run, by everything it asks.
+// passwords, card and identity numbers, SMS codes), its amount read as money:
+// the key of its intent, in a run and, as the digest kept with the member,
+// across runs.
 std::string openDigest(const kit::Value& body);
-std::string keptKey(const std::string& digest);
 // The field enciphered under the session's cipher key; nothing when refused.
 std::optional<std::string> encipher(const std::string& plain);
 // What the user is told when a secret field cannot be enciphered (the cipher

@@ -45,21 +45,20 @@ class QvoPaySingleton {
   std::string payMode;  // "PayFail" (payment) or "RechargeFail" (recharge)
   std::string body;     // order body made by the host's server
   std::string sign;     // its signature, made by the host's server
-  // A money-moving request (recharge, withdraw) sent and not yet answered:
-  // its id, the confirmation that sent it (a retry from there keeps the id)
-  // and when it went (milliseconds since 1970, the wallet's clock); what it
-  // asks, without its secrets; whether an earlier run of the member left it.
+  // A money-moving request (recharge, withdraw) sent whose outcome the
+  // gateway's own record has not told yet: its id, the confirmation that sent
+  // it (a retry from there keeps the id) and when it went (milliseconds since
+  // 1970, the wallet's clock); what it asks, without its secrets.
   struct PendingRequest {
     std::string id;
     std::weak_ptr<const void> confirmation;  // expires with the screen
     int64_t sentAtMs = 0;
     std::string service, cardId, amount;
-    std::string digest;      // gateway::openDigest of the body
-    bool fromStore = false;  // kept from an earlier run: its pay password is not known
+    std::string digest;  // gateway::openDigest of the body: its intent
   };
-  // A digest of what each pending request asked -> the request
-  // (gateway::setRequestId); one kept from an earlier run is filed under
-  // gateway::keptKey of its open digest until a confirmation takes it up.
+  // By intent (gateway::openDigest: the service, card and amount asked, never
+  // the pay password) -> the request (gateway::setRequestId), whichever run
+  // sent it.
   std::map<std::string, PendingRequest> pendingRequestIds;
   // A payment of a merged order handed off (a paying request sent, the order
   // handed to an outside app): the host's order it pays, the amount, when,
@@ -77,9 +76,10 @@ class QvoPaySingleton {
   std::map<std::string, PaymentOut> paymentsOut;
   // The host's order number of each merged order a cashier was answered with.
   std::map<std::string, std::string> merchantOrders;
-  // Withdrawals whose outcome this session learnt (answered, or found in the
-  // statement), newest last and at most kAnsweredWithdrawals: their statement
-  // lines name no other withdrawal whose answer was lost.
+  // Withdrawals whose outcome was learnt as made (answered, or found in the
+  // statement), newest last and at most kAnsweredWithdrawals, kept with the
+  // member across runs (Unsettled): their statement lines name no other
+  // withdrawal whose answer was lost.
   struct AnsweredWithdrawal {
     std::string cardId;
     int64_t cents = 0;

@@ -1,5 +1,7 @@
 #include "wallet/core/Settlement.h"
 
+#include <algorithm>
+
 #include "kit/foundation/Dispatch.h"
 #include "wallet/core/ExchangeHandle.h"
 #include "wallet/core/GatewayServices.h"
@@ -29,6 +31,20 @@ bool Settlement::saysNothing(const GatewayReply& reply) {
   if (code.empty() || code == kUnknownCode) return true;
   if (startsWith(code, kSystemPrefix) || startsWith(code, kGatewayPrefix)) return true;
   return ExchangeHandle::isBusyChannelCode(gateway::responseMsg(reply)) || ExchangeHandle::isBusyChannelCode(code);
+}
+
+std::string Settlement::carriedOrder(const GatewayReply& reply) {
+  if (!reply || !reply->isObject()) return {};
+  const std::string id = (*reply)["mergeId"].textOr("");
+  // 0 (or 0.0) is no order.
+  if (id.find_first_not_of("0.") == std::string::npos) return {};
+  return id;
+}
+
+std::string Settlement::namedOrder(const GatewayReply& reply) {
+  const std::string code = gateway::responseCode(reply);
+  if (code != code::kSuccess && code != code::kAlreadyPaid && code != code::kClosed) return {};
+  return carriedOrder(reply);
 }
 
 Settlement::Outcome Settlement::ofRequest(const GatewayReply& reply, bool furtherStepIsDone) {
@@ -80,15 +96,20 @@ std::optional<bool> Settlement::paymentOut(const std::string& mergeId) {
 }
 
 std::optional<std::string> Settlement::paymentOutFor(const std::string& merchantOrderNo) {
-  if (merchantOrderNo.empty()) return std::nullopt;
-  std::optional<std::string> newest;
-  int64_t when = 0;
+  auto all = paymentsOutFor(merchantOrderNo);
+  if (all.empty()) return std::nullopt;
+  return all.front();
+}
+
+std::vector<std::string> Settlement::paymentsOutFor(const std::string& merchantOrderNo) {
+  std::vector<std::pair<int64_t, std::string>> found;
+  if (merchantOrderNo.empty()) return {};
   for (const auto& [mergeId, out] : QvoPaySingleton::sharedQvoPaySingleton().paymentsOut)
-    if (out.merchantOrderNo == merchantOrderNo && (!newest || out.sentAtMs >= when)) {
-      newest = mergeId;
-      when = out.sentAtMs;
-    }
-  return newest;
+    if (out.merchantOrderNo == merchantOrderNo) found.emplace_back(out.sentAtMs, mergeId);
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::string> ids;
+  for (auto& f : found) ids.push_back(std::move(f.second));
+  return ids;
 }
 
 void Settlement::orderNamed(const std::string& mergeId, const std::string& merchantOrderNo) {
@@ -112,13 +133,19 @@ void Settlement::learnt(const std::string& mergeId, const GatewayReply& reply) {
 
 void Settlement::queryMerge(std::shared_ptr<void> holder, std::chrono::milliseconds delay, Reply answered,
                             std::function<void()> gaveUp) {
-  auto go = [holder, answered, gaveUp] { attempt(holder, kRetries, answered, gaveUp); };
+  auto go = [holder, answered, gaveUp] { attempt(std::nullopt, holder, kRetries, answered, gaveUp); };
   if (delay.count() > 0) kit::mainQueue().asyncAfter(delay, go);
   else go();
 }
 
-void Settlement::attempt(std::shared_ptr<void> holder, int retriesLeft, Reply answered, std::function<void()> gaveUp) {
-  const std::string mergeId = QvoPaySingleton::sharedQvoPaySingleton().mergeId;
+void Settlement::queryMergeOf(const std::string& mergeId, std::shared_ptr<void> holder, Reply answered,
+                              std::function<void()> gaveUp) {
+  attempt(mergeId, std::move(holder), kRetries, std::move(answered), std::move(gaveUp));
+}
+
+void Settlement::attempt(std::optional<std::string> asked, std::shared_ptr<void> holder, int retriesLeft,
+                         Reply answered, std::function<void()> gaveUp) {
+  const std::string mergeId = asked.value_or(QvoPaySingleton::sharedQvoPaySingleton().mergeId);
   kit::Value body = gateway::body(service::kQueryMerge);
   body.set("mergeId", mergeId);
   QvoPayBaseRequest::send(
@@ -127,13 +154,13 @@ void Settlement::attempt(std::shared_ptr<void> holder, int retriesLeft, Reply an
         learnt(mergeId, reply);
         if (answered) answered(reply);
       },
-      [holder, retriesLeft, answered, gaveUp](const kit::net::HttpError&) {
+      [asked, holder, retriesLeft, answered, gaveUp](const kit::net::HttpError&) {
         if (retriesLeft <= 0) {
           if (gaveUp) gaveUp();
           return;
         }
-        kit::mainQueue().asyncAfter(kRetryDelay, [holder, retriesLeft, answered, gaveUp] {
-          attempt(holder, retriesLeft - 1, answered, gaveUp);
+        kit::mainQueue().asyncAfter(kRetryDelay, [asked, holder, retriesLeft, answered, gaveUp] {
+          attempt(asked, holder, retriesLeft - 1, answered, gaveUp);
         });
       });
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/foundation/Value.h"
 #include "wallet/core/QvoPayBaseRequest.h"
@@ -46,6 +47,16 @@ class Settlement {
   enum class Outcome { Done, Failed, NotYetKnown };
   // Whether an answer says nothing of what was asked.
   static bool saysNothing(const GatewayReply& reply);
+  // The merged order an answer to a cashier's order request names: one it
+  // created or found ("000"), or one it says is paid or closed ("pay03",
+  // "pay06"), under an id other than 0. Empty for any other answer: one that
+  // says nothing, any other refusal (whatever merged order it carries, an
+  // error's default 0 among them), and merged order 0, which is no order
+  // under any code.
+  static std::string namedOrder(const GatewayReply& reply);
+  // The merged order an answer carries, whatever its code: empty when it
+  // carries none, or 0.
+  static std::string carriedOrder(const GatewayReply& reply);
   // A request that moves money: "000" done ("111" too where the service
   // accepts with a further step, a withdrawal); a refusal failed.
   static Outcome ofRequest(const GatewayReply& reply, bool furtherStepIsDone = false);
@@ -71,6 +82,9 @@ class Settlement {
   using Reply = std::function<void(const GatewayReply& reply)>;
   static void queryMerge(std::shared_ptr<void> holder, std::chrono::milliseconds delay, Reply answered,
                          std::function<void()> gaveUp);
+  // The same for a merged order named by the caller (not the session's).
+  static void queryMergeOf(const std::string& mergeId, std::shared_ptr<void> holder, Reply answered,
+                           std::function<void()> gaveUp);
 
   // A payment of the merged order left the wallet's hands: a paying request
   // sent to the gateway, or the order handed to an outside payment app (which
@@ -88,13 +102,18 @@ class Settlement {
   // The merged order of the newest payment out for the host's order number
   // (its merchantOrderNo); nothing when none.
   static std::optional<std::string> paymentOutFor(const std::string& merchantOrderNo);
+  // The merged orders of every payment out for the host's order number,
+  // newest first (none without a number).
+  static std::vector<std::string> paymentsOutFor(const std::string& merchantOrderNo);
   // A cashier's order reply named the merged order of a host order.
   static void orderNamed(const std::string& mergeId, const std::string& merchantOrderNo);
   // {"responseCode": kUnknownCode, "responseMsg": kUnknownMsg}
   static kit::Value unknownResult();
 
  private:
-  static void attempt(std::shared_ptr<void> holder, int retriesLeft, Reply answered, std::function<void()> gaveUp);
+  // `mergeId`: the order asked about; nothing: the session's at the time.
+  static void attempt(std::optional<std::string> mergeId, std::shared_ptr<void> holder, int retriesLeft,
+                      Reply answered, std::function<void()> gaveUp);
   // The order's state was answered: a payment out whose outcome that tells
   // is settled, and no longer kept.
   static void learnt(const std::string& mergeId, const GatewayReply& reply);

@@ -6,6 +6,7 @@
 
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/Value.h"
+#include "wallet/core/ExchangeHandle.h"
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QvoPaySingleton.h"
 
@@ -15,20 +16,16 @@ namespace {
 
 QvoPaySingleton& state() { return QvoPaySingleton::sharedQvoPaySingleton(); }
 
-// Records kept per kind: the newest; a member who left more unknown than
-// this long ago has had them settled elsewhere (the host's orders expire, the
-// statement shows the withdrawals).
-constexpr size_t kKeptPerKind = 50;
-// Bounds of what a damaged or foreign item can bring back.
-constexpr size_t kMaxRecords = 2 * kKeptPerKind;
+// Bounds of what a damaged or foreign item can bring back: what a run ever
+// files of both kinds, so that nothing filed is left behind.
+constexpr size_t kMaxRecords = 2 * Unsettled::kBound;
 constexpr size_t kMaxText = 256;
 
-// The newest kKeptPerKind of the records, oldest first.
-kit::Value newest(std::vector<std::pair<int64_t, kit::Value>> records) {
+// The records, oldest first.
+kit::Value oldestFirst(std::vector<std::pair<int64_t, kit::Value>> records) {
   std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   kit::Value out = kit::Value::array();
-  const size_t skip = records.size() > kKeptPerKind ? records.size() - kKeptPerKind : 0;
-  for (size_t i = skip; i < records.size(); ++i) out.append(records[i].second);
+  for (auto& r : records) out.append(std::move(r.second));
   return out;
 }
 
@@ -37,11 +34,31 @@ std::string text(const kit::Value& v) {
   return t.size() > kMaxText ? std::string() : t;
 }
 
+size_t pendingWithdrawals() {
+  return static_cast<size_t>(std::count_if(state().pendingRequestIds.begin(), state().pendingRequestIds.end(),
+                                           [](const auto& p) { return p.second.service == service::kWithdraw; }));
+}
+
+size_t unsettledPayments() {
+  return static_cast<size_t>(std::count_if(state().paymentsOut.begin(), state().paymentsOut.end(),
+                                           [](const auto& p) { return !p.second.settled; }));
+}
+
+// Withdrawals learnt as made longer ago than a statement can mix up are let go.
+void forgetOldAnswered() {
+  auto& answered = state().answeredWithdrawals;
+  const int64_t since = ExchangeHandle::nowMilliseconds() - Unsettled::kAnsweredKeptForMs;
+  answered.erase(std::remove_if(answered.begin(), answered.end(),
+                                [since](const auto& a) { return a.answeredAtMs < since; }),
+                 answered.end());
+}
+
 }  // namespace
 
 void Unsettled::keep() {
   const auto& s = state();
   if (s.memberId.empty()) return;
+  forgetOldAnswered();
   std::vector<std::pair<int64_t, kit::Value>> paid, withdrawn;
   for (const auto& [mergeId, out] : s.paymentsOut) {
     if (out.settled) continue;
@@ -59,15 +76,20 @@ void Unsettled::keep() {
                                                                  {"amount", request.amount},
                                                                  {"sentAt", request.sentAtMs}}));
   }
-  const kit::Value payments = newest(std::move(paid));
-  const kit::Value withdrawals = newest(std::move(withdrawn));
+  kit::Value answered = kit::Value::array();
+  for (const auto& a : s.answeredWithdrawals)
+    answered.append(kit::Value::object(
+        {{"cardId", a.cardId}, {"cents", a.cents}, {"sentAt", a.sentAtMs}, {"answeredAt", a.answeredAtMs}}));
+  const kit::Value payments = oldestFirst(std::move(paid));
+  const kit::Value withdrawals = oldestFirst(std::move(withdrawn));
   auto& keychain = kit::Keychain::shared();
-  if (payments.size() == 0 && withdrawals.size() == 0) {
+  if (payments.size() == 0 && withdrawals.size() == 0 && answered.size() == 0) {
     (void)keychain.delete_(kKeychainService, s.memberId);
     return;
   }
-  (void)keychain.set(kKeychainService, s.memberId,
-                     kit::Value::object({{"payments", payments}, {"withdrawals", withdrawals}}).toJson());
+  (void)keychain.set(
+      kKeychainService, s.memberId,
+      kit::Value::object({{"payments", payments}, {"withdrawals", withdrawals}, {"answered", answered}}).toJson());
 }
 
 void Unsettled::restore() {
@@ -102,10 +124,26 @@ void Unsettled::restore() {
       request.cardId = text(w["cardId"]);
       request.amount = text(w["amount"]);
       request.sentAtMs = w["sentAt"].intOr(0);
-      request.fromStore = true;
-      s.pendingRequestIds.try_emplace(gateway::keptKey(request.digest), request);
+      // Filed by its intent, as in the run that sent it.
+      s.pendingRequestIds.try_emplace(request.digest, request);
     }
   }
+  if (kept["answered"].isArray()) {
+    size_t answered = 0;
+    for (const auto& a : kept["answered"].items()) {
+      const std::string cardId = text(a["cardId"]);
+      if (cardId.empty() || !a["cents"].isNumber() || ++answered > QvoPaySingleton::kAnsweredWithdrawals) continue;
+      s.answeredWithdrawals.push_back(
+          {cardId, a["cents"].intOr(0), a["sentAt"].intOr(0), a["answeredAt"].intOr(0)});
+    }
+  }
+}
+
+bool Unsettled::roomForWithdrawal() { return pendingWithdrawals() < kBound; }
+
+bool Unsettled::roomForPayment(const std::string& mergeId) {
+  if (auto at = state().paymentsOut.find(mergeId); at != state().paymentsOut.end() && !at->second.settled) return true;
+  return unsettledPayments() < kBound;
 }
 
 }  // namespace wallet

@@ -12,13 +12,20 @@
 // signed in on the device meets none of them. What is kept: per payment its
 // merged order, the host's order number, the amount, when it left and whether
 // the outside channel said it paid; per withdrawal its request id, a digest of
-// what it asked without its secrets, the card id, the amount and when it left.
+// what it asked without its secrets, the card id, the amount and when it left;
+// and the withdrawals learnt as made in the last half hour (card, amount, when
+// sent and learnt), whose statement lines tell no other withdrawal's outcome.
 // No pay password is kept, in any form: a digest over six digits would give
-// them back. The newest fifty of each kind are kept; older ones have long been
-// settled elsewhere (the host's orders expire, the statement shows withdrawals).
+// them back.
+//
+// Nothing unsettled is ever dropped to make room: at most kBound of a kind are
+// unsettled at once, and a new withdrawal (or a payment of another order) is
+// refused while that many are (roomForWithdrawal, roomForPayment).
 //
 // Class operations only; the records are the session state's (QvoPaySingleton
-// paymentsOut and pendingRequestIds), written after each change. Main thread.
+// paymentsOut, pendingRequestIds and answeredWithdrawals), written after each
+// change. Main thread.
+#include <cstdint>
 #include <string>
 
 namespace wallet {
@@ -27,6 +34,19 @@ class Unsettled {
  public:
   // The keychain item of a member: this service, the member id as account.
   static inline const std::string kKeychainService = "wallet.unsettled";
+  // Unsettled records of one kind a member may have at once.
+  static constexpr size_t kBound = 50;
+  // How far the gateway's clock and the wallet's may differ, either way: a
+  // statement line of a request may be stamped this much before it left or
+  // after it was answered.
+  static constexpr int64_t kClockSlackMs = 10 * 60 * 1000;
+  // How long a withdrawal learnt as made is kept: a later request's statement
+  // is read from kClockSlackMs before it left, and a line of this one may lie
+  // up to kClockSlackMs after it was learnt.
+  static constexpr int64_t kAnsweredKeptForMs = 3 * kClockSlackMs;
+  // What the member reads when a new withdrawal or payment would pass kBound.
+  static inline const std::string kTooManyWithdrawalsText = "尚有多笔提现结果确认中，请稍后再试";
+  static inline const std::string kTooManyPaymentsText = "尚有多笔支付结果确认中，请稍后在订单列表中查看后再试";
 
   // Files the session member's unsettled records (nothing without a member;
   // no records remove the item).
@@ -34,6 +54,11 @@ class Unsettled {
   // A member's session begins: the records an earlier run of this member
   // left come back into the session state.
   static void restore();
+  // Whether a withdrawal of a new intent may go: fewer than kBound unsettled.
+  static bool roomForWithdrawal();
+  // Whether a payment of the merged order may go: one of it is out already,
+  // or fewer than kBound payments are unsettled.
+  static bool roomForPayment(const std::string& mergeId);
 };
 
 }  // namespace wallet

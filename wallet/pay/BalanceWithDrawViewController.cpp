@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 
 #include "wallet/account/SetPasswordViewController.h"
 #include "wallet/core/CommonTool.h"
@@ -7,6 +8,7 @@
 #include "wallet/core/QvoPaySDK.h"
 #include "wallet/core/QvoPaySingleton.h"
 #include "wallet/core/Settlement.h"
+#include "wallet/core/Unsettled.h"
 #include "wallet/core/WalletViews.h"
 #include "wallet/pay/PaySupport.h"
 #include "wallet/pay/ResultPages.h"
@@ -57,33 +59,38 @@ void BalanceWithDrawViewController::sureButtonClick() {
   body.set("cardId", cardId);
   body.set("amount", amount);
   body.set("payPassword", *enciphered);
-  // The same withdrawal from another confirmation while an earlier one is
-  // unanswered may be a second one the member means: the statement tells
-  // first whether the earlier one went through.
-  if (auto earlier = gateway::unresolvedRequest(body, sharedController().get())) return askEarlier(body, *earlier);
+  // The same withdrawal (this card, this amount, whatever pay password) from
+  // another confirmation while an earlier one's outcome is unknown may be a
+  // second one the member means: the statement tells first whether the
+  // earlier one went through.
+  if (auto earlier = gateway::unresolvedRequest(body, sharedController().get()))
+    return askEarlier(body, *earlier, std::nullopt);
+  // A withdrawal of its own while as many are unknown as the wallet keeps
+  // waits: none of them is forgotten to make room.
+  if (!gateway::pendingRequest(body) && !Unsettled::roomForWithdrawal())
+    return CommonTool::showRefusal(Unsettled::kTooManyWithdrawalsText, view().get());
   send(body);
 }
 
 void BalanceWithDrawViewController::send(kit::Value body) {
-  // Tapped again here after a lost answer, the withdrawal keeps its id and
-  // moves no money twice; another password, card or amount is another request.
-  gateway::setRequestId(body, sharedController());
+  // Tapped again here after a lost answer, or confirmed again elsewhere, the
+  // withdrawal keeps its id and moves no money twice; another card or amount
+  // is another request.
+  const bool again = gateway::setRequestId(body, sharedController());
   sendRequest(
       &Withdraw_DAL::Withdraw, QvoPayBaseRequest::signedRequest(body),
-      [this, body](const GatewayReply& reply) { withdrawAnswered(body, reply); },
+      [this, body, again](const GatewayReply& reply) { withdrawAnswered(body, reply, again); },
       // No answer (a time-out, a lost connection): not known either.
-      [this, body] { withdrawAnswered(body, std::nullopt); });
+      [this, body, again] { withdrawAnswered(body, std::nullopt, again); });
 }
 
 namespace {
 
 // Whether a statement line could be the withdrawal of `cents` to the card
 // (its bank name and its last four digits): money out, that amount, the card
-// named as the line's counterpart, and made no earlier than `sinceMs`.
-bool couldBe(const kit::Value& line, const std::string& bankName, const std::string& tail, int64_t cents,
-             int64_t sinceMs) {
+// named as the line's counterpart.
+bool couldBe(const kit::Value& line, const std::string& bankName, const std::string& tail, int64_t cents) {
   if (line["type"].intOr(0) == 1 || pay::centsOrZero(line["amount"]) != cents) return false;
-  if (line["time"].intOr(0) < sinceMs) return false;
   const std::string opposite = line["opposite"].textOr("");
   return !tail.empty() && opposite.find(tail) != std::string::npos &&
          (bankName.empty() || opposite.find(bankName) != std::string::npos);
@@ -101,80 +108,139 @@ void rememberAnswered(const std::string& cardId, int64_t cents, int64_t sentAtMs
   auto& answered = QvoPaySingleton::sharedQvoPaySingleton().answeredWithdrawals;
   answered.push_back({cardId, cents, sentAtMs, ExchangeHandle::nowMilliseconds()});
   if (answered.size() > QvoPaySingleton::kAnsweredWithdrawals) answered.erase(answered.begin());
+  Unsettled::keep();
 }
+
+constexpr int64_t kSlack = Unsettled::kClockSlackMs;
 
 }  // namespace
 
-bool BalanceWithDrawViewController::statementNames(const kit::Value& flows, int64_t sentAtMs) const {
-  if (!flows.isArray()) return false;
+std::vector<QvoPaySingleton::AnsweredWithdrawal> BalanceWithDrawViewController::knownAround(int64_t sentAtMs) const {
+  // Withdrawals of this card and amount learnt as made whose lines may lie in
+  // the lost one's part of the statement, oldest first.
+  const int64_t cents = pay::centsOrZero(kit::Value(amount));
+  std::vector<QvoPaySingleton::AnsweredWithdrawal> known;
+  for (const auto& k : QvoPaySingleton::sharedQvoPaySingleton().answeredWithdrawals)
+    if (k.cardId == cardId && k.cents == cents && k.answeredAtMs + kSlack >= sentAtMs - kSlack) known.push_back(k);
+  std::stable_sort(known.begin(), known.end(), [](const auto& a, const auto& b) { return a.sentAtMs < b.sentAtMs; });
+  return known;
+}
+
+bool BalanceWithDrawViewController::statementNames(const std::vector<kit::Value>& flows, int64_t sentAtMs) const {
   const int64_t cents = pay::centsOrZero(kit::Value(amount));
   const std::string tail = tailDigits(bankNum);
-  // Lines of this card and amount made since the lost request left, oldest
-  // first. None from before it: such a line may be a withdrawal this run
-  // never saw (made before a restart or a new sign-in), and would tell the
-  // member of one never made. A line missed because the gateway's clock is
-  // behind ours costs nothing: the earlier id then goes again, and the
-  // gateway, which applies an id once, answers for it.
+  // Lines of this card and amount, oldest first. The gateway's clock may be
+  // behind ours or ahead by up to the slack: a line from the slack before the
+  // lost request left on may be its.
   std::vector<std::pair<int64_t, bool>> lines;  // time, accounted for
-  for (const auto& line : flows.items())
-    if (couldBe(line, bankName, tail, cents, sentAtMs)) lines.push_back({line["time"].intOr(0), false});
-  std::sort(lines.begin(), lines.end());
-  // A withdrawal of the same card and amount whose outcome was learnt has a
-  // line of its own: the earliest line in its time is its, not the lost one's.
-  for (const auto& known : QvoPaySingleton::sharedQvoPaySingleton().answeredWithdrawals) {
-    if (known.cardId != cardId || known.cents != cents) continue;
+  for (const auto& line : flows)
+    if (couldBe(line, bankName, tail, cents)) lines.push_back({line["time"].intOr(0), false});
+  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // A withdrawal of the same card and amount learnt as made has a line of its
+  // own, made before the lost one's (it was learnt before the lost one left):
+  // the earliest line in its time is its, not the lost one's.
+  for (const auto& known : knownAround(sentAtMs))
     for (auto& [time, taken] : lines)
-      if (!taken && time >= known.sentAtMs - kStatementSlackMs && time <= known.answeredAtMs + kStatementSlackMs) {
+      if (!taken && time >= known.sentAtMs - kSlack && time <= known.answeredAtMs + kSlack) {
         taken = true;
         break;
       }
+  return std::any_of(lines.begin(), lines.end(),
+                     [sentAtMs](const auto& l) { return !l.second && l.first >= sentAtMs - kSlack; });
+}
+
+namespace {
+
+// One reading of the statement, page after page; held by the request of its
+// page in flight, so that it ends with the screen's last answer (the screen
+// gone, no answer reaches it and the reading is let go).
+struct StatementReading : std::enable_shared_from_this<StatementReading> {
+  BalanceWithDrawViewController* screen;  // sends the pages; outlives each answer it is told
+  kit::Value query;
+  std::map<std::string, kit::Value> lines;  // by line id: a line pushed on a page counts once
+  std::function<void(std::optional<std::vector<kit::Value>>)> done;
+
+  void page(int pageNum) {
+    query.set("pageNum", pageNum);
+    query.set("requestTime", CommonTool::getTimeStamp());
+    auto self = shared_from_this();
+    screen->sendRequest(
+        query, [self, pageNum](const GatewayReply& reply) { self->answered(pageNum, reply); },
+        [self] { self->done(std::nullopt); });
   }
-  return std::any_of(lines.begin(), lines.end(), [](const auto& l) { return !l.second; });
-}
 
-void BalanceWithDrawViewController::askEarlier(const kit::Value& body,
-                                               const QvoPaySingleton::PendingRequest& earlier) {
-  const auto account = QvoPaySingleton::sharedQvoPaySingleton().availableAccountId;
-  if (!account) return CommonTool::showRefusal(kEarlierUnresolvedText, view().get());
-  asking_ = true;
-  kit::Value query = gateway::body(service::kQueryFlow);
-  query.set("accountId", *account);
-  query.set("type", 2);  // money out
-  query.set("beginTime", earlier.sentAtMs - kStatementSlackMs);
-  query.set("endTime", ExchangeHandle::nowMilliseconds() + kStatementSlackMs);
-  query.set("pageSize", kStatementLines);
-  query.set("pageNum", 1);
-  const int64_t sentAtMs = earlier.sentAtMs;
-  sendRequest(
-      query,
-      [this, body, sentAtMs](const GatewayReply& reply) {
-        asking_ = false;
-        if (!gateway::succeeded(reply)) return CommonTool::showRefusal(kEarlierUnresolvedText, view().get());
-        // No line names the earlier withdrawal: its id goes now, and the
-        // gateway, which applies an id once, answers for it.
-        if (!statementNames((*reply)["flows"], sentAtMs)) return send(body);
-        // The earlier withdrawal is known; a tap again is a withdrawal of its own.
-        rememberAnswered(cardId, pay::centsOrZero(kit::Value(amount)), sentAtMs);
-        gateway::requestAnswered(body);
-        CommonTool::showRefusal(kEarlierWentThroughText, view().get());
-      },
-      [this] {
-        asking_ = false;
-        CommonTool::showRefusal(kEarlierUnresolvedText, view().get());
-      });
-}
-
-void BalanceWithDrawViewController::withdrawAnswered(const kit::Value& body, const GatewayReply& reply) {
-  if (gateway::responseCode(reply) == code::kRequestIdTaken) {
-    // The id of a withdrawal an earlier run left unanswered went with another
-    // pay password than that one did: at most one of the two is right, and the
-    // statement named no line of the earlier one, so it moved nothing. This
-    // confirmation goes as a request of its own.
-    if (auto kept = gateway::pendingRequest(body); kept && kept->fromStore) {
-      gateway::requestAnswered(body);
-      return send(body);
+  void answered(int pageNum, const GatewayReply& reply) {
+    const kit::Value flows = reply ? (*reply)["flows"] : kit::Value();
+    if (!gateway::succeeded(reply) || !flows.isArray()) return done(std::nullopt);
+    for (const auto& line : flows.items())
+      lines.emplace(line["id"].isNull() ? "#" + std::to_string(lines.size()) : line["id"].textOr(""), line);
+    // A full page may have another behind it: every page since the request
+    // left is read, up to a bound.
+    if (flows.size() >= static_cast<size_t>(BalanceWithDrawViewController::kStatementLines)) {
+      if (pageNum >= BalanceWithDrawViewController::kStatementPages) return done(std::nullopt);
+      return page(pageNum + 1);
     }
+    std::vector<kit::Value> all;
+    for (auto& [id, line] : lines) all.push_back(std::move(line));
+    done(std::move(all));
   }
+};
+
+}  // namespace
+
+void BalanceWithDrawViewController::readStatement(int64_t fromMs, std::function<void(const StatementLines&)> done) {
+  const auto account = QvoPaySingleton::sharedQvoPaySingleton().availableAccountId;
+  if (!account) return done(std::nullopt);
+  auto reading = std::make_shared<StatementReading>();
+  reading->screen = this;
+  reading->query = gateway::body(service::kQueryFlow);
+  reading->query.set("accountId", *account);
+  reading->query.set("type", 2);  // money out
+  reading->query.set("beginTime", fromMs);
+  reading->query.set("endTime", ExchangeHandle::nowMilliseconds() + kSlack);
+  reading->query.set("pageSize", kStatementLines);
+  reading->done = [done = std::move(done)](std::optional<std::vector<kit::Value>> lines) { done(lines); };
+  reading->page(1);
+}
+
+void BalanceWithDrawViewController::askEarlier(const kit::Value& body, const QvoPaySingleton::PendingRequest& earlier,
+                                               const std::optional<GatewayReply>& refusal) {
+  asking_ = true;
+  const int64_t sentAtMs = earlier.sentAtMs;
+  // From the slack before the earlier request left, or before a withdrawal of
+  // the same card and amount learnt as made, whose line must be seen to be
+  // told apart.
+  int64_t fromMs = sentAtMs;
+  for (const auto& known : knownAround(sentAtMs)) fromMs = std::min(fromMs, known.sentAtMs);
+  readStatement(fromMs - kSlack, [this, body, sentAtMs, refusal](const StatementLines& lines) {
+    asking_ = false;
+    if (!lines) {
+      // Not learnt: the earlier request stays kept and unknown. Digits a
+      // refusal met are not offered again.
+      if (refusal) clearPassword();
+      return CommonTool::showRefusal(kEarlierUnresolvedText, view().get());
+    }
+    if (statementNames(*lines, sentAtMs)) {
+      // The earlier withdrawal went through; this tap moved nothing, and a
+      // tap again is a withdrawal of its own.
+      rememberAnswered(cardId, pay::centsOrZero(kit::Value(amount)), sentAtMs);
+      gateway::requestAnswered(body);
+      return CommonTool::showRefusal(kEarlierWentThroughText, view().get());
+    }
+    // No line names it. Before sending: its id goes now, and the gateway,
+    // which applies an id once, answers for it.
+    if (!refusal) return send(body);
+    // After the gateway answered for its id, which it holds now: it moved
+    // nothing. Refused as taken by other fields (a pay password typed then
+    // and another now), this confirmation goes as a request of its own; any
+    // other refusal is its outcome.
+    gateway::requestAnswered(body);
+    if (gateway::responseCode(*refusal) == code::kRequestIdTaken) return send(body);
+    refused(*refusal);
+  });
+}
+
+void BalanceWithDrawViewController::withdrawAnswered(const kit::Value& body, const GatewayReply& reply, bool again) {
   const auto outcome = Settlement::ofRequest(reply, /*furtherStepIsDone=*/true);
   if (outcome == Settlement::Outcome::NotYetKnown) {
     // An answer that says nothing (none, an empty or unreadable body, an
@@ -187,25 +253,38 @@ void BalanceWithDrawViewController::withdrawAnswered(const kit::Value& body, con
     return;
   }
   const auto pending = gateway::pendingRequest(body);
-  gateway::requestAnswered(body);
-  if (outcome == Settlement::Outcome::Done) {
-    rememberAnswered(cardId, pay::centsOrZero(kit::Value(amount)),
-                     pending ? pending->sentAtMs : ExchangeHandle::nowMilliseconds());
-    // "111": accepted and in progress, which the page tells as submitted.
-    auto page = std::make_shared<PayResultViewController>();
-    page->payResultMode = "PayWithDraw";
-    page->amount = amount;
-    page->bankName = bankName;
-    page->bankNum = bankNum;
-    WalletScreens::push(page);
-  } else {
-    passwordTextView->editAgain();
-    wipe(passwordText);
-    // The gateway says why (a wrong password is only one of the reasons).
-    const std::string message = gateway::responseMsg(reply);
-    CommonTool::showRefusal(message.empty() ? "支付密码不正确" : message, view().get());
+  if (outcome == Settlement::Outcome::Failed && again && pending) {
+    // A refusal of a request sent again is no record of how it went first: its
+    // id may be the gateway's with another pay password, typed then ("req01"),
+    // and may have moved money then. It stays kept and unknown until the
+    // statement, read now that the gateway holds the id, tells.
+    return askEarlier(body, *pending, reply);
   }
+  gateway::requestAnswered(body);
+  if (outcome == Settlement::Outcome::Failed) return refused(reply);
+  rememberAnswered(cardId, pay::centsOrZero(kit::Value(amount)),
+                   pending ? pending->sentAtMs : ExchangeHandle::nowMilliseconds());
+  // "111": accepted and in progress, which the page tells as submitted.
+  auto page = std::make_shared<PayResultViewController>();
+  page->payResultMode = "PayWithDraw";
+  page->amount = amount;
+  page->bankName = bankName;
+  page->bankNum = bankNum;
+  WalletScreens::push(page);
   pay::postResult(QvoPaySDK::kQvoWithDrawResultNotification, pay::withAmount(reply, amount), this);
+}
+
+void BalanceWithDrawViewController::refused(const GatewayReply& reply) {
+  clearPassword();
+  // The gateway says why (a wrong password is only one of the reasons).
+  const std::string message = gateway::responseMsg(reply);
+  CommonTool::showRefusal(message.empty() ? "支付密码不正确" : message, view().get());
+  pay::postResult(QvoPaySDK::kQvoWithDrawResultNotification, pay::withAmount(reply, amount), this);
+}
+
+void BalanceWithDrawViewController::clearPassword() {
+  passwordTextView->editAgain();
+  wipe(passwordText);
 }
 
 }  // namespace wallet

@@ -13,6 +13,7 @@
 #include "wallet/core/QvoPaySDK.h"
 #include "wallet/core/QvoPaySingleton.h"
 #include "wallet/core/Settlement.h"
+#include "wallet/core/Unsettled.h"
 #include "wallet/core/WalletScreens.h"
 #include "wallet/pay/BankCardPayViewController.h"
 #include "wallet/pay/ChoosePayModeViewController.h"
@@ -37,6 +38,10 @@ void ChoosePayModeViewController::sureButtonClick() {
   const kit::Value& entry = payModeDataArray[static_cast<size_t>(buttonTag)];
   const std::string type = entry["type"].textOr("");
   if (isPay()) {
+    // Another order's payment would pass what the wallet keeps of payments
+    // whose outcome is not known: it waits until one of them settles.
+    if (!Unsettled::roomForPayment(orderMergeId_))
+      return CommonTool::showRefusal(Unsettled::kTooManyPaymentsText, view().get());
     state().payMode = "PayFail";
     if (type == kBalanceEntry) return confirmBalance();
     if (type == kCardEntry) return confirmCard(entry["data"], pay::centsOrZero(kit::Value(payAmount)));

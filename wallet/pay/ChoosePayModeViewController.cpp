@@ -3,6 +3,7 @@
 // confirm button does lives in ChoosePayModeChannels.cpp.
 #include "wallet/pay/ChoosePayModeViewController.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -149,22 +150,28 @@ void ChoosePayModeViewController::rechargeDataRequest() {
 void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
   const kit::Value received = pay::asReceived(reply);
   auto arrived = kit::records::assign<CreateOrderModel>(received);
-  // An answer that says nothing (busy, erring, unreadable) names no order,
-  // whatever merged order it carries (an error's default 0).
-  const std::string named = Settlement::saysNothing(reply) ? std::string() : arrived.mergeId.textOr("");
-  if (named.empty() && !orderMergeId_.empty()) return orderNotNamed(reply);
+  // Only a success about an order, or a paid or closed answer about this one,
+  // names the cashier's order: an answer that says nothing (busy, erring,
+  // unreadable) or any other refusal names none, whatever merged order it
+  // carries (an error's or a refusal's default 0).
+  const std::string named = Settlement::namedOrder(reply);
+  const bool replaces =
+      !named.empty() && (orderMergeId_.empty() || named == orderMergeId_ || gateway::succeeded(reply));
+  if (!replaces && !orderMergeId_.empty()) return orderNotNamed(reply);
   model = std::move(arrived);
-  // The newest merged order, whatever the code (an absent id is written empty).
-  state().mergeId = named;
+  // The wallet's merged order is the newest one, whatever the code (an absent
+  // id, 0, or one an answer that says nothing carries, is written empty); the
+  // cashier's own is one an answer named.
+  state().mergeId = replaces ? named : Settlement::saysNothing(reply) ? std::string() : Settlement::carriedOrder(reply);
   orderMergeId_ = named;
   lastOrderCode_ = gateway::responseCode(reply);
   if (isPay()) Settlement::orderNamed(named, merchantOrderNo_);
-  if (!gateway::succeeded(reply)) {
+  if (!gateway::succeeded(reply) || named.empty()) {
     // A member without a wallet account can neither pay nor top up: the
     // account opening comes first, and brings the user back here.
     if (gateway::responseCode(reply) == kNoAccountCode) return leadToAccountOpening();
     // A paid or closed order ("订单已支付") says so for long enough to be read.
-    CommonTool::showRefusal(gateway::refusalText(reply), view().get());
+    CommonTool::showRefusal(notNamedText(reply), view().get());
     return;
   }
   toolsArray = kit::Value::array();
@@ -183,7 +190,13 @@ void ChoosePayModeViewController::orderNotNamed(const GatewayReply& reply) {
   // order: nothing of this cashier's order has changed (it may be paid by
   // now), so it stays the order leaving asks about, and the wallet's.
   state().mergeId = orderMergeId_;
-  CommonTool::showRefusal(gateway::refusalText(reply), view().get());
+  CommonTool::showRefusal(notNamedText(reply), view().get());
+}
+
+std::string ChoosePayModeViewController::notNamedText(const GatewayReply& reply) {
+  // A success that names no order has nothing to pay: told as an answer that
+  // could not be used.
+  return gateway::succeeded(reply) ? gateway::kTransportFailedText : gateway::refusalText(reply);
 }
 
 void ChoosePayModeViewController::leadToAccountOpening() {
@@ -387,14 +400,16 @@ void ChoosePayModeViewController::baseBackButtonClick() {
     // Once a payment of this order may have moved money (a paying request
     // sent, the order handed to Alipay or WeChat Pay), or the gateway says the
     // order is paid, leaving is no abandoned payment: its state is asked and
-    // told. Only this cashier's own order counts, or the host order it stands
-    // for: one whose order request was never answered may still have had a
-    // payment of the same host order out, from this cashier shown earlier, an
-    // earlier cashier or an earlier run, and that may have charged it.
-    std::string merge = orderMergeId_;
-    if (merge.empty()) merge = Settlement::paymentOutFor(merchantOrderNo_).value_or("");
-    if (!merge.empty() && (lastOrderCode_ == code::kAlreadyPaid || Settlement::paymentOut(merge)))
-      return leavePaidOrder(merge);
+    // told. That is this cashier's own order, and every payment out for the
+    // host order it stands for (by its number), whatever merged order the
+    // cashier names now: one may be out from this cashier shown earlier, an
+    // earlier cashier or an earlier run, and may have charged it.
+    std::vector<std::string> asked;
+    if (!orderMergeId_.empty() && (lastOrderCode_ == code::kAlreadyPaid || Settlement::paymentOut(orderMergeId_)))
+      asked.push_back(orderMergeId_);
+    for (auto& mergeId : Settlement::paymentsOutFor(merchantOrderNo_))
+      if (std::find(asked.begin(), asked.end(), mergeId) == asked.end()) asked.push_back(std::move(mergeId));
+    if (!asked.empty()) return leavePaidOrder(std::move(asked));
     // The host decides where the user goes; the cashier stays.
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, leftResult(), this);
     return;
@@ -406,38 +421,53 @@ kit::Value ChoosePayModeViewController::leftResult() {
   return kit::Value::object({{"responseCode", code::kCancelled}, {"responseMsg", "支付失败"}});
 }
 
-void ChoosePayModeViewController::leavePaidOrder(const std::string& mergeId) {
+void ChoosePayModeViewController::leavePaidOrder(std::vector<std::string> mergeIds) {
   if (leaving_) return;
   leaving_ = true;
   ProgressOverlay::showOn(view().get(), true);
-  auto* raw = this;
-  // The settlement asks of the wallet's merged order: this cashier's.
-  state().mergeId = mergeId;
+  askOnLeaving(std::make_shared<const std::vector<std::string>>(std::move(mergeIds)), 0, false);
+}
+
+void ChoosePayModeViewController::askOnLeaving(std::shared_ptr<const std::vector<std::string>> mergeIds, size_t next,
+                                               bool unknown) {
+  if (next == mergeIds->size()) return leftAfterAsking(unknown ? Settlement::Outcome::NotYetKnown
+                                                               : Settlement::Outcome::Failed, {});
+  const std::string& mergeId = (*mergeIds)[next];
   const bool channelSaidPaid = Settlement::paymentOut(mergeId).value_or(false);
-  auto done = [raw, channelSaidPaid](const GatewayReply& reply) {
-    raw->leaving_ = false;
-    ProgressOverlay::hideAllOn(raw->view().get(), true);
+  auto* raw = this;
+  auto answered = [raw, mergeIds, next, unknown, channelSaidPaid](const GatewayReply& reply) {
     switch (Settlement::ofOrderState(reply, channelSaidPaid)) {
       // Paid: the host hears the order's state.
-      case Settlement::Outcome::Done:
-        return pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(reply), raw);
-      // Not paid (or closed) after all: left as any other.
-      case Settlement::Outcome::Failed:
-        return pay::postResult(QvoPaySDK::kQvoPayResultNotification, leftResult(), raw);
-      // Not learnt (no answer, an error or a busy gateway, or a channel said
-      // it paid and the gateway has not heard yet): never called failed. The
-      // host hears that it is not known; the user is told where it will show
-      // and leaves for the host screen.
-      case Settlement::Outcome::NotYetKnown:
-        pay::postResult(QvoPaySDK::kQvoPayResultNotification, Settlement::unknownResult(), raw);
-        CommonTool::showRefusal(Settlement::kNotYetKnownText, CommonTool::frontWindow());
-        WalletScreens::popTo(state().comeFromVC);
-        return;
+      case Settlement::Outcome::Done: return raw->leftAfterAsking(Settlement::Outcome::Done, reply);
+      // Not paid (or closed): the next payment out is asked.
+      case Settlement::Outcome::Failed: return raw->askOnLeaving(mergeIds, next + 1, unknown);
+      // Not learnt: never called failed, whatever the others say.
+      case Settlement::Outcome::NotYetKnown: return raw->askOnLeaving(mergeIds, next + 1, true);
     }
   };
-  Settlement::queryMerge(
-      sharedController(), std::chrono::seconds(0), [done](const GatewayReply& reply) { done(reply); },
-      [done] { done(Settlement::unknownResult()); });
+  Settlement::queryMergeOf(mergeId, sharedController(), answered,
+                           [answered] { answered(Settlement::unknownResult()); });
+}
+
+void ChoosePayModeViewController::leftAfterAsking(Settlement::Outcome outcome, const GatewayReply& paid) {
+  leaving_ = false;
+  ProgressOverlay::hideAllOn(view().get(), true);
+  switch (outcome) {
+    case Settlement::Outcome::Done:
+      return pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(paid), this);
+    // Not paid (or closed) after all: left as any other.
+    case Settlement::Outcome::Failed:
+      return pay::postResult(QvoPaySDK::kQvoPayResultNotification, leftResult(), this);
+    // Not learnt (no answer, an error or a busy gateway, or a channel said it
+    // paid and the gateway has not heard yet): the host hears that it is not
+    // known; the user is told where it will show and leaves for the host
+    // screen.
+    case Settlement::Outcome::NotYetKnown:
+      pay::postResult(QvoPaySDK::kQvoPayResultNotification, Settlement::unknownResult(), this);
+      CommonTool::showRefusal(Settlement::kNotYetKnownText, CommonTool::frontWindow());
+      WalletScreens::popTo(state().comeFromVC);
+      return;
+  }
 }
 
 }  // namespace wallet

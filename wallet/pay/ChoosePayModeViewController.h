@@ -10,13 +10,15 @@
 // up, or an Alipay or WeChat Pay payment prepared with the gateway.
 //
 // The order is created anew at every appearance (a member back from a step
-// sees a fresh order and the default choice); an answer that names no merged
-// order, or says nothing (a busy or erring gateway, an unreadable body,
-// whatever merged order it carries), leaves the order the cashier knows as it
-// was, since a payment of it may be out. Leaving in pay
-// mode tells the host "left" only when no payment of its order may be out
-// (of this cashier, or of an earlier one or an earlier run for the same host
-// order); else the order's state is asked and told. Money is compared in
+// sees a fresh order and the default choice); an answer that is no success
+// about an order nor a paid or closed answer about this one (a refusal, a busy
+// or erring gateway, an unreadable body, whatever merged order it carries;
+// merged order 0 is none) leaves the order the cashier knows as it was, since
+// a payment of it may be out. Leaving in pay mode tells the host "left" only
+// when no payment of its order may be out (of this cashier, or of an earlier
+// one or an earlier run for the same host order); else the state of each such
+// order is asked and told. A payment of another order waits while the wallet
+// keeps as many payments of unknown outcome as it may (Unsettled). Money is compared in
 // integer cents. Pushed on the wallet's navigation controller, which owns it; the
 // replies reach it only while it lives, except the settlement after an Alipay
 // payment, which keeps it until it has posted. Main thread only.
@@ -32,6 +34,7 @@
 #include "kit/ui/ScrollView.h"
 #include "wallet/core/BaseViewController.h"
 #include "wallet/core/GatewayModels.h"
+#include "wallet/core/Settlement.h"
 
 namespace wallet {
 
@@ -126,12 +129,18 @@ class ChoosePayModeViewController : public BaseViewController {
   // The back button's result: {"10086", "支付失败"}.
   static kit::Value leftResult();
   // Back from a cashier whose order may be paid (the gateway said so, or a
-  // payment of it is out): the merged order's state is asked and posted
-  // instead of "left".
-  void leavePaidOrder(const std::string& mergeId);
+  // payment of it, or of its host order, is out): the state of each of those
+  // merged orders is asked, one after another, and the host hears "paid" when
+  // one is, "not known" when one could not be learnt, and "left" only when
+  // none is paid.
+  void leavePaidOrder(std::vector<std::string> mergeIds);
+  void askOnLeaving(std::shared_ptr<const std::vector<std::string>> mergeIds, size_t next, bool unknown);
+  void leftAfterAsking(Settlement::Outcome outcome, const GatewayReply& paid);
   // The answer to the order request names no merged order (it says nothing,
   // or refuses without one): the order this cashier knows stays its order.
   void orderNotNamed(const GatewayReply& reply);
+  // What the user reads of an order answer that names no order to pay.
+  static std::string notNamedText(const GatewayReply& reply);
   std::string lastOrderCode_;  // responseCode of the last order reply that named an order
   // The merged order this cashier's own order request named (empty until one
   // did). The wallet's shared merged order may still be an earlier cashier's,

@@ -10,12 +10,17 @@
 // success page, a refused one clears the password and shows the gateway's
 // message; both then post QvoWithDrawResultNotification. An answer that says
 // nothing (none, an unreadable body, an error) is neither: the result is not
-// yet known, and the request keeps its id for a tap again.
+// yet known, and the request keeps its id for a tap again. One withdrawal (a
+// card and an amount) is one request id until the gateway's own record tells
+// its outcome, whatever pay password is typed: a refusal of it sent again, or
+// a new confirmation of it, reads the statement first.
 //
 // Pushed on the wallet's navigation controller, which owns them; replies reach
 // a screen only while it lives. The typed password is wiped when the
 // confirmation goes and after a refusal. Main thread only.
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,16 +118,15 @@ class BalanceWithDrawViewController : public BaseViewController, public Password
  public:
   // Said when an earlier confirmation's withdrawal of the same amount to the
   // same card went unanswered and a line of the statement names it (that
-  // card, that amount, since it left, and no withdrawal known to this session
-  // accounts for the line): this tap sent nothing, the next one is a
-  // withdrawal of its own.
+  // card, that amount, from the clock slack before it left on, and no
+  // withdrawal known to have been made accounts for the line): this tap moved
+  // nothing, the next one is a withdrawal of its own.
   static inline const std::string kEarlierWentThroughText = "上一笔相同的提现已受理，本次未提交；如需再提现一笔，请再次确认";
   // Said when whether that earlier withdrawal went through cannot be learnt.
   static inline const std::string kEarlierUnresolvedText = "上一笔相同的提现结果确认中，请稍后再试";
-  // How far the statement is searched around the earlier request (the
-  // gateway's clock and the wallet's may differ a little).
-  static constexpr int64_t kStatementSlackMs = 10 * 60 * 1000;
+  // The statement is read in pages of this many lines, up to this many pages.
   static constexpr int kStatementLines = 50;
+  static constexpr int kStatementPages = 20;
 
   std::string amount, cardId, bankName, bankNum;
   std::string passwordText;
@@ -136,20 +140,31 @@ class BalanceWithDrawViewController : public BaseViewController, public Password
   void sureButtonClick();
 
  private:
+  // Every line read, or nothing when a page could not be read.
+  using StatementLines = std::optional<std::vector<kit::Value>>;
   // The withdrawal's answer (nothing: none came), read by the one rule of the
-  // wallet's outcomes.
-  void withdrawAnswered(const kit::Value& body, const GatewayReply& reply);
+  // wallet's outcomes; `again`: its id went before.
+  void withdrawAnswered(const kit::Value& body, const GatewayReply& reply, bool again);
+  // The gateway refused this confirmation, and its request is settled.
+  void refused(const GatewayReply& reply);
+  void clearPassword();
+  // Withdrawals of this card and amount learnt as made whose statement lines
+  // may lie near a request sent at `sentAtMs`, oldest first.
+  std::vector<QvoPaySingleton::AnsweredWithdrawal> knownAround(int64_t sentAtMs) const;
   // Whether the statement lines name the earlier withdrawal sent at
-  // `sentAtMs`: a line of this card and amount since it left that no
-  // withdrawal whose outcome is known accounts for.
-  bool statementNames(const kit::Value& flows, int64_t sentAtMs) const;
-  // Sends the withdrawal with its request id (this confirmation's own, or the
-  // earlier one's when the statement shows that one did not go through).
+  // `sentAtMs`: a line of this card and amount from the clock slack before it
+  // left on that no withdrawal learnt as made accounts for.
+  bool statementNames(const std::vector<kit::Value>& flows, int64_t sentAtMs) const;
+  // Reads every page of the available account's money-out lines from
+  // `fromMs` to the slack after now.
+  void readStatement(int64_t fromMs, std::function<void(const StatementLines&)> done);
+  // Sends the withdrawal with its request id (the intent's kept one, or a new one).
   void send(kit::Value body);
-  // An earlier confirmation's request of the same content is unanswered: the
-  // available account's statement tells whether it went through before its id
-  // is reused.
-  void askEarlier(const kit::Value& body, const QvoPaySingleton::PendingRequest& earlier);
+  // The earlier request of the same intent is unknown: the statement tells
+  // whether it went through, before its id is sent again (`refusal` empty),
+  // or after the gateway refused it sent again (`refusal`).
+  void askEarlier(const kit::Value& body, const QvoPaySingleton::PendingRequest& earlier,
+                  const std::optional<GatewayReply>& refusal);
   bool asking_ = false;  // the statement query is out
 };
 

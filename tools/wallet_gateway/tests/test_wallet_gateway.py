@@ -756,6 +756,16 @@ class StrictGatewayTest(unittest.TestCase):
             self.assertNotIn(secret, text)
         self.assertNotIn("Digest", text)
 
+    def test_the_control_answers_only_what_was_asked_when_told_so(self):
+        gw = self.gw
+        rules = [{"service": "queryAccount", "mode": "code", "responseCode": "sys01", "times": 1}]
+        self.assertEqual(gw.control({"rules": rules, "now": 1924992000.5, "state": False}), {})
+        held = gw.control()
+        self.assertEqual(held["rules"], rules)
+        self.assertEqual(held["now"], 1924992000.5)
+        self.assertEqual(gw.control({"payPasswordIs": {"member": MEMBER, "value": "147258"}, "state": False}),
+                         {"payPasswordIs": True})
+
     def test_the_journal_redacts_secrets_of_any_type(self):
         gw = self.gw
         gw.call("checkPayPassword", memberId=MEMBER, payPassword=147258)

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +82,23 @@ class GatewayProcess {
   // Posts a control document; answers the state afterwards (null on failure).
   kit::Value control(const kit::Value& doc) const { return exchange(true, doc); }
   kit::Value state() const { return exchange(false, {}); }
+  // The same without running the main loop (its answer is read on the
+  // transfer's own thread): for a test that must not let the application's
+  // queued work run meanwhile, as when its process has ended.
+  kit::Value controlOffTheLoop(const kit::Value& doc) const {
+    kit::net::HttpSession session(kit::net::SessionConfig{.deliver = [](std::function<void()> f) { f(); }});
+    auto answer = std::make_shared<std::promise<kit::Value>>();
+    auto got = answer->get_future();
+    session.postJson(base() + "/__control", doc.toJson(), {{"X-Control-Token", token_}},
+                     [answer](const kit::net::HttpResult& r) {
+                       kit::Value v;
+                       if (r.ok())
+                         if (auto parsed = kit::Value::parseJson(r.response.body); parsed.ok()) v = parsed.value();
+                       answer->set_value(std::move(v));
+                     });
+    if (got.wait_for(kControlLimit) != std::future_status::ready) return {};
+    return got.get();
+  }
   kit::Value member(const std::string& id) const { return state()["members"][id]; }
   // The six digits of the last SMS the phone received ("" when none came).
   std::string lastSmsCode() const {

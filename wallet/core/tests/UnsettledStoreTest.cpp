@@ -1,13 +1,14 @@
 // The member's unsettled records as the keychain keeps them: what one run
-// files comes back in the next for the same member only, the newest fifty of
-// each kind, and an item that is damaged or too long brings back nothing
-// unbounded.
+// files comes back in the next for the same member only, all of it (a new
+// withdrawal or payment waits rather than one being dropped to make room), and
+// an item that is damaged or too long brings back nothing unbounded.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/tests/TempRoot.h"
+#include "wallet/core/ExchangeHandle.h"
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QvoPaySingleton.h"
 #include "wallet/core/Settlement.h"
@@ -35,7 +36,7 @@ class UnsettledStoreTest : public ::testing::Test {
     r.amount = std::to_string(i) + ".00";
     r.digest = "digest-" + std::to_string(i);
     r.sentAtMs = 1000 + i;
-    s().pendingRequestIds["full-" + std::to_string(i)] = r;
+    s().pendingRequestIds[r.digest] = r;
   }
 
   kit::testing::TempRoot root;
@@ -61,11 +62,10 @@ TEST_F(UnsettledStoreTest, WhatARunFilesComesBackForTheSameMemberOnly) {
   begin("880001");
   ASSERT_EQ(s().pendingRequestIds.size(), 1u);
   const auto& [key, kept] = *s().pendingRequestIds.begin();
-  EXPECT_EQ(key, gateway::keptKey("digest-1"));
+  EXPECT_EQ(key, "digest-1") << "filed by its intent, as in the run that sent it";
   EXPECT_EQ(kept.id, "id-1");
   EXPECT_EQ(kept.amount, "1.00");
   EXPECT_EQ(kept.sentAtMs, 1001);
-  EXPECT_TRUE(kept.fromStore);
   EXPECT_EQ(Settlement::paymentOut("70001"), std::optional<bool>(false));
   EXPECT_EQ(Settlement::paymentOut("70002"), std::optional<bool>(true));
   EXPECT_EQ(Settlement::paymentOutFor("T-1"), std::optional<std::string>("70001"));
@@ -78,14 +78,55 @@ TEST_F(UnsettledStoreTest, WhatARunFilesComesBackForTheSameMemberOnly) {
   EXPECT_FALSE(kit::Keychain::shared().get(Unsettled::kKeychainService, "880001"));
 }
 
-TEST_F(UnsettledStoreTest, TheNewestFiftyOfEachKindAreKept) {
+// As many of a kind as the wallet keeps: all come back after a restart, and a
+// new one waits (the withdrawal of another intent, the payment of another
+// order) until one settles, while the same ones may still go.
+TEST_F(UnsettledStoreTest, NothingUnsettledIsDroppedToMakeRoom) {
   begin("880001");
-  for (int i = 0; i < 60; ++i) withdrawalSent(i);
+  for (int i = 0; i < static_cast<int>(Unsettled::kBound); ++i) {
+    EXPECT_TRUE(Unsettled::roomForWithdrawal()) << i;
+    withdrawalSent(i);
+    const std::string mergeId = std::to_string(70000 + i);
+    EXPECT_TRUE(Unsettled::roomForPayment(mergeId)) << i;
+    Settlement::paymentHandedOff(mergeId, false, "1.00");
+  }
+  EXPECT_FALSE(Unsettled::roomForWithdrawal());
+  EXPECT_FALSE(Unsettled::roomForPayment("79999"));
+  EXPECT_TRUE(Unsettled::roomForPayment("70007")) << "a payment of an order out already";
   Unsettled::keep();
+
   begin("880001");
-  ASSERT_EQ(s().pendingRequestIds.size(), 50u);
-  for (int i = 0; i < 60; ++i)
-    EXPECT_EQ(s().pendingRequestIds.count(gateway::keptKey("digest-" + std::to_string(i))), i >= 10 ? 1u : 0u) << i;
+  ASSERT_EQ(s().pendingRequestIds.size(), Unsettled::kBound);
+  for (int i = 0; i < static_cast<int>(Unsettled::kBound); ++i) {
+    EXPECT_EQ(s().pendingRequestIds.count("digest-" + std::to_string(i)), 1u) << i;
+    EXPECT_TRUE(Settlement::paymentOut(std::to_string(70000 + i))) << i;
+  }
+  EXPECT_FALSE(Unsettled::roomForWithdrawal());
+  EXPECT_FALSE(Unsettled::roomForPayment("79999"));
+  // One of each settles: room for one more.
+  s().pendingRequestIds.erase("digest-3");
+  s().paymentsOut["70003"].settled = true;
+  EXPECT_TRUE(Unsettled::roomForWithdrawal());
+  EXPECT_TRUE(Unsettled::roomForPayment("79999"));
+}
+
+// Withdrawals learnt as made are kept with the member for the half hour in
+// which a statement may mix their lines up with a lost one's, no longer.
+TEST_F(UnsettledStoreTest, WithdrawalsLearntAsMadeAreKeptForAWhile) {
+  begin("880001");
+  const int64_t now = ExchangeHandle::nowMilliseconds();
+  s().answeredWithdrawals.push_back({"9001", 20000, now - 5000, now - 4000});
+  s().answeredWithdrawals.push_back({"9002", 3550, now - Unsettled::kAnsweredKeptForMs - 2000,
+                                     now - Unsettled::kAnsweredKeptForMs - 1000});
+  Unsettled::keep();
+  begin("880777");
+  EXPECT_TRUE(s().answeredWithdrawals.empty());
+  begin("880001");
+  ASSERT_EQ(s().answeredWithdrawals.size(), 1u);
+  EXPECT_EQ(s().answeredWithdrawals[0].cardId, "9001");
+  EXPECT_EQ(s().answeredWithdrawals[0].cents, 20000);
+  EXPECT_EQ(s().answeredWithdrawals[0].sentAtMs, now - 5000);
+  EXPECT_EQ(s().answeredWithdrawals[0].answeredAtMs, now - 4000);
 }
 
 TEST_F(UnsettledStoreTest, ADamagedOrOverlongItemBringsBackNothingUnbounded) {

@@ -1,11 +1,12 @@
 // A money-moving answer lost on the way (the gateway stand-in did the work and
 // dropped the connection, or answered only after the wallet gave up): the user
 // taps again, the request goes with the id it had, and the gateway moves the
-// money once. A confirmation that asks something else (another password) is
-// another request with an id of its own: it is never answered with the first
-// one's reply. A new confirmation of the same withdrawal may be a second one
-// the member means: the statement is asked first whether the earlier one went
-// through, before its id is sent again.
+// money once. The same withdrawal with another pay password is the same
+// intent under the same id; the gateway's refusal of that id with other fields
+// is no answer of the first one, which the statement then tells. A new
+// confirmation of the same withdrawal may be a second one the member means:
+// the statement is asked first whether the earlier one went through, before
+// its id is sent again.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -245,12 +246,13 @@ TEST_F(LostAnswerTest, ANewConfirmationOfTheSameWithdrawalAsksTheStatementBefore
 }
 
 // A withdrawal whose request never reached the gateway, confirmed again on a
-// new screen: only a statement line that names it (its card, its amount,
-// since it left, not the line of a withdrawal whose outcome is known) counts
-// as the earlier one gone through. A line that only looks like it (an
-// earlier answered withdrawal of that amount, also one made before a restart,
-// a balance payment of it, a withdrawal of it to another card) is not: the earlier id goes, the gateway
-// applies it once, and nobody is told "已受理" of a withdrawal not made.
+// new screen: only a statement line that names it (its card, its amount, from
+// the clock slack before it left on, not the line of a withdrawal learnt as
+// made) counts as the earlier one gone through. A line that only looks like
+// it (an earlier answered withdrawal of that amount, also one made before a
+// restart, a balance payment of it, a withdrawal of it to another card) is
+// not: the earlier id goes, the gateway applies it once, and nobody is told
+// "已受理" of a withdrawal not made.
 TEST_F(LostAnswerTest, OnlyALineThatNamesTheLostWithdrawalCountsAsItsOutcome) {
   struct Row {
     const char* name;
@@ -268,12 +270,12 @@ TEST_F(LostAnswerTest, OnlyALineThatNamesTheLostWithdrawalCountsAsItsOutcome) {
   };
   const Row rows[] = {
       {"an earlier withdrawal of the same amount to the same card", true, [&] { answeredWithdrawal(0); }},
-      // The app started again since (or the member signed in again): this
-      // run never learnt that withdrawal's outcome.
+      // The app started again since: this run never learnt that withdrawal's
+      // outcome, the member's records on the device tell it.
       {"the same withdrawal made just before a restart", true,
        [&] {
          answeredWithdrawal(0);
-         QvoPaySingleton::sharedQvoPaySingleton().answeredWithdrawals.clear();
+         ASSERT_TRUE(restartApp());
        }},
       {"a balance payment of that amount", false,
        [&] {
@@ -380,8 +382,10 @@ TEST_F(LostAnswerTest, LeavingACashierWhoseOrderNeverCameIsNoEarlierOrdersPaymen
 }
 
 // A withdrawal refused for a wrong password whose answer was lost, then the
-// right password: another confirmation, another id; it is done, not answered
-// with the first one's refusal, and the money moves once.
+// right password on the same screen: the kept id goes first and the gateway
+// refuses it as taken with another password; the statement shows it moved
+// nothing, so the confirmation goes under an id of its own. It is done, not
+// answered with the first one's refusal, and the money moves once.
 TEST_F(LostAnswerTest, AnotherPasswordAfterALostAnswerIsAnotherRequest) {
   ASSERT_TRUE(initialise());
   auto* confirm = withdrawalConfirmation("200");
@@ -399,8 +403,9 @@ TEST_F(LostAnswerTest, AnotherPasswordAfterALostAnswerIsAnotherRequest) {
   auto* page = waitTop<PayResultViewController>();
   ASSERT_TRUE(page) << tree() << ::testing::PrintToString(toastsOn(confirm->view().get()));
   const auto ids = requestIds(service::kWithdraw);
-  ASSERT_GE(ids.size(), 2u);
-  EXPECT_NE(ids.front(), ids.back()) << "another password, another request id";
+  ASSERT_GE(ids.size(), 3u);
+  EXPECT_EQ(ids[ids.size() - 2], ids.front()) << "the kept id went again first";
+  EXPECT_NE(ids.front(), ids.back()) << "then one of its own";
   EXPECT_EQ(availableCents(), before - 20000);
 }
 

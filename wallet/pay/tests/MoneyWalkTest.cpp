@@ -1,26 +1,36 @@
 // A seeded walk of the money roads, through the real wallet screens against
 // the gateway stand-in, on the virtual clock. Each seed draws what a member
 // does (book and pay from the balance or a saved card, leave and reopen the
-// cashier, recharge, withdraw, look at the balance, restart the application,
-// sign out and in, also as another member, let time pass) and what the
-// gateway does with each request (answer, refuse, its own error "sys01", a
-// busy channel, an empty body, HTML, the connection dropped before or after
-// the work, the answer held past the wallet's time-out). After each step the
+// cashier, recharge, withdraw, look at the balance, change the pay password,
+// leave more withdrawals unknown than the wallet keeps, restart the
+// application between steps or before a request is answered, sign out and in,
+// also as another member, let time pass), which pay password it types (the
+// right one, a wrong one, the one before a change, in any order), how far the
+// gateway's clock is from the app's (either way, up to minutes), and what the
+// gateway does with each request (answer; refuse with any code it can give,
+// with and without a merged order, 0 included; its own error "sys01", a busy
+// channel, an empty body, HTML, the connection dropped before or after the
+// work, the answer held past the wallet's time-out). After each step the
 // gateway's own ledger (its orders, balances and withdrawals) is the judge:
 // - money moves at most once for each thing the member confirmed;
 // - the host never hears "10086" for an order the gateway charged, and no
 //   failure is shown for it; a success it hears is one the gateway made;
 // - money the gateway moved is said done or said not yet known (确认中), never
 //   failed and never nothing;
+// - what the wallet keeps unsettled comes back whole after a restart or a
+//   sign-in, and a new withdrawal waits, with a word, only while it keeps as
+//   many as it may;
 // - with the gateway behaving again, what the member does next settles every
 //   unknown (the same withdrawal confirmed again, the order's cashier opened
 //   and left), and the balance page then shows the gateway's balance.
-// A failing seed prints its steps; it then joins kFixedSeeds.
+// A failing seed prints its steps; it then joins kFixedSeeds. VT_MONEY_WALK_SEEDS
+// (and VT_MONEY_WALK_FIRST_SEED) run more drawn seeds by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,6 +39,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/foundation/Keychain.h"
@@ -39,10 +50,12 @@
 #include "kit/ui/Animator.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Label.h"
+#include "wallet/account/ChangePayPasswordViewController.h"
 #include "wallet/account/CheckAccountViewController.h"
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QvoPaySingleton.h"
 #include "wallet/core/Settlement.h"
+#include "wallet/core/Unsettled.h"
 #include "wallet/pay/PaySupport.h"
 #include "wallet/pay/tests/PayTestSupport.h"
 
@@ -97,7 +110,7 @@ class WalkHost : public ViewController, public QvoPayResultObserver {
 // ---- What is drawn
 
 enum class Act { NewOrder, ReopenOrder, Recharge, Withdraw, BalancePage, PayBalance, PayCard, Forward, Back,
-                 Restart, SignOutIn, TimePasses };
+                 Restart, SignOutIn, TimePasses, ChangePassword, ManyWithdrawals };
 const char* name(Act a) {
   switch (a) {
     case Act::NewOrder: return "book and pay a new order";
@@ -112,6 +125,8 @@ const char* name(Act a) {
     case Act::Restart: return "restart the app";
     case Act::SignOutIn: return "sign out and in";
     case Act::TimePasses: return "time passes";
+    case Act::ChangePassword: return "change the pay password";
+    case Act::ManyWithdrawals: return "withdraw many small amounts, every answer lost";
   }
   return "?";
 }
@@ -120,17 +135,39 @@ enum class Gw { Answer, Refuse, Sys01, Busy, Empty, Html, Drop, Lost, TimeOut };
 const std::vector<Gw> kMisbehaviours = {Gw::Refuse, Gw::Sys01, Gw::Busy, Gw::Empty,
                                        Gw::Html,   Gw::Drop,  Gw::Lost, Gw::TimeOut};
 
-// The stand-in's rule for one request that meets the behaviour.
-kit::Value ruleFor(const std::string& service, Gw b) {
+// Every refusal code the stand-in gives (its own errors and the channels'
+// included), drawn for a refusal by the widened walk. A success ("000",
+// "111") comes only from the work done, and so do the codes that tell an
+// order's state to queryMerge (kStateCodes): drawn, they would be a gateway
+// that lies about money, which no wallet can be blamed for believing.
+const std::vector<std::string> kRefusalCodes = {
+    "account01", "bind01",   "brand01",   "card01",    "card02",     "cert01",      "cert02",      "cert03",
+    "cert04",    "cert05",   "channel111", "channel187", "channel1007", "channel1020", "channel1021", "gateway00",
+    "gateway01", "gateway02", "gateway03", "gateway04", "kabin01",    "member01",    "member02",    "merge01",
+    "merge02",   "order04",  "param01",   "param02",   "param03",    "param04",     "param05",     "param06",
+    "param07",   "pay01",    "pay02",     "pay03",     "pay04",      "pay05",       "pay06",       "pay07",
+    "pay08",     "pwd01",    "pwd02",     "pwd03",     "pwd04",      "req01",       "risk01",      "sms01",
+    "sms02",     "sys01"};
+const std::set<std::string> kStateCodes = {"merge01", "pay06"};
+
+// The merged order a drawn answer carries besides its code: none, 0 (a
+// gateway's default), or the wallet's current one.
+enum class OrderField { None, Zero, Current };
+
+// The stand-in's rule for one request that meets the behaviour; a refusal's
+// code and its fields, when drawn (else "risk01" and none).
+kit::Value ruleFor(const std::string& service, Gw b, const std::string& refusal = "risk01",
+                   const kit::Value& fields = kit::Value::object()) {
   kit::Value rule = kit::Value::object({{"service", service}, {"times", 1}});
-  auto code = [&](const char* c, const char* msg) {
+  auto code = [&](const std::string& c, const char* msg) {
     rule.set("mode", "code");
     rule.set("responseCode", c);
     rule.set("responseMsg", msg);
+    if (fields.size() > 0) rule.set("fields", fields);
   };
   switch (b) {
     case Gw::Answer: rule.set("mode", "delay"); rule.set("delay_ms", 0); break;
-    case Gw::Refuse: code("risk01", "交易被拒绝"); break;
+    case Gw::Refuse: code(refusal, "交易被拒绝"); break;
     case Gw::Sys01: code("sys01", "系统繁忙"); break;
     case Gw::Busy: code("channel111", "网络繁忙，请稍后再试；"); break;
     case Gw::Empty: rule.set("mode", "empty"); break;
@@ -173,6 +210,24 @@ constexpr auto kTimeJump = 11min;
 constexpr int64_t kEpochSeconds = 1924992000;  // 2031-01-01
 
 constexpr int kSteps = 16;
+// The widened walk's draws.
+constexpr double kRightPassword = 0.6;   // else a wrong one, or the one before a change
+constexpr double kAtOnce = 0.6;  // a withdrawal or payment goes to its confirmation in one step
+constexpr double kSameWithdrawalAgain = 0.7;  // a withdrawal said unknown is the one withdrawn again
+// A misbehaviour that does no work (an empty body, HTML, a dropped
+// connection) is at times a refusal instead, so that refusals with and
+// without an order come often enough.
+constexpr double kRefusalInstead = 0.5;
+constexpr double kRetypeHeld = 0.3;      // digits that stay are typed anew
+constexpr double kEndedMidway = 0.08;    // the app ends before a tap's answer comes
+// How often the host offers to leave more withdrawals unknown than the wallet
+// keeps (a seed or two in a hundred: each such seed walks some hundred steps).
+constexpr double kManyWithdrawalsOffered = 0.01;
+// How far the gateway's clock is from the app's, either way, up to minutes.
+const std::vector<int64_t> kGatewayOffsetsMs = {0, 0, -2000, 2000, -30000, 30000, -4 * 60000, 4 * 60000};
+// The pay passwords a member sets in turn, and one that is never right.
+const std::vector<std::string> kPayPasswords = {DemoMember::kPayPassword, "258369", "369147"};
+const std::string kWrongPassword = "000000";
 // The gateway keeps pay passwords as PBKDF2 digests; the walk checks them by
 // the thousand, so it has the stand-in spend fewer rounds on them.
 constexpr int kPayPasswordRounds = 1000;
@@ -218,10 +273,17 @@ const char* screenName(const T* screen) {
 
 class MoneyWalkTest : public testing::PayTest {
  protected:
-  // Walks one seed; empty when every check held, else its steps and what failed.
-  std::string walk(uint64_t seed) {
+  // Walks one seed; empty when every check held, else its steps and what
+  // failed. `widened`: with the draws of the widened walk (pay passwords, the
+  // gateway's clock, refusal codes with their fields, password changes, many
+  // unknown withdrawals, the app ended midway); without them a seed walks as
+  // it did before they came, so that the seeds fixed then still tell their
+  // stories.
+  std::string walk(uint64_t seed, bool widened = true) {
     seed_ = seed;
+    widened_ = widened;
     rng_.seed(seed);
+    wide_.seed(seed ^ 0x9e3779b97f4a7c15ULL);
     orders_.clear();
     everHeard_.clear();
     withdrawals_.clear();
@@ -229,7 +291,13 @@ class MoneyWalkTest : public testing::PayTest {
     failures_.clear();
     idOwner_.clear();
     moved_.clear();
+    keptBy_.clear();
+    passwords_ = {{kMemberA.id, DemoMember::kPayPassword}, {kMemberB.id, DemoMember::kPayPassword}};
+    earlierPasswords_.clear();
+    newPassword_.clear();
+    batches_ = 0;
     sayingUnknown_ = sayingDone_ = interrupted_ = toldUnknown_ = false;
+    gatewayOffsetMs_ = widened_ ? pickWide(kGatewayOffsetsMs) : 0;
     // The world as it began: the gateway's data and the second member, no
     // wallet file on the device, the calendar at the seed's day.
     wallMs_ = (kEpochSeconds + static_cast<int64_t>(seed % 1000) * 86400) * 1000;
@@ -245,27 +313,45 @@ class MoneyWalkTest : public testing::PayTest {
     kit::Keychain::shared().reload();
     end();
     launch(kMemberA);
+    if (gatewayOffsetMs_ != 0)
+      story_.push_back("the gateway's clock is " + std::to_string(gatewayOffsetMs_ / 1000) + " s off the app's");
     kit::Value before = release();
     for (int step = 1; step <= kSteps && failures_.empty(); ++step) {
       const Act act = drawAction();
       const bool quiet = chance(0.7);
+      // A member who knows the way goes from the host through the screens of
+      // a withdrawal or a balance payment to its confirmation in one go.
+      const bool atOnce = widened_ && (act == Act::Withdraw || act == Act::NewOrder || act == Act::ReopenOrder) &&
+                          chanceWide(kAtOnce);
+      // The app may end before the answer to what this step taps comes: its
+      // requests still reach the gateway, their answers reach nobody.
+      const bool endsMidway = widened_ &&
+                              (atOnce || act == Act::Forward || act == Act::PayBalance || act == Act::PayCard ||
+                               act == Act::Back) &&
+                              chanceWide(kEndedMidway);
       drawRules(act, before);
       beginStep();
+      holdAtTap_ = endsMidway;
       const std::string where = screenName(navi->topViewController());
-      const std::string what = perform(act);
+      std::string what = perform(act);
+      if (atOnce) what += goOnToTheConfirmation();
+      holdAtTap_ = false;
+      if (endsMidway) what += endMidway();
       quiesce(quiet ? -1 : 1);
       afterWithdrawTap();
+      checkBound(endsMidway);
       toldUnknown_ = saidText("确认中");
       const kit::Value after = release();
+      learnPassword();
       tell(step, where, what);
-      checkStep(before, after, quiet || act == Act::Restart || act == Act::SignOutIn);
+      checkStep(before, after, quiet || act == Act::Restart || act == Act::SignOutIn || endsMidway);
       before = after;
     }
     if (failures_.empty()) settleEverything();
     end();
     if (failures_.empty()) return {};
     std::ostringstream out;
-    out << "seed " << seed << ":\n";
+    out << "seed " << seed << (widened_ ? "" : " (as walked before the widened draws)") << ":\n";
     for (const auto& line : story_) out << "  " << line << "\n";
     out << failures_;
     return out.str();
@@ -295,10 +381,34 @@ class MoneyWalkTest : public testing::PayTest {
   void signIn(const Member& m) {
     current_ = &m;
     initialise(m.id, m.signKey, m.cipherKey);
+    // What the member left unsettled when its session ended comes back whole.
+    if (auto kept = keptBy_.find(m.id); kept != keptBy_.end()) {
+      const auto now = unsettledNow();
+      for (const auto& id : kept->second)
+        if (!now.count(id)) fail("member " + m.id + "'s unsettled " + id + " was forgotten when its session ended");
+      keptBy_.erase(kept);
+    }
+  }
+  // The session member's unsettled records as the wallet holds them:
+  // "withdrawal <request id>", "payment <merged order>".
+  std::set<std::string> unsettledNow() const {
+    std::set<std::string> out;
+    const auto& s = QvoPaySingleton::sharedQvoPaySingleton();
+    for (const auto& [key, r] : s.pendingRequestIds)
+      if (r.service == service::kWithdraw) out.insert("withdrawal " + r.id);
+    for (const auto& [mergeId, p] : s.paymentsOut)
+      if (!p.settled) out.insert("payment " + mergeId);
+    return out;
+  }
+  void sessionEnds() {
+    if (!current_ || QvoPaySingleton::sharedQvoPaySingleton().memberId != current_->id) return;
+    auto& kept = keptBy_[current_->id];
+    for (auto& id : unsettledNow()) kept.insert(id);
   }
   // The process ends: its screens, its timers and what it kept in memory go;
   // its files stay.
   void end() {
+    sessionEnds();
     endApp();
     walkHost_.reset();
   }
@@ -308,11 +418,48 @@ class MoneyWalkTest : public testing::PayTest {
     launch(m);
     interrupted_ = true;
   }
+  // From the step's tap on (holdAtTap_), the gateway does each request's work
+  // and holds its answer, so that the process can end before any answer of
+  // what it sent comes back.
+  void holdAnswersFromHere() {
+    if (!holdAtTap_) return;
+    holdAtTap_ = false;
+    holding_ = true;
+    gateway.control(kit::Value::object(
+        {{"rules", kit::Value::array({kit::Value::object({{"mode", "late"}, {"times", -1}})})}}));
+  }
+  // The process ends before the answers of what it sent came: those requests
+  // reach the gateway and are done, and their answers go to nobody (dropped
+  // unrun, as a process gone never hears them, and without running anything
+  // of it); then it starts again.
+  std::string endMidway() {
+    const Member& m = *current_;
+    const size_t out = kit::net::HttpSession::outstanding();
+    end();
+    // The step's rules end with the process (the next one starts with a
+    // gateway that answers). Each answer the gateway holds is let go once its
+    // request has arrived, until none is out.
+    gateway.controlOffTheLoop(kit::Value::object({{"rules", kit::Value::array()}, {"state", false}}));
+    holding_ = false;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (kit::net::HttpSession::outstanding() > 0 && std::chrono::steady_clock::now() < limit) {
+      kit::RunLoop::main().discardPending();
+      if (gateway.controlOffTheLoop(kit::Value::object())["held"].intOr(0) > 0)
+        gateway.controlOffTheLoop(kit::Value::object({{"release", true}, {"state", false}}));
+      std::this_thread::sleep_for(1ms);
+    }
+    kit::RunLoop::main().discardPending();
+    if (kit::net::HttpSession::outstanding() > 0) fail("the ended app's requests were never answered");
+    launch(m);
+    interrupted_ = true;
+    return "; the app ends with " + std::to_string(out) + " request(s) unanswered and starts again";
+  }
   // As the application signs a user out (the wallet forgets the member) and
   // another one, or the same, in.
   void signOutAndIn() {
     navi->popToRootViewControllerAnimated(false);
     driver.finishAnimations();
+    sessionEnds();
     sdk().logout();
     signIn(chance(0.5) ? *current_ : (current_ == &kMemberA ? kMemberB : kMemberA));
     interrupted_ = true;
@@ -326,6 +473,11 @@ class MoneyWalkTest : public testing::PayTest {
     if (top == host.get()) {
       options.insert(options.end(), {{Act::NewOrder, 8}, {Act::Recharge, 4}, {Act::Withdraw, 8}, {Act::BalancePage, 2}});
       if (!reopenable().empty()) options.push_back({Act::ReopenOrder, 7});
+      if (widened_) {
+        options.push_back({Act::ChangePassword, 4});
+        // Rarely, and once a seed: it is long.
+        if (batches_ == 0 && chanceWide(kManyWithdrawalsOffered)) options.push_back({Act::ManyWithdrawals, 2});
+      }
     } else if (auto* cashier = dynamic_cast<ChoosePayModeViewController*>(top)) {
       options.push_back({Act::Back, 6});
       if (cashier->sureButton) {
@@ -353,8 +505,13 @@ class MoneyWalkTest : public testing::PayTest {
   // stand-in; the gateway's clock pinned to the app's.
   void drawRules(Act act, const kit::Value& before) {
     kit::Value rules = kit::Value::array();
-    // Restarts and sign-ins only set the wallet up again.
-    if (act != Act::Restart && act != Act::SignOutIn) {
+    drawnFields_.clear();
+    if (act == Act::ManyWithdrawals) {
+      // Every withdrawal's answer lost, its work done or not.
+      for (size_t i = 0; i <= Unsettled::kBound + 1; ++i)
+        rules.append(ruleFor(service::kWithdraw, chanceWide(0.5) ? Gw::Lost : Gw::Drop));
+    } else if (act != Act::Restart && act != Act::SignOutIn) {
+      // Restarts and sign-ins only set the wallet up again.
       const std::string& merge = QvoPaySingleton::sharedQvoPaySingleton().mergeId;
       const bool orderPaid = !merge.empty() && mergedState(before, merge) == "paid";
       auto draw = [&](const std::vector<std::string>& services, double p) {
@@ -366,15 +523,37 @@ class MoneyWalkTest : public testing::PayTest {
           for (int i = 0; i < kQueuedPerService; ++i) {
             Gw b = chance(p) ? pick(kMisbehaviours) : Gw::Answer;
             if (b == Gw::Refuse && workDone && kRefusedOnlyAsTheyAre.count(s)) b = Gw::Answer;
+            if (widened_ && (b == Gw::Empty || b == Gw::Html || b == Gw::Drop) && chanceWide(kRefusalInstead))
+              b = workDone && kRefusedOnlyAsTheyAre.count(s) ? Gw::Answer : Gw::Refuse;
             workDone = workDone || b == Gw::Lost || b == Gw::TimeOut;
-            rules.append(ruleFor(s, b));
+            if (!widened_ || (b != Gw::Refuse && b != Gw::Sys01 && b != Gw::Busy)) {
+              rules.append(ruleFor(s, b));
+              continue;
+            }
+            // Any refusal code the gateway gives, with or without an order.
+            std::string refusal = b == Gw::Refuse ? pickWide(kRefusalCodes) : std::string();
+            if (s == service::kQueryMerge && kStateCodes.count(refusal)) refusal = "risk01";
+            kit::Value fields = kit::Value::object();
+            switch (pickWide(std::vector<OrderField>{OrderField::None, OrderField::Zero, OrderField::Current})) {
+              case OrderField::None: break;
+              case OrderField::Zero: fields.set("mergeId", 0); break;
+              case OrderField::Current:
+                if (!merge.empty()) fields.set("mergeId", static_cast<int64_t>(std::strtoll(merge.c_str(), nullptr, 10)));
+                break;
+            }
+            kit::Value rule = b == Gw::Refuse ? ruleFor(s, b, refusal, fields) : ruleFor(s, b);
+            if (b != Gw::Refuse && fields.size() > 0) rule.set("fields", fields);
+            rules.append(rule);
+            drawnFields_[s].resize(static_cast<size_t>(i));
+            if (fields.size() > 0) drawnFields_[s].push_back(" with merged order " + fields["mergeId"].textOr(""));
           }
         }
       };
       draw(kMoneyServices, kMoneyMisbehaves);
       draw(kOtherServices, kOtherMisbehaves);
+      if (widened_) draw({service::kChangePayPassword}, kOtherMisbehaves);
     }
-    gateway.control(kit::Value::object({{"rules", rules}, {"now", pinnedNow()}}));
+    gateway.control(kit::Value::object({{"rules", rules}, {"now", pinnedNow()}, {"state", false}}));
   }
 
   // ---- Acting
@@ -419,14 +598,18 @@ class MoneyWalkTest : public testing::PayTest {
       case Act::BalancePage:
         sdk().startCheckAccountWithNaviVC(navi, host, [](bool) {});
         return name(act);
+      case Act::ChangePassword: return changePassword();
+      case Act::ManyWithdrawals: return manyWithdrawals();
       case Act::PayBalance:
       case Act::PayCard: {
         auto* cashier = dynamic_cast<ChoosePayModeViewController*>(top);
         driver.tap(act == Act::PayBalance ? balanceRow(*cashier) : cardRow(*cashier));
+        holdAnswersFromHere();
         driver.tap(cashier->sureButton);
         return name(act);
       }
       case Act::Back: {
+        holdAnswersFromHere();
         if (auto* screen = dynamic_cast<BaseViewController*>(top); screen && screen->backButton) {
           driver.tap(screen->backButton);
         } else {
@@ -470,23 +653,64 @@ class MoneyWalkTest : public testing::PayTest {
     return nullptr;
   }
 
+  // The pay password the member types now: the right one, or (widened) at
+  // times a wrong one or the one before a change. Answers how it was typed.
+  std::string drawPassword(std::string& typed) {
+    typed = passwords_[member().id];
+    if (!widened_ || chanceWide(kRightPassword)) return "the right password";
+    const auto& earlier = earlierPasswords_[member().id];
+    if (!earlier.empty() && chanceWide(0.5)) {
+      typed = pickWide(earlier);
+      return "the password before the change";
+    }
+    typed = kWrongPassword;
+    return "a wrong password";
+  }
+  // Types a drawn password into the box, unless its digits stay (a tap again
+  // after an answer that said nothing), which the widened walk at times
+  // types anew. Answers how, for the story.
+  std::string typePassword(PasswordTextView& box, const std::string& held) {
+    if (held.size() == 6 && !(widened_ && chanceWide(kRetypeHeld))) return "the digits kept";
+    std::string typed;
+    const std::string how = drawPassword(typed);
+    driver.clearText(box.textField().get());
+    typeBox(box, typed);
+    return how;
+  }
+
   std::string forward(ViewController* top) {
-    auto password = [&](PasswordTextView& box, const std::string& held) {
-      if (held.size() != 6) {
-        driver.clearText(box.textField().get());
-        typeBox(box, DemoMember::kPayPassword);
-      }
-    };
+    // Where going on sends something, the step's tap may be the last the app
+    // makes.
+    if (!dynamic_cast<WithDrawViewController*>(top) && !dynamic_cast<ChangePayPasswordViewController*>(top))
+      holdAnswersFromHere();
     if (auto* step = dynamic_cast<PayViewController*>(top)) {
-      password(*step->passwordTextView, step->passwordText);
+      const std::string how = typePassword(*step->passwordTextView, step->passwordText);
       if (auto* o = currentOrder()) o->attempted = true;
       driver.tap(step->sureButton);
-      return "confirm the balance payment";
+      return "confirm the balance payment with " + how;
     }
     if (auto* step = dynamic_cast<BankCardPayViewController*>(top)) {
-      driver.clearText(step->passwordTextView->textField().get());
-      typeBox(*step->passwordTextView, DemoMember::kPayPassword);
-      return "type the pay password";
+      const std::string how = typePassword(*step->passwordTextView, "");
+      return "type " + how;
+    }
+    if (dynamic_cast<ChangePayPasswordViewController*>(top)) {
+      driver.tapText("我记得原支付密码");
+      return "我记得原支付密码";
+    }
+    if (auto* check = dynamic_cast<IdentityAuthInChangePayPasswordViewController*>(top)) {
+      const std::string how = typePassword(*check->rememberPasswordTextView, "");
+      driver.tap(check->nextButton);
+      return "check " + how;
+    }
+    if (auto* again = dynamic_cast<PayPasswordAgainViewController*>(top)) {
+      // The next password of the member's turn, typed twice.
+      const std::string& now = passwords_[member().id];
+      const auto at = std::find(kPayPasswords.begin(), kPayPasswords.end(), now);
+      newPassword_ = at == kPayPasswords.end() || at + 1 == kPayPasswords.end() ? kPayPasswords.front() : *(at + 1);
+      typeBox(*again->passwordAgainTextView1, newPassword_);
+      typeBox(*again->passwordAgainTextView2, newPassword_);
+      driver.tap(again->nextButton);
+      return "set " + newPassword_ + " as the pay password";
     }
     if (auto* step = dynamic_cast<BankCardCodePayViewController*>(top)) {
       driver.clearText(step->codeTextField.get());
@@ -504,27 +728,26 @@ class MoneyWalkTest : public testing::PayTest {
     }
     if (auto* entry = dynamic_cast<WithDrawViewController*>(top)) {
       if (!entry->nextButton || !entry->priceTextField) return "nothing to type in";
-      const std::string amount = pick(kWithdrawAmounts);
+      std::string amount = pick(kWithdrawAmounts);
+      // Told that a withdrawal is being confirmed, a member mostly means that
+      // one when withdrawing again.
+      if (widened_) {
+        std::vector<std::string> unknown;
+        for (const auto& [key, in] : withdrawals_)
+          if (in.unresolved && key.rfind(member().id + "|", 0) == 0)
+            unknown.push_back(cents2(std::stoll(key.substr(key.rfind('|') + 1))));
+        if (!unknown.empty() && chanceWide(kSameWithdrawalAgain)) amount = pickWide(unknown);
+      }
       driver.clearText(entry->priceTextField.get());
       driver.type(entry->priceTextField.get(), amount);
       driver.tap(entry->nextButton);
       return "withdraw " + amount;
     }
     if (auto* confirm = dynamic_cast<BalanceWithDrawViewController*>(top)) {
-      password(*confirm->passwordTextView, confirm->passwordText);
-      // The member's view: a withdrawal whose outcome was said unknown, of
-      // the same card and amount, is confirmed again; else it is another.
-      withdrawTap_ = intentKey(confirm->bankNum, pay::centsOrZero(kit::Value(confirm->amount)));
-      auto& in = withdrawals_[withdrawTap_];
-      newIntent_ = !in.unresolved;
-      if (newIntent_) {
-        ++in.total;
-        in.unresolved = true;
-      }
-      withdrawalsSent_ = 0;
-      driver.tap(confirm->sureButton);
-      return std::string(newIntent_ ? "confirm a withdrawal of " : "confirm again the withdrawal of ") +
-             confirm->amount;
+      const std::string how = typePassword(*confirm->passwordTextView, confirm->passwordText);
+      const bool fresh = tapWithdrawal(*confirm, pay::centsOrZero(kit::Value(confirm->amount)));
+      return std::string(fresh ? "confirm a withdrawal of " : "confirm again the withdrawal of ") + confirm->amount +
+             " with " + how;
     }
     if (dynamic_cast<PayResultViewController*>(top)) {
       driver.tapText("完成");
@@ -541,27 +764,156 @@ class MoneyWalkTest : public testing::PayTest {
     return "nothing to do";
   }
 
+  // On through the screens a withdrawal or a balance payment opened, up to
+  // its confirmation tapped.
+  std::string goOnToTheConfirmation() {
+    std::string told;
+    // (When the app is to end after a tap, after the first tap that sends.)
+    for (int screen = 0; screen < 4 && !holding_; ++screen) {
+      quiesce(0);
+      auto* top = navi->topViewController();
+      if (dynamic_cast<WithDrawViewController*>(top)) {
+        told += "; " + forward(top);
+      } else if (dynamic_cast<BalanceWithDrawViewController*>(top) || dynamic_cast<PayViewController*>(top)) {
+        told += "; " + forward(top);
+        break;
+      } else if (auto* cashier = dynamic_cast<ChoosePayModeViewController*>(top);
+                 cashier && cashier->sureButton && balanceRow(*cashier)) {
+        told += "; " + perform(Act::PayBalance);
+      } else {
+        break;
+      }
+    }
+    return told;
+  }
+
+  // From the host, through the change's screens as far as they go: the
+  // current password checked (as drawn: at times a wrong one), the next one
+  // of the member's turn typed twice.
+  std::string changePassword() {
+    sdk().startChangePayPasswordWithNaviVC(navi, host, [](bool) {});
+    std::string told = name(Act::ChangePassword);
+    for (int screen = 0; screen < 3; ++screen) {
+      quiesce(0);
+      auto* top = navi->topViewController();
+      if (!dynamic_cast<ChangePayPasswordViewController*>(top) &&
+          !dynamic_cast<IdentityAuthInChangePayPasswordViewController*>(top) &&
+          !dynamic_cast<PayPasswordAgainViewController*>(top))
+        break;
+      told += ": " + forward(top);
+      if (dynamic_cast<PayPasswordAgainViewController*>(top)) break;
+    }
+    return told;
+  }
+
+  // The withdrawals the wallet keeps unsettled now, and whether it keeps one
+  // of the confirmation's intent (its card and amount).
+  static size_t pendingWithdrawalsNow() {
+    const auto& pending = QvoPaySingleton::sharedQvoPaySingleton().pendingRequestIds;
+    return static_cast<size_t>(std::count_if(pending.begin(), pending.end(), [](const auto& p) {
+      return p.second.service == service::kWithdraw;
+    }));
+  }
+  static bool intentPendingNow(const BalanceWithDrawViewController& confirm) {
+    return gateway::pendingRequest(kit::Value::object(
+                                       {{"service", service::kWithdraw}, {"cardId", confirm.cardId}, {"amount", confirm.amount}}))
+        .has_value();
+  }
+
+  // From the host: one withdrawal after another of 1.01, 1.02 ... to the first
+  // card, each answer lost (the rules of the step), one more than the wallet
+  // has room for. Each is read as the member reads it.
+  std::string manyWithdrawals() {
+    ++batches_;
+    sdk().startWithDrawWithNaviVC(navi, host, [](bool) {});
+    quiesce(-1);
+    auto* entry = dynamic_cast<WithDrawViewController*>(navi->topViewController());
+    if (!entry || !entry->nextButton || !entry->priceTextField) return "withdraw many: the screen did not come";
+    const size_t room = Unsettled::kBound - std::min(Unsettled::kBound, pendingWithdrawalsNow());
+    std::string told;
+    for (size_t i = 0; i <= room && failures_.empty(); ++i) {
+      const int64_t cents = 101 + static_cast<int64_t>(i);
+      driver.clearText(entry->priceTextField.get());
+      driver.type(entry->priceTextField.get(), cents2(cents));
+      driver.tap(entry->nextButton);
+      driver.finishAnimations();
+      auto* confirm = dynamic_cast<BalanceWithDrawViewController*>(navi->topViewController());
+      if (!confirm) return told + "; the confirmation of " + cents2(cents) + " did not come";
+      typeBox(*confirm->passwordTextView, passwords_[member().id]);
+      // As one tap of a step: what is said since, and what it sent.
+      watchSaid();
+      tapWithdrawal(*confirm, cents);
+      // Until its answer is read (the word it says comes with it).
+      quiesce(0);
+      afterWithdrawTap();
+      checkBound(false);
+      told = cents2(101) + " to " + cents2(cents) + " confirmed, the last told: " + saidTextSummary();
+      navi->popViewControllerAnimated(false);
+      driver.finishAnimations();
+    }
+    withdrawTap_.clear();
+    return "withdraw many: " + told;
+  }
+
+  // Taps the confirmation of a withdrawal of `cents`, its password typed, as
+  // the member reads it: a withdrawal whose outcome was said unknown, of the
+  // same card and amount, is confirmed again; else it is another. Answers
+  // whether it is another.
+  bool tapWithdrawal(BalanceWithDrawViewController& confirm, int64_t cents) {
+    withdrawTap_ = intentKey(confirm.bankNum, cents);
+    auto& in = withdrawals_[withdrawTap_];
+    newIntent_ = !in.unresolved;
+    if (newIntent_) {
+      ++in.total;
+      in.unresolved = true;
+    }
+    withdrawalsSent_ = 0;
+    boundFull_ = pendingWithdrawalsNow() >= Unsettled::kBound && !intentPendingNow(confirm);
+    driver.tap(confirm.sureButton);
+    return newIntent_;
+  }
+
+  // The wallet's bound on unsettled withdrawals, as the member meets it.
+  void checkBound(bool endedMidway) {
+    if (!withdrawTap_.empty() && !endedMidway) {
+      const bool held = saidText(Unsettled::kTooManyWithdrawalsText);
+      if (held && !boundFull_)
+        fail("a withdrawal was held back with " + std::to_string(pendingWithdrawalsNow()) +
+             " unsettled, fewer than the wallet keeps");
+      if (boundFull_ && withdrawalsSent_ > 0)
+        fail("a withdrawal of its own went with as many unsettled as the wallet keeps");
+    }
+    if (pendingWithdrawalsNow() > Unsettled::kBound)
+      fail("the wallet holds " + std::to_string(pendingWithdrawalsNow()) + " unsettled withdrawals");
+  }
+
   // ---- Running
 
   double pinnedNow() const {
-    // Milliseconds the gateway rounds back to exactly the app's.
+    // Milliseconds the gateway rounds back to exactly the app's, and its offset.
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         kit::Clock::wallClockNow().time_since_epoch())
-                        .count();
+                        .count() +
+                    gatewayOffsetMs_;
     return (static_cast<double>(ms) + 0.5) / 1000.0;
   }
 
-  void beginStep() {
+  // What is said from here on counts: what shows already was said before.
+  void watchSaid() {
     said_.clear();
-    lateReleased_ = 0;
-    // What shows already was said before: only new texts count.
     startViews_ = driver.findAll<kit::ui::View>();
     startTexts_.clear();
     for (const auto& v : startViews_) startTexts_[v.get()] = v->displayedText();
-    requests_.clear();
     resultsSeen_ = results.size();
+  }
+
+  void beginStep() {
+    watchSaid();
+    lateReleased_ = 0;
+    requests_.clear();
     heardSeen_ = walkHost_ ? walkHost_->heard.size() : 0;
     withdrawTap_.clear();
+    boundFull_ = false;
     unresolvedAtStart_ = false;
     for (const auto& [key, in] : withdrawals_)
       if (in.unresolved && key.rfind(member().id + "|", 0) == 0) unresolvedAtStart_ = true;
@@ -588,7 +940,7 @@ class MoneyWalkTest : public testing::PayTest {
       // A held answer whose request the wallet gave up on goes now (to nobody),
       // so that the count of those still held stays true.
       if (const size_t held = heldAnswers(); held > 0 && kit::net::HttpSession::outstanding() < held) {
-        gateway.control(kit::Value::object({{"release", true}}));
+        gateway.control(kit::Value::object({{"release", true}, {"state", false}}));
         lateReleased_ += held;
         continue;
       }
@@ -688,13 +1040,19 @@ class MoneyWalkTest : public testing::PayTest {
     } else if (saidText("提现结果确认中")) {
       in.unresolved = true;
     } else {
-      bool refused = false;
+      // What the host heard, when the screen's word was not read (the app
+      // ended right after).
+      std::string heard;
       for (size_t i = resultsSeen_; i < results.size(); ++i)
-        if (results[i].name == QvoPaySDK::kQvoWithDrawResultNotification) refused = true;
-      if (refused) {
+        if (results[i].name == QvoPaySDK::kQvoWithDrawResultNotification)
+          heard = results[i].userInfo["responseCode"].textOr("");
+      if (heard.empty() || heard == Settlement::kUnknownCode) return;
+      if (heard == code::kSuccess || heard == code::kFurtherStep) {
+        ++in.done;
+      } else {
         ++in.failed;
-        in.unresolved = false;
       }
+      in.unresolved = false;
     }
   }
 
@@ -788,13 +1146,44 @@ class MoneyWalkTest : public testing::PayTest {
     if (shown != held) fail("the balance page shows " + shown + "; the gateway holds " + held);
   }
 
+  // A change of the pay password was sent this step: the gateway tells
+  // whether it took (its answer may have been lost on the way).
+  void learnPassword() {
+    if (newPassword_.empty()) return;
+    const bool sent = std::any_of(requests_.begin(), requests_.end(), [&](const kit::Value& r) {
+      return r["service"].textOr("") == service::kChangePayPassword && r["partner"].textOr("") == member().id;
+    });
+    if (!sent || !gateway.payPasswordIs(member().id, newPassword_)) return;
+    earlierPasswords_[member().id].push_back(passwords_[member().id]);
+    passwords_[member().id] = newPassword_;
+    newPassword_.clear();
+  }
+
+  // Five wrong pay passwords in a row lock it for hours: the member waits
+  // them out before settling (the clocks move on together).
+  void waitOutALock() {
+    const kit::Value locked = gateway.member(member().id)["payPasswordLockedUntil"];
+    if (locked.isNull()) return;
+    const double until = locked.doubleOr(0);
+    const double now = pinnedNow();
+    if (until <= now) return;
+    clock.advance(std::chrono::milliseconds(static_cast<int64_t>((until - now) * 1000)) + 1min);
+    gateway.control(kit::Value::object({{"now", pinnedNow()}}));
+    story_.push_back("   member " + member().id + " waits out the pay password's lock");
+  }
+
   // The gateway behaves; the member goes back to each thing left unknown.
   void settleEverything() {
     story_.push_back("-- the gateway answers everything now; the member settles what is unknown");
+    drawnFields_.clear();
     kit::Value state = release();
     if (!navi) return;
     navi->popToRootViewControllerAnimated(false);
     quiesce(-1);
+    // What was still due (a settlement's query) has run: what it said counts.
+    const kit::Value settled = release();
+    checkStep(state, settled, true);
+    state = settled;
     for (const Member* m : {&kMemberA, &kMemberB}) {
       bool owes = false;
       for (const auto& [key, in] : withdrawals_)
@@ -806,8 +1195,12 @@ class MoneyWalkTest : public testing::PayTest {
         sdk().logout();
         signIn(*m);
       }
+      waitOutALock();
       settleWithdrawals();
       settleOrders();
+      if (failures_.empty() && pendingWithdrawalsNow() > 0)
+        fail("member " + m->id + "'s wallet still holds " + std::to_string(pendingWithdrawalsNow()) +
+             " withdrawal(s) of unknown outcome with the gateway answering");
       // The balance the member then sees is the gateway's.
       beginStep();
       navi->popToRootViewControllerAnimated(false);
@@ -824,39 +1217,54 @@ class MoneyWalkTest : public testing::PayTest {
   }
 
   void settleWithdrawals() {
+    // One withdrawal screen for them all, as a member goes through a list.
+    WithDrawViewController* entry = nullptr;
+    kit::Value before;
     for (auto& [key, in] : withdrawals_) {
       if (!in.unresolved || key.rfind(member().id + "|", 0) != 0) continue;
       const int64_t cents = std::stoll(key.substr(key.rfind('|') + 1));
-      navi->popToRootViewControllerAnimated(false);
       beginStep();
-      sdk().startWithDrawWithNaviVC(navi, host, [](bool) {});
-      quiesce(-1);
-      auto* entry = dynamic_cast<WithDrawViewController*>(navi->topViewController());
-      if (!entry || !entry->nextButton) return fail("the withdrawal screen did not open");
+      if (!entry) {
+        navi->popToRootViewControllerAnimated(false);
+        sdk().startWithDrawWithNaviVC(navi, host, [](bool) {});
+        quiesce(-1);
+        entry = dynamic_cast<WithDrawViewController*>(navi->topViewController());
+        if (!entry || !entry->nextButton) return fail("the withdrawal screen did not open");
+        before = release();
+      }
       driver.clearText(entry->priceTextField.get());
       driver.type(entry->priceTextField.get(), cents2(cents));
       driver.tap(entry->nextButton);
-      quiesce(-1);
+      driver.finishAnimations();
       auto* confirm = dynamic_cast<BalanceWithDrawViewController*>(navi->topViewController());
       if (!confirm) return fail("the withdrawal's confirmation did not open");
-      typeBox(*confirm->passwordTextView, DemoMember::kPayPassword);
-      const kit::Value before = release();
+      typeBox(*confirm->passwordTextView, passwords_[member().id]);
       withdrawTap_ = key;
       newIntent_ = false;
       withdrawalsSent_ = 0;
+      boundFull_ = pendingWithdrawalsNow() >= Unsettled::kBound && !intentPendingNow(*confirm);
       driver.tap(confirm->sureButton);
-      quiesce(-1);
+      quiesce(0);
       afterWithdrawTap();
+      checkBound(false);
       const kit::Value after = release();
       story_.push_back("   member " + member().id + " confirms again the withdrawal of " + cents2(cents) + " | gateway: " +
                        requestsSummary() + " | said: " + saidTextSummary());
       checkStep(before, after, true);
+      before = after;
       if (in.unresolved) fail("the withdrawal of " + cents2(cents) + " is still unknown with the gateway answering");
       const std::string tail = key.substr(key.find('|') + 1, key.rfind('|') - key.find('|') - 1);
       const int lines = withdrawalLines(after, member().id, tail, cents);
       if (lines != in.total - in.failed)
         fail("withdrawals of " + cents2(cents) + ": " + std::to_string(in.total) + " confirmed, " +
              std::to_string(in.failed) + " refused, " + std::to_string(lines) + " made");
+      if (!failures_.empty()) return;
+      // Back to the amount for the next.
+      const auto& stack = navi->viewControllers();
+      if (std::none_of(stack.begin(), stack.end(), [&](const auto& vc) { return vc.get() == entry; }))
+        return fail("the withdrawal screen went");
+      navi->popToViewController(entry, false);
+      driver.finishAnimations();
     }
   }
 
@@ -936,10 +1344,15 @@ class MoneyWalkTest : public testing::PayTest {
   // This step's requests: each service, and how the gateway misbehaved.
   std::string requestsSummary() const {
     std::string gw;
+    std::map<std::string, size_t> seen;  // requests of each service so far: the rule each met
     for (const auto& r : requests_) {
-      const std::string rule = r["rule"].textOr("");
-      gw += (gw.empty() ? "" : ", ") + r["service"].textOr("?") +
-            (rule.empty() || rule == "delay" ? "" : "=" + (rule == "code" ? r["responseCode"].textOr("") : rule));
+      const std::string rule = r["rule"].textOr(""), service = r["service"].textOr("?");
+      const size_t nth = seen[service]++;
+      std::string field;
+      if (auto at = drawnFields_.find(service); rule == "code" && at != drawnFields_.end() && nth < at->second.size())
+        field = at->second[nth];
+      gw += (gw.empty() ? "" : ", ") + service +
+            (rule.empty() || rule == "delay" ? "" : "=" + (rule == "code" ? r["responseCode"].textOr("") + field : rule));
     }
     return gw.empty() ? "(nothing)" : gw;
   }
@@ -950,16 +1363,40 @@ class MoneyWalkTest : public testing::PayTest {
     story_.push_back(head + member().id + " on the " + where + ": " + what + " | gateway: " + gw + " | said: " + saidTextSummary());
   }
 
-  std::mt19937_64 rng_;
+  // rng_ draws what the walk drew before it was widened, in the same order;
+  // wide_ the widened walk's own draws, so that a seed walked without them
+  // walks as it did.
+  std::mt19937_64 rng_, wide_;
   template <class T>
   const T& pick(const std::vector<T>& from) {
     return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng_)];
   }
   bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
+  template <class T>
+  T pickWide(const std::vector<T>& from) {
+    return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(wide_)];
+  }
+  bool chanceWide(double p) { return std::uniform_real_distribution<double>(0, 1)(wide_) < p; }
   const Member& member() const { return *current_; }
 
   uint64_t seed_ = 0;
+  bool widened_ = true;
   int64_t wallMs_ = 0;
+  int64_t gatewayOffsetMs_ = 0;  // the gateway's clock against the app's
+  // Each member's pay password as the gateway holds it, the ones it had
+  // before, and the one a change on screen is setting.
+  std::map<std::string, std::string> passwords_;
+  std::map<std::string, std::vector<std::string>> earlierPasswords_;
+  std::string newPassword_;
+  int batches_ = 0;  // many-withdrawal steps walked
+  // What each member's wallet kept unsettled when its session ended.
+  std::map<std::string, std::set<std::string>> keptBy_;
+  bool boundFull_ = false;  // the tapped withdrawal met the wallet's bound
+  bool holdAtTap_ = false;   // this step's tap is answered to nobody: the app ends first
+  bool holding_ = false;     // the gateway holds every answer now
+  // The merged order each drawn answer of the step carries, per service in
+  // the order its requests meet them ("" for none), for the story.
+  std::map<std::string, std::vector<std::string>> drawnFields_;
   const Member* current_ = &kMemberA;
   std::shared_ptr<WalkHost> walkHost_;
   std::vector<HostOrder> orders_;
@@ -997,7 +1434,8 @@ class MoneyWalkTest : public testing::PayTest {
   }
 };
 
-// Seeds that once failed, with what they showed:
+// Seeds that once failed, walked as they were then (before the widened
+// draws), with what they showed:
 // 1016, 1095, 1171, 1194, 1253 a withdrawal said 确认中 (its answer late or
 //   lost), then the app restarted or the member signed in again: the same
 //   withdrawal confirmed again went under a new id and was made twice;
@@ -1007,23 +1445,64 @@ class MoneyWalkTest : public testing::PayTest {
 //   the host "10086" and showed 支付失败！ for the charged order;
 // 1277 a balance payment whose answer was lost, sent again by the transport
 //   and answered 订单已支付: shown as such, the host told nothing it acts on.
-constexpr uint64_t kFixedSeeds[] = {1016, 1095, 1133, 1171, 1194, 1220, 1253, 1277};
+constexpr uint64_t kFixedSeedsBeforeWidening[] = {1016, 1095, 1133, 1171, 1194, 1220, 1253, 1277};
+// Seeds of the widened walk that once failed, with what they showed:
+// 1063 a balance payment charged, its settlement unanswered (确认中), back to
+//   the cashier, whose new order request was refused with merged order 0:
+//   leaving it told the host "10086" and showed 支付失败！ for the charged order;
+// 2243 with the gateway's clock 30 s behind the app's, a withdrawal whose
+//   answer never came (the app ended first) was confirmed again after the
+//   restart with a mistyped password: the statement missed its line, its id
+//   met "req01" and was let go, the mistyped one went under a new id, and the
+//   right one after it moved the money a second time;
+// 1065 a withdrawal answered late, a restart, the pay password changed, the
+//   gateway's clock 2 s behind: confirmed again with the new password it went
+//   under a new id and was made twice;
+// 1281, 1051, 1235 a withdrawal left unknown and confirmed again with a
+//   mistyped password in the same run went as a withdrawal of its own: the
+//   first was then taken for an earlier one the member never left, or one of
+//   the two ids was forgotten at a restart, or never settled;
+// 1482 with the gateway's clock 4 min ahead of the app's, a withdrawal made
+//   and said made, then the same amount again, its answer unreadable: the
+//   first one's statement line was taken for the second's, which was said
+//   made though it never was;
+// 1041 with fifty withdrawals unknown, the fifty-first went (the wallet then
+//   holds more than it keeps, and a restart forgets the oldest).
+constexpr uint64_t kFixedSeeds[] = {1063, 2243, 1065, 1281, 1051, 1235, 1482, 1041};
 
 TEST_F(MoneyWalkTest, FixedSeedsKeepTheLedgerHonest) {
+  for (uint64_t seed : kFixedSeedsBeforeWidening) {
+    const std::string story = walk(seed, /*widened=*/false);
+    EXPECT_TRUE(story.empty()) << story;
+  }
   for (uint64_t seed : kFixedSeeds) {
     const std::string story = walk(seed);
     EXPECT_TRUE(story.empty()) << story;
   }
 }
 
-// The drawn seeds, in parts that ctest runs apart.
+// The drawn seeds, in parts that ctest runs apart: kDrawnSeeds from
+// kFirstDrawnSeed, or as many as VT_MONEY_WALK_SEEDS says from
+// VT_MONEY_WALK_FIRST_SEED (by hand: more seeds than CI has time for).
 class MoneyWalkSeeds : public MoneyWalkTest, public ::testing::WithParamInterface<uint64_t> {};
 constexpr uint64_t kFirstDrawnSeed = 1000;
-constexpr uint64_t kSeedsPerPart = 50;
-TEST_P(MoneyWalkSeeds, DrawnWalksKeepTheLedgerHonest) {
-  walkSeeds(kFirstDrawnSeed + GetParam() * kSeedsPerPart, kSeedsPerPart);
+constexpr uint64_t kDrawnSeeds = 240;
+constexpr uint64_t kParts = 6;
+uint64_t fromEnvironment(const char* name, uint64_t fallback) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return fallback;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  return end && *end == '\0' ? value : fallback;
 }
-INSTANTIATE_TEST_SUITE_P(Parts, MoneyWalkSeeds, ::testing::Range<uint64_t>(0, 6));
+TEST_P(MoneyWalkSeeds, DrawnWalksKeepTheLedgerHonest) {
+  const uint64_t seeds = fromEnvironment("VT_MONEY_WALK_SEEDS", kDrawnSeeds);
+  const uint64_t first = fromEnvironment("VT_MONEY_WALK_FIRST_SEED", kFirstDrawnSeed);
+  const uint64_t perPart = (seeds + kParts - 1) / kParts;
+  const uint64_t from = GetParam() * perPart;
+  if (from < seeds) walkSeeds(first + from, std::min(perPart, seeds - from));
+}
+INSTANTIATE_TEST_SUITE_P(Parts, MoneyWalkSeeds, ::testing::Range<uint64_t>(0, kParts));
 
 }  // namespace
 }  // namespace wallet

@@ -5,6 +5,7 @@
 // of every result notification, and the outside kits reset.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,12 +60,17 @@ class PayTest : public AccountTest {
           *name, [this](const kit::Notification& n) { results.push_back(n); }));
   }
 
-  // A table row's fresh start: the gateway's world as it began, the app back
-  // at its root screen and the wallet set up again.
+  // A table row's fresh start: the gateway's world as it began, and the
+  // device's (no wallet records of an earlier row kept, in memory or on
+  // disk), the app back at its root screen and the wallet set up again.
   bool startAfresh() {
     gateway.control(kit::Value::object({{"reset", true}}));
     navi->popToRootViewControllerAnimated(false);
     driver.finishAnimations();
+    sdk().logout();
+    std::error_code ec;
+    std::filesystem::remove(kit::Keychain::shared().file(), ec);
+    kit::Keychain::shared().reload();
     return initialise();
   }
 

@@ -8,8 +8,12 @@
 //   order, not after a restart. It asks the order's state, and the host hears
 //   it paid.
 // - A withdrawal left unknown is kept with the member across a restart, a
-//   sign-out and another member's session: confirmed again, the statement is
-//   asked first and the same request id goes, so that the money moves once.
+//   sign-out and another member's session: confirmed again, whatever pay
+//   password is typed (a mistyped one, a changed one) and however far the
+//   gateway's clock is from the app's, the statement is asked first and the
+//   same request id goes, so that the money moves once.
+// - Nothing unknown is forgotten to make room: a new withdrawal, or another
+//   order's payment, waits with a word while as many are kept as may be.
 // - What is kept holds no secret.
 #include <gtest/gtest.h>
 
@@ -25,6 +29,7 @@
 #include "wallet/core/QvoPaySingleton.h"
 #include "wallet/core/Settlement.h"
 #include "wallet/core/Unsettled.h"
+#include "wallet/account/ChangePayPasswordViewController.h"
 #include "wallet/pay/PaySupport.h"
 #include "wallet/pay/tests/PayTestSupport.h"
 
@@ -88,6 +93,62 @@ class UnsettledTest : public testing::PayTest {
     driver.tap(entry->nextButton);
     return waitTop<BalanceWithDrawViewController>();
   }
+  // The pay password changed as the member changes it: the old one checked,
+  // the new one typed twice; back on the entry screen.
+  void changePayPassword(const std::string& from, const std::string& to) {
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    ASSERT_TRUE(startFlow(QvoPaySDK::kChangePayPassword));
+    ASSERT_TRUE(waitTop<ChangePayPasswordViewController>()) << tree();
+    ASSERT_TRUE(driver.tapText("我记得原支付密码"));
+    auto* check = waitTop<IdentityAuthInChangePayPasswordViewController>();
+    ASSERT_TRUE(check) << tree();
+    typeBox(*check->rememberPasswordTextView, from);
+    driver.tap(check->nextButton);
+    auto* again = waitTop<PayPasswordAgainViewController>();
+    ASSERT_TRUE(again) << tree();
+    typeBox(*again->passwordAgainTextView1, to);
+    typeBox(*again->passwordAgainTextView2, to);
+    driver.tap(again->nextButton);
+    ASSERT_TRUE(waitToast(again->view().get(), "重置密码成功")) << tree();
+    driver.advance(PayPasswordAgainViewController::kReturnDelay + 1);
+    ASSERT_TRUE(gateway.payPasswordIs(DemoMember::kMemberId, to));
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+  }
+  // The gateway's clock this far from the app's (which the tests set to the
+  // real one), as a gateway whose clock differs from the phone's.
+  void gatewayClockOff(std::chrono::seconds offset) {
+    const auto now = std::chrono::duration<double>(kit::Clock::wallClockNow().time_since_epoch()).count();
+    gateway.pinClock(now + static_cast<double>(offset.count()));
+  }
+  // Taps "确认提现" and waits until the wallet has nothing out and has said
+  // something (a toast on the screen, or another screen on top); toasts of
+  // before are let go first. Answers the toast, or "" when the screen left.
+  std::string confirmAndRead(BalanceWithDrawViewController& confirm) {
+    driver.advance(6);
+    driver.tap(confirm.sureButton);
+    waitFor([&] {
+      return kit::net::HttpSession::outstanding() == 0 &&
+             (top<BalanceWithDrawViewController>() != &confirm || !toastsOn(confirm.view().get()).empty());
+    });
+    const auto toasts = toastsOn(confirm.view().get());
+    return top<BalanceWithDrawViewController>() != &confirm || toasts.empty() ? "" : toasts.back();
+  }
+  // As a member goes on: told the password was wrong, types `right` and
+  // confirms again. Answers everything said, in order.
+  std::vector<std::string> confirmAsAMemberWould(BalanceWithDrawViewController& confirm, const std::string& typed,
+                                                 const std::string& right) {
+    typeBox(*confirm.passwordTextView, typed);
+    std::vector<std::string> said;
+    for (int round = 0; round < 3; ++round) {
+      said.push_back(confirmAndRead(confirm));
+      if (said.back().rfind("支付密码错误", 0) != 0) break;
+      driver.clearText(confirm.passwordTextView->textField().get());
+      typeBox(*confirm.passwordTextView, right);
+    }
+    return said;
+  }
   bool signOutAndIn(const std::string& member, const std::string& signKey, const std::string& cipherKey) {
     navi->popToRootViewControllerAnimated(false);
     driver.finishAnimations();
@@ -96,11 +157,12 @@ class UnsettledTest : public testing::PayTest {
   }
 };
 
-// The order answer that says nothing of the order, in the cashier that paid,
-// in one opened again for the same host order, and in one after a restart:
-// leaving asks the order's state, and the host hears it paid, never "10086".
-// A busy or erring answer that still carries a merged order (a gateway whose
-// error names a default 0) names none either.
+// The order answer that says nothing of the order, or refuses it, in the
+// cashier that paid, in one opened again for the same host order, and in one
+// after a restart: leaving asks the order's state, and the host hears it paid,
+// never "10086". An answer that carries a merged order but is no success about
+// an order (a gateway whose error or refusal names a default 0, or another
+// order) names none either, and merged order 0 is no order under any code.
 TEST_F(UnsettledTest, AnOrderAnswerThatNamesNoOrderNeverTellsTheHostAChargedOrderWasLeftUnpaid) {
   enum class Where { SameCashier, ReopenedCashier, AfterARestart };
   struct Row {
@@ -117,13 +179,29 @@ TEST_F(UnsettledTest, AnOrderAnswerThatNamesNoOrderNeverTellsTheHostAChargedOrde
       {"the same cashier, HTML", Where::SameCashier, "nonjson", ""},
       {"the same cashier, an empty body", Where::SameCashier, "empty", ""},
       {"the same cashier, a refusal naming no order", Where::SameCashier, "code", "risk01"},
+      {"the same cashier, a refusal carrying merged order 0", Where::SameCashier, "code", "risk01", true,
+       kit::Value::object({{"mergeId", 0}})},
+      {"the same cashier, a refusal carrying another merged order", Where::SameCashier, "code", "order04", true,
+       kit::Value::object({{"mergeId", 123456}})},
+      {"the same cashier, a host order without its number, a refusal carrying merged order 0", Where::SameCashier,
+       "code", "risk01", false, kit::Value::object({{"mergeId", 0}})},
       {"the same cashier, sys01 carrying merged order 0", Where::SameCashier, "code", "sys01", true,
        kit::Value::object({{"mergeId", 0}})},
       {"a cashier opened again, sys01", Where::ReopenedCashier, "code", "sys01"},
       {"a cashier opened again, a busy channel carrying merged order 0", Where::ReopenedCashier, "code", "channel111", true,
        kit::Value::object({{"mergeId", 0}})},
       {"a cashier opened again, no answer in time", Where::ReopenedCashier, "late", ""},
+      {"a cashier opened again, a refusal carrying merged order 0", Where::ReopenedCashier, "code", "order04", true,
+       kit::Value::object({{"mergeId", 0}})},
+      {"a cashier opened again, success carrying merged order 0", Where::ReopenedCashier, "code", "000", true,
+       kit::Value::object({{"mergeId", 0}})},
+      // Whatever merged order the cashier names when it is left, the payment
+      // out for its host order is asked about.
+      {"a cashier opened again, success naming another merged order", Where::ReopenedCashier, "code", "000", true,
+       kit::Value::object({{"mergeId", 123456}})},
       {"after a restart, sys01", Where::AfterARestart, "code", "sys01"},
+      {"after a restart, a refusal carrying merged order 0", Where::AfterARestart, "code", "risk01", true,
+       kit::Value::object({{"mergeId", 0}})},
       {"after a restart, no answer in time", Where::AfterARestart, "late", ""},
   };
   int n = 0;
@@ -158,12 +236,14 @@ TEST_F(UnsettledTest, AnOrderAnswerThatNamesNoOrderNeverTellsTheHostAChargedOrde
       ASSERT_TRUE(cashier) << tree();
     }
     ASSERT_TRUE(waitRequests("createOrder", orders + 1));
-    // The answer comes, or the time-out passes (a late one); the cashier lists nothing.
+    // The answer comes, or the time-out passes (a late one).
     if (std::string(row.mode) == "late")
       driver.advance(static_cast<double>(QvoPayBaseRequest::kCreateOrderTimeout.count()) + 2);
     ASSERT_TRUE(waitFor([] { return kit::net::HttpSession::outstanding() == 0; }));
     forgive();
-    ASSERT_EQ(cashier->sureButton, nullptr) << tree();
+    // (A success that names an order has one to list.)
+    if (std::string(row.code) != code::kSuccess || row.fields["mergeId"].intOr(0) == 0)
+      ASSERT_EQ(cashier->sureButton, nullptr) << tree();
     driver.tap(cashier->backButton);
     ASSERT_TRUE(passUntil([&] { return !results.empty(); })) << tree();
     passSeconds(3);
@@ -264,8 +344,9 @@ TEST_F(UnsettledTest, AWithdrawalLeftUnknownIsAskedAboutAfterARestartOrASignInAn
 // The lost withdrawal went with a wrong pay password (refused, its answer
 // lost); after a restart the member confirms it with the right one. The
 // statement names nothing, the kept id goes and the gateway, which took that
-// id with the other password, refuses it as taken: the withdrawal then goes as
-// one of its own, and is made once.
+// id with the other password, refuses it as taken; read again now that the
+// gateway holds the id, the statement still names nothing, so the kept one
+// moved nothing: the withdrawal then goes as one of its own, and is made once.
 TEST_F(UnsettledTest, AKeptWithdrawalConfirmedWithAnotherPayPasswordGoesAsOneOfItsOwn) {
   ASSERT_TRUE(startAfresh());
   const int64_t before = availableCents();
@@ -290,6 +371,167 @@ TEST_F(UnsettledTest, AKeptWithdrawalConfirmedWithAnotherPayPasswordGoesAsOneOfI
   EXPECT_EQ(ids[ids.size() - 2], lostId) << "the kept id went first";
   EXPECT_NE(ids.back(), lostId) << "then one of its own";
   EXPECT_EQ(before - availableCents(), 20000);
+}
+
+// A withdrawal of 200.00 whose answer was lost, and then the same withdrawal
+// confirmed with another pay password: a mistyped one on the same screen, or
+// after a restart while the gateway's clock is seconds or minutes behind or
+// ahead of the app's, or a new one since the pay password was changed (in the
+// same run, or with a restart and a clock gap between). It is the same intent
+// under the same id: when the earlier one went through, the statement (read
+// with a slack for the clock gap) or the gateway's refusal of the id with
+// another password tells it, the member reads that it was accepted, and the
+// money moves once; when it never arrived, the kept id goes and moves it once.
+TEST_F(UnsettledTest, AWithdrawalLeftUnknownIsOneIntentWhateverPayPasswordComesNext) {
+  using std::chrono::minutes;
+  using std::chrono::seconds;
+  const std::string changed = "258369";
+  enum class Next { SameScreen, Restart, NewScreen };
+  struct Row {
+    const char* name;
+    const char* mode;  // how the first answer was lost
+    Next next;
+    seconds gatewayOff{0};  // the gateway's clock against the app's
+    bool passwordChanged = false;
+    const char* typed = "000000";  // the password typed next
+  } rows[] = {
+      {"the same screen, a mistyped password", "lost", Next::SameScreen},
+      {"a restart, the gateway 2 s behind, a mistyped password", "lost", Next::Restart, seconds(-2)},
+      {"a restart, the gateway 30 s behind, a mistyped password", "lost", Next::Restart, seconds(-30)},
+      {"a restart, the gateway 30 s ahead, a mistyped password", "lost", Next::Restart, seconds(30)},
+      {"a restart, the gateway 4 min behind, a mistyped password", "lost", Next::Restart, minutes(-4)},
+      {"a restart, the gateway 4 min ahead, a mistyped password", "lost", Next::Restart, minutes(4)},
+      {"the pay password changed since, the same run", "lost", Next::NewScreen, seconds(0), true, ""},
+      {"the pay password changed since, a restart, the gateway 30 s behind", "lost", Next::Restart, seconds(-30),
+       true, ""},
+      {"a restart, the earlier one never arrived, a mistyped password", "drop", Next::Restart, seconds(-30)},
+      {"the pay password changed since, the earlier one never arrived", "drop", Next::NewScreen, seconds(0), true,
+       ""},
+  };
+  auto run = [&](const Row& row) {
+    ASSERT_TRUE(startAfresh());
+    clock.clock().setWallNow(std::chrono::system_clock::now());
+    gatewayClockOff(row.gatewayOff);
+    const int64_t before = availableCents();
+    const size_t idsBefore = requestIds(service::kWithdraw).size();
+    auto* first = withdrawalConfirmation("200");
+    ASSERT_TRUE(first) << tree();
+    typeBox(*first->passwordTextView, DemoMember::kPayPassword);
+    gateway.rule(service::kWithdraw, row.mode);
+    driver.tap(first->sureButton);
+    ASSERT_TRUE(waitToast(first->view().get(), Settlement::kWithdrawNotYetKnownText)) << tree();
+    forgive();
+    const std::string lostId = requestIds(service::kWithdraw).back();
+    const bool went = std::string(row.mode) == "lost";
+    ASSERT_EQ(before - availableCents(), went ? 20000 : 0);
+
+    std::string right = DemoMember::kPayPassword;
+    if (row.passwordChanged) {
+      ASSERT_NO_FATAL_FAILURE(changePayPassword(DemoMember::kPayPassword, changed));
+      right = changed;
+    }
+    if (row.next == Next::Restart) ASSERT_TRUE(restartApp());
+    gatewayClockOff(row.gatewayOff);
+    auto* again = first;
+    if (row.next == Next::SameScreen) {
+      driver.clearText(first->passwordTextView->textField().get());
+    } else {
+      again = withdrawalConfirmation("200");
+      ASSERT_TRUE(again) << tree();
+    }
+    const auto said = confirmAsAMemberWould(*again, *row.typed ? row.typed : right, right);
+    settle();
+    EXPECT_EQ(before - availableCents(), 20000) << "the money moved once for the one withdrawal meant; said: "
+                                                << ::testing::PrintToString(said);
+    if (went) {
+      EXPECT_EQ(said.back(), BalanceWithDrawViewController::kEarlierWentThroughText)
+          << ::testing::PrintToString(said);
+      const auto ids = requestIds(service::kWithdraw);
+      for (size_t i = idsBefore; i < ids.size(); ++i) EXPECT_EQ(ids[i], lostId) << "no withdrawal of its own";
+    } else {
+      EXPECT_EQ(top<PayResultViewController>() != nullptr, true) << tree() << ::testing::PrintToString(said);
+    }
+    EXPECT_TRUE(state().pendingRequestIds.empty()) << "the gateway's record settled it";
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    run(row);
+  }
+}
+
+// Fifty withdrawals whose answers were lost are as many as the wallet keeps:
+// the next one of its own is held back with a word and sends nothing, the
+// same ones may still go; after a restart every one of them is still known,
+// and once one settles a new one goes. None is forgotten to make room, so none
+// is made twice.
+TEST_F(UnsettledTest, AsManyUnknownWithdrawalsAsAreKeptHoldANewOneBackAndAllComeBackAfterARestart) {
+  ASSERT_TRUE(startAfresh());
+  const int64_t before = availableCents();
+  ASSERT_TRUE(startFlow(QvoPaySDK::kWithDraw));
+  auto* entry = waitTop<WithDrawViewController>();
+  ASSERT_TRUE(entry && waitFor([&] { return entry->nextButton != nullptr; })) << tree();
+  gateway.rule(service::kWithdraw, "drop", kit::Value::object({{"times", -1}}));
+  auto amount = [](size_t i) { return "1." + std::string(i + 1 < 10 ? "0" : "") + std::to_string(i + 1); };
+  std::vector<std::string> ids;
+  for (size_t i = 0; i <= Unsettled::kBound; ++i) {
+    SCOPED_TRACE(amount(i));
+    driver.clearText(entry->priceTextField.get());
+    driver.type(entry->priceTextField.get(), amount(i));
+    driver.tap(entry->nextButton);
+    auto* confirm = waitTop<BalanceWithDrawViewController>();
+    ASSERT_TRUE(confirm) << tree();
+    typeBox(*confirm->passwordTextView, DemoMember::kPayPassword);
+    const size_t sent = gateway.requests(service::kWithdraw).size();
+    const std::string said = confirmAndRead(*confirm);
+    if (i < Unsettled::kBound) {
+      ASSERT_EQ(said, Settlement::kWithdrawNotYetKnownText);
+      ids.push_back(requestIds(service::kWithdraw).back());
+    } else {
+      EXPECT_EQ(said, Unsettled::kTooManyWithdrawalsText);
+      EXPECT_EQ(gateway.requests(service::kWithdraw).size(), sent) << "nothing sent";
+    }
+    navi->popViewControllerAnimated(false);
+    driver.finishAnimations();
+  }
+  forgive();
+  EXPECT_EQ(availableCents(), before);
+
+  ASSERT_TRUE(restartApp());
+  ASSERT_EQ(state().pendingRequestIds.size(), Unsettled::kBound);
+  std::set<std::string> kept;
+  for (const auto& [key, request] : state().pendingRequestIds) kept.insert(request.id);
+  EXPECT_EQ(kept, std::set<std::string>(ids.begin(), ids.end())) << "every one, the first included";
+  // The first confirmed again: its own id goes; then there is room.
+  for (size_t i : {size_t{0}, Unsettled::kBound}) {
+    SCOPED_TRACE(amount(i));
+    auto* confirm = withdrawalConfirmation(amount(i));
+    ASSERT_TRUE(confirm) << tree();
+    typeBox(*confirm->passwordTextView, DemoMember::kPayPassword);
+    EXPECT_EQ(confirmAndRead(*confirm), "");
+    EXPECT_TRUE(top<PayResultViewController>()) << tree();
+    if (i == 0) EXPECT_EQ(requestIds(service::kWithdraw).back(), ids.front());
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+  }
+  EXPECT_EQ(before - availableCents(), 101 + 151);
+}
+
+// As many payments of unknown outcome as the wallet keeps: the cashier of
+// another order holds its payment back with a word, and lets it go once one
+// of them settles.
+TEST_F(UnsettledTest, AsManyUnknownPaymentsAsAreKeptHoldAnotherOrdersPaymentBack) {
+  ASSERT_TRUE(startAfresh());
+  for (size_t i = 0; i < Unsettled::kBound; ++i)
+    Settlement::paymentHandedOff(std::to_string(90000 + i), false, "1.00");
+  auto* cashier = startPayment("310", "T-HELD");
+  ASSERT_TRUE(cashier) << tree();
+  driver.tap(cashier->sureButton);
+  EXPECT_TRUE(waitToast(cashier->view().get(), Unsettled::kTooManyPaymentsText)) << tree();
+  EXPECT_EQ(top<ChoosePayModeViewController>(), cashier);
+  state().paymentsOut["90007"].settled = true;
+  driver.advance(CommonTool::refusalSeconds(Unsettled::kTooManyPaymentsText) + 1);
+  driver.tap(cashier->sureButton);
+  EXPECT_TRUE(waitTop<PayViewController>()) << tree();
 }
 
 // What the wallet keeps of an unknown payment and withdrawal: each with its
