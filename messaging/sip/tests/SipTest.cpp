@@ -166,20 +166,28 @@ TEST_F(SipTest, TheServerListensAgainAfterAnUnexpectedCloseButNotAfterStop) {
     }
   };
   std::atomic<int> bound{0};
-  const auto observer = kit::NotificationCenter::defaultCenter().addObserver(
-      this, UDPServer::kBindPortOK, [&](const kit::Notification&) { ++bound; });
+  // Removed however the test ends: a later bind must not reach this frame.
+  struct Observing {
+    kit::NotificationCenter::ObserverId id;
+    ~Observing() { kit::NotificationCenter::defaultCenter().removeObserver(id); }
+  } observing{kit::NotificationCenter::defaultCenter().addObserver(
+      this, UDPServer::kBindPortOK, [&](const kit::Notification&) { ++bound; })};
   Heard heard;
   UDPServer server(settings_.firstPort);
   server.setDelegate(&heard);
   ASSERT_TRUE(server.startListen());
-  const int32_t port = server.listenPort();
+  int32_t port = server.listenPort();
   Engine engine;
   for (int close = 1; close <= 2; ++close) {
     shutdown(server.nativeSocket(), SHUT_RDWR);  // the system closes it under the server
     ASSERT_TRUE(pollUntil([&] { return bound == close + 1; })) << close;
     EXPECT_TRUE(server.isRunning());
     EXPECT_TRUE(server.isRetry()) << "the new listen arms the next retry";
-    EXPECT_EQ(server.listenPort(), port) << "from the port bound last";
+    // From the port bound last; another program on this machine may take
+    // that port while it is free, and the walk then goes on as from a start.
+    const int32_t again = server.listenPort();
+    EXPECT_TRUE(again == port || again == port + 1 || again == port + 3) << port << " then " << again;
+    port = again;
     engine.sendTo(port, "after close " + std::to_string(close));
     ASSERT_TRUE(pollUntil([&] { return heard.lines.size() == static_cast<size_t>(close); }));
     EXPECT_EQ(heard.lines.back(), "data:after close " + std::to_string(close));
@@ -202,7 +210,6 @@ TEST_F(SipTest, TheServerListensAgainAfterAnUnexpectedCloseButNotAfterStop) {
   kit::RunLoop::main().runOnce();
   EXPECT_EQ(heard.lines.size(), 2u);
   EXPECT_EQ(bound, 3);
-  kit::NotificationCenter::defaultCenter().removeObserver(observer);
 }
 
 TEST_F(SipTest, TheEngineTextBecomesThePacketForThePeer) {
