@@ -36,17 +36,49 @@ bool Security::hasPublicKey() const {
   return publicKey_.has_value();
 }
 
-int32_t Security::extractPublicKeyFromCertificateFile(const std::string& path) {
-  if (hasPublicKey()) return 0;
+bool Security::hasPrivateKey() const {
+  std::lock_guard lock(mutex_);
+  return privateKey_.has_value();
+}
+
+namespace {
+std::optional<std::string> readWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (path.empty() || !in) return -1;
-  const std::string der((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto now = std::chrono::system_clock::to_time_t(kit::Clock::wallClockNow());
-  auto key = crypto::RsaPublicKey::fromCertificate(crypto::bytesOf(der), now);
-  if (!key.ok()) return 1;
+  if (path.empty() || !in) return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::time_t clockNow() { return std::chrono::system_clock::to_time_t(kit::Clock::wallClockNow()); }
+
+crypto::Result<crypto::RsaPublicKey> certificateKey(const std::string& path) {
+  const auto der = readWhole(path);
+  if (!der) return crypto::Error::InvalidInput;
+  return crypto::RsaPublicKey::fromCertificate(crypto::bytesOf(*der), clockNow());
+}
+
+// PKCS#1 v1.5 blocks of B - 12 plain bytes each under `key`.
+std::optional<std::string> encipher(const crypto::RsaPublicKey& key, std::string_view plain) {
+  if (key.blockSize() <= kRsaChunkMargin) return std::nullopt;
+  const size_t chunk = key.blockSize() - kRsaChunkMargin;
+  std::string out;
+  out.reserve((plain.size() + chunk - 1) / chunk * key.blockSize());
+  for (size_t at = 0; at < plain.size(); at += chunk) {
+    auto block = crypto::rsaPublicEncrypt(key, crypto::bytesOf(plain.substr(at, chunk)));
+    if (!block.ok()) return std::nullopt;
+    out += crypto::textOf(block.value());
+  }
+  return out;
+}
+}  // namespace
+
+int32_t Security::extractPublicKeyFromCertificateFile(const std::string& path) {
+  if (hasPublicKey()) return kStatusOk;
+  if (!readWhole(path)) return kStatusUnreadable;
+  auto key = certificateKey(path);
+  if (!key.ok()) return kStatusRefused;
   std::lock_guard lock(mutex_);
   if (!publicKey_) publicKey_ = key.value();
-  return 0;
+  return kStatusOk;
 }
 
 std::optional<std::string> Security::encryptWithPublicKey(std::string_view plain) {
@@ -55,16 +87,49 @@ std::optional<std::string> Security::encryptWithPublicKey(std::string_view plain
     std::lock_guard lock(mutex_);
     key = publicKey_;
   }
-  if (!key || key->blockSize() <= kRsaChunkMargin) return std::nullopt;
-  const size_t chunk = key->blockSize() - kRsaChunkMargin;
+  if (!key) return std::nullopt;
+  return encipher(*key, plain);
+}
+
+int32_t Security::extractEveryThingFromPKCS12File(const std::string& path, const std::string& passphrase) {
+  if (hasPrivateKey()) return kStatusOk;
+  const auto bytes = readWhole(path);
+  if (!bytes) return kStatusUnreadable;
+  auto key = crypto::RsaPrivateKey::fromPkcs12Identity(crypto::bytesOf(*bytes), passphrase, clockNow());
+  if (!key.ok()) return kStatusRefused;
+  std::lock_guard lock(mutex_);
+  if (!privateKey_) privateKey_ = key.value();
+  return kStatusOk;
+}
+
+std::optional<std::string> Security::decryptWithPrivateKey(std::string_view cipher) {
+  std::optional<crypto::RsaPrivateKey> key;
+  {
+    std::lock_guard lock(mutex_);
+    key = privateKey_;
+  }
+  if (!key || key->blockSize() == 0) return std::nullopt;
   std::string out;
-  out.reserve((plain.size() + chunk - 1) / chunk * key->blockSize());
-  for (size_t at = 0; at < plain.size(); at += chunk) {
-    auto block = crypto::rsaPublicEncrypt(*key, crypto::bytesOf(plain.substr(at, chunk)));
+  for (size_t at = 0; at < cipher.size(); at += key->blockSize()) {
+    auto block = crypto::rsaPrivateDecrypt(*key, crypto::bytesOf(cipher.substr(at, key->blockSize())));
     if (!block.ok()) return std::nullopt;
     out += crypto::textOf(block.value());
   }
   return out;
+}
+
+std::optional<std::string> Security::testEncryptAndDecrypt() {
+  const auto& settings = kit::Settings::shared();
+  const auto pkcs12 = settings.string(kSelfTestPkcs12Key);
+  const auto passphrase = settings.string(kSelfTestPassphraseKey);
+  const auto certificate = settings.string(kSelfTestCertificateKey);
+  if (!pkcs12 || pkcs12->empty() || !passphrase || !certificate || certificate->empty()) return std::nullopt;
+  if (extractEveryThingFromPKCS12File(*pkcs12, *passphrase) != kStatusOk) return std::nullopt;
+  auto key = certificateKey(*certificate);
+  if (!key.ok()) return std::nullopt;
+  const auto cipher = encipher(key.value(), kSelfTestText);
+  if (!cipher) return std::nullopt;
+  return decryptWithPrivateKey(*cipher);
 }
 
 namespace Auth {
