@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Paths.h"
@@ -64,28 +65,53 @@ void KChatSDK::purgeSharedInstance() {
     std::lock_guard lock(sharedMutex);
     sdk = std::move(sharedSdk);
   }
-  if (sdk) sdk->unInitkchat();
+  if (!sdk) return;
+  sdk->release(true);
+  // Its destruction waits for its queues: the last reference must not go on
+  // one of them (a host may purge from inside a callback).
+  if (sdk->onOwnThread()) std::thread([sdk = std::move(sdk)]() mutable { sdk.reset(); }).detach();
 }
 
 KChatSDK::KChatSDK() = default;
 
 KChatSDK::~KChatSDK() {
+  gate_->close();
   serverQueue_.sync([this] { dropSession(); });
+  // The clean-up queued on the connection queue, and the callbacks queued
+  // before it, run before the queues go.
+  connectionQueue_.sync([] {});
+  callbackQueue_.sync([] {});
 }
 
-void KChatSDK::dropSession() {
-  if (sessionManager_) {
-    sessionManager_->cleanup();
-    // The clean-up stops the connection with work queued behind it: let both
-    // run before the connection goes, then take it down on its own queue.
-    connectionQueue_.sync([] {});
-    connectionQueue_.sync([] {});
-    sessionManager_->setClient(nullptr);
+bool KChatSDK::onOwnThread() const {
+  return serverQueue_.isCurrent() || connectionQueue_.isCurrent() || callbackQueue_.isCurrent();
+}
+
+namespace {
+// A released run's session and connection, cleaned up on the connection queue.
+struct Leftover {
+  std::unique_ptr<KWSessionManager> session;
+  std::unique_ptr<transport::KWHttpConnection> client;  // refers to the session: goes first
+  void tearDown() {
+    if (session) session->cleanup();  // stops the connection too
+    client.reset();
+    session.reset();
   }
+};
+}  // namespace
+
+void KChatSDK::dropSession() {
+  if (!sessionManager_ && !client_) return;
+  // Nothing of theirs starts from here on; what runs on the connection queue
+  // now (it may be waiting for the very callback that released us) ends first.
+  if (sessionManager_) sessionManager_->halt();
+  if (client_) client_->halt();
   // The relay lives on: it forgets the connection before the connection goes.
   if (client_) sip::SIPManager::sharedInstance()->setHttpconnection(nullptr);
-  connectionQueue_.sync([this] { client_.reset(); });
-  sessionManager_.reset();
+  auto leftover = std::make_shared<Leftover>();
+  leftover->session = std::move(sessionManager_);
+  leftover->client = std::move(client_);
+  connectionQueue_.async([leftover] { leftover->tearDown(); });
   std::lock_guard lock(mutex_);
   stateManager_.reset();
   sessionReachability_.reset();
@@ -169,6 +195,14 @@ bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::o
                     const std::optional<std::string>& clientId, const std::optional<std::string>& version,
                     const std::optional<std::string>& language, std::shared_ptr<KChatSDKDelegate> delegate,
                     Error* error) {
+  std::lock_guard lifecycle(lifecycle_);
+  return initLocked(cachePath, platform, channel, clientId, version, language, std::move(delegate), error);
+}
+
+bool KChatSDK::initLocked(const std::string& cachePath, int64_t platform, const std::optional<std::string>& channel,
+                          const std::optional<std::string>& clientId, const std::optional<std::string>& version,
+                          const std::optional<std::string>& language, std::shared_ptr<KChatSDKDelegate> delegate,
+                          Error* error) {
   if (isInitCachePath_) return true;
   if (!clientId || clientId->empty()) {
     fail(error, Errors::make(Errors::kInitNoClientId));
@@ -193,9 +227,17 @@ bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::o
   }
   cachePath_ = cachePath;
   setDelegate(std::move(delegate));
+  std::shared_ptr<KChatDelegateGate> gate;
+  uint64_t run = 0;
+  {
+    std::lock_guard lock(mutex_);
+    gate = gate_;
+    run = releases_;
+  }
   serverQueue_.sync([&] {
     session::KWSessionServices services;
-    services.delegate = this->delegate();
+    // Every callback of this run passes its gate.
+    services.delegate = gatedDelegate(this->delegate(), gate);
     services.instanceServer = this;
     services.innerAnalysis = innerAnalysis();
     // Faults go to the log store unless the host gave a sink of its own.
@@ -210,14 +252,13 @@ bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::o
       services.reachability = sessionReachability_;
     }
     services.sip = sip::SIPManager::sharedInstance().get();
-    services.onSignedIn = [this](const std::string& uid) {
-      {
-        std::lock_guard lock(mutex_);
-        userId_ = uid;
-      }
+    services.onSignedIn = [this, run](const std::string& uid) {
+      std::lock_guard lock(mutex_);
+      if (releases_ != run) return;  // a released run signs nobody in
+      userId_ = uid;
       isRunning_ = true;
     };
-    sessionManager_ = std::make_unique<KWSessionManager>(cachePath_, connectionQueue_, services);
+    sessionManager_ = std::make_unique<KWSessionManager>(cachePath_, connectionQueue_, callbackQueue_, services);
     client_ = std::make_unique<transport::KWHttpConnection>(*sessionManager_, connectionQueue_, services.sip,
                                                             [this] { return enterGroups(); });
     sessionManager_->setClient(client_.get());
@@ -234,17 +275,37 @@ bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::o
 }
 
 bool KChatSDK::unInitkchat() {
+  release(false);
+  return true;
+}
+
+void KChatSDK::release(bool forGood) {
+  std::shared_ptr<KChatDelegateGate> closing;
+  {
+    std::lock_guard lock(mutex_);
+    closing = gate_;
+    if (forGood)
+      purged_ = true;
+    else
+      gate_ = std::make_shared<KChatDelegateGate>();
+  }
+  // Nothing more is told of this run; a callback under way on another
+  // thread ends first (one under way on this thread released us: it runs on).
+  closing->close();
+  std::lock_guard lifecycle(lifecycle_);
+  {
+    std::lock_guard lock(mutex_);
+    ++releases_;
+    isRunning_ = false;
+  }
   isInitCachePath_ = false;
-  isRunning_ = false;
   transport::HostsManager::purgeSharedInstance();
   transport::KWCoreManager::purgeSharedInstance();
   analytics::Logvex::purgeSharedInstance();
   transport::setTrafficCounter(nullptr);
   analytics::AnalysisManager::purgeSharedInstance();
   analytics::InnerAnalysis::purgeSharedInstance();
-  // The connection refers to the session: both go, the connection first.
   serverQueue_.sync([this] { dropSession(); });
-  return true;
 }
 
 // ---- Hand-over

@@ -9,10 +9,16 @@
 // failure, or its time-out; a time-out of 0 or less is the operation's
 // default (KWSessionManager's kDefault...TimeoutSeconds).
 //
-// One instance per process (sharedInstance). Any thread may call it; a call
-// made from inside a delegate callback only hands over and does not wait for
-// the connection queue. The host keeps the delegate alive and sets it before
-// init: the session keeps the one it found at its creation.
+// One instance per process (sharedInstance). Any thread may call it, also
+// from inside any delegate callback: no operation waits for the connection
+// queue, which may itself be waiting for that callback (the running-task
+// count is read without it; a release cleans the session up on that queue
+// without waiting). Every callback of a run passes the run's gate, which a
+// release closes: nothing is told once unInitkchat or purgeSharedInstance
+// has returned. The host keeps the delegate alive and sets it before init:
+// the session keeps the one it found at its creation. The host must not
+// drop its last reference to the facade from inside a callback
+// (purgeSharedInstance may be called there: it lets the facade go elsewhere).
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -21,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "messaging/api/KChatDelegateGate.h"
 #include "messaging/api/KChatRoomCalls.h"
 #include "messaging/api/KChatSDKDelegate.h"
 #include "messaging/api/KChatServiceCalls.h"
@@ -40,6 +47,10 @@ class StateManager;
 }  // namespace messaging::session
 
 namespace messaging::api {
+
+namespace testing {
+struct FacadeProbe;
+}
 
 class KChatSDK final : public transport::KWShortRequestInstance, public std::enable_shared_from_this<KChatSDK> {
  public:
@@ -82,6 +93,8 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   bool init(const std::string& cachePath, int64_t platform, const std::optional<std::string>& channel,
             const std::optional<std::string>& clientId, const std::optional<std::string>& version,
             const std::optional<std::string>& language, std::shared_ptr<KChatSDKDelegate> delegate, Error* error);
+  // Releases the run: nothing more is told of it, and its session and
+  // connection are cleaned up on the connection queue (not waited for).
   bool unInitkchat();
 
   // Login, connection and state. A sign-in the facade takes hears exactly one
@@ -246,11 +259,28 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   std::vector<std::string> enterGroups() const;
   std::shared_ptr<InnerAnalysisCalls> innerAnalysis() const;
   std::optional<std::string> runningUser() const { return isRunning_ ? userId() : std::nullopt; }
-  // Cleans up and drops the session and the connection (server queue).
+  // Init under the life-cycle lock.
+  bool initLocked(const std::string& cachePath, int64_t platform, const std::optional<std::string>& channel,
+                  const std::optional<std::string>& clientId, const std::optional<std::string>& version,
+                  const std::optional<std::string>& language, std::shared_ptr<KChatSDKDelegate> delegate,
+                  Error* error);
+  // The release of unInitkchat, and (`forGood`) of purgeSharedInstance,
+  // after which the facade never runs again.
+  void release(bool forGood);
+  // Halts the session and the connection and queues their clean-up on the
+  // connection queue, without waiting (server queue).
   void dropSession();
+  // Whether the caller runs on one of the facade's own queues.
+  bool onOwnThread() const;
+  friend struct testing::FacadeProbe;
 
+  // The facade's queues, first made and last gone: its operations' hand-overs,
+  // the session's and connection's work, the session's callbacks.
   transport::SerialQueue serverQueue_{"syncServer"};
   transport::SerialQueue connectionQueue_{"syncHttpConnection"};
+  transport::SerialQueue callbackQueue_{"synccallbackqueue"};
+  // Init, unInitkchat and registerApp's init after its token, one at a time.
+  std::mutex lifecycle_;
   // Made by init on the server queue; the connection refers to the session,
   // so it goes first.
   std::unique_ptr<Session> sessionManager_;
@@ -264,7 +294,12 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   std::string cachePath_;
   std::atomic<bool> isRunning_{false};
   std::atomic<bool> isInitCachePath_{false};
-  mutable std::mutex mutex_;  // delegate_, stateManager_, the monitors, userId_, enterBlockGroupIds_
+  mutable std::mutex mutex_;  // delegate_, stateManager_, the monitors, userId_, enterBlockGroupIds_, gate_, releases_
+  // The gate of the current run; a release closes it, and unless the release
+  // is for good the next run gets a new one.
+  std::shared_ptr<KChatDelegateGate> gate_ = std::make_shared<KChatDelegateGate>();
+  uint64_t releases_ = 0;  // counts the releases: a run knows it has been released
+  std::atomic<bool> purged_{false};
   std::optional<std::string> userId_;
   std::optional<std::vector<std::string>> enterBlockGroupIds_;
   KChatRoomCalls chatRoomCalls_{[this] { return runningUser(); }};

@@ -81,7 +81,14 @@ class KWHttpConnection final : public AsyncSocketDelegate {
   // The facade's reconnection: at once, to the primary host, in its turn
   // among the host's requests (connection queue only).
   void retryConnection();
+  // Ends everything: the sign-in machine stops and the socket goes. stop()
+  // queues it; stopOnQueue() is the same on the connection queue itself.
   void stop();
+  void stopOnQueue();
+  // From now on the connection acts on nothing (any thread): no socket event,
+  // queued step or timer, and no heartbeat; the facade's release, ahead of
+  // the stop that follows on the queue.
+  void halt();
   void resetPassword(const std::string& password);
   // Writes a frame made by the session; nothing for empty bytes.
   void sendData(std::string data, double timeoutSeconds, int64_t tag);

@@ -125,9 +125,37 @@ TEST_F(FacadeTest, ASignInThatCannotGoOutIsRefusedAtOnce) {
   ASSERT_TRUE(sdk_->init((dir_ / "cache").string(), 1, "ch", "c", "1.0", "EN", delegate_, &error));
   for (const Case& c : cases)
     if (c.code == 11) EXPECT_FALSE(c.signIn(*sdk_, &error)) << c.name << ", after init";
-  sdk_->kchatGetRunningTaskInfo();
+  drain();
   EXPECT_TRUE(gateway_->journal("connect").empty()) << "a refused sign-in went out";
   EXPECT_EQ(delegate_->countPrefix("auth:"), 0u) << delegate_->dump();
+}
+
+// The host lets the facade go from inside a callback, holding no other
+// reference: the facade is destroyed off its own queues (whose threads its
+// destruction joins), its connection goes, and nothing more is told.
+TEST_F(FacadeTest, PurgeFromInsideACallbackLetsTheLastReferenceGoElsewhere) {
+  registered();
+  std::atomic<bool> purged{false};
+  std::atomic<size_t> heard{0};
+  delegate_->onSendMsg = [&](KChatSDK*, int64_t, int64_t, const std::optional<std::string>&, const Error&) {
+    KChatSDK::purgeSharedInstance();
+    heard = delegate_->lines().size();
+    purged = true;
+  };
+  gateway_->control(R"({"command": "stall"})");
+  Error error;
+  ASSERT_TRUE(sdk_->kchatSendMsg("bob", "last words", "", 3, 1, 1, 30, &error));
+  drain();
+  const std::weak_ptr<KChatSDK> facade = sdk_;
+  sdk_.reset();
+  gateway_->control(R"({"command": "stall", "on": false})");
+  ASSERT_TRUE(waitFor([&] { return purged.load() && facade.expired(); })) << dump();
+  EXPECT_TRUE(waitFor([&] {
+    const auto state = kit::Value::parseJson(gateway_->control(R"({"command": "state"})"));
+    return state.ok() && state.value()["connections"].intOr(-1) == 0;
+  })) << "the released facade's connection stayed\n" << dump();
+  clock_->advance(std::chrono::minutes(5));
+  EXPECT_EQ(delegate_->lines().size(), heard.load()) << "told after the release\n" << dump();
 }
 
 // The host reconnects and at once logs out (here from inside a message's

@@ -605,7 +605,7 @@ class SignInWalkTest : public testing::FacadeFixture {
   }
 
   void syncClient() {
-    for (int i = 0; i < 3; ++i) sdk_->kchatGetRunningTaskInfo();
+    testing::FacadeProbe::drain(*sdk_);
   }
 
   GatewayState gatewayState() const {
