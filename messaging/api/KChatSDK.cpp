@@ -152,6 +152,23 @@ std::optional<std::string> KChatSDK::userId() const {
   return userId_;
 }
 
+std::pair<std::shared_ptr<KChatDelegateGate>, uint64_t> KChatSDK::currentRun() const {
+  std::lock_guard lock(mutex_);
+  return {gate_, releases_};
+}
+
+bool KChatSDK::stillRun(uint64_t run) const {
+  std::lock_guard lock(mutex_);
+  return releases_ == run && !purged_;
+}
+
+std::optional<ServiceRequest::Caller> KChatSDK::runningCaller() const {
+  if (!isRunning_) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  if (!userId_) return std::nullopt;
+  return ServiceRequest::Caller{*userId_, [gate = gate_](const std::function<void()>& tell) { gate->pass(tell); }};
+}
+
 // ---- Set-up
 
 void KChatSDK::registerApp(const std::string& udid, const std::string& clientId, const std::string& secret,
@@ -169,26 +186,40 @@ void KChatSDK::testRegisterApp(const std::string& udid, const std::string& clien
 
 void KChatSDK::registerApp(const std::string& udid, const std::string& clientId, const std::string& secret,
                            std::shared_ptr<KChatSDKDelegate> delegate, int64_t platform) {
-  if (!delegate) return;
+  if (!delegate || purged_) return;
+  // The registration belongs to the run it was made in: what it tells passes
+  // that run's gate, and an answer that comes once the run was released (the
+  // token request is slow) starts nothing, where it once set the released
+  // facade up again and signed it in.
+  const auto [gate, run] = currentRun();
+  const auto tell = [&, gate = gate](const Error& error) {
+    gate->pass([&] { delegate->onkchatAuth(this, std::nullopt, error); });
+  };
   if (udid.empty() || clientId.empty() || secret.empty())
-    return delegate->onkchatAuth(this, std::nullopt, KChatHelper::sdkInstanceError(kRegisterArgumentsMissing));
+    return tell(KChatHelper::sdkInstanceError(kRegisterArgumentsMissing));
   transport::KWCoreManager::sharedInstance()->requestTokenWithUDID(
       udid, clientId, secret,
-      [&](const std::string& accessToken, const std::string& refreshToken, const std::string&) {
-        Error initError;
-        const std::string documents = kit::Paths::documents().string();
-        if (!init(documents, platform, kRegisterChannel, clientId, kRegisterVersion, kRegisterLanguage, delegate,
-                  &initError))
-          return delegate->onkchatAuth(this, std::nullopt, KChatHelper::sdkInstanceError(kInitFailed));
-        // The token's user becomes the facade's user when the gateway signs
-        // it in (the session names it then): named before, while another
-        // user's session was still signed in, it put that name on the
-        // session's notices and calls.
-        Error loginError;
-        if (!kchatLoginWithToken(accessToken, refreshToken, false, kRegisterLoginTimeoutSeconds, &loginError))
-          delegate->onkchatAuth(this, std::nullopt, loginError);
+      [&, run = run](const std::string& accessToken, const std::string& refreshToken, const std::string&) {
+        Error failure;
+        {
+          std::lock_guard lifecycle(lifecycle_);
+          if (!stillRun(run)) return;
+          Error initError;
+          const std::string documents = kit::Paths::documents().string();
+          // The token's user becomes the facade's user when the gateway signs
+          // it in (the session names it then): named before, while another
+          // user's session was still signed in, it put that name on the
+          // session's notices and calls.
+          if (!initLocked(documents, platform, kRegisterChannel, clientId, kRegisterVersion, kRegisterLanguage,
+                          delegate, &initError))
+            failure = KChatHelper::sdkInstanceError(kInitFailed);
+          else
+            kchatLoginWithToken(accessToken, refreshToken, false, kRegisterLoginTimeoutSeconds, &failure);
+        }
+        // Told outside the life-cycle lock: the host may release us from inside it.
+        if (failure) tell(failure);
       },
-      [&](const transport::KChatError& error) { delegate->onkchatAuth(this, std::nullopt, error); });
+      tell);
 }
 
 bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::optional<std::string>& channel,
@@ -203,6 +234,10 @@ bool KChatSDK::initLocked(const std::string& cachePath, int64_t platform, const 
                           const std::optional<std::string>& clientId, const std::optional<std::string>& version,
                           const std::optional<std::string>& language, std::shared_ptr<KChatSDKDelegate> delegate,
                           Error* error) {
+  if (purged_) {
+    fail(error, Errors::make(Errors::kNotRunning));
+    return false;
+  }
   if (isInitCachePath_) return true;
   if (!clientId || clientId->empty()) {
     fail(error, Errors::make(Errors::kInitNoClientId));
@@ -288,6 +323,8 @@ void KChatSDK::release(bool forGood) {
       purged_ = true;
     else
       gate_ = std::make_shared<KChatDelegateGate>();
+    // The short requests made until now find their answers' way gone.
+    shortAnswers_.reset();
   }
   // Nothing more is told of this run; a callback under way on another
   // thread ends first (one under way on this thread released us: it runs on).
@@ -486,39 +523,62 @@ std::optional<std::string> KChatSDK::sendRequestWithMethod_url(const std::string
                      error);
 }
 
+// ---- The short requests' results (main run loop), to the delegate set now
+
+class KChatSDK::ShortAnswers final : public transport::KWShortRequestInstance {
+ public:
+  ShortAnswers(std::weak_ptr<KChatSDK> sdk, std::shared_ptr<KChatDelegateGate> gate)
+      : sdk_(std::move(sdk)), gate_(std::move(gate)) {}
+
+  void onShortResponse(const std::optional<std::string>& data, int64_t callbackId, const Error& error) override {
+    tell([&](KChatSDK& sdk, KChatSDKDelegate& d) {
+      if (!d.onShortResponse) return;
+      const std::optional<std::string> text = data && KChatHelper::isUtf8(*data) ? data : std::nullopt;
+      d.onShortResponse(&sdk, error ? std::nullopt : text, std::to_string(callbackId), error);
+    });
+  }
+  void onShortProgress(float progress, int64_t callbackId) override {
+    tell([&](KChatSDK&, KChatSDKDelegate& d) {
+      if (d.onShortProgress) d.onShortProgress(progress, std::to_string(callbackId));
+    });
+  }
+  void onShortTimeout(int64_t callbackId, const transport::KChatError& error) override {
+    tell([&](KChatSDK& sdk, KChatSDKDelegate& d) {
+      if (d.onTimeout) d.onTimeout(&sdk, callbackId, error);
+    });
+  }
+
+ private:
+  void tell(const std::function<void(KChatSDK&, KChatSDKDelegate&)>& call) {
+    const auto sdk = sdk_.lock();
+    if (!sdk) return;
+    gate_->pass([&] {
+      if (const auto d = sdk->delegate()) call(*sdk, *d);
+    });
+  }
+  std::weak_ptr<KChatSDK> sdk_;  // expired: the facade is gone, and nobody is told
+  std::shared_ptr<KChatDelegateGate> gate_;  // the run's
+};
+
 bool KChatSDK::dormaShortRequest(const std::string& url, const std::string& method, const std::string& params,
                                  int64_t callbackId, double timeout, const std::optional<std::string>& fileType,
                                  const std::optional<std::string>& fileData, const kit::net::Headers& customHeader,
                                  Error*) {
   std::optional<transport::KWHttpRequest::FilePart> file;
   if (fileData) file = transport::KWHttpRequest::FilePart{fileType.value_or(""), *fileData};
-  std::weak_ptr<transport::KWShortRequestInstance> self = std::static_pointer_cast<transport::KWShortRequestInstance>(
-      shared_from_this());
+  std::weak_ptr<transport::KWShortRequestInstance> answers;
+  {
+    std::lock_guard lock(mutex_);
+    if (purged_) return true;  // a purged facade starts nothing
+    if (!shortAnswers_) shortAnswers_ = std::make_shared<ShortAnswers>(weak_from_this(), gate_);
+    answers = shortAnswers_;
+  }
   serverQueue_.sync([&] {
     transport::KWHttpRequest::sendAsyncRequestWithMethod_instance(method, url,
                                                                   transport::KWHttpRequest::paramsFromText(params), file,
-                                                                  customHeader, callbackId, timeout, self);
+                                                                  customHeader, callbackId, timeout, answers);
   });
   return true;
-}
-
-// ---- The short requests' results (main run loop), to the delegate set now
-
-void KChatSDK::onShortResponse(const std::optional<std::string>& data, int64_t callbackId, const Error& error) {
-  const auto d = delegate();
-  if (!d || !d->onShortResponse) return;
-  const std::optional<std::string> text = data && KChatHelper::isUtf8(*data) ? data : std::nullopt;
-  d->onShortResponse(this, error ? std::nullopt : text, std::to_string(callbackId), error);
-}
-
-void KChatSDK::onShortProgress(float progress, int64_t callbackId) {
-  const auto d = delegate();
-  if (d && d->onShortProgress) d->onShortProgress(progress, std::to_string(callbackId));
-}
-
-void KChatSDK::onShortTimeout(int64_t callbackId, const transport::KChatError& error) {
-  const auto d = delegate();
-  if (d && d->onTimeout) d->onTimeout(this, callbackId, error);
 }
 
 std::optional<kit::Value> KChatSDK::PBdecode(const std::string& bytes) { return KChatHelper::PBdecode(bytes); }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +53,7 @@ namespace testing {
 struct FacadeProbe;
 }
 
-class KChatSDK final : public transport::KWShortRequestInstance, public std::enable_shared_from_this<KChatSDK> {
+class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
  public:
   // Thumbnails up to this many bytes are accepted.
   static constexpr uint64_t kMaxThumbnailBytes = 51'200;
@@ -66,7 +67,7 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
 
   static std::shared_ptr<KChatSDK> sharedInstance();
   static void purgeSharedInstance();
-  ~KChatSDK() override;
+  ~KChatSDK();
   KChatSDK(const KChatSDK&) = delete;
   KChatSDK& operator=(const KChatSDK&) = delete;
 
@@ -83,13 +84,16 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   // The monitor the current session follows (none before init).
   std::shared_ptr<kit::net::ReachabilityMonitor> reachabilityMonitor() const;
 
-  // Set-up
+  // Set-up. A registration belongs to the run it was made in: released
+  // meanwhile (its token request still out, say), it starts and tells
+  // nothing, and a purged facade takes none.
   void registerApp(const std::string& udid, const std::string& clientId, const std::string& secret,
                    std::shared_ptr<KChatSDKDelegate> delegate);
   void testRegisterApp(const std::string& udid, const std::string& clientId, const std::string& secret,
                        std::shared_ptr<KChatSDKDelegate> delegate);
   void registerApp(const std::string& udid, const std::string& clientId, const std::string& secret,
                    std::shared_ptr<KChatSDKDelegate> delegate, int64_t platform);
+  // Sets up a run; a purged facade runs no more (false, 13).
   bool init(const std::string& cachePath, int64_t platform, const std::optional<std::string>& channel,
             const std::optional<std::string>& clientId, const std::optional<std::string>& version,
             const std::optional<std::string>& language, std::shared_ptr<KChatSDKDelegate> delegate, Error* error);
@@ -239,10 +243,10 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   using Session = session::KWSessionManager;
   KChatSDK();
 
-  // KWShortRequestInstance: the short requests' results, to the delegate.
-  void onShortResponse(const std::optional<std::string>& data, int64_t callbackId, const Error& error) override;
-  void onShortProgress(float progress, int64_t callbackId) override;
-  void onShortTimeout(int64_t callbackId, const transport::KChatError& error) override;
+  // The short requests of one run answer through it, to the delegate set
+  // now; a release drops it, so the answers of requests made before then find
+  // it gone.
+  class ShortAnswers;
 
   // Guarded then queued: false (error written) when not running or not connected.
   bool guarded(Error* error, const std::function<void(Session&)>& work);
@@ -258,7 +262,11 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   static std::string groupForm(const std::string& target, int64_t targetType);
   std::vector<std::string> enterGroups() const;
   std::shared_ptr<InnerAnalysisCalls> innerAnalysis() const;
-  std::optional<std::string> runningUser() const { return isRunning_ ? userId() : std::nullopt; }
+  // The signed-in user and the current run's gate, while running.
+  std::optional<ServiceRequest::Caller> runningCaller() const;
+  // The current run: its gate, and the count of releases it began after.
+  std::pair<std::shared_ptr<KChatDelegateGate>, uint64_t> currentRun() const;
+  bool stillRun(uint64_t run) const;
   // Init under the life-cycle lock.
   bool initLocked(const std::string& cachePath, int64_t platform, const std::optional<std::string>& channel,
                   const std::optional<std::string>& clientId, const std::optional<std::string>& version,
@@ -302,8 +310,9 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   std::atomic<bool> purged_{false};
   std::optional<std::string> userId_;
   std::optional<std::vector<std::string>> enterBlockGroupIds_;
-  KChatRoomCalls chatRoomCalls_{[this] { return runningUser(); }};
-  KChatServiceCalls serviceCalls_{[this] { return runningUser(); }};
+  std::shared_ptr<ShortAnswers> shortAnswers_;  // the current run's, made at its first short request; under mutex_
+  KChatRoomCalls chatRoomCalls_{[this] { return runningCaller(); }};
+  KChatServiceCalls serviceCalls_{[this] { return runningCaller(); }};
 };
 
 }  // namespace messaging::api

@@ -79,11 +79,8 @@ void KWSessionManager::onQueue(std::function<void()> work) {
 }
 
 void KWSessionManager::onQueueCounted(std::function<void()> work) {
-  ++handedOver_;
-  onQueue([this, work = std::move(work)] {
-    work();
-    --handedOver_;
-  });
+  runningTasks_.handedOver();
+  onQueue([this, work = std::move(work)] { runningTasks_.runHandOver(work); });
 }
 
 void KWSessionManager::report(const std::function<void(Delegate&, api::KChatSDK*)>& call) {
@@ -142,7 +139,7 @@ bool KWSessionManager::backGround() {
   return value;
 }
 
-int64_t KWSessionManager::KChatGetRunningTaskInfo() const { return runningTasks_.load() + handedOver_.load(); }
+int64_t KWSessionManager::KChatGetRunningTaskInfo() const { return runningTasks_.total(); }
 
 uint64_t KWSessionManager::uuid() {
   static std::atomic<uint64_t> counter{kFirstUuid};

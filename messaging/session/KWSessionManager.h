@@ -387,8 +387,7 @@ class KWSessionManager final : public transport::KWSessionEvents {
   KWFileTransfers transfers_{cachePath_};  // mutableFileDict
   // The running tasks: the entries of the four tag tables below, and the
   // hand-overs queued that may file one. Any thread reads it.
-  std::atomic<int64_t> runningTasks_{0};
-  std::atomic<int64_t> handedOver_{0};
+  KWRunningCount runningTasks_;
   KWTagTable mutableTagDict_{runningTasks_};                  // message number or group request index -> tag text
   std::map<std::string, PendingGroupRequest> groupRequests_;  // group request index -> what it waits for
   KWTagTable mutableFileTagDict_{runningTasks_};              // file id -> tag text

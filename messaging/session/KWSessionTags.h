@@ -26,21 +26,47 @@ inline int64_t tag32(const std::string& text) {
   return std::clamp<int64_t>(value, INT32_MIN, INT32_MAX);
 }
 
+// The session's running tasks, read on any thread without waiting for the
+// connection queue: the entries of its tag tables, and the hand-overs queued
+// that may file one. A hand-over counts at once and its step on the queue
+// files at most one entry in its place, so the total never counts a send
+// twice nor misses one while that step runs.
+class KWRunningCount {
+ public:
+  int64_t total() const { return total_.load(); }
+  // A hand-over queued (any thread).
+  void handedOver() { ++total_; }
+  // Its step on the queue (connection queue only): what it files takes the
+  // hand-over's place; when it files nothing the hand-over ends.
+  template <class Work>
+  void runHandOver(Work&& work) {
+    reserved_ = true;
+    work();
+    if (std::exchange(reserved_, false)) --total_;
+  }
+  void added() {
+    if (!std::exchange(reserved_, false)) ++total_;
+  }
+  void removed(size_t n) { total_ -= static_cast<int64_t>(n); }
+
+ private:
+  std::atomic<int64_t> total_{0};
+  bool reserved_ = false;  // connection queue only: a hand-over's step runs and has filed nothing yet
+};
+
 // One of the tables of sends waiting for their outcome (the text a reply
-// names them by -> the caller's tag text). Each change is counted into the
-// session's total of running tasks, so that the total is read on any thread
-// without waiting for the connection queue, which owns the table.
+// names them by -> the caller's tag text), counted into the running tasks.
 class KWTagTable {
  public:
   using Map = std::map<std::string, std::string>;
-  explicit KWTagTable(std::atomic<int64_t>& total) : total_(total) {}
-  ~KWTagTable() { total_ -= static_cast<int64_t>(map_.size()); }
+  explicit KWTagTable(KWRunningCount& count) : count_(count) {}
+  ~KWTagTable() { count_.removed(map_.size()); }
   KWTagTable(const KWTagTable&) = delete;
   KWTagTable& operator=(const KWTagTable&) = delete;
 
   std::string& operator[](const std::string& key) {
     auto [it, added] = map_.try_emplace(key);
-    if (added) ++total_;
+    if (added) count_.added();
     return it->second;
   }
   Map::iterator find(const std::string& key) { return map_.find(key); }
@@ -53,23 +79,23 @@ class KWTagTable {
   size_t size() const { return map_.size(); }
   void erase(Map::iterator it) {
     map_.erase(it);
-    --total_;
+    count_.removed(1);
   }
   size_t erase(const std::string& key) {
     const size_t n = map_.erase(key);
-    total_ -= static_cast<int64_t>(n);
+    count_.removed(n);
     return n;
   }
   void clear() { take(); }
   // Empties the table and answers what it held.
   Map take() {
-    total_ -= static_cast<int64_t>(map_.size());
+    count_.removed(map_.size());
     return std::exchange(map_, {});
   }
 
  private:
   Map map_;
-  std::atomic<int64_t>& total_;  // the session's; declared before its tables, so it outlives them
+  KWRunningCount& count_;  // the session's; declared before its tables, so it outlives them
 };
 
 }  // namespace messaging::session
