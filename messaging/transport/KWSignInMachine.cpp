@@ -377,8 +377,18 @@ KWSignInSteps KWSignInMachine::accepted() {
 KWSignInSteps KWSignInMachine::refused(const KChatError& error) {
   KWSignInSteps steps;
   if (state_ == KWSignInState::SignedIn || state_ == KWSignInState::Leaving) {
-    // A result code on a packet of the signed-in session, with no request waiting.
-    steps.push_back(withError(Action::Report, error));
+    if (!busy() && queue_.empty()) {
+      // A result code on a packet of the signed-in session, with no request waiting.
+      steps.push_back(withError(Action::Report, error));
+      return steps;
+    }
+    // A host request waits (a logout or close under way, what waits behind
+    // it): the code is about this session, no outcome of that request, where
+    // it was once told as a sign-in's and the sign-in then heard its own too.
+    // It ends the session as a loss; the requests go on in their turn.
+    steps.push_back(act(Action::DropSocket));
+    socketGone(error, steps);
+    serveQueue(steps);
     return steps;
   }
   if (state_ != KWSignInState::Handshaking) return steps;

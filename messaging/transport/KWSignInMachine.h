@@ -156,7 +156,9 @@ class KWSignInMachine {
   // The gateway
   KWSignInSteps accepted();
   // The handshake refused (a "handshakeCode", or 401, 902 or 903), or one of
-  // those codes on any other packet.
+  // those codes on any other packet. On a packet of the signed-in session it
+  // is reported as it comes when no host request waits; while one waits it
+  // ends the session as a loss, never that request's outcome.
   KWSignInSteps refused(const KChatError& error);
   // Code 901: the handshake again.
   KWSignInSteps handshakeAgain();
