@@ -14,8 +14,9 @@
 // close has not ended (by its answer or its time-out, whatever became of its
 // socket), waits behind it; a logout made while the same one is under way and
 // nothing waits behind it joins it.
-// A sign-in with the credentials of the session signed in now is answered at
-// once; any other goes out on a new socket with the credentials it was given.
+// A sign-in with the credentials the gateway took for the session signed in
+// now is answered at once; any other (a password reset's among them) goes out
+// on a new socket with the credentials it was given.
 // A reconnection (the session's schedule, the network's return, the facade's
 // reconnect) signs in with the gateway's credential, held from the last
 // accepted handshake until a logout or a sign-in with other credentials (else
@@ -172,6 +173,12 @@ class KWSignInMachine {
   void startLeave(bool logout, double timeout, KWSignInSteps& steps);
   // Ends the waiting request with `error` (none: signed in).
   void answer(const std::optional<KChatError>& error, KWSignInSteps& steps);
+  // The handshake of `credential` goes out; what it carries is kept until the
+  // gateway answers.
+  KWSignInStep sendHandshake(KWHandshakeCredential credential);
+  // The gateway took the handshake in flight: the session is signed in by it.
+  void signedInAsHandshake();
+  void forgetGatewayCredential(KWSignInSteps& steps);
   // Serves the requests that waited, while nothing is under way.
   void serveQueue(KWSignInSteps& steps);
   // The socket in use went: the request loses it, or the session does.
@@ -184,8 +191,12 @@ class KWSignInMachine {
   KWSignInState state_ = KWSignInState::Idle;
   std::optional<KWSignInRequest> active_;
   std::deque<KWHostRequest> queue_;
-  std::optional<KWCredentials> signedInAs_;  // the session on the socket (SignedIn, Leaving)
-  std::optional<KWCredentials> kept_;        // the credentials last given that are not answered at once
+  std::optional<KWCredentials> signedInAs_;  // what the gateway took for the session on the socket (SignedIn, Leaving)
+  std::optional<KWCredentials> kept_;        // the credentials last given, as a password reset left them
+  // What the handshake in flight carries; none for the gateway's credential.
+  std::optional<KWCredentials> handshakeAs_;
+  // The credentials the gateway took when it issued the credential held.
+  std::optional<KWCredentials> issuedFor_;
   bool hasGatewayCredential_ = false;
   // A logout or close went out and has not ended (by its answer or its
   // time-out): requests wait for it, also once its socket is lost.

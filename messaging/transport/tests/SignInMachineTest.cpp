@@ -20,6 +20,7 @@ using State = KWSignInState;
 
 const KWCredentials kAlice{KWCredentials::Form::User, "alice", "pa55", std::nullopt};
 const KWCredentials kAliceWrong{KWCredentials::Form::User, "alice", "wrong", std::nullopt};
+const KWCredentials kAliceReset{KWCredentials::Form::User, "alice", "reset", std::nullopt};
 const KWCredentials kBob{KWCredentials::Form::User, "bob", "b0b", std::nullopt};
 const KWCredentials kBobToken{KWCredentials::Form::Token, "token-of-bob", "", std::string("refresh")};
 
@@ -60,6 +61,12 @@ Event outOfStep() {
   return {"outOfStep", [](KWSignInMachine& m) { return m.outOfStep({kSocketErrorDomain, 0, "", "out of step"}); }};
 }
 Event stop() { return {"stop", [](KWSignInMachine& m) { return m.stop(); }}; }
+Event resetPassword(const std::string& password) {
+  return {"resetPassword(" + password + ")", [=](KWSignInMachine& m) {
+            m.resetPassword(password);
+            return KWSignInSteps{};
+          }};
+}
 
 // ---- Steps
 
@@ -266,6 +273,25 @@ std::vector<Row> rows() {
       {"out of step while signed in: told, then a new socket at once", kSignedIn, outOfStep(), State::Reconnecting,
        {dropSocket(), lost({kSocketErrorDomain, 0, "", "out of step"}, false), connectPrimary()}},
 
+      // A password reset: the session stays signed in by what the gateway
+      // took, and the reset credentials go out.
+      {"after a reset and a reconnection on the gateway's credential, the reset password goes out",
+       then(kSignedInBackground, {resetPassword("reset"), closed(), reconnectionDue(), connected(), accepted()}),
+       signIn(kAliceReset, false), State::Walking,
+       {dropSocket(), lost(kSignedInAnew, false), forgetGatewayCredential(), cancelReconnect(), retry(false),
+        timer(20), walk()}},
+      {"while the password the gateway took is answered at once",
+       then(kSignedInBackground, {resetPassword("reset"), closed(), reconnectionDue(), connected(), accepted()}),
+       signIn(kAlice, false), State::SignedIn, {retry(false), answer()}},
+      {"901 after a reset sends the reset credentials", then(kSignedIn, {resetPassword("reset")}), handshakeAgain(),
+       State::SignedIn, {handshake(Credential::Kept)}},
+      {"once the gateway took them, they are the session's",
+       then(kSignedIn, {resetPassword("reset"), handshakeAgain(), accepted()}), signIn(kAliceReset, false),
+       State::SignedIn, {retry(false), answer()}},
+      {"a reconnection without the gateway's credential sends the kept ones",
+       then(kSignedInBackground, {resetPassword("reset"), leave(), left(), closed(), reconnect()}), connected(),
+       State::Handshaking, {handshake(Credential::Kept), timer(20)}},
+
       // Codes on the signed-in session's packets, and the end.
       {"a code on a packet of the session is reported as it comes", kSignedIn, refused(kUnauthorised),
        State::SignedIn, {report(kUnauthorised)}},
@@ -334,6 +360,25 @@ TEST(SignInMachineTest, QueuedRequestsEndOnceEachInOrder) {
   // Nothing is left to answer, whatever comes.
   for (Event e : {timedOut(), closed(), reconnectionDue(), timedOut()})
     for (const auto& s : e.apply(m)) EXPECT_NE(s.action, Action::Answer) << e.name;
+}
+
+// What a kept handshake carries is the last credentials given, as a password
+// reset left them; what the session is signed in by is what the gateway took.
+TEST(SignInMachineTest, APasswordResetChangesWhatGoesOutNotWhatWasTaken) {
+  KWSignInMachine m;
+  for (const Event& e : kSignedIn) e.apply(m);
+  m.resetPassword("reset");
+  EXPECT_EQ(m.credentials(Credential::Kept), kAliceReset);
+  m.closed(kPeerClosed);
+  m.reconnect();
+  m.connected();
+  m.accepted();  // on the gateway's credential, issued for the password it took
+  auto steps = m.signIn({kAlice, false, 20});
+  EXPECT_EQ(steps, KWSignInSteps({retry(false), answer()})) << text(steps);
+  steps = m.signIn({kAliceReset, false, 20});
+  EXPECT_EQ(m.state(), State::Walking) << text(steps);
+  m.connected();
+  EXPECT_EQ(m.credentials(Credential::Request), kAliceReset);
 }
 
 }  // namespace
