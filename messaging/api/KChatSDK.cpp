@@ -192,7 +192,12 @@ void KChatSDK::registerApp(const std::string& udid, const std::string& clientId,
   // token request is slow) starts nothing, where it once set the released
   // facade up again and signed it in.
   const auto [gate, run] = currentRun();
-  const auto tell = [&, gate = gate](const Error& error) {
+  // Its place among the host's requests, taken now: what follows it waits
+  // for its outcome, where its early failures were once told at once, ahead
+  // of the outcome of a sign-in made before it.
+  const std::optional<uint64_t> turn = takeSignInTurn();
+  const auto tell = [&, gate = gate, run = run](const Error& error) {
+    if (turn && error && failInTurn(run, *turn, *error)) return;
     gate->pass([&] { delegate->onkchatAuth(this, std::nullopt, error); });
   };
   if (udid.empty() || clientId.empty() || secret.empty())
@@ -214,7 +219,7 @@ void KChatSDK::registerApp(const std::string& udid, const std::string& clientId,
                           delegate, &initError))
             failure = KChatHelper::sdkInstanceError(kInitFailed);
           else
-            kchatLoginWithToken(accessToken, refreshToken, false, kRegisterLoginTimeoutSeconds, &failure);
+            loginWithToken(accessToken, refreshToken, false, kRegisterLoginTimeoutSeconds, &failure, turn);
         }
         // Told outside the life-cycle lock: the host may release us from inside it.
         if (failure) tell(failure);
@@ -409,14 +414,40 @@ bool KChatSDK::kchatLogin(const std::optional<std::string>& username, const std:
 bool KChatSDK::kchatLoginWithToken(const std::optional<std::string>& token,
                                    const std::optional<std::string>& refreshToken, bool onBackGround, double timeout,
                                    Error* error) {
+  return loginWithToken(token, refreshToken, onBackGround, timeout, error, std::nullopt);
+}
+
+bool KChatSDK::loginWithToken(const std::optional<std::string>& token, const std::optional<std::string>& refreshToken,
+                              bool onBackGround, double timeout, Error* error, std::optional<uint64_t> turn) {
   if (!token || token->empty()) {
     fail(error, Errors::make(Errors::kTokenNull));
     return false;
   }
   return handOverSignIn(error, [&](transport::KWHttpConnection& c) {
-    c.startWithToken(*token, refreshToken, onBackGround, timeout);
+    if (turn)
+      c.fillTurn(*turn, *token, refreshToken, onBackGround, timeout);
+    else
+      c.startWithToken(*token, refreshToken, onBackGround, timeout);
     innerAnalysis()->startRecordLoginWithToken();
   });
+}
+
+std::optional<uint64_t> KChatSDK::takeSignInTurn() {
+  std::optional<uint64_t> turn;
+  serverQueue_.sync([&] {
+    if (client_) turn = client_->takeTurn();
+  });
+  return turn;
+}
+
+bool KChatSDK::failInTurn(uint64_t run, uint64_t turn, const transport::KChatError& error) {
+  bool told = false;
+  serverQueue_.sync([&] {
+    if (!client_ || !stillRun(run)) return;
+    client_->failTurn(turn, error);
+    told = true;
+  });
+  return told;
 }
 
 bool KChatSDK::handOverSignIn(Error* error, const std::function<void(transport::KWHttpConnection&)>& start) {

@@ -86,7 +86,11 @@ class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
 
   // Set-up. A registration belongs to the run it was made in: released
   // meanwhile (its token request still out, say), it starts and tells
-  // nothing, and a purged facade takes none.
+  // nothing, and a purged facade takes none. On a facade already set up it
+  // takes its place among the host's sign-ins, logouts and closes when it is
+  // made, and is answered in that place, its early failures too (by the
+  // session, to the delegate the facade was set up with); on one not set up
+  // yet those failures are told at once, on the calling thread.
   void registerApp(const std::string& udid, const std::string& clientId, const std::string& secret,
                    std::shared_ptr<KChatSDKDelegate> delegate);
   void testRegisterApp(const std::string& udid, const std::string& clientId, const std::string& secret,
@@ -258,6 +262,14 @@ class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
   void queued(const std::function<void(Session&)>& work);
   // Hands a sign-in to the connection; false (error 13) before init.
   bool handOverSignIn(Error* error, const std::function<void(transport::KWHttpConnection&)>& start);
+  // The token form, filling a registration's turn when one is given.
+  bool loginWithToken(const std::optional<std::string>& token, const std::optional<std::string>& refreshToken,
+                      bool onBackGround, double timeout, Error* error, std::optional<uint64_t> turn);
+  // A registration's place among the host's requests, in the current run's
+  // connection (none before init); its failure is answered there while that
+  // run lasts (false: not told there).
+  std::optional<uint64_t> takeSignInTurn();
+  bool failInTurn(uint64_t run, uint64_t turn, const transport::KChatError& error);
   // A group target in group form; any other target unchanged.
   static std::string groupForm(const std::string& target, int64_t targetType);
   std::vector<std::string> enterGroups() const;

@@ -150,6 +150,23 @@ void KWHttpConnection::startWithToken(const std::string& accessToken, const std:
 
 void KWHttpConnection::signIn(KWSignInRequest request) { run(machine_.signIn(std::move(request))); }
 
+uint64_t KWHttpConnection::takeTurn() {
+  const uint64_t turn = ++lastTurn_;
+  onQueue([this, turn] { run(machine_.takeTurn(turn)); });
+  return turn;
+}
+
+void KWHttpConnection::fillTurn(uint64_t turn, const std::string& accessToken,
+                                const std::optional<std::string>& refreshToken, bool onBackGround, double timeout) {
+  KWSignInRequest request{{KWCredentials::Form::Token, accessToken, "", refreshToken}, onBackGround,
+                          timeoutOr(timeout, kDefaultSignInTimeoutSeconds)};
+  onQueue([this, turn, request] { run(machine_.fill(turn, request)); });
+}
+
+void KWHttpConnection::failTurn(uint64_t turn, const KChatError& error) {
+  onQueue([this, turn, error] { run(machine_.fail(turn, error)); });
+}
+
 void KWHttpConnection::run(const KWSignInSteps& steps) {
   for (const KWSignInStep& step : steps) carryOut(step);
 }

@@ -59,13 +59,59 @@ KWSignInSteps KWSignInMachine::signIn(KWSignInRequest request) {
 
 void KWSignInMachine::serveQueue(KWSignInSteps& steps) {
   while (!busy() && !queue_.empty() && state_ != KWSignInState::Stopped) {
+    // A registration's turn not filled yet holds up everything after it.
+    if (queue_.front().kind == KWHostRequest::Kind::Turn && !queue_.front().filled) return;
     KWHostRequest next = std::move(queue_.front());
     queue_.pop_front();
-    if (next.kind == KWHostRequest::Kind::SignIn)
-      start(std::move(next.signIn), steps);
-    else
-      startLeave(next.kind == KWHostRequest::Kind::Logout, next.timeout, steps);
+    switch (next.kind) {
+      case KWHostRequest::Kind::Turn:
+        if (next.failure) {
+          // The registration failed before it could sign in: told in its turn.
+          steps.push_back(withError(Action::Answer, next.failure));
+          break;
+        }
+        [[fallthrough]];
+      case KWHostRequest::Kind::SignIn:
+        start(std::move(next.signIn), steps);
+        break;
+      case KWHostRequest::Kind::Logout:
+      case KWHostRequest::Kind::Close:
+        startLeave(next.kind == KWHostRequest::Kind::Logout, next.timeout, steps);
+        break;
+    }
   }
+}
+
+KWSignInSteps KWSignInMachine::takeTurn(uint64_t turn) {
+  KWSignInSteps steps;
+  if (state_ == KWSignInState::Stopped) return steps;
+  KWHostRequest held;
+  held.kind = KWHostRequest::Kind::Turn;
+  held.turn = turn;
+  queue_.push_back(std::move(held));
+  return steps;
+}
+
+KWSignInSteps KWSignInMachine::fill(uint64_t turn, KWSignInRequest request) {
+  return fillTurn(turn, std::move(request), std::nullopt);
+}
+
+KWSignInSteps KWSignInMachine::fail(uint64_t turn, const KChatError& error) {
+  return fillTurn(turn, std::nullopt, error);
+}
+
+KWSignInSteps KWSignInMachine::fillTurn(uint64_t turn, std::optional<KWSignInRequest> request,
+                                        std::optional<KChatError> failure) {
+  KWSignInSteps steps;
+  for (KWHostRequest& r : queue_) {
+    if (r.kind != KWHostRequest::Kind::Turn || r.turn != turn || r.filled) continue;
+    r.filled = true;
+    if (request) r.signIn = std::move(*request);
+    r.failure = std::move(failure);
+    serveQueue(steps);
+    break;
+  }
+  return steps;
 }
 
 void KWSignInMachine::start(KWSignInRequest request, KWSignInSteps& steps) {

@@ -53,12 +53,18 @@ struct KWSignInRequest {
 };
 
 // What the host asked for, served in turn: a sign-in, or the end of the
-// session signed in (a logout, or a close) with its time-out in seconds.
+// session signed in (a logout, or a close) with its time-out in seconds; or a
+// registration's turn, taken when the host registered and filled once its
+// token request has answered: by its sign-in, or by its failure, which is
+// then answered in that turn.
 struct KWHostRequest {
-  enum class Kind { SignIn, Logout, Close };
+  enum class Kind { SignIn, Logout, Close, Turn };
   Kind kind = Kind::SignIn;
-  KWSignInRequest signIn;  // SignIn only
+  KWSignInRequest signIn;  // SignIn, and a Turn filled by its sign-in
   double timeout = 0;      // Logout, Close
+  uint64_t turn = 0;       // Turn: its id
+  bool filled = false;     // Turn: its sign-in or failure is known
+  std::optional<KChatError> failure;  // Turn: filled by a failure
 };
 
 enum class KWSignInState {
@@ -128,6 +134,11 @@ class KWSignInMachine {
 
   // The host
   KWSignInSteps signIn(KWSignInRequest request);
+  // A registration takes its turn (`turn`: an id of the caller's), which
+  // holds up the requests made after it until fill() or fail() is given.
+  KWSignInSteps takeTurn(uint64_t turn);
+  KWSignInSteps fill(uint64_t turn, KWSignInRequest request);
+  KWSignInSteps fail(uint64_t turn, const KChatError& error);
   // A logout (or a close): it goes out on the signed-in socket in its turn,
   // or joins the same one under way when nothing waits behind that.
   KWSignInSteps leave(bool logout, double timeout);
@@ -179,8 +190,10 @@ class KWSignInMachine {
   // The gateway took the handshake in flight: the session is signed in by it.
   void signedInAsHandshake();
   void forgetGatewayCredential(KWSignInSteps& steps);
-  // Serves the requests that waited, while nothing is under way.
+  // Serves the requests that waited, while nothing is under way and the
+  // first is no turn still unfilled.
   void serveQueue(KWSignInSteps& steps);
+  KWSignInSteps fillTurn(uint64_t turn, std::optional<KWSignInRequest> request, std::optional<KChatError> failure);
   // The socket in use went: the request loses it, or the session does.
   void socketGone(const KChatError& error, KWSignInSteps& steps);
   // The connection drops the socket in use itself: a signed-in session on it

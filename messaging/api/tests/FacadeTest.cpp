@@ -62,6 +62,27 @@ TEST_F(FacadeTest, RegisterWithAMissingArgumentReportsWithoutTraffic) {
   EXPECT_TRUE(gateway_->journal("http").empty());
 }
 
+// A registration made while a logout waits is answered after it, its early
+// failure too (here its missing secret, which once was told at once, ahead
+// of the logout's outcome); the sign-in after the registration after both.
+TEST_F(FacadeTest, ARegistrationsEarlyFailureIsAnsweredInTheOrderTheHostMadeIt) {
+  registered();
+  gateway_->control(R"({"command": "stall"})");
+  sdk_->kchatLogout(10);
+  sdk_->registerApp("udid-1", "client-1", "", delegate_);
+  Error error;
+  using testing::GatewayStandIn;
+  ASSERT_TRUE(sdk_->kchatLogin(GatewayStandIn::kUser, GatewayStandIn::kPassword, false, 10, &error));
+  drain();
+  EXPECT_EQ(delegate_->countPrefix("auth:21"), 0u) << "answered ahead of the logout\n" << dump();
+  gateway_->control(R"({"command": "stall", "on": false})");
+  ASSERT_TRUE(delegate_->waitFor("auth:ok", 2)) << dump();
+  std::vector<std::string> outcomes;
+  for (const auto& line : delegate_->lines())
+    if (line.rfind("auth:", 0) == 0 || line.rfind("logout:", 0) == 0) outcomes.push_back(line);
+  EXPECT_EQ(outcomes, (std::vector<std::string>{"auth:ok", "logout:ok", "auth:21", "auth:ok"})) << dump();
+}
+
 TEST_F(FacadeTest, InitChecksItsArgumentsAndRunsOnce) {
   std::filesystem::create_directories(dir_ / "cache");
   std::ofstream(dir_ / "file") << "x";

@@ -27,6 +27,7 @@ const KWCredentials kBobToken{KWCredentials::Form::Token, "token-of-bob", "", st
 const KChatError kRefused{kKChatErrorDomain, KChatErrorHandshakeRefused, "", "refused"};
 const KChatError kUnauthorised{kKChatErrorDomain, KChatErrorAuth, "KChatAuthError", "401 auth error"};
 const KChatError kPeerClosed{kSocketErrorDomain, 0, "", "closed by peer"};
+const KChatError kRegisterFailed{kKChatErrorDomain, KChatErrorRegister, "RegisterError", "invalid_client"};
 
 // ---- Events
 
@@ -61,6 +62,16 @@ Event outOfStep() {
   return {"outOfStep", [](KWSignInMachine& m) { return m.outOfStep({kSocketErrorDomain, 0, "", "out of step"}); }};
 }
 Event stop() { return {"stop", [](KWSignInMachine& m) { return m.stop(); }}; }
+Event takeTurn(uint64_t turn) {
+  return {"takeTurn(" + std::to_string(turn) + ")", [=](KWSignInMachine& m) { return m.takeTurn(turn); }};
+}
+Event fill(uint64_t turn, const KWCredentials& who) {
+  return {"fill(" + std::to_string(turn) + ", " + who.name + ")",
+          [=](KWSignInMachine& m) { return m.fill(turn, {who, false, 20}); }};
+}
+Event failTurn(uint64_t turn, const KChatError& e) {
+  return {"fail(" + std::to_string(turn) + ")", [=](KWSignInMachine& m) { return m.fail(turn, e); }};
+}
 Event resetPassword(const std::string& password) {
   return {"resetPassword(" + password + ")", [=](KWSignInMachine& m) {
             m.resetPassword(password);
@@ -272,6 +283,25 @@ std::vector<Row> rows() {
        {dropSocket(), lost(kReconnecting, false), cancelReconnect(), connectPrimary()}},
       {"out of step while signed in: told, then a new socket at once", kSignedIn, outOfStep(), State::Reconnecting,
        {dropSocket(), lost({kSocketErrorDomain, 0, "", "out of step"}, false), connectPrimary()}},
+
+      // A registration's turn: taken when the host registers, answered in it.
+      {"a registration's turn holds up the requests made after it", then(kSignedIn, {takeTurn(1)}),
+       signIn(kAlice, false), State::SignedIn, {}},
+      {"its failure is answered in its turn, then the next goes on",
+       then(kSignedIn, {takeTurn(1), signIn(kAlice, false)}), failTurn(1, kRegisterFailed), State::SignedIn,
+       {answer(kRegisterFailed), retry(false), answer()}},
+      {"a turn behind a waiting sign-in: its failure waits for that sign-in's outcome",
+       {signIn(kAlice, false), takeTurn(1), connected()}, failTurn(1, kRegisterFailed), State::Handshaking, {}},
+      {"then both are answered in order",
+       {signIn(kAlice, false), takeTurn(1), connected(), failTurn(1, kRegisterFailed)}, accepted(), State::SignedIn,
+       {stopTimer(), signedIn(), answer(), answer(kRegisterFailed)}},
+      {"filled by its sign-in, it goes out in its turn",
+       {signIn(kAlice, false), takeTurn(1), connected(), fill(1, kBobToken)}, accepted(), State::Walking,
+       {stopTimer(), signedIn(), answer(), dropSocket(), lost(kSignedInAnew, false), forgetGatewayCredential(),
+        cancelReconnect(), retry(false), timer(20), walk()}},
+      {"a logout behind a turn waits for it", then(kSignedIn, {takeTurn(1)}), leave(), State::SignedIn, {}},
+      {"stopped: a turn filled later answers nothing", then(kSignedIn, {takeTurn(1), stop()}),
+       failTurn(1, kRegisterFailed), State::Stopped, {}},
 
       // A password reset: the session stays signed in by what the gateway
       // took, and the reset credentials go out.
