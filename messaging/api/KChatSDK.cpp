@@ -195,9 +195,9 @@ void KChatSDK::registerApp(const std::string& udid, const std::string& clientId,
   // Its place among the host's requests, taken now: what follows it waits
   // for its outcome, where its early failures were once told at once, ahead
   // of the outcome of a sign-in made before it.
-  const std::optional<uint64_t> turn = takeSignInTurn();
+  const uint64_t turn = takeSignInTurn();
   const auto tell = [&, gate = gate, run = run](const Error& error) {
-    if (turn && error && failInTurn(run, *turn, *error)) return;
+    if (error && failInTurn(run, turn, *error)) return;
     gate->pass([&] { delegate->onkchatAuth(this, std::nullopt, error); });
   };
   if (udid.empty() || clientId.empty() || secret.empty())
@@ -302,6 +302,8 @@ bool KChatSDK::initLocked(const std::string& cachePath, int64_t platform, const 
     client_ = std::make_unique<transport::KWHttpConnection>(*sessionManager_, connectionQueue_, services.sip,
                                                             [this] { return enterGroups(); });
     sessionManager_->setClient(client_.get());
+    // The registrations made before the run had a connection keep their places.
+    for (const uint64_t turn : std::exchange(pendingTurns_, {})) client_->takeTurn(turn);
     {
       std::lock_guard lock(mutex_);
       stateManager_ = sessionManager_->stateManager();
@@ -347,7 +349,10 @@ void KChatSDK::release(bool forGood) {
   transport::setTrafficCounter(nullptr);
   analytics::AnalysisManager::purgeSharedInstance();
   analytics::InnerAnalysis::purgeSharedInstance();
-  serverQueue_.sync([this] { dropSession(); });
+  serverQueue_.sync([this] {
+    pendingTurns_.clear();  // their registrations belong to the run released
+    dropSession();
+  });
 }
 
 // ---- Hand-over
@@ -432,10 +437,14 @@ bool KChatSDK::loginWithToken(const std::optional<std::string>& token, const std
   });
 }
 
-std::optional<uint64_t> KChatSDK::takeSignInTurn() {
-  std::optional<uint64_t> turn;
+uint64_t KChatSDK::takeSignInTurn() {
+  uint64_t turn = 0;
   serverQueue_.sync([&] {
-    if (client_) turn = client_->takeTurn();
+    turn = ++lastTurn_;
+    if (client_)
+      client_->takeTurn(turn);
+    else
+      pendingTurns_.push_back(turn);
   });
   return turn;
 }
@@ -443,9 +452,14 @@ std::optional<uint64_t> KChatSDK::takeSignInTurn() {
 bool KChatSDK::failInTurn(uint64_t run, uint64_t turn, const transport::KChatError& error) {
   bool told = false;
   serverQueue_.sync([&] {
-    if (!client_ || !stillRun(run)) return;
-    client_->failTurn(turn, error);
-    told = true;
+    if (!stillRun(run)) return;
+    if (client_) {
+      client_->failTurn(turn, error);
+      told = true;
+      return;
+    }
+    // No connection yet: the place is given up, and the failure told at once.
+    pendingTurns_.erase(std::remove(pendingTurns_.begin(), pendingTurns_.end(), turn), pendingTurns_.end());
   });
   return told;
 }

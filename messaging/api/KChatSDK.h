@@ -265,10 +265,12 @@ class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
   // The token form, filling a registration's turn when one is given.
   bool loginWithToken(const std::optional<std::string>& token, const std::optional<std::string>& refreshToken,
                       bool onBackGround, double timeout, Error* error, std::optional<uint64_t> turn);
-  // A registration's place among the host's requests, in the current run's
-  // connection (none before init); its failure is answered there while that
-  // run lasts (false: not told there).
-  std::optional<uint64_t> takeSignInTurn();
+  // A registration's place among the host's requests, taken in the current
+  // run: in its connection, or, before the run has one, kept until the
+  // run's init makes it (server queue). Its failure is answered in that
+  // place once the connection exists; false: nothing holds the place (it
+  // is given up) and the caller tells the failure itself.
+  uint64_t takeSignInTurn();
   bool failInTurn(uint64_t run, uint64_t turn, const transport::KChatError& error);
   // A group target in group form; any other target unchanged.
   static std::string groupForm(const std::string& target, int64_t targetType);
@@ -323,6 +325,10 @@ class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
   std::optional<std::string> userId_;
   std::optional<std::vector<std::string>> enterBlockGroupIds_;
   std::shared_ptr<ShortAnswers> shortAnswers_;  // the current run's, made at its first short request; under mutex_
+  // Server queue only: the ids of registrations' turns, and the turns taken
+  // in the current run before it had a connection, in order.
+  uint64_t lastTurn_ = 0;
+  std::vector<uint64_t> pendingTurns_;
   KChatRoomCalls chatRoomCalls_{[this] { return runningCaller(); }};
   KChatServiceCalls serviceCalls_{[this] { return runningCaller(); }};
 };

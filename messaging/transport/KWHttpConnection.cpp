@@ -150,10 +150,8 @@ void KWHttpConnection::startWithToken(const std::string& accessToken, const std:
 
 void KWHttpConnection::signIn(KWSignInRequest request) { run(machine_.signIn(std::move(request))); }
 
-uint64_t KWHttpConnection::takeTurn() {
-  const uint64_t turn = ++lastTurn_;
+void KWHttpConnection::takeTurn(uint64_t turn) {
   onQueue([this, turn] { run(machine_.takeTurn(turn)); });
-  return turn;
 }
 
 void KWHttpConnection::fillTurn(uint64_t turn, const std::string& accessToken,

@@ -79,10 +79,10 @@ class KWHttpConnection final : public AsyncSocketDelegate {
   void startWithToken(const std::string& accessToken, const std::optional<std::string>& refreshToken,
                       bool onBackGround, double timeout);
   // A registration's place among the host's sign-ins, logouts and closes,
-  // taken when the host registers (any thread): the requests made after it
-  // wait until its sign-in fills it, or its failure, which is then answered
-  // in that place.
-  uint64_t takeTurn();
+  // taken when the host registers (any thread; `turn` is the caller's id):
+  // the requests made after it wait until its sign-in fills it, or its
+  // failure, which is then answered in that place.
+  void takeTurn(uint64_t turn);
   void fillTurn(uint64_t turn, const std::string& accessToken, const std::optional<std::string>& refreshToken,
                 bool onBackGround, double timeout);
   void failTurn(uint64_t turn, const KChatError& error);
@@ -183,7 +183,6 @@ class KWHttpConnection final : public AsyncSocketDelegate {
   wire::FrameReader reader_;
   KWSignInMachine machine_;
   bool isFirstConnect_ = true;    // no handshake accepted since this connection was made
-  std::atomic<uint64_t> lastTurn_{0};  // the ids of registrations' turns (any thread)
   uint64_t socketGeneration_ = 0;  // counts the sockets made: a queued walk step knows its own
   uint64_t readingGeneration_ = 0;  // the socket whose bytes are being cut into frames
   uint64_t timerGeneration_ = 0;   // counts the attempt timers armed: a late expiry knows it is stale
