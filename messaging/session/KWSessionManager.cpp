@@ -115,9 +115,13 @@ void KWSessionManager::setIsReachability(bool reachable) {
   onQueue([this, reachable] {
     if (!reachable) {
       // No reconnect until it returns. A signed-in connection tells its own
-      // loss (the state and onDisconnect); otherwise the state is said here.
+      // loss (the state and onDisconnect); otherwise the state is said here,
+      // unless a connection attempt is under way: that goes on (the gateway
+      // holds its socket) and tells its own end, where the host was once
+      // told "not connected" while the attempt went on and could sign in.
       if (client_ && client_->networkChanged(false)) return;
       isConnected_ = false;
+      if (client_ && client_->connecting()) return;
       changeState(transport::KWStateDisconnected);
       return;
     }

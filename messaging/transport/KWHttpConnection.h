@@ -114,6 +114,13 @@ class KWHttpConnection final : public AsyncSocketDelegate {
 
   // The sign-in's state (connection queue only).
   KWSignInState signInState() const { return machine_.state(); }
+  // A socket is on its way to a signed-in session: a connect or a handshake
+  // under way (connection queue only).
+  bool connecting() const {
+    const KWSignInState state = machine_.state();
+    return state == KWSignInState::Walking || state == KWSignInState::Reconnecting ||
+           state == KWSignInState::Handshaking;
+  }
   std::optional<std::string> mauth() const;
   void setMauth(std::optional<std::string> mauth);
 
