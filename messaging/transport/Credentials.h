@@ -64,6 +64,13 @@ class Security {
   std::string certificatePath() const;
 
  private:
+  // A key slot's copy, under the lock.
+  template <class Key>
+  std::optional<Key> held(const std::optional<Key>& slot) const;
+  // Keeps a key read (unless one is held already): its status.
+  template <class Key>
+  int32_t keep(std::optional<Key>& slot, const kit::crypto::Result<Key>& key);
+
   mutable std::mutex mutex_;
   std::optional<kit::crypto::RsaPublicKey> publicKey_;
   std::optional<kit::crypto::RsaPrivateKey> privateKey_;
