@@ -23,9 +23,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <utility>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "messaging/api/KChatDelegateGate.h"
@@ -86,11 +86,11 @@ class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
 
   // Set-up. A registration belongs to the run it was made in: released
   // meanwhile (its token request still out, say), it starts and tells
-  // nothing, and a purged facade takes none. On a facade already set up it
-  // takes its place among the host's sign-ins, logouts and closes when it is
-  // made, and is answered in that place, its early failures too (by the
-  // session, to the delegate the facade was set up with); on one not set up
-  // yet those failures are told at once, on the calling thread.
+  // nothing, and a purged facade takes none. It takes its place among the
+  // host's sign-ins, logouts and closes when it is made, and is answered in
+  // that place, its early failures too (by the session, to the delegate the
+  // facade was set up with); only a failure that comes while the run has no
+  // connection yet is told at once, on the calling thread.
   void registerApp(const std::string& udid, const std::string& clientId, const std::string& secret,
                    std::shared_ptr<KChatSDKDelegate> delegate);
   void testRegisterApp(const std::string& udid, const std::string& clientId, const std::string& secret,

@@ -205,24 +205,36 @@ std::string rowText(const std::vector<Step>& steps) {
 
 // The steps a seed draws: host actions most often, then gateway events,
 // network changes and clock jumps; each kind by its weight in the table.
+// Once a password reset to the wrong password is drawn, half the password
+// sign-ins that follow try it, as a host tries the password it has just set.
 std::vector<Step> draw(uint32_t seed) {
   std::mt19937 random(seed);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
   auto who = [&] { return pick(3) == 0 ? Who::AliceWrong : pick(3) == 0 ? Who::Bob : Who::Alice; };
+  bool resetWrong = false;
+  auto signInDrawn = [&] {
+    const Form form = pick(2) ? Form::Token : Form::Password;
+    const Who signer = resetWrong && form == Form::Password && pick(2) ? Who::AliceWrong : who();
+    return signIn(signer, form, pick(3) == 0, pick(2) ? 10 : 20);
+  };
+  auto resetDrawn = [&] {
+    resetWrong = pick(2) != 0;
+    return resetPassword(resetWrong ? kResetWrong : kResetRight);
+  };
   struct Kind {
     int weight;
     std::function<Step()> make;
   };
   const Kind kinds[] = {
-      {24, [&] { return signIn(who(), pick(2) ? Form::Token : Form::Password, pick(3) == 0, pick(2) ? 10 : 20); }},
+      {24, signInDrawn},
       {2, [&] { return signInEmpty(pick(3)); }},
       {3, [&] { return registerApp(who()); }},
       {3, [&] { return registerHeld(pick(4) == 0 ? Who::Bob : Who::Alice); }},
       {3, [&] { return tokenGo(); }},
       {7, [&] { return pick(4) == 0 ? closeSession() : logout(); }},
       {4, [&] { return send(); }},
-      {2, [&] { return reconnect(); }},
-      {2, [&] { return resetPassword(pick(2) ? kResetWrong : kResetRight); }},
+      {3, [&] { return reconnect(); }},
+      {3, resetDrawn},
       {3, [&] { return releaseFacade(pick(2) ? kPurge : kUnInit); }},
       {3, [&] { return initFacade(); }},
       {8, [&] { return inCallback(static_cast<Cb>(pick(kCallbacks)), static_cast<Op>(pick(kOps))); }},
@@ -438,6 +450,7 @@ struct Request {
   // What happened while it waited.
   bool refusalScripted = false;  // the gateway was told to refuse a handshake
   bool codeWhileFirst = false;   // sign-in: a code was pushed while no request before it waited
+  bool tokenHeld = false;        // registration: its token request is held (it has no handshake yet)
   bool connectionWent = false;   // a connection was dropped, hung up, or had no host
   bool socketReplaced = false;   // message: a sign-in or logout came after it, or was under way
   bool behindSignIn = false;     // logout: made while a sign-in waited, which may leave nothing signed in
@@ -814,7 +827,7 @@ class SignInWalkTest : public testing::FacadeFixture {
           if (r.outcome) continue;
           r.connectionWent = true;
           if (r.kind == Request::Kind::Send) continue;
-          if (first && r.kind == Request::Kind::SignIn) r.codeWhileFirst = true;
+          if (first && r.kind == Request::Kind::SignIn && !r.tokenHeld) r.codeWhileFirst = true;
           first = false;
         }
         gateway_->control(R"({"command": "push", "sort": 257, "code": )" + std::to_string(s.value) + "}");
@@ -856,6 +869,7 @@ class SignInWalkTest : public testing::FacadeFixture {
     r.uid = who == Who::Bob ? kBobUid : GatewayStandIn::kUid;
     r.timeout = KChatSDK::kRegisterLoginTimeoutSeconds;
     r.held = r.held || held;
+    r.tokenHeld = held;
     signedOut_ = false;
     replacesTheSession();
     requests_.push_back(r);
@@ -880,6 +894,7 @@ class SignInWalkTest : public testing::FacadeFixture {
     gateway_->control(R"({"command": "release", "path": "/app/token", "stop_holding": true})");
     registering_.join();
     heldRegistration_ = false;
+    for (Request& r : requests_) r.tokenHeld = false;
   }
 
   // The facade's run was released (by the host, here or from inside a
