@@ -196,9 +196,11 @@ void KChatSDK::registerApp(const std::string& udid, const std::string& clientId,
   // for its outcome, where its early failures were once told at once, ahead
   // of the outcome of a sign-in made before it.
   const uint64_t turn = takeSignInTurn();
-  const auto tell = [&, gate = gate, run = run](const Error& error) {
-    if (error && failInTurn(run, turn, *error)) return;
-    gate->pass([&] { delegate->onkchatAuth(this, std::nullopt, error); });
+  const auto tell = [this, delegate, gate = gate, run = run, turn](const Error& error) {
+    if (!error) return;
+    failInTurn(run, turn, *error, [this, delegate, gate](const transport::KChatError& failure) {
+      gate->pass([&] { delegate->onkchatAuth(this, std::nullopt, failure); });
+    });
   };
   if (udid.empty() || clientId.empty() || secret.empty())
     return tell(KChatHelper::sdkInstanceError(kRegisterArgumentsMissing));
@@ -303,7 +305,10 @@ bool KChatSDK::initLocked(const std::string& cachePath, int64_t platform, const 
                                                             [this] { return enterGroups(); });
     sessionManager_->setClient(client_.get());
     // The registrations made before the run had a connection keep their places.
-    for (const uint64_t turn : std::exchange(pendingTurns_, {})) client_->takeTurn(turn);
+    for (const PendingTurn& pending : std::exchange(pendingTurns_, {})) {
+      client_->takeTurn(pending.turn);
+      if (pending.failure) client_->failTurn(pending.turn, *pending.failure);
+    }
     {
       std::lock_guard lock(mutex_);
       stateManager_ = sessionManager_->stateManager();
@@ -444,24 +449,41 @@ uint64_t KChatSDK::takeSignInTurn() {
     if (client_)
       client_->takeTurn(turn);
     else
-      pendingTurns_.push_back(turn);
+      pendingTurns_.push_back({turn, std::nullopt, {}});
   });
   return turn;
 }
 
-bool KChatSDK::failInTurn(uint64_t run, uint64_t turn, const transport::KChatError& error) {
-  bool told = false;
+void KChatSDK::failInTurn(uint64_t run, uint64_t turn, const transport::KChatError& error,
+                          std::function<void(const transport::KChatError&)> tell) {
+  std::lock_guard telling(turnTelling_);
   serverQueue_.sync([&] {
-    if (!stillRun(run)) return;
+    if (!stillRun(run)) return;  // its run was released: nothing is told
     if (client_) {
       client_->failTurn(turn, error);
-      told = true;
       return;
     }
-    // No connection yet: the place is given up, and the failure told at once.
-    pendingTurns_.erase(std::remove(pendingTurns_.begin(), pendingTurns_.end(), turn), pendingTurns_.end());
+    for (PendingTurn& pending : pendingTurns_)
+      if (pending.turn == turn) {
+        pending.failure = error;
+        pending.tell = std::move(tell);
+      }
   });
-  return told;
+  tellFailedTurns();
+}
+
+void KChatSDK::tellFailedTurns() {
+  for (;;) {
+    std::optional<PendingTurn> next;
+    serverQueue_.sync([&] {
+      if (pendingTurns_.empty() || !pendingTurns_.front().failure) return;
+      next = std::move(pendingTurns_.front());
+      pendingTurns_.pop_front();
+    });
+    if (!next) return;
+    // Outside the server queue: the host may call back in.
+    next->tell(*next->failure);
+  }
 }
 
 bool KChatSDK::handOverSignIn(Error* error, const std::function<void(transport::KWHttpConnection&)>& start) {

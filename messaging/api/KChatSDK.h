@@ -21,6 +21,8 @@
 // (purgeSharedInstance may be called there: it lets the facade go elsewhere).
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -89,8 +91,9 @@ class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
   // nothing, and a purged facade takes none. It takes its place among the
   // host's sign-ins, logouts and closes when it is made, and is answered in
   // that place, its early failures too (by the session, to the delegate the
-  // facade was set up with); only a failure that comes while the run has no
-  // connection yet is told at once, on the calling thread.
+  // facade was set up with); a failure that comes while the run has no
+  // connection yet is told by the facade itself, on the calling thread, once
+  // the registrations made before it have been answered.
   void registerApp(const std::string& udid, const std::string& clientId, const std::string& secret,
                    std::shared_ptr<KChatSDKDelegate> delegate);
   void testRegisterApp(const std::string& udid, const std::string& clientId, const std::string& secret,
@@ -266,12 +269,16 @@ class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
   bool loginWithToken(const std::optional<std::string>& token, const std::optional<std::string>& refreshToken,
                       bool onBackGround, double timeout, Error* error, std::optional<uint64_t> turn);
   // A registration's place among the host's requests, taken in the current
-  // run: in its connection, or, before the run has one, kept until the
-  // run's init makes it (server queue). Its failure is answered in that
-  // place once the connection exists; false: nothing holds the place (it
-  // is given up) and the caller tells the failure itself.
+  // run: in its connection, or, before the run has one, kept in order until
+  // the run's init makes it (server queue).
   uint64_t takeSignInTurn();
-  bool failInTurn(uint64_t run, uint64_t turn, const transport::KChatError& error);
+  // Its failure, answered in that place: by the connection, or, before there
+  // is one, by `tell` once every place before it has been answered (at once
+  // when none waits). Nothing is told for a run released meanwhile.
+  void failInTurn(uint64_t run, uint64_t turn, const transport::KChatError& error,
+                  std::function<void(const transport::KChatError&)> tell);
+  // Tells the failed places at the head of those kept, in order (under turnTelling_).
+  void tellFailedTurns();
   // A group target in group form; any other target unchanged.
   static std::string groupForm(const std::string& target, int64_t targetType);
   std::vector<std::string> enterGroups() const;
@@ -328,7 +335,15 @@ class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
   // Server queue only: the ids of registrations' turns, and the turns taken
   // in the current run before it had a connection, in order.
   uint64_t lastTurn_ = 0;
-  std::vector<uint64_t> pendingTurns_;
+  struct PendingTurn {
+    uint64_t turn = 0;
+    std::optional<transport::KChatError> failure;           // failed before the run had a connection
+    std::function<void(const transport::KChatError&)> tell;  // how that failure is told
+  };
+  std::deque<PendingTurn> pendingTurns_;
+  // Held while kept failures are told, so that they are told one after the
+  // other in order; recursive, as the host may register again from inside one.
+  std::recursive_mutex turnTelling_;
   KChatRoomCalls chatRoomCalls_{[this] { return runningCaller(); }};
   KChatServiceCalls serviceCalls_{[this] { return runningCaller(); }};
 };

@@ -453,7 +453,7 @@ struct Request {
   bool tokenHeld = false;        // registration: its token request is held (it has no handshake yet)
   bool connectionWent = false;   // a connection was dropped, hung up, or had no host
   bool socketReplaced = false;   // message: a sign-in or logout came after it, or was under way
-  bool behindSignIn = false;     // logout: made while a sign-in waited, which may leave nothing signed in
+  bool behindSignIn = false;     // logout: made while a sign-in or leave waited, which may leave nothing signed in
   bool signedOutWhenMade = false; // logout: made while the gateway had nobody signed in
   bool close = false;             // logout: the host's close, heard as onClose
   bool held = false;             // the gateway held answers at some time
@@ -662,6 +662,9 @@ class SignInWalkTest : public testing::FacadeFixture {
   std::string perform(const Step& s) {
     switch (s.act) {
       case Act::SignIn: {
+        // Whether the facade has a run is seen before the call: a callback
+        // the sign-in sets off may release it as soon as it is handed over.
+        const bool hasRun = setUp();
         Request r = made(Request::Kind::SignIn);
         r.background = s.background;
         r.timeout = s.value;
@@ -679,7 +682,7 @@ class SignInWalkTest : public testing::FacadeFixture {
           const std::string token = s.who == Who::Bob ? bobToken_ : s.who == Who::AliceWrong ? "not-a-token" : aliceToken_;
           taken = sdk_->kchatLoginWithToken(token, std::string("refresh"), s.background, s.value, &error);
         }
-        if (!setUp()) {
+        if (!hasRun) {
           // A released facade starts nothing: refused, and heard of no more.
           if (taken) return "a facade with no run took a sign-in";
           if (!error || error->code != 13) return "a facade with no run refused a sign-in with " + WalkDelegate::code(error);
@@ -717,7 +720,7 @@ class SignInWalkTest : public testing::FacadeFixture {
         Request r = made(Request::Kind::Logout);
         r.timeout = kLogoutTimeout;
         r.signedOutWhenMade = gatewayState().signedIn == 0;
-        for (const Request& q : requests_) r.behindSignIn |= q.kind == Request::Kind::SignIn && !q.outcome;
+        for (const Request& q : requests_) r.behindSignIn |= q.kind != Request::Kind::Send && !q.outcome;
         r.close = s.act == Act::Close;
         if (r.close)
           sdk_->kchatClose(kLogoutTimeout);
@@ -729,6 +732,7 @@ class SignInWalkTest : public testing::FacadeFixture {
         return "";
       }
       case Act::Send: {
+        const bool hasRun = setUp();
         const GatewayState state = gatewayState();
         Request r = made(Request::Kind::Send);
         r.tag = 5000 + static_cast<int64_t>(requests_.size());
@@ -737,7 +741,7 @@ class SignInWalkTest : public testing::FacadeFixture {
         for (const Request& q : requests_) r.socketReplaced |= q.kind != Request::Kind::Send && !q.outcome;
         Error error;
         const bool taken = sdk_->kchatSendMsg("bob", "hi", "", r.tag, 1, 1, kSendTimeout, &error);
-        if (taken != (state.signedIn > 0 && setUp()))
+        if (taken != (state.signedIn > 0 && hasRun))
           return std::string(taken ? "a message was taken while the gateway has nobody signed in"
                                    : "a message was refused while signed in") +
                  " (" + WalkDelegate::code(error) + ")";
@@ -746,12 +750,14 @@ class SignInWalkTest : public testing::FacadeFixture {
         if (taken) requests_.push_back(r);
         return "";
       }
-      case Act::Reconnect:
+      case Act::Reconnect: {
         // The host wants the connection again: the session it had (if any) is
         // dropped and signed in anew with the connection's credentials.
+        const bool hasRun = setUp();
         sdk_->kchatReconnect();
-        if (setUp()) reconnectedByHost();
+        if (hasRun) reconnectedByHost();
         return "";
+      }
       case Act::ResetPassword:
         // What the connection signs in with next; what the gateway took stays.
         if (!sdk_->kchatResetPassword(std::string(s.value == kResetWrong ? kWrongPassword : GatewayStandIn::kPassword),
@@ -1008,10 +1014,7 @@ class SignInWalkTest : public testing::FacadeFixture {
       journalled = nowJournalled;
       connections = state.connections;
       if (auto f = absorb(); !f.empty()) return f;
-      if (quiet >= 2 && (disagreement = agreement(state)).empty()) {
-        codePushed_ = false;
-        return "";
-      }
+      if (quiet >= 2 && (disagreement = agreement(state)).empty()) return "";
       if (std::chrono::steady_clock::now() > end) return disagreement;
     }
   }
@@ -1170,7 +1173,7 @@ class SignInWalkTest : public testing::FacadeFixture {
       r.timeout = kLogoutTimeout;
       r.close = op == opText(Op::Close);
       r.signedOutWhenMade = true;  // what the gateway held then is not known here
-      for (const Request& q : requests_) r.behindSignIn |= q.kind == Request::Kind::SignIn && !q.outcome;
+      for (const Request& q : requests_) r.behindSignIn |= q.kind != Request::Kind::Send && !q.outcome;
       replacesTheSession();
       requests_.push_back(r);
     } else if (op == opText(Op::Reconnect)) {
@@ -1268,7 +1271,9 @@ class SignInWalkTest : public testing::FacadeFixture {
   // A logout ended the session (answered, or 31) and the host has asked for
   // no sign-in since: nothing may sign the client in again.
   bool signedOut_ = false;
-  bool codePushed_ = false;        // a code was pushed since the last quiet moment
+  // A code was pushed in this run: what it set off may be told later (a
+  // handshake asked for again and held, answered once the gateway lets go).
+  bool codePushed_ = false;
   bool scriptPending_ = false;     // a scripted handshake answer was not used up when the step began
   std::optional<int> toldState_;   // the connection state the current run told last
   bool heldRegistration_ = false;  // a registration waits for its held token
@@ -1373,6 +1378,10 @@ const FixedRow kFixedRows[] = {
     // first: the first is still answered first.
     {"two registrations before the facade is set up",
      {releaseFacade(kUnInit), registerHeld(Who::Alice), registerApp(Who::Bob), tokenGo()}},
+    // A registration refused for its secret before the facade is set up,
+    // behind one waiting for its token: told after that one's outcome.
+    {"a registration refused behind one waiting for its token, before set-up",
+     {releaseFacade(kUnInit), registerHeld(Who::Alice), registerApp(Who::AliceWrong), tokenGo()}},
     // After a password reset and a reconnection on the gateway's credential,
     // a sign-in with the reset password was answered at once, though the
     // gateway refuses it.
