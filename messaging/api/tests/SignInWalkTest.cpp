@@ -7,7 +7,7 @@
 // the facade released by unInitkchat or purgeSharedInstance, and set up
 // again; a facade operation called from inside the next callback of a kind),
 // gateway events (the next handshake answered 401, 902, 903, 901 or 600; a
-// result code pushed on a packet of whatever connection there is; answers
+// result code, or a notice, pushed on a packet of whatever connection there is; answers
 // held; connections hung up at once or while held; the connection dropped;
 // no host listening; all back to normal), network changes (lost, back on
 // Wi-Fi or on the mobile network) and jumps of the virtual clock to just
@@ -80,7 +80,7 @@ enum class Act {
   InCallback,     // cb, op: the next callback of that kind calls that facade operation
   Network,        // value: kNetLost, kNetWifi, kNetMobile
   Answer,         // value: the next handshake's answer (a result code, or 600)
-  PushCode,       // value: a result code on a packet pushed to the connections there are
+  PushCode,       // value: a result code on a packet pushed to the connections there are (0: a notice, no code)
   Hold,           // the gateway holds its answers
   HangUp,         // every new connection is closed at once
   HangUpHolding,  // answers held, and every connection closed
@@ -92,12 +92,12 @@ enum class Act {
 enum class Who { Alice, AliceWrong, Bob };
 enum class Form { Password, Token };
 // The callbacks an operation may be called from, and the operations.
-enum class Cb { Auth, Connected, Disconnect, State, Logout, Close, Timeout, SendMsg };
+enum class Cb { Auth, Connected, Disconnect, State, Logout, Close, Timeout, SendMsg, KeepAlive, PreClose, Notice };
 enum class Op {
   RunningTasks, IsRunning, MAuth, Background, KeepAlive, Send, SignIn, Logout, Close, Reconnect, ResetPassword,
-  Register, UnInit, Purge
+  Register, UnInit, Purge, PreClose, TokenSignIn
 };
-constexpr int kCallbacks = 8, kOps = 14;
+constexpr int kCallbacks = 11, kOps = 16;
 constexpr int kEmptyPassword = 0, kEmptyUser = 1, kEmptyToken = 2;
 constexpr int kResetRight = 0, kResetWrong = 1;
 constexpr int kUnInit = 0, kPurge = 1;
@@ -146,14 +146,14 @@ const char* whoText(Who who) {
   return "?";
 }
 const char* cbText(Cb cb) {
-  static const char* const kNames[] = {"Auth", "Connected", "Disconnect", "State",
-                                       "Logout", "Close", "Timeout", "SendMsg"};
+  static const char* const kNames[] = {"Auth",  "Connected", "Disconnect", "State",    "Logout", "Close",
+                                       "Timeout", "SendMsg", "KeepAlive",  "PreClose", "Notice"};
   return kNames[static_cast<int>(cb)];
 }
 const char* opText(Op op) {
   static const char* const kNames[] = {"RunningTasks", "IsRunning", "MAuth", "Background", "KeepAlive",
                                        "Send", "SignIn", "Logout", "Close", "Reconnect",
-                                       "ResetPassword", "Register", "UnInit", "Purge"};
+                                       "ResetPassword", "Register", "UnInit", "Purge", "PreClose", "TokenSignIn"};
   return kNames[static_cast<int>(op)];
 }
 
@@ -244,8 +244,9 @@ std::vector<Step> draw(uint32_t seed) {
          return answer(kAnswers[pick(5)]);
        }},
       {4, [&] {
-         constexpr int kCodes[] = {401, 902, 903, 901};
-         return pushCode(kCodes[pick(4)]);
+         // 0: a notice, with no code.
+         constexpr int kCodes[] = {401, 902, 903, 901, 0};
+         return pushCode(kCodes[pick(5)]);
        }},
       {4, [&] { return hold(); }},
       {2, [&] { return hangUp(); }},
@@ -296,8 +297,9 @@ constexpr auto kCallbackPatience = 20s;
 
 // Records the callbacks a host meets, one line each: "auth:ok:<uid>",
 // "auth:<code>", "logout:<code or ok>", "close:<code or ok>",
-// "timeout:<tag>:<code>", "sendMsg:<tag>:<code or ok>", "connected",
-// "disconnect", "state:<n>"; and around each facade operation it calls from
+// "timeout:<tag>:<code>", "sendMsg:<tag>:<code or ok>", "keepAlive:<code or
+// ok>", "preClose:<code or ok>", "connected", "disconnect", "notice",
+// "state:<n>"; and around each facade operation it calls from
 // inside a callback, "made:<serial>:<operation>" before and
 // "done:<serial>:<1 taken, 0 refused>" after. One delegate serves one run of
 // the facade (from its set-up to its release).
@@ -332,6 +334,23 @@ class WalkDelegate final : public KChatSDKDelegate, public std::enable_shared_fr
       record("sendMsg:" + std::to_string(tag) + ":" + code(e));
       called(Cb::SendMsg, sdk);
     };
+    onKeepAlive = [this](KChatSDK* sdk, const Error& e) {
+      record("keepAlive:" + code(e));
+      called(Cb::KeepAlive, sdk);
+    };
+    onPreClose = [this](KChatSDK* sdk, const Error& e) {
+      record("preClose:" + code(e));
+      called(Cb::PreClose, sdk);
+    };
+    onPushNotice = [this](KChatSDK* sdk, const Bytes&, const Error&) {
+      record("notice");
+      called(Cb::Notice, sdk);
+    };
+  }
+  // The token a sign-in made from inside a callback signs in with.
+  void setToken(std::string token) {
+    std::lock_guard lock(mutex_);
+    token_ = std::move(token);
   }
   void onkchatAuth(KChatSDK* sdk, const std::optional<kit::Value>& info, const Error& e) override {
     record(e ? "auth:" + std::to_string(e->code) : "auth:ok:" + (info ? (*info)["uid"].textOr("") : ""));
@@ -414,8 +433,17 @@ class WalkDelegate final : public KChatSDKDelegate, public std::enable_shared_fr
         return sdk.kchatSendMsg("bob", "from a callback", "", kCallbackTagBase + serial, 1, 1, kSendTimeout, &error);
       case Op::SignIn:
         return sdk.kchatLogin(GatewayStandIn::kUser, GatewayStandIn::kPassword, false, kCallbackSignInTimeout, &error);
+      case Op::TokenSignIn: {
+        std::string token;
+        {
+          std::lock_guard lock(mutex_);
+          token = token_;
+        }
+        return sdk.kchatLoginWithToken(token, std::string("refresh"), false, kCallbackSignInTimeout, &error);
+      }
       case Op::Logout: sdk.kchatLogout(kLogoutTimeout); return true;
       case Op::Close: sdk.kchatClose(kLogoutTimeout); return true;
+      case Op::PreClose: sdk.kchatPreClose(kLogoutTimeout); return true;
       case Op::Reconnect: sdk.kchatReconnect(); return true;
       case Op::ResetPassword: return sdk.kchatResetPassword(std::string(kWrongPassword), nullptr);
       case Op::Register: sdk.registerApp(kAliceDevice, kClientId, kSecret, shared_from_this()); return true;
@@ -430,6 +458,7 @@ class WalkDelegate final : public KChatSDKDelegate, public std::enable_shared_fr
   bool released_ = false;
   std::map<Cb, Op> plans_;
   int serial_ = 0;
+  std::string token_;
   std::optional<std::pair<std::chrono::steady_clock::time_point, std::string>> inCall_;
 };
 
@@ -595,6 +624,7 @@ class SignInWalkTest : public testing::FacadeFixture {
   // A new run of the facade begins: it gets a delegate of its own.
   void newRun() {
     walkDelegate_ = std::make_shared<WalkDelegate>();
+    walkDelegate_->setToken(aliceToken_);
     absorbed_ = 0;
     toldState_.reset();
     std::lock_guard lock(watchMutex_);
@@ -823,6 +853,12 @@ class SignInWalkTest : public testing::FacadeFixture {
         return "";
       }
       case Act::PushCode: {
+        if (s.value == 0) {
+          // A notice pushed with no code on the connections there are: heard
+          // by a signed-in client, ending nothing.
+          gateway_->control(R"({"command": "push", "sort": 276, "content": "notice"})");
+          return "";
+        }
         // On the signed-in session's packets (or on a connection that has not
         // signed in, when there is no other): with no request waiting it is
         // told as it comes; else it may end that session, or refuse the first
@@ -1160,11 +1196,11 @@ class SignInWalkTest : public testing::FacadeFixture {
       r.socketReplaced = signedOut_;
       for (const Request& q : requests_) r.socketReplaced |= q.kind != Request::Kind::Send && !q.outcome;
       requests_.push_back(r);
-    } else if (op == opText(Op::SignIn) || op == opText(Op::Register)) {
+    } else if (op == opText(Op::SignIn) || op == opText(Op::TokenSignIn) || op == opText(Op::Register)) {
       Request r = request(Request::Kind::SignIn);
       r.valid = true;
       r.uid = GatewayStandIn::kUid;
-      r.timeout = op == opText(Op::SignIn) ? kCallbackSignInTimeout : KChatSDK::kRegisterLoginTimeoutSeconds;
+      r.timeout = op == opText(Op::Register) ? KChatSDK::kRegisterLoginTimeoutSeconds : kCallbackSignInTimeout;
       signedOut_ = false;
       replacesTheSession();
       requests_.push_back(r);
