@@ -318,14 +318,10 @@ class WalkDelegate final : public KChatSDKDelegate, public std::enable_shared_fr
       record("state:" + std::to_string(s));
       called(Cb::State, sdk);
     };
-    onLogout = [this](KChatSDK* sdk, const Error& e) {
-      record("logout:" + code(e));
-      called(Cb::Logout, sdk);
-    };
-    onClose = [this](KChatSDK* sdk, const Error& e) {
-      record("close:" + code(e));
-      called(Cb::Close, sdk);
-    };
+    onLogout = controlOutcome("logout", Cb::Logout);
+    onClose = controlOutcome("close", Cb::Close);
+    onKeepAlive = controlOutcome("keepAlive", Cb::KeepAlive);
+    onPreClose = controlOutcome("preClose", Cb::PreClose);
     onTimeout = [this](KChatSDK* sdk, int64_t tag, const Error& e) {
       record("timeout:" + std::to_string(tag) + ":" + code(e));
       called(Cb::Timeout, sdk);
@@ -333,14 +329,6 @@ class WalkDelegate final : public KChatSDKDelegate, public std::enable_shared_fr
     onSendMsg = [this](KChatSDK* sdk, int64_t tag, int64_t, const std::optional<std::string>&, const Error& e) {
       record("sendMsg:" + std::to_string(tag) + ":" + code(e));
       called(Cb::SendMsg, sdk);
-    };
-    onKeepAlive = [this](KChatSDK* sdk, const Error& e) {
-      record("keepAlive:" + code(e));
-      called(Cb::KeepAlive, sdk);
-    };
-    onPreClose = [this](KChatSDK* sdk, const Error& e) {
-      record("preClose:" + code(e));
-      called(Cb::PreClose, sdk);
     };
     onPushNotice = [this](KChatSDK* sdk, const Bytes&, const Error&) {
       record("notice");
@@ -357,6 +345,13 @@ class WalkDelegate final : public KChatSDKDelegate, public std::enable_shared_fr
     called(Cb::Auth, sdk);
   }
   static std::string code(const Error& e) { return e ? std::to_string(e->code) : "ok"; }
+  // The outcome of a logout, close, keep-alive or pre-close: "<name>:<code or ok>".
+  std::function<void(KChatSDK*, const Error&)> controlOutcome(std::string name, Cb cb) {
+    return [this, name = std::move(name), cb](KChatSDK* sdk, const Error& e) {
+      record(name + ":" + code(e));
+      called(cb, sdk);
+    };
+  }
 
   // The next callback of `cb` calls `op` (replacing an operation planned before).
   void plan(Cb cb, Op op) {
