@@ -95,9 +95,9 @@ enum class Form { Password, Token };
 enum class Cb { Auth, Connected, Disconnect, State, Logout, Close, Timeout, SendMsg, KeepAlive, PreClose, Notice };
 enum class Op {
   RunningTasks, IsRunning, MAuth, Background, KeepAlive, Send, SignIn, Logout, Close, Reconnect, ResetPassword,
-  Register, UnInit, Purge, PreClose, TokenSignIn
+  Register, UnInit, Purge, PreClose, TokenSignIn, Init, SyncGroup
 };
-constexpr int kCallbacks = 11, kOps = 16;
+constexpr int kCallbacks = 11, kOps = 18;
 constexpr int kEmptyPassword = 0, kEmptyUser = 1, kEmptyToken = 2;
 constexpr int kResetRight = 0, kResetWrong = 1;
 constexpr int kUnInit = 0, kPurge = 1;
@@ -153,7 +153,8 @@ const char* cbText(Cb cb) {
 const char* opText(Op op) {
   static const char* const kNames[] = {"RunningTasks", "IsRunning", "MAuth", "Background", "KeepAlive",
                                        "Send", "SignIn", "Logout", "Close", "Reconnect",
-                                       "ResetPassword", "Register", "UnInit", "Purge", "PreClose", "TokenSignIn"};
+                                       "ResetPassword", "Register", "UnInit", "Purge", "PreClose",
+                                       "TokenSignIn", "Init", "SyncGroup"};
   return kNames[static_cast<int>(op)];
 }
 
@@ -443,6 +444,14 @@ class WalkDelegate final : public KChatSDKDelegate, public std::enable_shared_fr
       case Op::ResetPassword: return sdk.kchatResetPassword(std::string(kWrongPassword), nullptr);
       case Op::Register: sdk.registerApp(kAliceDevice, kClientId, kSecret, shared_from_this()); return true;
       case Op::UnInit: return sdk.unInitkchat();
+      case Op::Init:
+        // Set up already (a callback comes only from a run): changes nothing.
+        return sdk.init(kit::Paths::documents().string(), KChatSDK::kProductionPlatform, "c", kClientId, "1.0", "CN",
+                        shared_from_this(), &error);
+      case Op::SyncGroup:
+        sdk.syncBlockGroup(std::string("g1"), std::nullopt);
+        sdk.exitBlockGroup(std::string("g1"));
+        return true;
       case Op::Purge: KChatSDK::purgeSharedInstance(); return true;
     }
     return false;
