@@ -642,7 +642,11 @@ class SignInWalkTest : public testing::FacadeFixture {
   std::string drain() {
     step_ = SIZE_MAX;
     std::string failure = absorb();
+    // Each let go in a step of its own, played out before the next: what the
+    // held token sets off (a callback's request made while no host listens,
+    // say) is judged by the gateway as it was then, not as it is once back.
     if (failure.empty()) failure = perform(tokenGo());
+    if (failure.empty()) failure = settle();
     if (failure.empty()) failure = perform(comeBack());
     if (failure.empty()) failure = settle();
     for (int i = 0; failure.empty() && i < 12 && !allEnded(); ++i) {
