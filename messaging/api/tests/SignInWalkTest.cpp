@@ -501,8 +501,8 @@ struct GatewayState {
   std::vector<std::string> uids;
 };
 
-// A hundred and sixty seeds (CI runs them in two halves of about ten seconds
-// each); fewer under ThreadSanitizer, which slows every step. More by hand:
+// A hundred and sixty seeds (CI runs them in two halves of about twenty
+// seconds each on two cores); fewer under ThreadSanitizer, which slows every step. More by hand:
 // VT_SIGNIN_WALK_SEEDS.
 #if defined(__SANITIZE_THREAD__)
 #define VT_WALK_SANITIZED 1
