@@ -1481,7 +1481,7 @@ TEST_F(SignInWalkTest, ReleaseWithRequestsWaitingTellsNothingMore) {
 // VT_SIGNIN_WALK_SEEDS, or kSeeds, split in `parts` parts that run side by side.
 std::vector<uint32_t> seeds(uint32_t part, uint32_t parts) {
   std::vector<uint32_t> out;
-  if (const char* chosen = std::getenv("VT_SIGNIN_WALK_SEED")) {
+  if (const char* chosen = std::getenv("VT_SIGNIN_WALK_SEED"); chosen && *chosen) {
     if (part != 0) return out;
     const std::string text = chosen;
     const auto dash = text.find('-');
@@ -1491,7 +1491,7 @@ std::vector<uint32_t> seeds(uint32_t part, uint32_t parts) {
     return out;
   }
   uint32_t count = kSeeds;
-  if (const char* n = std::getenv("VT_SIGNIN_WALK_SEEDS")) count = static_cast<uint32_t>(std::stoul(n));
+  if (const char* n = std::getenv("VT_SIGNIN_WALK_SEEDS"); n && *n) count = static_cast<uint32_t>(std::stoul(n));
   for (uint32_t seed = 1 + part; seed <= count; seed += parts) out.push_back(seed);
   return out;
 }
