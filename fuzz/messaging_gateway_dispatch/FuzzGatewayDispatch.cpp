@@ -23,6 +23,7 @@ using namespace messaging;
 // What lives for the whole run (never destroyed: its threads outlive it).
 struct Process {
   transport::SerialQueue queue{"syncHttpConnection"};
+  transport::SerialQueue callbacks{"synccallbackqueue"};
   std::shared_ptr<fuzzing::TakesEverything> delegate = std::make_shared<fuzzing::TakesEverything>();
   sip::SIPManager relay{sip::SipSettings{0, "sip.example.test", "conf.example.test"}};
   std::string cache;
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   services.delegate = process->delegate;
   services.sip = &process->relay;
   services.enterGroups = [] { return std::vector<std::string>{"7"}; };
-  auto session = std::make_unique<session::KWSessionManager>(process->cache, process->queue, services);
+  auto session = std::make_unique<session::KWSessionManager>(process->cache, process->queue, process->callbacks,
+                                                             services);
   auto connection = std::make_unique<transport::KWHttpConnection>(*session, process->queue, &process->relay);
   session->setClient(connection.get());
   session->setRetry(false);  // a lost stream is told, not retried on a schedule

@@ -159,6 +159,12 @@ X509* readCertificate(ByteView bytes) {
 
 bool isRsa(EVP_PKEY* pkey) { return pkey && EVP_PKEY_is_a(pkey, "RSA"); }
 
+// Whether `now` lies within the certificate's validity period.
+bool validAt(X509* cert, std::time_t now) {
+  std::time_t at = now;
+  return X509_cmp_time(X509_get0_notBefore(cert), &at) <= 0 && X509_cmp_time(X509_get0_notAfter(cert), &at) >= 0;
+}
+
 size_t rsaBlockSize(const RsaPublicKey::Key* key) {
   return key && key->pkey ? static_cast<size_t>(EVP_PKEY_get_size(key->pkey)) : 0;
 }
@@ -320,10 +326,7 @@ Result<Bytes> aesEcbDecryptBlocks(ByteView key, ByteView cipher) {
 Result<RsaPublicKey> RsaPublicKey::fromCertificate(ByteView certificate, std::time_t now) {
   X509* cert = readCertificate(certificate);
   if (!cert) return Error::BadCertificate;
-  std::time_t at = now;
-  const bool started = X509_cmp_time(X509_get0_notBefore(cert), &at) <= 0;
-  const bool ended = X509_cmp_time(X509_get0_notAfter(cert), &at) < 0;
-  if (!started || ended) {
+  if (!validAt(cert, now)) {
     X509_free(cert);
     clearErrors();
     return Error::CertificateNotValidNow;
@@ -347,7 +350,10 @@ size_t RsaPublicKey::maxPlainSize() const {
   return b > kPkcs1Overhead ? b - kPkcs1Overhead : 0;
 }
 
-Result<RsaPrivateKey> RsaPrivateKey::fromPkcs12(ByteView pkcs12, std::string_view passphrase) {
+namespace {
+// The key of a PKCS#12 identity, with its certificate when `certificate` is
+// given (the caller frees it); the chain is not kept.
+Result<EVP_PKEY*> readPkcs12(ByteView pkcs12, std::string_view passphrase, X509** certificate) {
   if (pkcs12.empty() || pkcs12.size() > static_cast<size_t>(INT_MAX)) return Error::BadPkcs12;
   const unsigned char* p = pkcs12.data();
   PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(pkcs12.size()));
@@ -361,19 +367,52 @@ Result<RsaPrivateKey> RsaPrivateKey::fromPkcs12(ByteView pkcs12, std::string_vie
   STACK_OF(X509)* chain = nullptr;
   const int parsed = PKCS12_parse(p12, pass.c_str(), &pkey, &cert, &chain);
   PKCS12_free(p12);
-  X509_free(cert);
   sk_X509_pop_free(chain, X509_free);
   clearErrors();
   if (parsed != 1 || !pkey) {
     EVP_PKEY_free(pkey);
+    X509_free(cert);
     return Error::BadPkcs12;
   }
   if (!isRsa(pkey)) {
     EVP_PKEY_free(pkey);
+    X509_free(cert);
     return Error::NotRsaKey;
   }
+  if (certificate)
+    *certificate = cert;
+  else
+    X509_free(cert);
+  return pkey;
+}
+
+}  // namespace
+
+Result<RsaPrivateKey> RsaPrivateKey::fromPkcs12(ByteView pkcs12, std::string_view passphrase) {
+  auto pkey = readPkcs12(pkcs12, passphrase, nullptr);
+  if (!pkey) return pkey.error();
   auto key = std::make_shared<RsaPublicKey::Key>();
-  key->pkey = pkey;
+  key->pkey = pkey.value();
+  return RsaPrivateKey(std::move(key));
+}
+
+Result<RsaPrivateKey> RsaPrivateKey::fromPkcs12Identity(ByteView pkcs12, std::string_view passphrase,
+                                                        std::time_t now) {
+  X509* cert = nullptr;
+  auto pkey = readPkcs12(pkcs12, passphrase, &cert);
+  if (!pkey) return pkey.error();
+  // The identity is the key with its certificate: the certificate stands as
+  // its own anchor, so it must be there, be the key's, and be valid now.
+  const bool matches = cert && X509_check_private_key(cert, pkey.value()) == 1;
+  const bool valid = matches && validAt(cert, now);
+  X509_free(cert);
+  clearErrors();
+  if (!valid) {
+    EVP_PKEY_free(pkey.value());
+    return matches ? Error::CertificateNotValidNow : Error::BadCertificate;
+  }
+  auto key = std::make_shared<RsaPublicKey::Key>();
+  key->pkey = pkey.value();
   return RsaPrivateKey(std::move(key));
 }
 

@@ -149,7 +149,13 @@ class RsaPublicKey {
 // An RSA private key taken from a PKCS#12 identity.
 class RsaPrivateKey {
  public:
+  // The key alone; a certificate in the file is not examined.
   static Result<RsaPrivateKey> fromPkcs12(ByteView pkcs12, std::string_view passphrase);
+  // The key of a whole identity: the file must also hold the key's own
+  // certificate (BadCertificate when it holds none or another key's), which
+  // stands as its own anchor and must be valid at `now` (seconds since the
+  // epoch).
+  static Result<RsaPrivateKey> fromPkcs12Identity(ByteView pkcs12, std::string_view passphrase, std::time_t now);
   size_t blockSize() const;
 
  private:

@@ -107,7 +107,7 @@ void KChatRoomCalls::chatRoomForbidUser(const Users& uids, const std::string& ro
 
 void KChatRoomCalls::chatRoomGetListCompletion(const ResultCompletion& completion) {
   varifyBeforeRequest(completion);
-  const std::string uid = runningUser_().value_or("");
+  const std::string uid = ServiceRequest::userOf(runningUser_);
   request("GET", api("/group/list"), {{"uid", uid}, {"showtype", "1"}, {"cat1", "3"}, {"cat2", "0"}, {"cat3", "0"}},
           ReplyMode::Api, kTimeoutSeconds, [completion](const std::optional<Value>& reply, const Error& error) {
             if (error) return completion(std::nullopt, error);
@@ -130,7 +130,7 @@ void KChatRoomCalls::chatRoomGetHistory(const std::optional<std::string>& roomId
   request("POST", transport::CoreHelper::rvboxApiUrl() + "/getHistoryMessage",
           {{"type", "room"},
            {"token", fields.token.value_or("")},
-           {"uId", runningUser_().value_or("")},
+           {"uId", ServiceRequest::userOf(runningUser_)},
            {"tId", *roomId},
            {"timestamp", std::to_string(timestamp)},
            {"num", std::to_string(size)}},
@@ -162,7 +162,7 @@ void KChatRoomCalls::kchatAsyncRequest(const std::string& method, const std::str
 
 void KChatRoomCalls::unreadNumber(int64_t type, int64_t number, const BoolCompletion& completion) {
   if (number < 0) return completion(false, KChatErrors::make(KChatErrors::kNegativeNumber));
-  const std::string uid = runningUser_().value_or("");
+  const std::string uid = ServiceRequest::userOf(runningUser_);
   kchatAsyncRequest("POST", unreadUrl(),
                     {{"uid", uid}, {"type", std::to_string(type)}, {"num", std::to_string(number)}},
                     kUnreadCallbackId, false, kTimeoutSeconds,

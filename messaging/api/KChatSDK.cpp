@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Paths.h"
@@ -64,28 +65,53 @@ void KChatSDK::purgeSharedInstance() {
     std::lock_guard lock(sharedMutex);
     sdk = std::move(sharedSdk);
   }
-  if (sdk) sdk->unInitkchat();
+  if (!sdk) return;
+  sdk->release(true);
+  // Its destruction waits for its queues: the last reference must not go on
+  // one of them (a host may purge from inside a callback).
+  if (sdk->onOwnThread()) std::thread([sdk = std::move(sdk)]() mutable { sdk.reset(); }).detach();
 }
 
 KChatSDK::KChatSDK() = default;
 
 KChatSDK::~KChatSDK() {
+  gate_->close();
   serverQueue_.sync([this] { dropSession(); });
+  // The clean-up queued on the connection queue, and the callbacks queued
+  // before it, run before the queues go.
+  connectionQueue_.sync([] {});
+  callbackQueue_.sync([] {});
 }
 
-void KChatSDK::dropSession() {
-  if (sessionManager_) {
-    sessionManager_->cleanup();
-    // The clean-up stops the connection with work queued behind it: let both
-    // run before the connection goes, then take it down on its own queue.
-    connectionQueue_.sync([] {});
-    connectionQueue_.sync([] {});
-    sessionManager_->setClient(nullptr);
+bool KChatSDK::onOwnThread() const {
+  return serverQueue_.isCurrent() || connectionQueue_.isCurrent() || callbackQueue_.isCurrent();
+}
+
+namespace {
+// A released run's session and connection, cleaned up on the connection queue.
+struct Leftover {
+  std::unique_ptr<KWSessionManager> session;
+  std::unique_ptr<transport::KWHttpConnection> client;  // refers to the session: goes first
+  void tearDown() {
+    if (session) session->cleanup();  // stops the connection too
+    client.reset();
+    session.reset();
   }
+};
+}  // namespace
+
+void KChatSDK::dropSession() {
+  if (!sessionManager_ && !client_) return;
+  // Nothing of theirs starts from here on; what runs on the connection queue
+  // now (it may be waiting for the very callback that released us) ends first.
+  if (sessionManager_) sessionManager_->halt();
+  if (client_) client_->halt();
   // The relay lives on: it forgets the connection before the connection goes.
   if (client_) sip::SIPManager::sharedInstance()->setHttpconnection(nullptr);
-  connectionQueue_.sync([this] { client_.reset(); });
-  sessionManager_.reset();
+  auto leftover = std::make_shared<Leftover>();
+  leftover->session = std::move(sessionManager_);
+  leftover->client = std::move(client_);
+  connectionQueue_.async([leftover] { leftover->tearDown(); });
   std::lock_guard lock(mutex_);
   stateManager_.reset();
   sessionReachability_.reset();
@@ -126,6 +152,23 @@ std::optional<std::string> KChatSDK::userId() const {
   return userId_;
 }
 
+std::pair<std::shared_ptr<KChatDelegateGate>, uint64_t> KChatSDK::currentRun() const {
+  std::lock_guard lock(mutex_);
+  return {gate_, releases_};
+}
+
+bool KChatSDK::stillRun(uint64_t run) const {
+  std::lock_guard lock(mutex_);
+  return releases_ == run && !purged_;
+}
+
+std::optional<ServiceRequest::Caller> KChatSDK::runningCaller() const {
+  if (!isRunning_) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  if (!userId_) return std::nullopt;
+  return ServiceRequest::Caller{*userId_, [gate = gate_](const std::function<void()>& tell) { gate->pass(tell); }};
+}
+
 // ---- Set-up
 
 void KChatSDK::registerApp(const std::string& udid, const std::string& clientId, const std::string& secret,
@@ -143,32 +186,65 @@ void KChatSDK::testRegisterApp(const std::string& udid, const std::string& clien
 
 void KChatSDK::registerApp(const std::string& udid, const std::string& clientId, const std::string& secret,
                            std::shared_ptr<KChatSDKDelegate> delegate, int64_t platform) {
-  if (!delegate) return;
+  if (!delegate || purged_) return;
+  // The registration belongs to the run it was made in: what it tells passes
+  // that run's gate, and an answer that comes once the run was released (the
+  // token request is slow) starts nothing, where it once set the released
+  // facade up again and signed it in.
+  const auto [gate, run] = currentRun();
+  // Its place among the host's requests, taken now: what follows it waits
+  // for its outcome, where its early failures were once told at once, ahead
+  // of the outcome of a sign-in made before it.
+  const uint64_t turn = takeSignInTurn();
+  const auto tell = [this, delegate, gate = gate, run = run, turn](const Error& error) {
+    if (!error) return;
+    failInTurn(run, turn, *error, [this, delegate, gate](const transport::KChatError& failure) {
+      gate->pass([&] { delegate->onkchatAuth(this, std::nullopt, failure); });
+    });
+  };
   if (udid.empty() || clientId.empty() || secret.empty())
-    return delegate->onkchatAuth(this, std::nullopt, KChatHelper::sdkInstanceError(kRegisterArgumentsMissing));
+    return tell(KChatHelper::sdkInstanceError(kRegisterArgumentsMissing));
   transport::KWCoreManager::sharedInstance()->requestTokenWithUDID(
       udid, clientId, secret,
-      [&](const std::string& accessToken, const std::string& refreshToken, const std::string&) {
-        Error initError;
-        const std::string documents = kit::Paths::documents().string();
-        if (!init(documents, platform, kRegisterChannel, clientId, kRegisterVersion, kRegisterLanguage, delegate,
-                  &initError))
-          return delegate->onkchatAuth(this, std::nullopt, KChatHelper::sdkInstanceError(kInitFailed));
-        // The token's user becomes the facade's user when the gateway signs
-        // it in (the session names it then): named before, while another
-        // user's session was still signed in, it put that name on the
-        // session's notices and calls.
-        Error loginError;
-        if (!kchatLoginWithToken(accessToken, refreshToken, false, kRegisterLoginTimeoutSeconds, &loginError))
-          delegate->onkchatAuth(this, std::nullopt, loginError);
+      [&, run = run](const std::string& accessToken, const std::string& refreshToken, const std::string&) {
+        Error failure;
+        {
+          std::lock_guard lifecycle(lifecycle_);
+          if (!stillRun(run)) return;
+          Error initError;
+          const std::string documents = kit::Paths::documents().string();
+          // The token's user becomes the facade's user when the gateway signs
+          // it in (the session names it then): named before, while another
+          // user's session was still signed in, it put that name on the
+          // session's notices and calls.
+          if (!initLocked(documents, platform, kRegisterChannel, clientId, kRegisterVersion, kRegisterLanguage,
+                          delegate, &initError))
+            failure = KChatHelper::sdkInstanceError(kInitFailed);
+          else
+            loginWithToken(accessToken, refreshToken, false, kRegisterLoginTimeoutSeconds, &failure, turn);
+        }
+        // Told outside the life-cycle lock: the host may release us from inside it.
+        if (failure) tell(failure);
       },
-      [&](const transport::KChatError& error) { delegate->onkchatAuth(this, std::nullopt, error); });
+      tell);
 }
 
 bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::optional<std::string>& channel,
                     const std::optional<std::string>& clientId, const std::optional<std::string>& version,
                     const std::optional<std::string>& language, std::shared_ptr<KChatSDKDelegate> delegate,
                     Error* error) {
+  std::lock_guard lifecycle(lifecycle_);
+  return initLocked(cachePath, platform, channel, clientId, version, language, std::move(delegate), error);
+}
+
+bool KChatSDK::initLocked(const std::string& cachePath, int64_t platform, const std::optional<std::string>& channel,
+                          const std::optional<std::string>& clientId, const std::optional<std::string>& version,
+                          const std::optional<std::string>& language, std::shared_ptr<KChatSDKDelegate> delegate,
+                          Error* error) {
+  if (purged_) {
+    fail(error, Errors::make(Errors::kNotRunning));
+    return false;
+  }
   if (isInitCachePath_) return true;
   if (!clientId || clientId->empty()) {
     fail(error, Errors::make(Errors::kInitNoClientId));
@@ -193,9 +269,17 @@ bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::o
   }
   cachePath_ = cachePath;
   setDelegate(std::move(delegate));
+  std::shared_ptr<KChatDelegateGate> gate;
+  uint64_t run = 0;
+  {
+    std::lock_guard lock(mutex_);
+    gate = gate_;
+    run = releases_;
+  }
   serverQueue_.sync([&] {
     session::KWSessionServices services;
-    services.delegate = this->delegate();
+    // Every callback of this run passes its gate.
+    services.delegate = gatedDelegate(this->delegate(), gate);
     services.instanceServer = this;
     services.innerAnalysis = innerAnalysis();
     // Faults go to the log store unless the host gave a sink of its own.
@@ -210,17 +294,21 @@ bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::o
       services.reachability = sessionReachability_;
     }
     services.sip = sip::SIPManager::sharedInstance().get();
-    services.onSignedIn = [this](const std::string& uid) {
-      {
-        std::lock_guard lock(mutex_);
-        userId_ = uid;
-      }
+    services.onSignedIn = [this, run](const std::string& uid) {
+      std::lock_guard lock(mutex_);
+      if (releases_ != run) return;  // a released run signs nobody in
+      userId_ = uid;
       isRunning_ = true;
     };
-    sessionManager_ = std::make_unique<KWSessionManager>(cachePath_, connectionQueue_, services);
+    sessionManager_ = std::make_unique<KWSessionManager>(cachePath_, connectionQueue_, callbackQueue_, services);
     client_ = std::make_unique<transport::KWHttpConnection>(*sessionManager_, connectionQueue_, services.sip,
                                                             [this] { return enterGroups(); });
     sessionManager_->setClient(client_.get());
+    // The registrations made before the run had a connection keep their places.
+    for (const PendingTurn& pending : std::exchange(pendingTurns_, {})) {
+      client_->takeTurn(pending.turn);
+      if (pending.failure) client_->failTurn(pending.turn, *pending.failure);
+    }
     {
       std::lock_guard lock(mutex_);
       stateManager_ = sessionManager_->stateManager();
@@ -234,17 +322,42 @@ bool KChatSDK::init(const std::string& cachePath, int64_t platform, const std::o
 }
 
 bool KChatSDK::unInitkchat() {
+  release(false);
+  return true;
+}
+
+void KChatSDK::release(bool forGood) {
+  std::shared_ptr<KChatDelegateGate> closing;
+  {
+    std::lock_guard lock(mutex_);
+    closing = gate_;
+    if (forGood)
+      purged_ = true;
+    else
+      gate_ = std::make_shared<KChatDelegateGate>();
+    // The short requests made until now find their answers' way gone.
+    shortAnswers_.reset();
+  }
+  // Nothing more is told of this run; a callback under way on another
+  // thread ends first (one under way on this thread released us: it runs on).
+  closing->close();
+  std::lock_guard lifecycle(lifecycle_);
+  {
+    std::lock_guard lock(mutex_);
+    ++releases_;
+    isRunning_ = false;
+  }
   isInitCachePath_ = false;
-  isRunning_ = false;
   transport::HostsManager::purgeSharedInstance();
   transport::KWCoreManager::purgeSharedInstance();
   analytics::Logvex::purgeSharedInstance();
   transport::setTrafficCounter(nullptr);
   analytics::AnalysisManager::purgeSharedInstance();
   analytics::InnerAnalysis::purgeSharedInstance();
-  // The connection refers to the session: both go, the connection first.
-  serverQueue_.sync([this] { dropSession(); });
-  return true;
+  serverQueue_.sync([this] {
+    pendingTurns_.clear();  // their registrations belong to the run released
+    dropSession();
+  });
 }
 
 // ---- Hand-over
@@ -311,14 +424,66 @@ bool KChatSDK::kchatLogin(const std::optional<std::string>& username, const std:
 bool KChatSDK::kchatLoginWithToken(const std::optional<std::string>& token,
                                    const std::optional<std::string>& refreshToken, bool onBackGround, double timeout,
                                    Error* error) {
+  return loginWithToken(token, refreshToken, onBackGround, timeout, error, std::nullopt);
+}
+
+bool KChatSDK::loginWithToken(const std::optional<std::string>& token, const std::optional<std::string>& refreshToken,
+                              bool onBackGround, double timeout, Error* error, std::optional<uint64_t> turn) {
   if (!token || token->empty()) {
     fail(error, Errors::make(Errors::kTokenNull));
     return false;
   }
   return handOverSignIn(error, [&](transport::KWHttpConnection& c) {
-    c.startWithToken(*token, refreshToken, onBackGround, timeout);
+    if (turn)
+      c.fillTurn(*turn, *token, refreshToken, onBackGround, timeout);
+    else
+      c.startWithToken(*token, refreshToken, onBackGround, timeout);
     innerAnalysis()->startRecordLoginWithToken();
   });
+}
+
+uint64_t KChatSDK::takeSignInTurn() {
+  uint64_t turn = 0;
+  serverQueue_.sync([&] {
+    turn = ++lastTurn_;
+    if (client_)
+      client_->takeTurn(turn);
+    else
+      pendingTurns_.push_back({turn, std::nullopt, {}});
+  });
+  return turn;
+}
+
+void KChatSDK::failInTurn(uint64_t run, uint64_t turn, const transport::KChatError& error,
+                          std::function<void(const transport::KChatError&)> tell) {
+  std::lock_guard telling(turnTelling_);
+  serverQueue_.sync([&] {
+    if (!stillRun(run)) return;  // its run was released: nothing is told
+    if (client_) {
+      client_->failTurn(turn, error);
+      return;
+    }
+    for (PendingTurn& pending : pendingTurns_)
+      if (pending.turn == turn) {
+        pending.failure = error;
+        pending.tell = std::move(tell);
+      }
+  });
+  tellFailedTurns();
+}
+
+void KChatSDK::tellFailedTurns() {
+  for (;;) {
+    std::optional<PendingTurn> next;
+    serverQueue_.sync([&] {
+      if (pendingTurns_.empty() || !pendingTurns_.front().failure) return;
+      next = std::move(pendingTurns_.front());
+      pendingTurns_.pop_front();
+    });
+    if (!next) return;
+    // Outside the server queue: the host may call back in.
+    next->tell(*next->failure);
+  }
 }
 
 bool KChatSDK::handOverSignIn(Error* error, const std::function<void(transport::KWHttpConnection&)>& start) {
@@ -425,39 +590,62 @@ std::optional<std::string> KChatSDK::sendRequestWithMethod_url(const std::string
                      error);
 }
 
+// ---- The short requests' results (main run loop), to the delegate set now
+
+class KChatSDK::ShortAnswers final : public transport::KWShortRequestInstance {
+ public:
+  ShortAnswers(std::weak_ptr<KChatSDK> sdk, std::shared_ptr<KChatDelegateGate> gate)
+      : sdk_(std::move(sdk)), gate_(std::move(gate)) {}
+
+  void onShortResponse(const std::optional<std::string>& data, int64_t callbackId, const Error& error) override {
+    tell([&](KChatSDK& sdk, KChatSDKDelegate& d) {
+      if (!d.onShortResponse) return;
+      const std::optional<std::string> text = data && KChatHelper::isUtf8(*data) ? data : std::nullopt;
+      d.onShortResponse(&sdk, error ? std::nullopt : text, std::to_string(callbackId), error);
+    });
+  }
+  void onShortProgress(float progress, int64_t callbackId) override {
+    tell([&](KChatSDK&, KChatSDKDelegate& d) {
+      if (d.onShortProgress) d.onShortProgress(progress, std::to_string(callbackId));
+    });
+  }
+  void onShortTimeout(int64_t callbackId, const transport::KChatError& error) override {
+    tell([&](KChatSDK& sdk, KChatSDKDelegate& d) {
+      if (d.onTimeout) d.onTimeout(&sdk, callbackId, error);
+    });
+  }
+
+ private:
+  void tell(const std::function<void(KChatSDK&, KChatSDKDelegate&)>& call) {
+    const auto sdk = sdk_.lock();
+    if (!sdk) return;
+    gate_->pass([&] {
+      if (const auto d = sdk->delegate()) call(*sdk, *d);
+    });
+  }
+  std::weak_ptr<KChatSDK> sdk_;  // expired: the facade is gone, and nobody is told
+  std::shared_ptr<KChatDelegateGate> gate_;  // the run's
+};
+
 bool KChatSDK::dormaShortRequest(const std::string& url, const std::string& method, const std::string& params,
                                  int64_t callbackId, double timeout, const std::optional<std::string>& fileType,
                                  const std::optional<std::string>& fileData, const kit::net::Headers& customHeader,
                                  Error*) {
   std::optional<transport::KWHttpRequest::FilePart> file;
   if (fileData) file = transport::KWHttpRequest::FilePart{fileType.value_or(""), *fileData};
-  std::weak_ptr<transport::KWShortRequestInstance> self = std::static_pointer_cast<transport::KWShortRequestInstance>(
-      shared_from_this());
+  std::weak_ptr<transport::KWShortRequestInstance> answers;
+  {
+    std::lock_guard lock(mutex_);
+    if (purged_) return true;  // a purged facade starts nothing
+    if (!shortAnswers_) shortAnswers_ = std::make_shared<ShortAnswers>(weak_from_this(), gate_);
+    answers = shortAnswers_;
+  }
   serverQueue_.sync([&] {
     transport::KWHttpRequest::sendAsyncRequestWithMethod_instance(method, url,
                                                                   transport::KWHttpRequest::paramsFromText(params), file,
-                                                                  customHeader, callbackId, timeout, self);
+                                                                  customHeader, callbackId, timeout, answers);
   });
   return true;
-}
-
-// ---- The short requests' results (main run loop), to the delegate set now
-
-void KChatSDK::onShortResponse(const std::optional<std::string>& data, int64_t callbackId, const Error& error) {
-  const auto d = delegate();
-  if (!d || !d->onShortResponse) return;
-  const std::optional<std::string> text = data && KChatHelper::isUtf8(*data) ? data : std::nullopt;
-  d->onShortResponse(this, error ? std::nullopt : text, std::to_string(callbackId), error);
-}
-
-void KChatSDK::onShortProgress(float progress, int64_t callbackId) {
-  const auto d = delegate();
-  if (d && d->onShortProgress) d->onShortProgress(progress, std::to_string(callbackId));
-}
-
-void KChatSDK::onShortTimeout(int64_t callbackId, const transport::KChatError& error) {
-  const auto d = delegate();
-  if (d && d->onTimeout) d->onTimeout(this, callbackId, error);
 }
 
 std::optional<kit::Value> KChatSDK::PBdecode(const std::string& bytes) { return KChatHelper::PBdecode(bytes); }

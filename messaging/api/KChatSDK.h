@@ -9,18 +9,28 @@
 // failure, or its time-out; a time-out of 0 or less is the operation's
 // default (KWSessionManager's kDefault...TimeoutSeconds).
 //
-// One instance per process (sharedInstance). Any thread may call it; a call
-// made from inside a delegate callback only hands over and does not wait for
-// the connection queue. The host keeps the delegate alive and sets it before
-// init: the session keeps the one it found at its creation.
+// One instance per process (sharedInstance). Any thread may call it, also
+// from inside any delegate callback: no operation waits for the connection
+// queue, which may itself be waiting for that callback (the running-task
+// count is read without it; a release cleans the session up on that queue
+// without waiting). Every callback of a run passes the run's gate, which a
+// release closes: nothing is told once unInitkchat or purgeSharedInstance
+// has returned. The host keeps the delegate alive and sets it before init:
+// the session keeps the one it found at its creation. The host must not
+// drop its last reference to the facade from inside a callback
+// (purgeSharedInstance may be called there: it lets the facade go elsewhere).
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "messaging/api/KChatDelegateGate.h"
 #include "messaging/api/KChatRoomCalls.h"
 #include "messaging/api/KChatSDKDelegate.h"
 #include "messaging/api/KChatServiceCalls.h"
@@ -41,7 +51,11 @@ class StateManager;
 
 namespace messaging::api {
 
-class KChatSDK final : public transport::KWShortRequestInstance, public std::enable_shared_from_this<KChatSDK> {
+namespace testing {
+struct FacadeProbe;
+}
+
+class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
  public:
   // Thumbnails up to this many bytes are accepted.
   static constexpr uint64_t kMaxThumbnailBytes = 51'200;
@@ -55,7 +69,7 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
 
   static std::shared_ptr<KChatSDK> sharedInstance();
   static void purgeSharedInstance();
-  ~KChatSDK() override;
+  ~KChatSDK();
   KChatSDK(const KChatSDK&) = delete;
   KChatSDK& operator=(const KChatSDK&) = delete;
 
@@ -72,16 +86,26 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   // The monitor the current session follows (none before init).
   std::shared_ptr<kit::net::ReachabilityMonitor> reachabilityMonitor() const;
 
-  // Set-up
+  // Set-up. A registration belongs to the run it was made in: released
+  // meanwhile (its token request still out, say), it starts and tells
+  // nothing, and a purged facade takes none. It takes its place among the
+  // host's sign-ins, logouts and closes when it is made, and is answered in
+  // that place, its early failures too (by the session, to the delegate the
+  // facade was set up with); a failure that comes while the run has no
+  // connection yet is told by the facade itself, on the calling thread, once
+  // the registrations made before it have been answered.
   void registerApp(const std::string& udid, const std::string& clientId, const std::string& secret,
                    std::shared_ptr<KChatSDKDelegate> delegate);
   void testRegisterApp(const std::string& udid, const std::string& clientId, const std::string& secret,
                        std::shared_ptr<KChatSDKDelegate> delegate);
   void registerApp(const std::string& udid, const std::string& clientId, const std::string& secret,
                    std::shared_ptr<KChatSDKDelegate> delegate, int64_t platform);
+  // Sets up a run; a purged facade runs no more (false, 13).
   bool init(const std::string& cachePath, int64_t platform, const std::optional<std::string>& channel,
             const std::optional<std::string>& clientId, const std::optional<std::string>& version,
             const std::optional<std::string>& language, std::shared_ptr<KChatSDKDelegate> delegate, Error* error);
+  // Releases the run: nothing more is told of it, and its session and
+  // connection are cleaned up on the connection queue (not waited for).
   bool unInitkchat();
 
   // Login, connection and state. A sign-in the facade takes hears exactly one
@@ -226,10 +250,10 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   using Session = session::KWSessionManager;
   KChatSDK();
 
-  // KWShortRequestInstance: the short requests' results, to the delegate.
-  void onShortResponse(const std::optional<std::string>& data, int64_t callbackId, const Error& error) override;
-  void onShortProgress(float progress, int64_t callbackId) override;
-  void onShortTimeout(int64_t callbackId, const transport::KChatError& error) override;
+  // The short requests of one run answer through it, to the delegate set
+  // now; a release drops it, so the answers of requests made before then find
+  // it gone.
+  class ShortAnswers;
 
   // Guarded then queued: false (error written) when not running or not connected.
   bool guarded(Error* error, const std::function<void(Session&)>& work);
@@ -241,16 +265,51 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   void queued(const std::function<void(Session&)>& work);
   // Hands a sign-in to the connection; false (error 13) before init.
   bool handOverSignIn(Error* error, const std::function<void(transport::KWHttpConnection&)>& start);
+  // The token form, filling a registration's turn when one is given.
+  bool loginWithToken(const std::optional<std::string>& token, const std::optional<std::string>& refreshToken,
+                      bool onBackGround, double timeout, Error* error, std::optional<uint64_t> turn);
+  // A registration's place among the host's requests, taken in the current
+  // run: in its connection, or, before the run has one, kept in order until
+  // the run's init makes it (server queue).
+  uint64_t takeSignInTurn();
+  // Its failure, answered in that place: by the connection, or, before there
+  // is one, by `tell` once every place before it has been answered (at once
+  // when none waits). Nothing is told for a run released meanwhile.
+  void failInTurn(uint64_t run, uint64_t turn, const transport::KChatError& error,
+                  std::function<void(const transport::KChatError&)> tell);
+  // Tells the failed places at the head of those kept, in order (under turnTelling_).
+  void tellFailedTurns();
   // A group target in group form; any other target unchanged.
   static std::string groupForm(const std::string& target, int64_t targetType);
   std::vector<std::string> enterGroups() const;
   std::shared_ptr<InnerAnalysisCalls> innerAnalysis() const;
-  std::optional<std::string> runningUser() const { return isRunning_ ? userId() : std::nullopt; }
-  // Cleans up and drops the session and the connection (server queue).
+  // The signed-in user and the current run's gate, while running.
+  std::optional<ServiceRequest::Caller> runningCaller() const;
+  // The current run: its gate, and the count of releases it began after.
+  std::pair<std::shared_ptr<KChatDelegateGate>, uint64_t> currentRun() const;
+  bool stillRun(uint64_t run) const;
+  // Init under the life-cycle lock.
+  bool initLocked(const std::string& cachePath, int64_t platform, const std::optional<std::string>& channel,
+                  const std::optional<std::string>& clientId, const std::optional<std::string>& version,
+                  const std::optional<std::string>& language, std::shared_ptr<KChatSDKDelegate> delegate,
+                  Error* error);
+  // The release of unInitkchat, and (`forGood`) of purgeSharedInstance,
+  // after which the facade never runs again.
+  void release(bool forGood);
+  // Halts the session and the connection and queues their clean-up on the
+  // connection queue, without waiting (server queue).
   void dropSession();
+  // Whether the caller runs on one of the facade's own queues.
+  bool onOwnThread() const;
+  friend struct testing::FacadeProbe;
 
+  // The facade's queues, first made and last gone: its operations' hand-overs,
+  // the session's and connection's work, the session's callbacks.
   transport::SerialQueue serverQueue_{"syncServer"};
   transport::SerialQueue connectionQueue_{"syncHttpConnection"};
+  transport::SerialQueue callbackQueue_{"synccallbackqueue"};
+  // Init, unInitkchat and registerApp's init after its token, one at a time.
+  std::mutex lifecycle_;
   // Made by init on the server queue; the connection refers to the session,
   // so it goes first.
   std::unique_ptr<Session> sessionManager_;
@@ -264,11 +323,29 @@ class KChatSDK final : public transport::KWShortRequestInstance, public std::ena
   std::string cachePath_;
   std::atomic<bool> isRunning_{false};
   std::atomic<bool> isInitCachePath_{false};
-  mutable std::mutex mutex_;  // delegate_, stateManager_, the monitors, userId_, enterBlockGroupIds_
+  mutable std::mutex mutex_;  // delegate_, stateManager_, the monitors, userId_, enterBlockGroupIds_, gate_, releases_
+  // The gate of the current run; a release closes it, and unless the release
+  // is for good the next run gets a new one.
+  std::shared_ptr<KChatDelegateGate> gate_ = std::make_shared<KChatDelegateGate>();
+  uint64_t releases_ = 0;  // counts the releases: a run knows it has been released
+  std::atomic<bool> purged_{false};
   std::optional<std::string> userId_;
   std::optional<std::vector<std::string>> enterBlockGroupIds_;
-  KChatRoomCalls chatRoomCalls_{[this] { return runningUser(); }};
-  KChatServiceCalls serviceCalls_{[this] { return runningUser(); }};
+  std::shared_ptr<ShortAnswers> shortAnswers_;  // the current run's, made at its first short request; under mutex_
+  // Server queue only: the ids of registrations' turns, and the turns taken
+  // in the current run before it had a connection, in order.
+  uint64_t lastTurn_ = 0;
+  struct PendingTurn {
+    uint64_t turn = 0;
+    std::optional<transport::KChatError> failure;           // failed before the run had a connection
+    std::function<void(const transport::KChatError&)> tell;  // how that failure is told
+  };
+  std::deque<PendingTurn> pendingTurns_;
+  // Held while kept failures are told, so that they are told one after the
+  // other in order; recursive, as the host may register again from inside one.
+  std::recursive_mutex turnTelling_;
+  KChatRoomCalls chatRoomCalls_{[this] { return runningCaller(); }};
+  KChatServiceCalls serviceCalls_{[this] { return runningCaller(); }};
 };
 
 }  // namespace messaging::api

@@ -7,9 +7,11 @@
 // The host owns the delegate and hands it to the client as a shared pointer;
 // the client only reads the slots, so fill them before handing it over. Most
 // callbacks arrive on the session's callback queue "synccallbackqueue" with the
-// sender waiting: a callback that waits for the client's connection queue
-// deadlocks. The first argument is the facade that sent the callback (the
-// facade itself is not defined here; it may be null before one exists).
+// sender waiting; every facade operation may be called from inside any of
+// them (none waits for the connection queue). Callbacks never overlap, and
+// none comes once the facade has been released. The first argument is the
+// facade that sent the callback (the facade itself is not defined here; it
+// may be null before one exists).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -144,3 +146,17 @@ class KChatSDKDelegate {
 };
 
 }  // namespace messaging::api
+
+// Every optional slot above, in order, for code that handles each alike (the
+// gate's copy of a delegate). KChatDelegateGate.cpp checks that no slot is
+// missing from the list.
+#define VT_KCHAT_DELEGATE_SLOTS(X) \
+  X(onConnected) X(onDisconnect) X(onClose) X(onLogout) X(onTimeout) X(onPreClose) X(onKeepAlive) \
+  X(onConnectState) X(onSendPreBack) X(onSendMsg) X(onSendFile) X(onForward) X(onRecvMsg) X(onRecvGroupMsg) \
+  X(onRecvChatRoomMsg) X(onRecvVoice) X(onRecvGroupVoice) X(onRecvFile) X(onRecvGroupFile) \
+  X(onRecvNoticeMessage) X(onRecvSubscribeMsg) X(onGetFile) X(onFileProgress) X(onRecvUnreadNumber) \
+  X(onRecvUnreadNumberWithBlockGroup) X(onAppService) X(onShortResponse) X(onShortProgress) \
+  X(onReceiveConfeneceCallback) X(conferenceJoinedWith) X(conferenceMutedWith) X(conferenceUnmutedWith) \
+  X(conferenceKickedWith) X(conferenceLeftWith) X(conferenceWillbeEndWith) X(conferenceExpiredWithRoomID) \
+  X(missCallFromUser) X(liveHostLeaveWithUidRoomidDic) X(onContactAddress) X(onCreateGroup) X(onManageGroup) \
+  X(onGetGroupMembers) X(onGroupOperation) X(onPushNotice) X(onSystemNotice) X(onUnreadNoticeCallback)

@@ -80,7 +80,7 @@ class KChatServiceCalls {
   void objectCall(const std::string& method, const std::string& path, const kit::net::Fields& params,
                   const ResultCompletion& completion);
   void history(kit::net::Fields params, const ResultCompletion& completion);
-  std::string userId() const { return runningUser_().value_or(""); }
+  std::string userId() const { return ServiceRequest::userOf(runningUser_); }
 
   RunningUser runningUser_;
 };

@@ -52,16 +52,24 @@ void judge(ReplyMode mode, const std::optional<std::string>& body, const ResultC
   completion(std::nullopt, requestFailed(orNull(reply["msg"])));
 }
 
+std::string userOf(const RunningUser& runningUser) {
+  const auto caller = runningUser();
+  return caller ? caller->user : "";
+}
+
 void request(const RunningUser& runningUser, const std::string& method, const std::string& url,
              const kit::net::Fields& params, ReplyMode mode, double timeout, const ResultCompletion& completion,
              int64_t callbackId) {
-  if (!runningUser()) return completion(std::nullopt, serviceError(kNotInitialised));
+  const auto caller = runningUser();
+  if (!caller) return completion(std::nullopt, serviceError(kNotInitialised));
   transport::KWHttpRequest::sendAsyncRequestWithMethod_completionHandler(
       method, url, params, std::nullopt, {}, Value(), callbackId, transport::timeoutOr(timeout, kTimeoutSeconds),
-      [mode, completion](const std::optional<kit::net::HttpResponse>&, const std::string& body,
-                         const std::optional<transport::KChatError>& error) {
-        if (error) return completion(std::nullopt, requestFailed(error->description));
-        judge(mode, body, completion);
+      [mode, completion, pass = caller->pass](const std::optional<kit::net::HttpResponse>&, const std::string& body,
+                                              const std::optional<transport::KChatError>& error) {
+        pass([&] {
+          if (error) return completion(std::nullopt, requestFailed(error->description));
+          judge(mode, body, completion);
+        });
       },
       nullptr);
 }

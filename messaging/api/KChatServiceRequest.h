@@ -5,7 +5,8 @@
 // reply by its mode, so every call sees the same failures worded the same.
 //
 // Stateless; any thread may call. Answers arrive on the main run loop, the
-// not-signed-in refusal on the caller's thread.
+// not-signed-in refusal on the caller's thread; an answer that comes after
+// the facade's run was released is dropped.
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,8 +29,17 @@ inline constexpr const char* kPbResponse = "PBResponse";
 // body that is no SyncResp fails as unreadable.
 enum class ReplyMode { Api, Plain, History };
 
-// The signed-in user's id while the facade is running; none otherwise.
-using RunningUser = std::function<std::optional<std::string>()>;
+// Who asks while the facade is running: the signed-in user, and the way the
+// answer reaches the host (through the gate of the facade's run at the time
+// of asking: once that run is released, the answer is dropped).
+struct Caller {
+  std::string user;
+  std::function<void(const std::function<void()>& tell)> pass;
+};
+// The caller while the facade is running; none otherwise.
+using RunningUser = std::function<std::optional<Caller>()>;
+// The signed-in user's id, or the empty text.
+std::string userOf(const RunningUser& runningUser);
 using ResultCompletion = std::function<void(const std::optional<kit::Value>& result, const Error& error)>;
 using BoolCompletion = std::function<void(bool success, const Error& error)>;
 

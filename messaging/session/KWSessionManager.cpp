@@ -1,7 +1,5 @@
 #include "messaging/session/KWSessionManager.h"
 
-#include "kit/foundation/NotificationCenter.h"
-
 #include <algorithm>
 
 #include "kit/foundation/NotificationCenter.h"
@@ -29,11 +27,17 @@ constexpr const char* kShieldType = "shield";
 }  // namespace
 
 KWSessionManager::KWSessionManager(std::string cachePath, transport::SerialQueue& connectionQueue,
-                                   KWSessionServices services)
-    : connectionQueue_(connectionQueue), cachePath_(std::move(cachePath)), services_(std::move(services)) {
-  timers_ = std::make_unique<KWTimerTable>(connectionQueue_, [this](int64_t tag) { doTimeout(tag); });
-  groupTimers_ = std::make_unique<KWTimerTable>(connectionQueue_,
-                                                [this](int64_t number) { expireGroupRequest(number); });
+                                   transport::SerialQueue& callbackQueue, KWSessionServices services)
+    : connectionQueue_(connectionQueue),
+      serverCallbackQueue_(callbackQueue),
+      cachePath_(std::move(cachePath)),
+      services_(std::move(services)) {
+  timers_ = std::make_unique<KWTimerTable>(connectionQueue_, [this](int64_t tag) {
+    if (alive_->load()) doTimeout(tag);
+  });
+  groupTimers_ = std::make_unique<KWTimerTable>(connectionQueue_, [this](int64_t number) {
+    if (alive_->load()) expireGroupRequest(number);
+  });
   if (services_.reachability) {
     reachabilityManger_ = std::make_unique<transport::ReachabilityManager>(
         [this](bool reachable) { setIsReachability(reachable); }, services_.reachability,
@@ -74,6 +78,11 @@ void KWSessionManager::onQueue(std::function<void()> work) {
   });
 }
 
+void KWSessionManager::onQueueCounted(std::function<void()> work) {
+  runningTasks_.handedOver();
+  onQueue([this, work = std::move(work)] { runningTasks_.runHandOver(work); });
+}
+
 void KWSessionManager::report(const std::function<void(Delegate&, api::KChatSDK*)>& call) {
   if (!services_.delegate) return;
   Delegate& d = *services_.delegate;
@@ -84,29 +93,35 @@ void KWSessionManager::report(const std::function<void(Delegate&, api::KChatSDK*
 // ---- Life cycle
 
 void KWSessionManager::setClient(transport::KWHttpConnection* client) {
-  connectionQueue_.sync([this, client] { client_ = client; });
+  // In turn on the queue, without waiting for it (the facade may be inside a callback).
+  connectionQueue_.async([this, client] { client_ = client; });
 }
 
 void KWSessionManager::cleanup() {
-  onQueue([this] {
-    mutableTagDict_.clear();
-    groupRequests_.clear();
-    appTagDict_.clear();
-    isRetry_ = false;
-    retryConnectTimes_ = 0;
-    if (client_) client_->stop();
-    client_ = nullptr;
-    services_.instanceServer = nullptr;
-  });
+  mutableTagDict_.clear();
+  groupRequests_.clear();
+  appTagDict_.clear();
+  isRetry_ = false;
+  retryConnectTimes_ = 0;
+  if (reconnectTimer_) connectionQueue_.cancel(std::exchange(reconnectTimer_, 0));
+  if (reachabilityManger_) reachabilityManger_->stop();
+  if (client_) client_->stopOnQueue();
+  client_ = nullptr;
+  services_.instanceServer = nullptr;
+  services_.delegate.reset();
 }
 
 void KWSessionManager::setIsReachability(bool reachable) {
   onQueue([this, reachable] {
     if (!reachable) {
       // No reconnect until it returns. A signed-in connection tells its own
-      // loss (the state and onDisconnect); otherwise the state is said here.
+      // loss (the state and onDisconnect); otherwise the state is said here,
+      // unless a connection attempt is under way: that goes on (the gateway
+      // holds its socket) and tells its own end, where the host was once
+      // told "not connected" while the attempt went on and could sign in.
       if (client_ && client_->networkChanged(false)) return;
       isConnected_ = false;
+      if (client_ && client_->connecting()) return;
       changeState(transport::KWStateDisconnected);
       return;
     }
@@ -128,14 +143,7 @@ bool KWSessionManager::backGround() {
   return value;
 }
 
-int64_t KWSessionManager::KChatGetRunningTaskInfo() {
-  int64_t count = 0;
-  connectionQueue_.sync([&] {
-    count = static_cast<int64_t>(mutableFileTagDict_.size() + mutableTagDict_.size() + appTagDict_.size() +
-                                 mutableForwardTagDict_.size());
-  });
-  return count;
-}
+int64_t KWSessionManager::KChatGetRunningTaskInfo() const { return runningTasks_.total(); }
 
 uint64_t KWSessionManager::uuid() {
   static std::atomic<uint64_t> counter{kFirstUuid};
@@ -369,7 +377,7 @@ void KWSessionManager::reportLoss(const KChatError& given) {
     if (d.onDisconnect) d.onDisconnect(sdk, error);
   });
   const KChatError lost = Errors::make(Errors::kDisconnected);
-  for (const auto& [writeId, tagText] : std::exchange(appTagDict_, {})) {
+  for (const auto& [writeId, tagText] : appTagDict_.take()) {
     const auto tag = tagOf(tagText);
     if (!tag || !timers_->releaseTimer(*tag)) continue;
     const int64_t value = tag32(tagText);
@@ -382,14 +390,14 @@ void KWSessionManager::reportLoss(const KChatError& given) {
   std::vector<std::string> groupIndexes;
   for (const auto& [index, request] : groupRequests_) groupIndexes.push_back(index);
   for (const auto& index : groupIndexes) failGroupRequest(index, lost);
-  for (const auto& [id, tagText] : std::exchange(mutableTagDict_, {})) doSendMsgWithTag(tagText, 0, std::nullopt, lost);
-  for (const auto& [id, tagText] : std::exchange(mutableFileTagDict_, {})) {
+  for (const auto& [id, tagText] : mutableTagDict_.take()) doSendMsgWithTag(tagText, 0, std::nullopt, lost);
+  for (const auto& [id, tagText] : mutableFileTagDict_.take()) {
     // A download is reported as a download, not as a failed upload.
     const bool download = transfers_.isDownload(id);
     transfers_.erase(id);
     download ? doGetFile(tagText, id, lost) : doSendFileWithTag(tagText, 0, std::nullopt, lost);
   }
-  for (const auto& [id, tagText] : std::exchange(mutableForwardTagDict_, {}))
+  for (const auto& [id, tagText] : mutableForwardTagDict_.take())
     doForwardWithTag(tagText, 0, std::nullopt, lost);
   resetRunningResources();
 }

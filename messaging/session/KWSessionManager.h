@@ -6,8 +6,9 @@
 // the connection state, the folders' sync chains and the pending sends, and
 // hands every event to the delegate.
 //
-// Owned by the facade, which also owns the connection queue and the
-// connection (set with setClient; both outlive the session's use of them).
+// Owned by the facade, which also owns the connection queue, the callback
+// queue and the connection (set with setClient; all outlive the session's use
+// of them).
 // The operations are written in three units by family: this class's own
 // unit (connection, sync, completions), KWSessionSends.cpp (messages, voice
 // and files) and KWSessionRequests.cpp (groups, conference, notices and
@@ -18,7 +19,9 @@
 // and reconnect delays run there too, so no table is touched from two threads.
 // Delegate callbacks run on "synccallbackqueue", with the connection queue
 // waiting, except onConnectState and the blocked groups' unread numbers, which
-// are queued. Reachability reports arrive on the main run loop.
+// are queued. Nothing a host may call waits for the connection queue (the
+// running-task count is kept where any thread reads it), so a callback may
+// call any facade operation. Reachability reports arrive on the main run loop.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -32,6 +35,7 @@
 #include "messaging/api/KWAnalytics.h"
 #include "messaging/session/KWConnectionState.h"
 #include "messaging/session/KWFileTransfers.h"
+#include "messaging/session/KWSessionTags.h"
 #include "messaging/session/KWSyncFlow.h"
 #include "messaging/session/KWTimerTable.h"
 #include "messaging/transport/KWSessionEvents.h"
@@ -108,18 +112,31 @@ class KWSessionManager final : public transport::KWSessionEvents {
   static constexpr double kDefaultRequestTimeoutSeconds = 30;
 
   static constexpr const char* kMissCallNotification = "kNotificationMissCallFromUser";
-  KWSessionManager(std::string cachePath, transport::SerialQueue& connectionQueue, KWSessionServices services);
+  // Both queues are the facade's and outlive the session: the connection
+  // queue runs the session's work, the callback queue ("synccallbackqueue")
+  // its callbacks.
+  KWSessionManager(std::string cachePath, transport::SerialQueue& connectionQueue,
+                   transport::SerialQueue& callbackQueue, KWSessionServices services);
   ~KWSessionManager() override;
 
   // Life cycle (any thread)
   void setClient(transport::KWHttpConnection* client);
+  // Tears the session down: what waits is dropped unreported, the network
+  // is no longer followed, the connection stops, and the session lets go of
+  // the connection, the facade and the delegate (connection queue only).
   void cleanup();
+  // From now on nothing the session queued or timed runs (any thread); the
+  // facade's release, ahead of the clean-up that follows on the queue.
+  void halt() { alive_->store(false); }
   void setIsReachability(bool reachable);
   void setBackgroudTask(bool backGround);
   bool backGround();  // waits for the connection queue
   // The connection state record; the facade holds it too.
   std::shared_ptr<StateManager> stateManager() const { return stateManager_; }
-  int64_t KChatGetRunningTaskInfo();
+  // The sends waiting for their outcome (messages, files, forwards, service
+  // and group requests), counting those handed over and not yet filed; read
+  // on any thread without waiting.
+  int64_t KChatGetRunningTaskInfo() const;
   // Process-wide message numbers: 10001 first, back to 10000 after 100,000,000.
   static uint64_t uuid();
 
@@ -279,6 +296,9 @@ class KWSessionManager final : public transport::KWSessionEvents {
   // A missed-call notice ("fromUid" and "time" texts) to the delegate.
   void missCallFromUser(const kit::Value& userInfo);
   void onQueue(std::function<void()> work);
+  // The same for a hand-over that may file a send: it counts as running from
+  // the hand-over on.
+  void onQueueCounted(std::function<void()> work);
   // A keep-alive or pre-close; a logout or close goes through leave().
   void sendControl(double timeout, KWSessionTimer tag, std::string frame);
   // Hands the host's logout (or close) to the connection, which sends it in its turn.
@@ -348,10 +368,10 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void endDownload(const std::optional<std::string>& tagText, const std::string& fid, const api::Error& error);
   bool releaseTagText(const std::string& tagText);
 
-  transport::SerialQueue& connectionQueue_;  // the facade's; outlives the session
+  transport::SerialQueue& connectionQueue_;     // the facade's; outlives the session
+  transport::SerialQueue& serverCallbackQueue_;  // the facade's "synccallbackqueue"; outlives the session
   std::string cachePath_;
   KWSessionServices services_;
-  transport::SerialQueue serverCallbackQueue_{"synccallbackqueue"};
   uint64_t missCallObserver_ = 0;  // the missed-call notice, observed for the session's life
   std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
   std::unique_ptr<transport::ReachabilityManager> reachabilityManger_;
@@ -365,12 +385,15 @@ class KWSessionManager final : public transport::KWSessionEvents {
   std::unique_ptr<KWTimerTable> groupTimers_;
   KWSyncFlow syncFlow_;
   KWFileTransfers transfers_{cachePath_};  // mutableFileDict
-  std::map<std::string, std::string> mutableTagDict_;         // message number or group request index -> tag text
+  // The running tasks: the entries of the four tag tables below, and the
+  // hand-overs queued that may file one. Any thread reads it.
+  KWRunningCount runningTasks_;
+  KWTagTable mutableTagDict_{runningTasks_};                  // message number or group request index -> tag text
   std::map<std::string, PendingGroupRequest> groupRequests_;  // group request index -> what it waits for
-  std::map<std::string, std::string> mutableFileTagDict_;     // file id -> tag text
-  std::map<std::string, std::string> mutableForwardTagDict_;  // forward id -> tag text
+  KWTagTable mutableFileTagDict_{runningTasks_};              // file id -> tag text
+  KWTagTable mutableForwardTagDict_{runningTasks_};           // forward id -> tag text
   std::map<std::string, std::string> mutableUuidByFileDict_;  // write id -> file id
-  std::map<std::string, std::string> appTagDict_;             // write id -> tag text
+  KWTagTable appTagDict_{runningTasks_};                      // write id -> tag text
   std::string userId_, contactFolder_, rootFolder_;
   bool backGround_ = false;
   std::atomic<bool> isConnected_{false};  // read by the facade's guard on any thread

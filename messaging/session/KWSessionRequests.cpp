@@ -36,7 +36,7 @@ void KWSessionManager::sendGroupRequest(KWGroupRequest kind, const std::string& 
                                         double givenTimeout,
                                         const std::function<std::string(const std::string& index)>& make) {
   const double timeout = transport::timeoutOr(givenTimeout, kDefaultRequestTimeoutSeconds);
-  onQueue([this, kind, group, tag, timeout, make] {
+  onQueueCounted([this, kind, group, tag, timeout, make] {
     const uint64_t number = uuid();
     const std::string index = std::to_string(number);
     // Filed for the write confirmation and the reply's tag.
@@ -271,7 +271,7 @@ void KWSessionManager::onUnreadNoticeCallback(std::string_view content) {
 void KWSessionManager::sendService(int64_t sort, const std::string& content, std::optional<std::string> attach,
                                    int64_t tag, double givenTimeout) {
   const double timeout = transport::timeoutOr(givenTimeout, kDefaultRequestTimeoutSeconds);
-  onQueue([=, this] {
+  onQueueCounted([=, this] {
     const uint64_t number = uuid();
     const std::string id = std::to_string(number);
     appTagDict_[id] = std::to_string(tag);

@@ -43,14 +43,14 @@ constexpr uint32_t kMinSlicedDownload = 6;
 void KWSessionManager::sendMessage(const std::string& target, int64_t targetType, int64_t type, int64_t tag,
                                    std::string content, std::string ext, double timeout) {
   KWOutgoingMessage m{target, targetType, type, tag, std::move(content), std::move(ext), timeout, std::nullopt, 0};
-  onQueue([this, m = std::move(m)] { queueMessage(m); });
+  onQueueCounted([this, m = std::move(m)] { queueMessage(m); });
 }
 
 void KWSessionManager::sendVoice(const std::string& target, int64_t targetType, std::string content, std::string ext,
                                  const std::string& spanId, int64_t sequenceNo, int64_t tag, double timeout) {
   KWOutgoingMessage m{target, targetType, kVoiceKind, tag, std::move(content), std::move(ext), timeout, spanId,
                       sequenceNo};
-  onQueue([this, m = std::move(m)] { queueMessage(m); });
+  onQueueCounted([this, m = std::move(m)] { queueMessage(m); });
 }
 
 void KWSessionManager::queueMessage(const KWOutgoingMessage& given) {
@@ -146,7 +146,7 @@ std::optional<std::string> KWSessionManager::startUpload(UploadStart start) {
     start.fid = getFileId(signedInUser_, start.receiver);
   }
   const std::string fid = start.fid;
-  onQueue([this, start = std::move(start)] {
+  onQueueCounted([this, start = std::move(start)] {
     const std::string tagText = std::to_string(start.tag);
     const uint64_t number = uuid();
     mutableUuidByFileDict_[std::to_string(number)] = start.fid;
@@ -249,7 +249,7 @@ std::string KWSessionManager::forwardFileToUser(const std::string& receiver, con
   record.piecesize = piecesize;
   record.limit = KWFileTransfers::limitFor(length, piecesize);
   timeout = transport::timeoutOr(timeout, kDefaultFileTimeoutSeconds);
-  onQueue([this, record = std::move(record), nailpath, tag, timeout]() mutable {
+  onQueueCounted([this, record = std::move(record), nailpath, tag, timeout]() mutable {
     if (!(record.thumbnail = readWhole(nailpath))) return;
     const std::string tagText = std::to_string(tag);
     mutableForwardTagDict_[record.fileId] = tagText;
@@ -262,11 +262,11 @@ std::string KWSessionManager::forwardFileToUser(const std::string& receiver, con
 
 void KWSessionManager::getFile(const std::string& fid, uint64_t filelength, uint32_t pieceSize, int64_t tag,
                                uint32_t index, double timeout) {
-  onQueue([=, this] { startDownload(fid, filelength, pieceSize, tag, index, timeout, false); });
+  onQueueCounted([=, this] { startDownload(fid, filelength, pieceSize, tag, index, timeout, false); });
 }
 
 void KWSessionManager::getFile(const std::string& fid, uint64_t filelength, int64_t tag, double timeout) {
-  onQueue([=, this] { startDownload(fid, filelength, 0, tag, 1, timeout, true); });
+  onQueueCounted([=, this] { startDownload(fid, filelength, 0, tag, 1, timeout, true); });
 }
 
 void KWSessionManager::startDownload(const std::string& fid, uint64_t length, uint32_t pieceSize, int64_t tag,

@@ -31,40 +31,98 @@ std::string Security::certificatePath() const {
   return kit::Settings::shared().string("messaging.certificate", "");
 }
 
-bool Security::hasPublicKey() const {
-  std::lock_guard lock(mutex_);
-  return publicKey_.has_value();
-}
-
-int32_t Security::extractPublicKeyFromCertificateFile(const std::string& path) {
-  if (hasPublicKey()) return 0;
+namespace {
+std::optional<std::string> readWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (path.empty() || !in) return -1;
-  const std::string der((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto now = std::chrono::system_clock::to_time_t(kit::Clock::wallClockNow());
-  auto key = crypto::RsaPublicKey::fromCertificate(crypto::bytesOf(der), now);
-  if (!key.ok()) return 1;
-  std::lock_guard lock(mutex_);
-  if (!publicKey_) publicKey_ = key.value();
-  return 0;
+  if (path.empty() || !in) return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::optional<std::string> Security::encryptWithPublicKey(std::string_view plain) {
-  std::optional<crypto::RsaPublicKey> key;
-  {
-    std::lock_guard lock(mutex_);
-    key = publicKey_;
-  }
-  if (!key || key->blockSize() <= kRsaChunkMargin) return std::nullopt;
-  const size_t chunk = key->blockSize() - kRsaChunkMargin;
+std::time_t clockNow() { return std::chrono::system_clock::to_time_t(kit::Clock::wallClockNow()); }
+
+crypto::Result<crypto::RsaPublicKey> certificateKey(const std::string& path) {
+  const auto der = readWhole(path);
+  if (!der) return crypto::Error::InvalidInput;
+  return crypto::RsaPublicKey::fromCertificate(crypto::bytesOf(*der), clockNow());
+}
+
+// `step` applied to `input` cut in pieces of `piece` bytes (the last may be
+// shorter), the results joined; none when a piece fails.
+template <class Step>
+std::optional<std::string> piecewise(std::string_view input, size_t piece, const Step& step) {
   std::string out;
-  out.reserve((plain.size() + chunk - 1) / chunk * key->blockSize());
-  for (size_t at = 0; at < plain.size(); at += chunk) {
-    auto block = crypto::rsaPublicEncrypt(*key, crypto::bytesOf(plain.substr(at, chunk)));
+  for (size_t at = 0; at < input.size(); at += piece) {
+    auto block = step(crypto::bytesOf(input.substr(at, piece)));
     if (!block.ok()) return std::nullopt;
     out += crypto::textOf(block.value());
   }
   return out;
+}
+
+// PKCS#1 v1.5 blocks of B - 12 plain bytes each under `key`.
+std::optional<std::string> encipher(const crypto::RsaPublicKey& key, std::string_view plain) {
+  if (key.blockSize() <= kRsaChunkMargin) return std::nullopt;
+  return piecewise(plain, key.blockSize() - kRsaChunkMargin,
+                   [&](crypto::ByteView block) { return crypto::rsaPublicEncrypt(key, block); });
+}
+}  // namespace
+
+template <class Key>
+std::optional<Key> Security::held(const std::optional<Key>& slot) const {
+  std::lock_guard lock(mutex_);
+  return slot;
+}
+
+template <class Key>
+int32_t Security::keep(std::optional<Key>& slot, const crypto::Result<Key>& key) {
+  if (!key.ok()) return kStatusRefused;
+  std::lock_guard lock(mutex_);
+  if (!slot) slot = key.value();
+  return kStatusOk;
+}
+
+bool Security::hasPublicKey() const { return held(publicKey_).has_value(); }
+
+bool Security::hasPrivateKey() const { return held(privateKey_).has_value(); }
+
+int32_t Security::extractPublicKeyFromCertificateFile(const std::string& path) {
+  if (hasPublicKey()) return kStatusOk;
+  if (!readWhole(path)) return kStatusUnreadable;
+  return keep(publicKey_, certificateKey(path));
+}
+
+std::optional<std::string> Security::encryptWithPublicKey(std::string_view plain) {
+  const auto key = held(publicKey_);
+  if (!key) return std::nullopt;
+  return encipher(*key, plain);
+}
+
+int32_t Security::extractEveryThingFromPKCS12File(const std::string& path, const std::string& passphrase) {
+  if (hasPrivateKey()) return kStatusOk;
+  const auto bytes = readWhole(path);
+  if (!bytes) return kStatusUnreadable;
+  return keep(privateKey_, crypto::RsaPrivateKey::fromPkcs12Identity(crypto::bytesOf(*bytes), passphrase, clockNow()));
+}
+
+std::optional<std::string> Security::decryptWithPrivateKey(std::string_view cipher) {
+  const auto key = held(privateKey_);
+  if (!key || key->blockSize() == 0) return std::nullopt;
+  return piecewise(cipher, key->blockSize(),
+                   [&](crypto::ByteView block) { return crypto::rsaPrivateDecrypt(*key, block); });
+}
+
+std::optional<std::string> Security::testEncryptAndDecrypt() {
+  const auto& settings = kit::Settings::shared();
+  const auto pkcs12 = settings.string(kSelfTestPkcs12Key);
+  const auto passphrase = settings.string(kSelfTestPassphraseKey);
+  const auto certificate = settings.string(kSelfTestCertificateKey);
+  if (!pkcs12 || pkcs12->empty() || !passphrase || !certificate || certificate->empty()) return std::nullopt;
+  if (extractEveryThingFromPKCS12File(*pkcs12, *passphrase) != kStatusOk) return std::nullopt;
+  auto key = certificateKey(*certificate);
+  if (!key.ok()) return std::nullopt;
+  const auto cipher = encipher(key.value(), kSelfTestText);
+  if (!cipher) return std::nullopt;
+  return decryptWithPrivateKey(*cipher);
 }
 
 namespace Auth {

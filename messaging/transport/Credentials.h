@@ -4,9 +4,11 @@
 //
 // Security holds the gateway's public key, read once from the DER certificate
 // named by the settings; the certificate must be valid on the installed
-// clock's date. The product holds no private key and no pass phrase: only the
-// gateway deciphers. Credential texts are secrets: never log them. Safe from
-// any thread.
+// clock's date. It can also hold a private key read from a PKCS#12 identity,
+// which only its self-test uses: nothing the client sends is deciphered by
+// the client, and no key, certificate or pass phrase is built in (the
+// self-test's come from the settings "messaging.self_test"). Credential texts
+// are secrets: never log them. Safe from any thread.
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -19,6 +21,17 @@ namespace messaging::transport {
 
 class Security {
  public:
+  // Statuses of the key readers.
+  static constexpr int32_t kStatusOk = 0;
+  static constexpr int32_t kStatusUnreadable = -1;  // the file cannot be read
+  static constexpr int32_t kStatusRefused = 1;      // no usable key in it, or not valid now
+  // The self-test's text, and the settings naming its PKCS#12 identity, that
+  // identity's pass phrase and the certificate it enciphers with.
+  static constexpr const char* kSelfTestText = "This is plain text~中华人民共和国~";
+  static constexpr const char* kSelfTestPkcs12Key = "messaging.self_test.pkcs12";
+  static constexpr const char* kSelfTestPassphraseKey = "messaging.self_test.passphrase";
+  static constexpr const char* kSelfTestCertificateKey = "messaging.self_test.certificate";
+
   // The shared holder; its certificate path comes from the setting
   // "messaging.certificate" unless setCertificatePath() said otherwise.
   static Security& sharedSecurity();
@@ -30,13 +43,37 @@ class Security {
   std::optional<std::string> encryptWithPublicKey(std::string_view plain);
   bool hasPublicKey() const;
 
+  // 0 on success (also when a private key is already held), -1 when the file
+  // cannot be read, 1 when it is no PKCS#12 identity under that pass phrase,
+  // its key is not RSA, or its certificate is missing, not the key's own or
+  // not valid on the installed clock's date.
+  int32_t extractEveryThingFromPKCS12File(const std::string& path, const std::string& passphrase);
+  // The input cut in B-byte pieces (the last may be shorter), each deciphered
+  // with PKCS#1 v1.5 padding, joined; none without a key or when a piece fails.
+  std::optional<std::string> decryptWithPrivateKey(std::string_view cipher);
+  bool hasPrivateKey() const;
+  // The self-test: imports the configured PKCS#12 identity with its pass
+  // phrase, enciphers kSelfTestText with the configured certificate's key and
+  // deciphers it with the identity's. Answers the deciphered text; none when
+  // the self-test is not configured or a step fails. The certificate's key
+  // is the self-test's own: it never becomes the gateway's key held here.
+  std::optional<std::string> testEncryptAndDecrypt();
+
   // Tests and the facade's configuration: where the certificate lives. Drops a held key.
   void setCertificatePath(std::string path);
   std::string certificatePath() const;
 
  private:
+  // A key slot's copy, under the lock.
+  template <class Key>
+  std::optional<Key> held(const std::optional<Key>& slot) const;
+  // Keeps a key read (unless one is held already): its status.
+  template <class Key>
+  int32_t keep(std::optional<Key>& slot, const kit::crypto::Result<Key>& key);
+
   mutable std::mutex mutex_;
   std::optional<kit::crypto::RsaPublicKey> publicKey_;
+  std::optional<kit::crypto::RsaPrivateKey> privateKey_;
   std::optional<std::string> certificatePath_;
 };
 

@@ -79,7 +79,7 @@ KWHttpConnection::KWHttpConnection(KWSessionEvents& session, SerialQueue& connec
       frames_(std::make_unique<Frames>(*this)),
       heartBeatTimer_([this](const std::string& frame) {
         // The socket serialises writes itself; the timer runs on the main loop.
-        writeFrame(frame, std::chrono::milliseconds(0), KWWriteTagPacket);
+        if (alive_->load()) writeFrame(frame, std::chrono::milliseconds(0), KWWriteTagPacket);
       }) {
   makeSocket();
 }
@@ -149,6 +149,21 @@ void KWHttpConnection::startWithToken(const std::string& accessToken, const std:
 }
 
 void KWHttpConnection::signIn(KWSignInRequest request) { run(machine_.signIn(std::move(request))); }
+
+void KWHttpConnection::takeTurn(uint64_t turn) {
+  onQueue([this, turn] { run(machine_.takeTurn(turn)); });
+}
+
+void KWHttpConnection::fillTurn(uint64_t turn, const std::string& accessToken,
+                                const std::optional<std::string>& refreshToken, bool onBackGround, double timeout) {
+  KWSignInRequest request{{KWCredentials::Form::Token, accessToken, "", refreshToken}, onBackGround,
+                          timeoutOr(timeout, kDefaultSignInTimeoutSeconds)};
+  onQueue([this, turn, request] { run(machine_.fill(turn, request)); });
+}
+
+void KWHttpConnection::failTurn(uint64_t turn, const KChatError& error) {
+  onQueue([this, turn, error] { run(machine_.fail(turn, error)); });
+}
 
 void KWHttpConnection::run(const KWSignInSteps& steps) {
   for (const KWSignInStep& step : steps) carryOut(step);
@@ -295,11 +310,18 @@ void KWHttpConnection::streamOutOfStep() {
 }
 
 void KWHttpConnection::stop() {
-  onQueue([this] {
-    gHostIndex = 0;
-    run(machine_.stop());
-    asyncSocket_->disconnect();
-  });
+  onQueue([this] { stopOnQueue(); });
+}
+
+void KWHttpConnection::halt() {
+  alive_->store(false);
+  heartBeatTimer_.stop();
+}
+
+void KWHttpConnection::stopOnQueue() {
+  gHostIndex = 0;
+  run(machine_.stop());
+  asyncSocket_->disconnect();
 }
 
 void KWHttpConnection::resetPassword(const std::string& password) {
@@ -383,6 +405,7 @@ void KWHttpConnection::signedIn() {
 // ---- Socket events
 
 void KWHttpConnection::socketDidConnect(const std::string& host, uint16_t port) {
+  if (!alive_->load()) return;  // halted
   const KWSignInState state = machine_.state();
   if (state != KWSignInState::Walking && state != KWSignInState::Reconnecting) return;
   session_.changeState(KWStateConnecting);
@@ -394,6 +417,7 @@ void KWHttpConnection::socketDidConnect(const std::string& host, uint16_t port) 
 }
 
 void KWHttpConnection::socketDidRead(std::string_view data) {
+  if (!alive_->load()) return;  // halted
   if (auto counter = trafficCounter()) counter->recordChatResponseBytes(data.size());
   readingGeneration_ = socketGeneration_;
   reader_.feed(data, *frames_);
@@ -401,11 +425,16 @@ void KWHttpConnection::socketDidRead(std::string_view data) {
   if (socketGeneration_ != readingGeneration_) reader_.reset();
 }
 
-void KWHttpConnection::socketWriteDidTimeOut(int64_t tag) { session_.doWriteTimeoutCallback(tag); }
+void KWHttpConnection::socketWriteDidTimeOut(int64_t tag) {
+  if (alive_->load()) session_.doWriteTimeoutCallback(tag);
+}
 
-void KWHttpConnection::socketDidWrite(int64_t tag) { session_.onReceiveSocketWriteTag(tag); }
+void KWHttpConnection::socketDidWrite(int64_t tag) {
+  if (alive_->load()) session_.onReceiveSocketWriteTag(tag);
+}
 
 void KWHttpConnection::socketDidDisconnect(const std::string& error) {
+  if (!alive_->load()) return;  // halted
   run(machine_.closed({kSocketErrorDomain, 0, "", error}));
 }
 

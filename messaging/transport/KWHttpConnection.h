@@ -78,10 +78,25 @@ class KWHttpConnection final : public AsyncSocketDelegate {
                          double timeout);
   void startWithToken(const std::string& accessToken, const std::optional<std::string>& refreshToken,
                       bool onBackGround, double timeout);
+  // A registration's place among the host's sign-ins, logouts and closes,
+  // taken when the host registers (any thread; `turn` is the caller's id):
+  // the requests made after it wait until its sign-in fills it, or its
+  // failure, which is then answered in that place.
+  void takeTurn(uint64_t turn);
+  void fillTurn(uint64_t turn, const std::string& accessToken, const std::optional<std::string>& refreshToken,
+                bool onBackGround, double timeout);
+  void failTurn(uint64_t turn, const KChatError& error);
   // The facade's reconnection: at once, to the primary host, in its turn
   // among the host's requests (connection queue only).
   void retryConnection();
+  // Ends everything: the sign-in machine stops and the socket goes. stop()
+  // queues it; stopOnQueue() is the same on the connection queue itself.
   void stop();
+  void stopOnQueue();
+  // From now on the connection acts on nothing (any thread): no socket event,
+  // queued step or timer, and no heartbeat; the facade's release, ahead of
+  // the stop that follows on the queue.
+  void halt();
   void resetPassword(const std::string& password);
   // Writes a frame made by the session; nothing for empty bytes.
   void sendData(std::string data, double timeoutSeconds, int64_t tag);
@@ -99,6 +114,13 @@ class KWHttpConnection final : public AsyncSocketDelegate {
 
   // The sign-in's state (connection queue only).
   KWSignInState signInState() const { return machine_.state(); }
+  // A socket is on its way to a signed-in session: a connect or a handshake
+  // under way (connection queue only).
+  bool connecting() const {
+    const KWSignInState state = machine_.state();
+    return state == KWSignInState::Walking || state == KWSignInState::Reconnecting ||
+           state == KWSignInState::Handshaking;
+  }
   std::optional<std::string> mauth() const;
   void setMauth(std::optional<std::string> mauth);
 

@@ -59,13 +59,59 @@ KWSignInSteps KWSignInMachine::signIn(KWSignInRequest request) {
 
 void KWSignInMachine::serveQueue(KWSignInSteps& steps) {
   while (!busy() && !queue_.empty() && state_ != KWSignInState::Stopped) {
+    // A registration's turn not filled yet holds up everything after it.
+    if (queue_.front().kind == KWHostRequest::Kind::Turn && !queue_.front().filled) return;
     KWHostRequest next = std::move(queue_.front());
     queue_.pop_front();
-    if (next.kind == KWHostRequest::Kind::SignIn)
-      start(std::move(next.signIn), steps);
-    else
-      startLeave(next.kind == KWHostRequest::Kind::Logout, next.timeout, steps);
+    switch (next.kind) {
+      case KWHostRequest::Kind::Turn:
+        if (next.failure) {
+          // The registration failed before it could sign in: told in its turn.
+          steps.push_back(withError(Action::Answer, next.failure));
+          break;
+        }
+        [[fallthrough]];
+      case KWHostRequest::Kind::SignIn:
+        start(std::move(next.signIn), steps);
+        break;
+      case KWHostRequest::Kind::Logout:
+      case KWHostRequest::Kind::Close:
+        startLeave(next.kind == KWHostRequest::Kind::Logout, next.timeout, steps);
+        break;
+    }
   }
+}
+
+KWSignInSteps KWSignInMachine::takeTurn(uint64_t turn) {
+  KWSignInSteps steps;
+  if (state_ == KWSignInState::Stopped) return steps;
+  KWHostRequest held;
+  held.kind = KWHostRequest::Kind::Turn;
+  held.turn = turn;
+  queue_.push_back(std::move(held));
+  return steps;
+}
+
+KWSignInSteps KWSignInMachine::fill(uint64_t turn, KWSignInRequest request) {
+  return fillTurn(turn, std::move(request), std::nullopt);
+}
+
+KWSignInSteps KWSignInMachine::fail(uint64_t turn, const KChatError& error) {
+  return fillTurn(turn, std::nullopt, error);
+}
+
+KWSignInSteps KWSignInMachine::fillTurn(uint64_t turn, std::optional<KWSignInRequest> request,
+                                        std::optional<KChatError> failure) {
+  KWSignInSteps steps;
+  for (KWHostRequest& r : queue_) {
+    if (r.kind != KWHostRequest::Kind::Turn || r.turn != turn || r.filled) continue;
+    r.filled = true;
+    if (request) r.signIn = std::move(*request);
+    r.failure = std::move(failure);
+    serveQueue(steps);
+    break;
+  }
+  return steps;
 }
 
 void KWSignInMachine::start(KWSignInRequest request, KWSignInSteps& steps) {
@@ -81,11 +127,10 @@ void KWSignInMachine::start(KWSignInRequest request, KWSignInSteps& steps) {
   // waits on it fails), or a reconnection under way gives way, and the new
   // ones go out on a socket of their own.
   abandonSocket(localClose("signed in anew"), steps);
-  if (kept_ != request.credentials && hasGatewayCredential_) {
+  if (issuedFor_ != request.credentials && hasGatewayCredential_) {
     // The gateway's credential is the session of other credentials: it signs
     // in no later reconnection, which must not sign that session in again.
-    hasGatewayCredential_ = false;
-    steps.push_back(act(Action::ForgetGatewayCredential));
+    forgetGatewayCredential(steps);
   }
   // The credentials the connection was last given: its reconnections and a
   // repeated handshake send them while it holds no gateway credential.
@@ -144,10 +189,7 @@ void KWSignInMachine::startLeave(bool logout, double timeout, KWSignInSteps& ste
   // the gateway's credential signs in nothing more.
   wanted_ = false;
   steps.push_back(act(Action::CancelReconnect));
-  if (logout && hasGatewayCredential_) {
-    hasGatewayCredential_ = false;
-    steps.push_back(act(Action::ForgetGatewayCredential));
-  }
+  if (logout && hasGatewayCredential_) forgetGatewayCredential(steps);
   if (state_ != KWSignInState::SignedIn) {
     // Nothing is signed in by its turn (the sign-in before it failed, or the
     // connection went): there is nothing to send it on. A reconnection under
@@ -247,13 +289,14 @@ KWSignInSteps KWSignInMachine::connected() {
   KWSignInSteps steps;
   if (state_ == KWSignInState::Walking) {
     state_ = KWSignInState::Handshaking;
-    steps.push_back(handshake(KWHandshakeCredential::Request));
+    steps.push_back(sendHandshake(KWHandshakeCredential::Request));
   } else if (state_ == KWSignInState::Reconnecting) {
     state_ = KWSignInState::Handshaking;
     if (active_) {
-      steps.push_back(handshake(KWHandshakeCredential::Request));
+      steps.push_back(sendHandshake(KWHandshakeCredential::Request));
     } else {
-      steps.push_back(handshake(hasGatewayCredential_ ? KWHandshakeCredential::Gateway : KWHandshakeCredential::Kept));
+      steps.push_back(
+          sendHandshake(hasGatewayCredential_ ? KWHandshakeCredential::Gateway : KWHandshakeCredential::Kept));
       steps.push_back(armTimer(reconnectionTimeout_));
     }
   }
@@ -354,31 +397,58 @@ KWSignInSteps KWSignInMachine::outOfStep(const KChatError& error) {
 KWSignInSteps KWSignInMachine::accepted() {
   KWSignInSteps steps;
   if (state_ == KWSignInState::SignedIn || state_ == KWSignInState::Leaving) {
-    // A handshake asked for again and taken: the session goes on as it is.
-    hasGatewayCredential_ = true;
+    // A handshake asked for again and taken: the session goes on as it is,
+    // signed in by what that handshake carried.
+    signedInAsHandshake();
     return steps;
   }
   if (state_ != KWSignInState::Handshaking) return steps;
   state_ = KWSignInState::SignedIn;
-  hasGatewayCredential_ = true;
+  signedInAsHandshake();
   wanted_ = true;
   steps.push_back(act(Action::StopTimer));
   steps.push_back(act(Action::SignedIn));
-  if (active_) {
-    signedInAs_ = active_->credentials;
-    answer(std::nullopt, steps);
-  } else {
-    signedInAs_ = kept_;
-  }
+  answer(std::nullopt, steps);
   serveQueue(steps);
   return steps;
+}
+
+void KWSignInMachine::signedInAsHandshake() {
+  // The gateway took exactly what the handshake carried: the credentials
+  // sent, or for its own credential those it was issued for. A password
+  // reset since changed neither, where the session was once taken to be
+  // signed in with the reset one and a sign-in with it was answered at once.
+  signedInAs_ = handshakeAs_ ? handshakeAs_ : issuedFor_;
+  issuedFor_ = signedInAs_;
+  hasGatewayCredential_ = true;
+}
+
+KWSignInStep KWSignInMachine::sendHandshake(KWHandshakeCredential credential) {
+  handshakeAs_ = credential == KWHandshakeCredential::Gateway ? std::nullopt : credentials(credential);
+  return handshake(credential);
+}
+
+void KWSignInMachine::forgetGatewayCredential(KWSignInSteps& steps) {
+  hasGatewayCredential_ = false;
+  issuedFor_.reset();
+  steps.push_back(act(Action::ForgetGatewayCredential));
 }
 
 KWSignInSteps KWSignInMachine::refused(const KChatError& error) {
   KWSignInSteps steps;
   if (state_ == KWSignInState::SignedIn || state_ == KWSignInState::Leaving) {
-    // A result code on a packet of the signed-in session, with no request waiting.
-    steps.push_back(withError(Action::Report, error));
+    if (!busy() && queue_.empty()) {
+      // A result code on a packet of the signed-in session, with no request waiting.
+      steps.push_back(withError(Action::Report, error));
+      return steps;
+    }
+    // A host request waits (a logout or close under way, what waits behind
+    // it): the code is about this session, no outcome of that request, where
+    // it was once told as a sign-in's and the sign-in then heard its own too.
+    // It ends the session as a loss; the requests go on in their turn.
+    steps.push_back(act(Action::DropSocket));
+    socketGone(error, steps);
+    serveQueue(steps);
     return steps;
   }
   if (state_ != KWSignInState::Handshaking) return steps;
@@ -403,10 +473,10 @@ KWSignInSteps KWSignInMachine::refused(const KChatError& error) {
 KWSignInSteps KWSignInMachine::handshakeAgain() {
   switch (state_) {
     case KWSignInState::Handshaking:
-      return {handshake(active_ ? KWHandshakeCredential::Request : KWHandshakeCredential::Kept)};
+      return {sendHandshake(active_ ? KWHandshakeCredential::Request : KWHandshakeCredential::Kept)};
     case KWSignInState::SignedIn:
     case KWSignInState::Leaving:
-      return {handshake(KWHandshakeCredential::Kept)};
+      return {sendHandshake(KWHandshakeCredential::Kept)};
     default:
       return {};
   }

@@ -14,8 +14,9 @@
 // close has not ended (by its answer or its time-out, whatever became of its
 // socket), waits behind it; a logout made while the same one is under way and
 // nothing waits behind it joins it.
-// A sign-in with the credentials of the session signed in now is answered at
-// once; any other goes out on a new socket with the credentials it was given.
+// A sign-in with the credentials the gateway took for the session signed in
+// now is answered at once; any other (a password reset's among them) goes out
+// on a new socket with the credentials it was given.
 // A reconnection (the session's schedule, the network's return, the facade's
 // reconnect) signs in with the gateway's credential, held from the last
 // accepted handshake until a logout or a sign-in with other credentials (else
@@ -52,12 +53,18 @@ struct KWSignInRequest {
 };
 
 // What the host asked for, served in turn: a sign-in, or the end of the
-// session signed in (a logout, or a close) with its time-out in seconds.
+// session signed in (a logout, or a close) with its time-out in seconds; or a
+// registration's turn, taken when the host registered and filled once its
+// token request has answered: by its sign-in, or by its failure, which is
+// then answered in that turn.
 struct KWHostRequest {
-  enum class Kind { SignIn, Logout, Close };
+  enum class Kind { SignIn, Logout, Close, Turn };
   Kind kind = Kind::SignIn;
-  KWSignInRequest signIn;  // SignIn only
+  KWSignInRequest signIn;  // SignIn, and a Turn filled by its sign-in
   double timeout = 0;      // Logout, Close
+  uint64_t turn = 0;       // Turn: its id
+  bool filled = false;     // Turn: its sign-in or failure is known
+  std::optional<KChatError> failure;  // Turn: filled by a failure
 };
 
 enum class KWSignInState {
@@ -127,6 +134,11 @@ class KWSignInMachine {
 
   // The host
   KWSignInSteps signIn(KWSignInRequest request);
+  // A registration takes its turn (`turn`: an id of the caller's), which
+  // holds up the requests made after it until fill() or fail() is given.
+  KWSignInSteps takeTurn(uint64_t turn);
+  KWSignInSteps fill(uint64_t turn, KWSignInRequest request);
+  KWSignInSteps fail(uint64_t turn, const KChatError& error);
   // A logout (or a close): it goes out on the signed-in socket in its turn,
   // or joins the same one under way when nothing waits behind that.
   KWSignInSteps leave(bool logout, double timeout);
@@ -156,7 +168,9 @@ class KWSignInMachine {
   // The gateway
   KWSignInSteps accepted();
   // The handshake refused (a "handshakeCode", or 401, 902 or 903), or one of
-  // those codes on any other packet.
+  // those codes on any other packet. On a packet of the signed-in session it
+  // is reported as it comes when no host request waits; while one waits it
+  // ends the session as a loss, never that request's outcome.
   KWSignInSteps refused(const KChatError& error);
   // Code 901: the handshake again.
   KWSignInSteps handshakeAgain();
@@ -170,8 +184,16 @@ class KWSignInMachine {
   void startLeave(bool logout, double timeout, KWSignInSteps& steps);
   // Ends the waiting request with `error` (none: signed in).
   void answer(const std::optional<KChatError>& error, KWSignInSteps& steps);
-  // Serves the requests that waited, while nothing is under way.
+  // The handshake of `credential` goes out; what it carries is kept until the
+  // gateway answers.
+  KWSignInStep sendHandshake(KWHandshakeCredential credential);
+  // The gateway took the handshake in flight: the session is signed in by it.
+  void signedInAsHandshake();
+  void forgetGatewayCredential(KWSignInSteps& steps);
+  // Serves the requests that waited, while nothing is under way and the
+  // first is no turn still unfilled.
   void serveQueue(KWSignInSteps& steps);
+  KWSignInSteps fillTurn(uint64_t turn, std::optional<KWSignInRequest> request, std::optional<KChatError> failure);
   // The socket in use went: the request loses it, or the session does.
   void socketGone(const KChatError& error, KWSignInSteps& steps);
   // The connection drops the socket in use itself: a signed-in session on it
@@ -182,8 +204,12 @@ class KWSignInMachine {
   KWSignInState state_ = KWSignInState::Idle;
   std::optional<KWSignInRequest> active_;
   std::deque<KWHostRequest> queue_;
-  std::optional<KWCredentials> signedInAs_;  // the session on the socket (SignedIn, Leaving)
-  std::optional<KWCredentials> kept_;        // the credentials last given that are not answered at once
+  std::optional<KWCredentials> signedInAs_;  // what the gateway took for the session on the socket (SignedIn, Leaving)
+  std::optional<KWCredentials> kept_;        // the credentials last given, as a password reset left them
+  // What the handshake in flight carries; none for the gateway's credential.
+  std::optional<KWCredentials> handshakeAs_;
+  // The credentials the gateway took when it issued the credential held.
+  std::optional<KWCredentials> issuedFor_;
   bool hasGatewayCredential_ = false;
   // A logout or close went out and has not ended (by its answer or its
   // time-out): requests wait for it, also once its socket is lost.

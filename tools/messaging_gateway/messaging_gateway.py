@@ -36,7 +36,8 @@ script the next file replies (slices left out, added or sent too long), and
 move the gateway's clock on. On the HTTP side, "http_reply" gives a route's
 next reply (with a status of its own when asked), "/echo" (and any held
 path) answers what the request carried, decoded once; "hold" keeps a
-path's requests unanswered until "release", and "http_shape" cuts the
+path's requests (its next "count" ones, when given) unanswered until
+"release", and "http_shape" cuts the
 next reply of a path short or announces a longer body than it sends (the
 connection then stays open). Every HTTP request is
 journalled when it opens ("http_open") and when its reply is written
@@ -239,7 +240,7 @@ class Gateway:
         self.ports = {}
         self.counter = 0
         self.files = {}           # file id -> {"limit": n, "piecesize": p, "slices": {index: bytes}}
-        self.holding = set()      # HTTP paths whose requests wait for "release"
+        self.holding = {}         # HTTP path -> how many more of its requests wait for "release" (None: all)
         self.held = []            # the waiting requests' events, oldest first
 
     # ---- frames
@@ -863,14 +864,14 @@ class Gateway:
         elif what == "host_list":
             self.args.host_list = command["hosts"]
         elif what == "hold":
-            self.holding.add(command["path"])
+            self.holding[command["path"]] = int(command["count"]) if "count" in command else None
         elif what == "release":
             count = int(command.get("count", len(self.held)))
             for released in self.held[:count]:
                 released.set()
             del self.held[:count]
             if command.get("stop_holding"):
-                self.holding.discard(command.get("path"))
+                self.holding.pop(command.get("path"), None)
         elif what == "held":
             return {"held": len(self.held)}
         elif what == "http_shape":
@@ -923,7 +924,7 @@ class Gateway:
             if isinstance(reply, dict) and "then" in reply:
                 # A command whose answer waits for what it started.
                 reply = await reply["then"]
-            if path in self.holding:
+            if self.take_hold(path):
                 # Held until the test releases it: a request that is slow to be answered.
                 released = asyncio.Event()
                 self.held.append(released)
@@ -948,6 +949,18 @@ class Gateway:
             self.journal.write(event="http_error", target=target, error=str(e))
         finally:
             writer.close()
+
+    def take_hold(self, path):
+        """Whether this request of the path is held; a counted hold ends with its last request."""
+        if path not in self.holding:
+            return False
+        left = self.holding[path]
+        if left is not None:
+            if left <= 1:
+                del self.holding[path]
+            else:
+                self.holding[path] = left - 1
+        return True
 
     def take_shape(self, path):
         rule = next((r for r in self.rules if r["kind"] == "http_shape" and r["path"] == path), None)

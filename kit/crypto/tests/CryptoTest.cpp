@@ -6,6 +6,7 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
+#include <optional>
 #include <string>
 
 namespace kit::crypto {
@@ -155,6 +156,7 @@ struct Identity {
   Bytes der;
   std::string pem;
   Bytes p12;
+  Bytes p12KeyOnly;  // the key without its certificate
 };
 
 Identity makeIdentity(std::time_t notBefore, std::time_t notAfter, bool rsa = true) {
@@ -186,6 +188,12 @@ Identity makeIdentity(std::time_t notBefore, std::time_t notAfter, bool rsa = tr
   out = nullptr;
   n = i2d_PKCS12(p12, &out);
   id.p12.assign(out, out + n);
+  OPENSSL_free(out);
+  PKCS12_free(p12);
+  p12 = PKCS12_create("tabin", "gateway", key, nullptr, nullptr, 0, 0, 0, 0, 0);
+  out = nullptr;
+  n = i2d_PKCS12(p12, &out);
+  id.p12KeyOnly.assign(out, out + n);
   OPENSSL_free(out);
   PKCS12_free(p12);
   X509_free(cert);
@@ -244,6 +252,46 @@ TEST(Rsa, RejectsBadCertificatesAndIdentities) {
   EXPECT_EQ(RsaPrivateKey::fromPkcs12(id.p12, "wrong").error(), Error::BadPkcs12);
   EXPECT_EQ(RsaPrivateKey::fromPkcs12(id.der, "tabin").error(), Error::BadPkcs12);
   EXPECT_EQ(RsaPrivateKey::fromPkcs12(Bytes{}, "tabin").error(), Error::BadPkcs12);
+}
+
+// A whole identity is its key with the key's own certificate, valid now; the
+// key alone reads the same file without looking at the certificate.
+TEST(Rsa, IdentityNeedsItsOwnCertificateValidNow) {
+  const Identity id = makeIdentity(kNow - kDay, kNow + kDay);
+  const Identity ec = makeIdentity(kNow - kDay, kNow + kDay, false);
+  struct Case {
+    const char* name;
+    const Bytes& p12;
+    const char* passphrase;
+    std::time_t now;
+    std::optional<Error> error;  // none: the key is read
+  };
+  const Case cases[] = {
+      {"valid now", id.p12, "tabin", kNow, std::nullopt},
+      {"first second of validity", id.p12, "tabin", kNow - kDay, std::nullopt},
+      {"last second of validity", id.p12, "tabin", kNow + kDay - 1, std::nullopt},
+      {"its end", id.p12, "tabin", kNow + kDay, Error::CertificateNotValidNow},
+      {"not yet valid", id.p12, "tabin", kNow - 2 * kDay, Error::CertificateNotValidNow},
+      {"expired", id.p12, "tabin", kNow + 2 * kDay, Error::CertificateNotValidNow},
+      {"no certificate", id.p12KeyOnly, "tabin", kNow, Error::BadCertificate},
+      {"wrong pass phrase", id.p12, "wrong", kNow, Error::BadPkcs12},
+      {"certificate, not PKCS#12", id.der, "tabin", kNow, Error::BadPkcs12},
+      {"not RSA", ec.p12, "tabin", kNow, Error::NotRsaKey},
+  };
+  auto pub = RsaPublicKey::fromCertificate(id.der, kNow);
+  ASSERT_TRUE(pub);
+  for (const Case& c : cases) {
+    auto key = RsaPrivateKey::fromPkcs12Identity(c.p12, c.passphrase, c.now);
+    if (c.error) {
+      EXPECT_FALSE(key) << c.name;
+      if (!key) EXPECT_EQ(key.error(), *c.error) << c.name << ": " << describe(key.error());
+      continue;
+    }
+    ASSERT_TRUE(key) << c.name << ": " << describe(key.error());
+    EXPECT_EQ(textOf(*rsaPrivateDecrypt(*key, *rsaPublicEncrypt(*pub, bytesOf("identity")))), "identity") << c.name;
+  }
+  // The key alone is read from either file, whatever the date.
+  EXPECT_TRUE(RsaPrivateKey::fromPkcs12(id.p12KeyOnly, "tabin"));
 }
 
 TEST(Random, GivesTheRequestedCountOfVaryingBytes) {

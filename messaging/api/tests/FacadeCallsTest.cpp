@@ -59,7 +59,7 @@ class FacadeCallsTest : public testing::FacadeFixture {
   }
   // Lets the facade's queue and the gateway catch up with what is already due.
   void settle() {
-    sdk_->kchatGetRunningTaskInfo();  // a round trip through the facade's and the connection's queues
+    drain();
     gateway_->control(R"({"command": "state"})");
     kit::RunLoop::main().runOnce();
   }

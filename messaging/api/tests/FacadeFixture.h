@@ -9,6 +9,7 @@
 
 #include "kit/foundation/Paths.h"
 #include "messaging/api/KChatSDK.h"
+#include "messaging/api/tests/FacadeProbe.h"
 #include "messaging/session/tests/RecordingDelegate.h"
 #include "messaging/transport/CoreHelper.h"
 #include "messaging/transport/KWCoreManager.h"
@@ -43,6 +44,8 @@ class FacadeFixture : public transport::testing::GatewayFixture {
     ASSERT_TRUE(delegate_->waitFor("auth:ok")) << dump();
   }
   std::string dump() const { return delegate_->dump() + gateway_->journalText(); }
+  // Waits until the facade's queues have run what they hold.
+  void drain() { FacadeProbe::drain(*sdk_); }
 
   std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
   std::shared_ptr<RecordingAnalytics> analytics_ = std::make_shared<RecordingAnalytics>();

@@ -3,11 +3,13 @@
 // texts the facade builds for the session.
 #include <atomic>
 #include <map>
+#include <thread>
 
 #include "kit/net/Reachability.h"
 #include "messaging/analytics/AnalysisManager.h"
 #include "messaging/analytics/Database.h"
 #include "messaging/api/tests/FacadeFixture.h"
+#include "messaging/api/tests/ServiceOutcome.h"
 #include "messaging/transport/KWSessionEvents.h"
 
 namespace messaging::api {
@@ -58,6 +60,27 @@ TEST_F(FacadeTest, RegisterWithAMissingArgumentReportsWithoutTraffic) {
   EXPECT_EQ(delegate_->dump(), "auth:21\n");
   EXPECT_TRUE(gateway_->journal("token").empty());
   EXPECT_TRUE(gateway_->journal("http").empty());
+}
+
+// A registration made while a logout waits is answered after it, its early
+// failure too (here its missing secret, which once was told at once, ahead
+// of the logout's outcome); the sign-in after the registration after both.
+TEST_F(FacadeTest, ARegistrationsEarlyFailureIsAnsweredInTheOrderTheHostMadeIt) {
+  registered();
+  gateway_->control(R"({"command": "stall"})");
+  sdk_->kchatLogout(10);
+  sdk_->registerApp("udid-1", "client-1", "", delegate_);
+  Error error;
+  using testing::GatewayStandIn;
+  ASSERT_TRUE(sdk_->kchatLogin(GatewayStandIn::kUser, GatewayStandIn::kPassword, false, 10, &error));
+  drain();
+  EXPECT_EQ(delegate_->countPrefix("auth:21"), 0u) << "answered ahead of the logout\n" << dump();
+  gateway_->control(R"({"command": "stall", "on": false})");
+  ASSERT_TRUE(delegate_->waitFor("auth:ok", 2)) << dump();
+  std::vector<std::string> outcomes;
+  for (const auto& line : delegate_->lines())
+    if (line.rfind("auth:", 0) == 0 || line.rfind("logout:", 0) == 0) outcomes.push_back(line);
+  EXPECT_EQ(outcomes, (std::vector<std::string>{"auth:ok", "logout:ok", "auth:21", "auth:ok"})) << dump();
 }
 
 TEST_F(FacadeTest, InitChecksItsArgumentsAndRunsOnce) {
@@ -125,9 +148,120 @@ TEST_F(FacadeTest, ASignInThatCannotGoOutIsRefusedAtOnce) {
   ASSERT_TRUE(sdk_->init((dir_ / "cache").string(), 1, "ch", "c", "1.0", "EN", delegate_, &error));
   for (const Case& c : cases)
     if (c.code == 11) EXPECT_FALSE(c.signIn(*sdk_, &error)) << c.name << ", after init";
-  sdk_->kchatGetRunningTaskInfo();
+  drain();
   EXPECT_TRUE(gateway_->journal("connect").empty()) << "a refused sign-in went out";
   EXPECT_EQ(delegate_->countPrefix("auth:"), 0u) << delegate_->dump();
+}
+
+// The host lets the facade go from inside a callback, holding no other
+// reference: the facade is destroyed off its own queues (whose threads its
+// destruction joins), its connection goes, and nothing more is told.
+TEST_F(FacadeTest, PurgeFromInsideACallbackLetsTheLastReferenceGoElsewhere) {
+  registered();
+  std::atomic<bool> purged{false};
+  std::atomic<size_t> heard{0};
+  delegate_->onSendMsg = [&](KChatSDK*, int64_t, int64_t, const std::optional<std::string>&, const Error&) {
+    KChatSDK::purgeSharedInstance();
+    heard = delegate_->lines().size();
+    purged = true;
+  };
+  gateway_->control(R"({"command": "stall"})");
+  Error error;
+  ASSERT_TRUE(sdk_->kchatSendMsg("bob", "last words", "", 3, 1, 1, 30, &error));
+  drain();
+  const std::weak_ptr<KChatSDK> facade = sdk_;
+  sdk_.reset();
+  gateway_->control(R"({"command": "stall", "on": false})");
+  ASSERT_TRUE(waitFor([&] { return purged.load() && facade.expired(); })) << dump();
+  EXPECT_TRUE(waitFor([&] {
+    const auto state = kit::Value::parseJson(gateway_->control(R"({"command": "state"})"));
+    return state.ok() && state.value()["connections"].intOr(-1) == 0;
+  })) << "the released facade's connection stayed\n" << dump();
+  clock_->advance(std::chrono::minutes(5));
+  EXPECT_EQ(delegate_->lines().size(), heard.load()) << "told after the release\n" << dump();
+}
+
+// A request made before a release and answered after it starts and tells
+// nothing, whether the release was a purge or an unInitkchat: registerApp's
+// token (which once set the released facade up and signed it in), a short
+// request, a service call. After an unInitkchat the next run's requests are
+// answered; a purged facade takes none.
+TEST_F(FacadeTest, LateAnswersAfterAReleaseStartAndTellNothing) {
+  std::filesystem::create_directories(kit::Paths::documents());
+  struct Row {
+    const char* name;
+    const char* path;  // held at the gateway until after the release
+    bool registered;   // signed in first
+    bool purge;
+    std::function<void(KChatSDK&, std::shared_ptr<testing::Outcome>)> ask;  // on a thread of its own
+  };
+  const auto registration = [this](KChatSDK& sdk, std::shared_ptr<testing::Outcome>) {
+    sdk.registerApp("udid-1", "client-1", "secret", delegate_);
+  };
+  const auto shortRequest = [](KChatSDK& sdk, std::shared_ptr<testing::Outcome>) {
+    sdk.dormaShortRequest("/echo", "POST", "a=1", 41, 10, std::nullopt, std::nullopt, {}, nullptr);
+  };
+  const auto serviceCall = [](KChatSDK& sdk, std::shared_ptr<testing::Outcome> outcome) {
+    sdk.chatRoomCalls().chatRoomGetMembers("r100", outcome->result());
+  };
+  const Row rows[] = {
+      {"registration, purged", "/app/token", false, true, registration},
+      {"registration, uninitialised", "/app/token", false, false, registration},
+      {"registration over a run, uninitialised", "/app/token", true, false, registration},
+      {"short request, purged", "/echo", true, true, shortRequest},
+      {"short request, uninitialised", "/echo", true, false, shortRequest},
+      {"service call, purged", "/groupuser/get_chat_room_user_list", true, true, serviceCall},
+      {"service call, uninitialised", "/groupuser/get_chat_room_user_list", true, false, serviceCall},
+  };
+  // Runs the main run loop (HTTP requests start and answer there) until `done`, 20 s at most.
+  const auto pumpUntil = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i)
+      kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(10));
+    return done();
+  };
+  for (const Row& row : rows) {
+    sdk_.reset();
+    KChatSDK::purgeSharedInstance();
+    sdk_ = KChatSDK::sharedInstance();
+    delegate_ = std::make_shared<testing::RecordingDelegate>();
+    if (row.registered) registered();
+    const size_t held = gateway_->journalCount("held");
+    gateway_->control(R"({"command": "hold", "path": ")" + std::string(row.path) + R"("})");
+    auto outcome = std::make_shared<testing::Outcome>();
+    // Joined however the row ends (a registration waits for its token).
+    std::jthread asking([&, sdk = sdk_] { row.ask(*sdk, outcome); });
+    ASSERT_TRUE(pumpUntil([&] { return gateway_->journalCount("held") > held; })) << row.name << "\n" << dump();
+    if (row.purge)
+      KChatSDK::purgeSharedInstance();
+    else
+      sdk_->unInitkchat();
+    const size_t heard = delegate_->lines().size(), connects = gateway_->journalCount("connect");
+    gateway_->control(R"({"command": "release", "path": ")" + std::string(row.path) + R"(", "stop_holding": true})");
+    asking.join();
+    kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
+    drain();
+    EXPECT_EQ(delegate_->lines().size(), heard) << row.name << ": told after the release\n" << dump();
+    EXPECT_FALSE(outcome->line) << row.name << ": " << *outcome->line;
+    EXPECT_EQ(gateway_->journalCount("connect"), connects) << row.name << ": a released facade connected\n" << dump();
+    EXPECT_FALSE(sdk_->isRunning(nullptr)) << row.name;
+    // The next run's requests are answered; a purged facade takes none.
+    const size_t opened = gateway_->journalCount("http_open");
+    sdk_->setDelegate(delegate_);
+    sdk_->dormaShortRequest("/echo", "POST", "b=2", 42, 10, std::nullopt, std::nullopt, {}, nullptr);
+    if (row.purge) {
+      drain();
+      EXPECT_EQ(gateway_->journalCount("http_open"), opened) << row.name << ": a purged facade sent a request";
+      Error error;
+      EXPECT_FALSE(sdk_->init(kit::Paths::documents().string(), 1, "c", "client-1", "1.0", "CN", delegate_, &error))
+          << row.name;
+      EXPECT_EQ(error ? error->code : 0, 13) << row.name;
+      sdk_->registerApp("udid-1", "client-1", "secret", delegate_);
+      EXPECT_EQ(gateway_->journalCount("http_open"), opened) << row.name << ": a purged facade asked for a token";
+    } else {
+      EXPECT_TRUE(pumpUntil([&] { return delegate_->countPrefix("short:42:ok") == 1; }))
+          << row.name << ": the next run's request was not answered\n" << dump();
+    }
+  }
 }
 
 // The host reconnects and at once logs out (here from inside a message's

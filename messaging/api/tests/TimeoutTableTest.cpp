@@ -79,7 +79,7 @@ class TimeoutTableTest : public testing::FacadeFixture {
   }
   // Lets the facade's queues, the gateway and the main loop catch up with what is due.
   void settle() {
-    sdk_->kchatGetRunningTaskInfo();
+    drain();
     gateway_->control(R"({"command": "state"})");
     kit::RunLoop::main().runUntil([] { return false; }, 50ms);
   }

@@ -34,12 +34,13 @@ class SessionFixture : public transport::testing::GatewayFixture {
   // Made by each test once the delegate's hooks are in place.
   void start() {
     queue_ = std::make_unique<transport::SerialQueue>("syncHttpConnection");
+    callbackQueue_ = std::make_unique<transport::SerialQueue>("synccallbackqueue");
     KWSessionServices services;
     services.delegate = delegate_;
     services.innerAnalysis = analytics_;
     services.logvex = analytics_;
     services.reachability = monitor_;
-    session_ = std::make_unique<KWSessionManager>(cachePath_, *queue_, services);
+    session_ = std::make_unique<KWSessionManager>(cachePath_, *queue_, *callbackQueue_, services);
     connection_ = std::make_unique<transport::KWHttpConnection>(*session_, *queue_);
     session_->setClient(connection_.get());
   }
@@ -47,6 +48,7 @@ class SessionFixture : public transport::testing::GatewayFixture {
     if (session_) session_->setClient(nullptr);
     connection_.reset();
     session_.reset();
+    callbackQueue_.reset();
     queue_.reset();
     GatewayFixture::TearDown();
   }
@@ -108,6 +110,7 @@ class SessionFixture : public transport::testing::GatewayFixture {
   std::shared_ptr<api::RecordingAnalytics> analytics_ = std::make_shared<api::RecordingAnalytics>();
   std::string cachePath_ = "cache";  // set before start() by tests that write files
   std::unique_ptr<transport::SerialQueue> queue_;
+  std::unique_ptr<transport::SerialQueue> callbackQueue_;  // the session's callbacks
   std::unique_ptr<KWSessionManager> session_;
   std::unique_ptr<transport::KWHttpConnection> connection_;
 };

@@ -6,6 +6,7 @@
 
 #include "kit/crypto/Crypto.h"
 #include "kit/foundation/Clock.h"
+#include "kit/foundation/Settings.h"
 #include "kit/foundation/tests/TempRoot.h"
 #include "messaging/transport/Credentials.h"
 #include "messaging/transport/KWCoreManager.h"
@@ -88,6 +89,93 @@ TEST_F(CredentialsTest, MissingOrExpiredCertificateGivesNoCredential) {
   clock.clock().setWallNow(std::chrono::system_clock::now() + std::chrono::hours(72));
   Security::sharedSecurity().setCertificatePath(keys_->certificate.string());
   EXPECT_FALSE(Auth::authWithToken("t", "k"));
+}
+
+// The gateway's side of a credential, in the client's own class: the private
+// key of a PKCS#12 identity (made by openssl) deciphers what the
+// certificate's key enciphered.
+TEST_F(CredentialsTest, IdentityFromPkcs12DeciphersTheCredentials) {
+  Security gateway;
+  EXPECT_FALSE(gateway.decryptWithPrivateKey("x")) << "no key yet";
+  ASSERT_EQ(gateway.extractEveryThingFromPKCS12File(keys_->pkcs12.string(), GatewayKeys::kPkcs12Pass),
+            Security::kStatusOk);
+  ASSERT_TRUE(gateway.hasPrivateKey());
+  const auto text = [&](const std::optional<std::string>& credential, const std::string& scheme) {
+    const auto bytes = crypto::fromHex(scheme.empty() ? *credential : after(*credential, scheme));
+    return gateway.decryptWithPrivateKey(crypto::textOf(bytes.value_or(crypto::Bytes{}))).value_or("<none>");
+  };
+  // A token credential deciphers to the token alone, whatever key came with it.
+  EXPECT_EQ(text(Auth::authWithToken("access-token", "any-key"), "KOAuth"), "access-token");
+  EXPECT_EQ(text(Auth::authWithUsername("user", "密码", "00ff"), "KBasic"), "user:密码:00ff");
+  EXPECT_EQ(text(Auth::authWithString(std::string(300, 'z')), ""), std::string(300, 'z')) << "three blocks";
+  EXPECT_EQ(gateway.decryptWithPrivateKey(""), "");
+  // A piece that is no whole block, or no PKCS#1 v1.5 padding, gives none.
+  const std::string block = *Security::sharedSecurity().encryptWithPublicKey("abc");
+  EXPECT_EQ(gateway.decryptWithPrivateKey(block), "abc");
+  EXPECT_FALSE(gateway.decryptWithPrivateKey(block + block.substr(0, 5)));
+  EXPECT_FALSE(gateway.decryptWithPrivateKey(std::string(block.size(), '\0')));
+  // Once held, the key stays: a later import returns at once.
+  EXPECT_EQ(gateway.extractEveryThingFromPKCS12File("/nonexistent.p12", "wrong"), Security::kStatusOk);
+}
+
+TEST_F(CredentialsTest, Pkcs12ImportRefusesWhatIsNoValidIdentity) {
+  struct Case {
+    const char* name;
+    std::string path, passphrase;
+    std::chrono::hours later;  // how far the installed clock is moved on
+    int32_t status;
+  };
+  const Case cases[] = {
+      {"no such file", (root_->path / "absent.p12").string(), GatewayKeys::kPkcs12Pass, {}, Security::kStatusUnreadable},
+      {"wrong pass phrase", keys_->pkcs12.string(), "wrong", {}, Security::kStatusRefused},
+      {"a certificate, not PKCS#12", keys_->certificate.string(), GatewayKeys::kPkcs12Pass, {}, Security::kStatusRefused},
+      // Valid for two days from now: three days on, the identity is refused.
+      {"certificate expired", keys_->pkcs12.string(), GatewayKeys::kPkcs12Pass, std::chrono::hours(72),
+       Security::kStatusRefused},
+      {"valid a day on", keys_->pkcs12.string(), GatewayKeys::kPkcs12Pass, std::chrono::hours(24), Security::kStatusOk},
+  };
+  for (const Case& c : cases) {
+    kit::VirtualClockScope clock;
+    clock.clock().setWallNow(std::chrono::system_clock::now() + c.later);
+    Security s;
+    EXPECT_EQ(s.extractEveryThingFromPKCS12File(c.path, c.passphrase), c.status) << c.name;
+    EXPECT_EQ(s.hasPrivateKey(), c.status == Security::kStatusOk) << c.name;
+  }
+}
+
+// The self-test round-trips its text with the identity and certificate the
+// settings name, and leaves the gateway's key as it was.
+TEST_F(CredentialsTest, SelfTestRoundTripsItsTextWithTheConfiguredPair) {
+  const GatewayKeys other = GatewayKeys::make(root_->path / "self-test");
+  const auto configure = [](const std::string& pkcs12, const std::string& passphrase, const std::string& certificate) {
+    kit::Settings::shared().loadText(R"({"messaging": {"self_test": {"pkcs12": ")" + pkcs12 + R"(", "passphrase": ")" +
+                                     passphrase + R"(", "certificate": ")" + certificate + R"("}}})");
+  };
+  struct Case {
+    const char* name;
+    std::string pkcs12, passphrase, certificate;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"not configured", "", "", "", std::nullopt},
+      {"the pair", other.pkcs12.string(), GatewayKeys::kPkcs12Pass, other.certificate.string(),
+       Security::kSelfTestText},
+      {"wrong pass phrase", other.pkcs12.string(), "tabin", other.certificate.string(), std::nullopt},
+      {"another key's certificate", other.pkcs12.string(), GatewayKeys::kPkcs12Pass, keys_->certificate.string(),
+       std::nullopt},
+      {"no certificate", other.pkcs12.string(), GatewayKeys::kPkcs12Pass, "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    configure(c.pkcs12, c.passphrase, c.certificate);
+    Security s;
+    EXPECT_EQ(s.testEncryptAndDecrypt(), c.text) << c.name;
+  }
+  // On the shared holder: the gateway's credentials still go under the
+  // gateway's key, not the self-test certificate's.
+  configure(other.pkcs12.string(), GatewayKeys::kPkcs12Pass, other.certificate.string());
+  EXPECT_EQ(Security::sharedSecurity().testEncryptAndDecrypt(), Security::kSelfTestText);
+  EXPECT_EQ(decipher(after(*Auth::authWithToken("still-the-gateway", ""), "KOAuth")), "still-the-gateway");
+  kit::Settings::shared().loadText("{}");
 }
 
 TEST(PayloadCipher, RoundTripsKeepLengthAndTakeTheIvAsArgument) {

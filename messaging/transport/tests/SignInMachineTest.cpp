@@ -20,12 +20,14 @@ using State = KWSignInState;
 
 const KWCredentials kAlice{KWCredentials::Form::User, "alice", "pa55", std::nullopt};
 const KWCredentials kAliceWrong{KWCredentials::Form::User, "alice", "wrong", std::nullopt};
+const KWCredentials kAliceReset{KWCredentials::Form::User, "alice", "reset", std::nullopt};
 const KWCredentials kBob{KWCredentials::Form::User, "bob", "b0b", std::nullopt};
 const KWCredentials kBobToken{KWCredentials::Form::Token, "token-of-bob", "", std::string("refresh")};
 
 const KChatError kRefused{kKChatErrorDomain, KChatErrorHandshakeRefused, "", "refused"};
 const KChatError kUnauthorised{kKChatErrorDomain, KChatErrorAuth, "KChatAuthError", "401 auth error"};
 const KChatError kPeerClosed{kSocketErrorDomain, 0, "", "closed by peer"};
+const KChatError kRegisterFailed{kKChatErrorDomain, KChatErrorRegister, "RegisterError", "invalid_client"};
 
 // ---- Events
 
@@ -60,6 +62,22 @@ Event outOfStep() {
   return {"outOfStep", [](KWSignInMachine& m) { return m.outOfStep({kSocketErrorDomain, 0, "", "out of step"}); }};
 }
 Event stop() { return {"stop", [](KWSignInMachine& m) { return m.stop(); }}; }
+Event takeTurn(uint64_t turn) {
+  return {"takeTurn(" + std::to_string(turn) + ")", [=](KWSignInMachine& m) { return m.takeTurn(turn); }};
+}
+Event fill(uint64_t turn, const KWCredentials& who) {
+  return {"fill(" + std::to_string(turn) + ", " + who.name + ")",
+          [=](KWSignInMachine& m) { return m.fill(turn, {who, false, 20}); }};
+}
+Event failTurn(uint64_t turn, const KChatError& e) {
+  return {"fail(" + std::to_string(turn) + ")", [=](KWSignInMachine& m) { return m.fail(turn, e); }};
+}
+Event resetPassword(const std::string& password) {
+  return {"resetPassword(" + password + ")", [=](KWSignInMachine& m) {
+            m.resetPassword(password);
+            return KWSignInSteps{};
+          }};
+}
 
 // ---- Steps
 
@@ -266,9 +284,56 @@ std::vector<Row> rows() {
       {"out of step while signed in: told, then a new socket at once", kSignedIn, outOfStep(), State::Reconnecting,
        {dropSocket(), lost({kSocketErrorDomain, 0, "", "out of step"}, false), connectPrimary()}},
 
+      // A registration's turn: taken when the host registers, answered in it.
+      {"a registration's turn holds up the requests made after it", then(kSignedIn, {takeTurn(1)}),
+       signIn(kAlice, false), State::SignedIn, {}},
+      {"its failure is answered in its turn, then the next goes on",
+       then(kSignedIn, {takeTurn(1), signIn(kAlice, false)}), failTurn(1, kRegisterFailed), State::SignedIn,
+       {answer(kRegisterFailed), retry(false), answer()}},
+      {"a turn behind a waiting sign-in: its failure waits for that sign-in's outcome",
+       {signIn(kAlice, false), takeTurn(1), connected()}, failTurn(1, kRegisterFailed), State::Handshaking, {}},
+      {"then both are answered in order",
+       {signIn(kAlice, false), takeTurn(1), connected(), failTurn(1, kRegisterFailed)}, accepted(), State::SignedIn,
+       {stopTimer(), signedIn(), answer(), answer(kRegisterFailed)}},
+      {"filled by its sign-in, it goes out in its turn",
+       {signIn(kAlice, false), takeTurn(1), connected(), fill(1, kBobToken)}, accepted(), State::Walking,
+       {stopTimer(), signedIn(), answer(), dropSocket(), lost(kSignedInAnew, false), forgetGatewayCredential(),
+        cancelReconnect(), retry(false), timer(20), walk()}},
+      {"a logout behind a turn waits for it", then(kSignedIn, {takeTurn(1)}), leave(), State::SignedIn, {}},
+      {"stopped: a turn filled later answers nothing", then(kSignedIn, {takeTurn(1), stop()}),
+       failTurn(1, kRegisterFailed), State::Stopped, {}},
+
+      // A password reset: the session stays signed in by what the gateway
+      // took, and the reset credentials go out.
+      {"after a reset and a reconnection on the gateway's credential, the reset password goes out",
+       then(kSignedInBackground, {resetPassword("reset"), closed(), reconnectionDue(), connected(), accepted()}),
+       signIn(kAliceReset, false), State::Walking,
+       {dropSocket(), lost(kSignedInAnew, false), forgetGatewayCredential(), cancelReconnect(), retry(false),
+        timer(20), walk()}},
+      {"while the password the gateway took is answered at once",
+       then(kSignedInBackground, {resetPassword("reset"), closed(), reconnectionDue(), connected(), accepted()}),
+       signIn(kAlice, false), State::SignedIn, {retry(false), answer()}},
+      {"901 after a reset sends the reset credentials", then(kSignedIn, {resetPassword("reset")}), handshakeAgain(),
+       State::SignedIn, {handshake(Credential::Kept)}},
+      {"once the gateway took them, they are the session's",
+       then(kSignedIn, {resetPassword("reset"), handshakeAgain(), accepted()}), signIn(kAliceReset, false),
+       State::SignedIn, {retry(false), answer()}},
+      {"a reconnection without the gateway's credential sends the kept ones",
+       then(kSignedInBackground, {resetPassword("reset"), leave(), left(), closed(), reconnect()}), connected(),
+       State::Handshaking, {handshake(Credential::Kept), timer(20)}},
+
       // Codes on the signed-in session's packets, and the end.
       {"a code on a packet of the session is reported as it comes", kSignedIn, refused(kUnauthorised),
        State::SignedIn, {report(kUnauthorised)}},
+      {"while a logout waits, a code on the session's packet is a loss, not the logout's outcome",
+       then(kSignedIn, {leave()}), refused(kUnauthorised), State::Idle,
+       {dropSocket(), lost(kUnauthorised, true)}},
+      {"nor that of the sign-in behind it, which waits on for the logout's outcome",
+       then(kSignedIn, {leave(), signIn(kAlice, false)}), refused(kUnauthorised), State::Idle,
+       {dropSocket(), lost(kUnauthorised, true)}},
+      {"the logout's time-out then lets the sign-in go out on a new socket",
+       then(kSignedIn, {leave(), signIn(kAlice, false), refused(kUnauthorised)}), leaveTimedOut(), State::Walking,
+       {cancelReconnect(), retry(false), timer(20), walk()}},
       {"901 on the session's packet sends the kept credentials", kSignedIn, handshakeAgain(), State::SignedIn,
        {handshake(Credential::Kept)}},
       {"stopped: the timer and the schedule go", {signIn(kAlice, false), connected()}, stop(), State::Stopped,
@@ -325,6 +390,25 @@ TEST(SignInMachineTest, QueuedRequestsEndOnceEachInOrder) {
   // Nothing is left to answer, whatever comes.
   for (Event e : {timedOut(), closed(), reconnectionDue(), timedOut()})
     for (const auto& s : e.apply(m)) EXPECT_NE(s.action, Action::Answer) << e.name;
+}
+
+// What a kept handshake carries is the last credentials given, as a password
+// reset left them; what the session is signed in by is what the gateway took.
+TEST(SignInMachineTest, APasswordResetChangesWhatGoesOutNotWhatWasTaken) {
+  KWSignInMachine m;
+  for (const Event& e : kSignedIn) e.apply(m);
+  m.resetPassword("reset");
+  EXPECT_EQ(m.credentials(Credential::Kept), kAliceReset);
+  m.closed(kPeerClosed);
+  m.reconnect();
+  m.connected();
+  m.accepted();  // on the gateway's credential, issued for the password it took
+  auto steps = m.signIn({kAlice, false, 20});
+  EXPECT_EQ(steps, KWSignInSteps({retry(false), answer()})) << text(steps);
+  steps = m.signIn({kAliceReset, false, 20});
+  EXPECT_EQ(m.state(), State::Walking) << text(steps);
+  m.connected();
+  EXPECT_EQ(m.credentials(Credential::Request), kAliceReset);
 }
 
 }  // namespace

@@ -265,6 +265,21 @@ class GatewayTest(unittest.TestCase):
             self.assertEqual(self.control(command="held")["held"], 1)
             self.control(command="release", path="/held", stop_holding=True)
             self.assertIn(b"200 OK", s.recv(4096))
+        # A counted hold keeps only that many requests: the next is answered at once.
+        self.control(command="hold", path="/echo", count=1)
+        with socket.create_connection(("127.0.0.1", self.http), timeout=10) as first:
+            first.sendall(b"GET /echo HTTP/1.1\r\nHost: x\r\n\r\n")
+            for _ in range(200):
+                if self.control(command="held")["held"] == 1:
+                    break
+                __import__("time").sleep(0.01)
+            self.assertEqual(self.control(command="held")["held"], 1)
+            with socket.create_connection(("127.0.0.1", self.http), timeout=10) as second:
+                second.sendall(b"GET /echo HTTP/1.1\r\nHost: x\r\n\r\n")
+                self.assertIn(b"200 OK", second.recv(4096))
+            self.assertEqual(self.control(command="held")["held"], 1)
+            self.control(command="release", path="/echo")
+            self.assertIn(b"200 OK", first.recv(4096))
         self.control(command="http_shape", path="/echo", cut=5)
         with socket.create_connection(("127.0.0.1", self.http), timeout=10) as s:
             s.sendall(b"GET /echo HTTP/1.1\r\nHost: x\r\n\r\n")

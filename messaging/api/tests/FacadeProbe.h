@@ -1,0 +1,22 @@
+#pragma once
+// Lets a test wait until the facade's queues have run what they hold: its
+// hand-overs, the connection's work (a chain of a few queued steps) and the
+// callbacks queued. No operation of the facade waits for the connection
+// queue, so a test that needs what it queued done asks here. Never from
+// inside a callback.
+#include "messaging/api/KChatSDK.h"
+
+namespace messaging::api::testing {
+
+struct FacadeProbe {
+  static constexpr int kRounds = 3;
+  static void drain(KChatSDK& sdk) {
+    sdk.serverQueue_.sync([] {});
+    for (int i = 0; i < kRounds; ++i) {
+      sdk.connectionQueue_.sync([] {});
+      sdk.callbackQueue_.sync([] {});
+    }
+  }
+};
+
+}  // namespace messaging::api::testing
