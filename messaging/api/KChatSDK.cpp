@@ -307,7 +307,7 @@ bool KChatSDK::initLocked(const std::string& cachePath, int64_t platform, const 
     // The registrations made before the run had a connection keep their places.
     for (const PendingTurn& pending : std::exchange(pendingTurns_, {})) {
       client_->takeTurn(pending.turn);
-      if (pending.failure) client_->failTurn(pending.turn, *pending.failure);
+      if (pending.failure) client_->failTurn(pending.turn, *pending.failure, pending.tell);
     }
     {
       std::lock_guard lock(mutex_);
@@ -459,7 +459,7 @@ void KChatSDK::failInTurn(uint64_t run, uint64_t turn, const transport::KChatErr
   serverQueue_.sync([&] {
     if (!stillRun(run)) return;  // its run was released: nothing is told
     if (client_) {
-      client_->failTurn(turn, error);
+      client_->failTurn(turn, error, std::move(tell));
       return;
     }
     for (PendingTurn& pending : pendingTurns_)

@@ -90,8 +90,8 @@ class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
   // meanwhile (its token request still out, say), it starts and tells
   // nothing, and a purged facade takes none. It takes its place among the
   // host's sign-ins, logouts and closes when it is made, and is answered in
-  // that place, its early failures too (by the session, to the delegate the
-  // facade was set up with); a failure that comes while the run has no
+  // that place, its early failures too (to the delegate given with it, on the
+  // session's callback queue); a failure that comes while the run has no
   // connection yet is told by the facade itself once the registrations made
   // before it have been answered: on the calling thread, or, while an earlier
   // one's failure is being told, on that one's thread after it.

@@ -66,8 +66,10 @@ void KWSignInMachine::serveQueue(KWSignInSteps& steps) {
     switch (next.kind) {
       case KWHostRequest::Kind::Turn:
         if (next.failure) {
-          // The registration failed before it could sign in: told in its turn.
-          steps.push_back(withError(Action::Answer, next.failure));
+          // The registration failed before it could sign in: told in its
+          // turn, to whom the registration tells (not the session's host).
+          steps.push_back(withError(Action::AnswerTurn, next.failure));
+          steps.back().turn = next.turn;
           break;
         }
         [[fallthrough]];

@@ -281,5 +281,31 @@ TEST_F(FacadeReentryTest, AReleaseAndANewRunFromInsideEachCallback) {
   }
 }
 
+// A registration's failure is told to the delegate given with it, also on a
+// facade already set up with another (whose session answers the sign-ins).
+TEST_F(FacadeReentryTest, ARegistrationsFailureGoesToTheDelegateGivenWithIt) {
+  using transport::testing::GatewayStandIn;
+  std::filesystem::create_directories(dir_ / "cache");
+  std::filesystem::create_directories(kit::Paths::documents());
+  auto log = std::make_shared<AuthLog>();
+  auto setUp = std::make_shared<HookHost>("setUp", log);
+  auto registering = std::make_shared<HookHost>("registering", log);
+  Error error;
+  ASSERT_TRUE(sdk_->init((dir_ / "cache").string(), 1, "ch", "client-1", "1.0", "EN", setUp, &error));
+  ASSERT_TRUE(sdk_->kchatLogin(GatewayStandIn::kUser, GatewayStandIn::kPassword, false, 10, &error));
+  ASSERT_TRUE(pumpUntil([&] { return sdk_->isRunning(nullptr); }));
+  sdk_->registerApp("udid-1", "client-1", "not-the-secret", registering);
+  sdk_->registerApp("udid-1", "client-1", "", registering);
+  ASSERT_TRUE(pumpUntil([&] { return log->snapshot().size() >= 1 && [&] {
+    size_t n = 0;
+    for (const auto& line : log->snapshot()) n += line.find("auth:4") != std::string::npos || line.find("auth:21") != std::string::npos;
+    return n >= 2;
+  }(); })) << joined(log->snapshot());
+  std::vector<std::string> failures;
+  for (const auto& line : log->snapshot())
+    if (line.find(" auth:") != std::string::npos && line.find("auth:ok") == std::string::npos) failures.push_back(line);
+  EXPECT_EQ(failures, (std::vector<std::string>{"registering auth:41", "registering auth:21"})) << joined(log->snapshot());
+}
+
 }  // namespace
 }  // namespace messaging::api
