@@ -91,6 +91,9 @@ class HookHost final : public KChatSDKDelegate {
     onLogout = [this](KChatSDK*, const Error& e) { heard("logout:" + code(e)); };
     onClose = [this](KChatSDK*, const Error& e) { heard("close:" + code(e)); };
     onKeepAlive = [this](KChatSDK*, const Error& e) { heard("keepAlive:" + code(e)); };
+    onTimeout = [this](KChatSDK*, int64_t tag, const Error& e) {
+      heard("timeout:" + std::to_string(tag) + ":" + code(e));
+    };
     onSendMsg = [this](KChatSDK*, int64_t, int64_t, const std::optional<std::string>&, const Error& e) {
       heard("sendMsg:" + code(e));
     };
@@ -296,15 +299,16 @@ TEST_F(FacadeReentryTest, ARegistrationsFailureGoesToTheDelegateGivenWithIt) {
   ASSERT_TRUE(pumpUntil([&] { return sdk_->isRunning(nullptr); }));
   sdk_->registerApp("udid-1", "client-1", "not-the-secret", registering);
   sdk_->registerApp("udid-1", "client-1", "", registering);
-  ASSERT_TRUE(pumpUntil([&] { return log->snapshot().size() >= 1 && [&] {
-    size_t n = 0;
-    for (const auto& line : log->snapshot()) n += line.find("auth:4") != std::string::npos || line.find("auth:21") != std::string::npos;
-    return n >= 2;
-  }(); })) << joined(log->snapshot());
-  std::vector<std::string> failures;
-  for (const auto& line : log->snapshot())
-    if (line.find(" auth:") != std::string::npos && line.find("auth:ok") == std::string::npos) failures.push_back(line);
-  EXPECT_EQ(failures, (std::vector<std::string>{"registering auth:41", "registering auth:21"})) << joined(log->snapshot());
+  // The sign-in outcomes other than the sign-in's own.
+  const auto failures = [&] {
+    std::vector<std::string> lines;
+    for (const auto& line : log->snapshot())
+      if (line.find(" auth:") != std::string::npos && line.find("auth:ok") == std::string::npos) lines.push_back(line);
+    return lines;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return failures().size() >= 2; })) << joined(log->snapshot());
+  EXPECT_EQ(failures(), (std::vector<std::string>{"registering auth:41", "registering auth:21"}))
+      << joined(log->snapshot());
 }
 
 }  // namespace
