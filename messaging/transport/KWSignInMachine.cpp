@@ -51,7 +51,9 @@ bool KWSignInMachine::busy() const { return active_.has_value() || leavePending_
 
 KWSignInSteps KWSignInMachine::signIn(KWSignInRequest request) {
   if (state_ == KWSignInState::Stopped) return {};
-  queue_.push_back({KWHostRequest::Kind::SignIn, std::move(request), 0});
+  KWHostRequest signingIn;
+  signingIn.signIn = std::move(request);
+  queue_.push_back(std::move(signingIn));
   KWSignInSteps steps;
   serveQueue(steps);
   return steps;
@@ -181,7 +183,10 @@ KWSignInSteps KWSignInMachine::leave(bool logout, double timeout) {
     steps.push_back(flagged(Action::JoinLeave, logout));
     return steps;
   }
-  queue_.push_back({logout ? KWHostRequest::Kind::Logout : KWHostRequest::Kind::Close, {}, timeout});
+  KWHostRequest leaving;
+  leaving.kind = logout ? KWHostRequest::Kind::Logout : KWHostRequest::Kind::Close;
+  leaving.timeout = timeout;
+  queue_.push_back(std::move(leaving));
   serveQueue(steps);
   return steps;
 }
