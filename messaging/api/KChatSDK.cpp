@@ -307,7 +307,7 @@ bool KChatSDK::initLocked(const std::string& cachePath, int64_t platform, const 
     // The registrations made before the run had a connection keep their places.
     for (const PendingTurn& pending : std::exchange(pendingTurns_, {})) {
       client_->takeTurn(pending.turn);
-      if (pending.failure) client_->failTurn(pending.turn, *pending.failure);
+      if (pending.failure) client_->failTurn(pending.turn, *pending.failure, pending.tell);
     }
     {
       std::lock_guard lock(mutex_);
@@ -456,11 +456,10 @@ uint64_t KChatSDK::takeSignInTurn() {
 
 void KChatSDK::failInTurn(uint64_t run, uint64_t turn, const transport::KChatError& error,
                           std::function<void(const transport::KChatError&)> tell) {
-  std::lock_guard telling(turnTelling_);
   serverQueue_.sync([&] {
     if (!stillRun(run)) return;  // its run was released: nothing is told
     if (client_) {
-      client_->failTurn(turn, error);
+      client_->failTurn(turn, error, std::move(tell));
       return;
     }
     for (PendingTurn& pending : pendingTurns_)
@@ -473,10 +472,21 @@ void KChatSDK::failInTurn(uint64_t run, uint64_t turn, const transport::KChatErr
 }
 
 void KChatSDK::tellFailedTurns() {
+  // One thread tells at a time, so that they are told in order; a failure
+  // kept while another thread tells (or from inside a callback this one
+  // tells) is left to that teller. The second teller once waited for the
+  // first, which may itself wait for the callback the second was made in
+  // (callbacks never overlap): neither returned.
+  bool mine = false;
+  serverQueue_.sync([&] { mine = !std::exchange(tellingTurns_, true); });
+  if (!mine) return;
   for (;;) {
     std::optional<PendingTurn> next;
     serverQueue_.sync([&] {
-      if (pendingTurns_.empty() || !pendingTurns_.front().failure) return;
+      if (pendingTurns_.empty() || !pendingTurns_.front().failure) {
+        tellingTurns_ = false;
+        return;
+      }
       next = std::move(pendingTurns_.front());
       pendingTurns_.pop_front();
     });

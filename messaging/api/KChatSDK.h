@@ -90,10 +90,11 @@ class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
   // meanwhile (its token request still out, say), it starts and tells
   // nothing, and a purged facade takes none. It takes its place among the
   // host's sign-ins, logouts and closes when it is made, and is answered in
-  // that place, its early failures too (by the session, to the delegate the
-  // facade was set up with); a failure that comes while the run has no
-  // connection yet is told by the facade itself, on the calling thread, once
-  // the registrations made before it have been answered.
+  // that place, its early failures too (to the delegate given with it, on the
+  // session's callback queue); a failure that comes while the run has no
+  // connection yet is told by the facade itself once the registrations made
+  // before it have been answered: on the calling thread, or, while an earlier
+  // one's failure is being told, on that one's thread after it.
   void registerApp(const std::string& udid, const std::string& clientId, const std::string& secret,
                    std::shared_ptr<KChatSDKDelegate> delegate);
   void testRegisterApp(const std::string& udid, const std::string& clientId, const std::string& secret,
@@ -277,7 +278,8 @@ class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
   // when none waits). Nothing is told for a run released meanwhile.
   void failInTurn(uint64_t run, uint64_t turn, const transport::KChatError& error,
                   std::function<void(const transport::KChatError&)> tell);
-  // Tells the failed places at the head of those kept, in order (under turnTelling_).
+  // Tells the failed places at the head of those kept, in order, unless
+  // another call tells them (then that one tells these too).
   void tellFailedTurns();
   // A group target in group form; any other target unchanged.
   static std::string groupForm(const std::string& target, int64_t targetType);
@@ -341,9 +343,8 @@ class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
     std::function<void(const transport::KChatError&)> tell;  // how that failure is told
   };
   std::deque<PendingTurn> pendingTurns_;
-  // Held while kept failures are told, so that they are told one after the
-  // other in order; recursive, as the host may register again from inside one.
-  std::recursive_mutex turnTelling_;
+  // Server queue only: a thread is telling the kept failures, in order.
+  bool tellingTurns_ = false;
   KChatRoomCalls chatRoomCalls_{[this] { return runningCaller(); }};
   KChatServiceCalls serviceCalls_{[this] { return runningCaller(); }};
 };

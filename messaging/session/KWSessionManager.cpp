@@ -90,6 +90,8 @@ void KWSessionManager::report(const std::function<void(Delegate&, api::KChatSDK*
   serverCallbackQueue_.sync([&] { call(d, sdk); });
 }
 
+void KWSessionManager::tellHost(const std::function<void()>& call) { serverCallbackQueue_.sync(call); }
+
 // ---- Life cycle
 
 void KWSessionManager::setClient(transport::KWHttpConnection* client) {

@@ -255,6 +255,7 @@ class KWSessionManager final : public transport::KWSessionEvents {
   void setRetryConnectTimes(int times) override { retryConnectTimes_ = times; }
   void cancelReconnect() override;
   void doAuthWithError(const std::optional<transport::KChatError>& error) override;
+  void tellHost(const std::function<void()>& call) override;
   void doDisconnection(const transport::KChatError& error) override;
   void reportLoss(const transport::KChatError& error) override;
   void setIsConnected(bool connected) override { isConnected_ = connected; }

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Settings.h"
@@ -32,18 +31,41 @@ std::string Security::certificatePath() const {
 }
 
 namespace {
-std::optional<std::string> readWhole(const std::string& path) {
+// Certificates and identities take a few kilobytes: a file larger than this
+// is none of them, and is not read on (a key path may name anything, a
+// device that never ends among them).
+constexpr size_t kMaxKeyFileBytes = 1 << 20;
+
+// A key file's bytes, or the status its reader answers: unreadable (no such
+// file, a directory), or refused when it is larger than any key file.
+struct KeyFile {
+  int32_t status = Security::kStatusOk;
+  std::string bytes;
+};
+
+KeyFile readKeyFile(const std::string& path) {
+  KeyFile file;
   std::ifstream in(path, std::ios::binary);
-  if (path.empty() || !in) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (path.empty() || !in) {
+    file.status = Security::kStatusUnreadable;
+    return file;
+  }
+  // read() turns a failing read (a directory) into badbit, where the
+  // stream's iterators let it out as an exception.
+  file.bytes.resize(kMaxKeyFileBytes + 1);
+  in.read(file.bytes.data(), static_cast<std::streamsize>(file.bytes.size()));
+  const auto got = static_cast<size_t>(in.gcount());
+  if (in.bad()) file.status = Security::kStatusUnreadable;
+  else if (got > kMaxKeyFileBytes) file.status = Security::kStatusRefused;
+  file.bytes.resize(file.status == Security::kStatusOk ? got : 0);
+  return file;
 }
 
 std::time_t clockNow() { return std::chrono::system_clock::to_time_t(kit::Clock::wallClockNow()); }
 
-crypto::Result<crypto::RsaPublicKey> certificateKey(const std::string& path) {
-  const auto der = readWhole(path);
-  if (!der) return crypto::Error::InvalidInput;
-  return crypto::RsaPublicKey::fromCertificate(crypto::bytesOf(*der), clockNow());
+crypto::Result<crypto::RsaPublicKey> certificateKey(const KeyFile& der) {
+  if (der.status != Security::kStatusOk) return crypto::Error::InvalidInput;
+  return crypto::RsaPublicKey::fromCertificate(crypto::bytesOf(der.bytes), clockNow());
 }
 
 // `step` applied to `input` cut in pieces of `piece` bytes (the last may be
@@ -87,8 +109,9 @@ bool Security::hasPrivateKey() const { return held(privateKey_).has_value(); }
 
 int32_t Security::extractPublicKeyFromCertificateFile(const std::string& path) {
   if (hasPublicKey()) return kStatusOk;
-  if (!readWhole(path)) return kStatusUnreadable;
-  return keep(publicKey_, certificateKey(path));
+  const KeyFile der = readKeyFile(path);
+  if (der.status != kStatusOk) return der.status;
+  return keep(publicKey_, certificateKey(der));
 }
 
 std::optional<std::string> Security::encryptWithPublicKey(std::string_view plain) {
@@ -99,9 +122,10 @@ std::optional<std::string> Security::encryptWithPublicKey(std::string_view plain
 
 int32_t Security::extractEveryThingFromPKCS12File(const std::string& path, const std::string& passphrase) {
   if (hasPrivateKey()) return kStatusOk;
-  const auto bytes = readWhole(path);
-  if (!bytes) return kStatusUnreadable;
-  return keep(privateKey_, crypto::RsaPrivateKey::fromPkcs12Identity(crypto::bytesOf(*bytes), passphrase, clockNow()));
+  const KeyFile identity = readKeyFile(path);
+  if (identity.status != kStatusOk) return identity.status;
+  return keep(privateKey_,
+              crypto::RsaPrivateKey::fromPkcs12Identity(crypto::bytesOf(identity.bytes), passphrase, clockNow()));
 }
 
 std::optional<std::string> Security::decryptWithPrivateKey(std::string_view cipher) {
@@ -118,7 +142,7 @@ std::optional<std::string> Security::testEncryptAndDecrypt() {
   const auto certificate = settings.string(kSelfTestCertificateKey);
   if (!pkcs12 || pkcs12->empty() || !passphrase || !certificate || certificate->empty()) return std::nullopt;
   if (extractEveryThingFromPKCS12File(*pkcs12, *passphrase) != kStatusOk) return std::nullopt;
-  auto key = certificateKey(*certificate);
+  auto key = certificateKey(readKeyFile(*certificate));
   if (!key.ok()) return std::nullopt;
   const auto cipher = encipher(key.value(), kSelfTestText);
   if (!cipher) return std::nullopt;

@@ -24,7 +24,7 @@ class Security {
   // Statuses of the key readers.
   static constexpr int32_t kStatusOk = 0;
   static constexpr int32_t kStatusUnreadable = -1;  // the file cannot be read
-  static constexpr int32_t kStatusRefused = 1;      // no usable key in it, or not valid now
+  static constexpr int32_t kStatusRefused = 1;      // no usable key in it, not valid now, or too large to be one
   // The self-test's text, and the settings naming its PKCS#12 identity, that
   // identity's pass phrase and the certificate it enciphers with.
   static constexpr const char* kSelfTestText = "This is plain text~中华人民共和国~";
@@ -37,7 +37,8 @@ class Security {
   static Security& sharedSecurity();
 
   // 0 on success (also when a key is already held), -1 when the file cannot be
-  // read, 1 when it is no certificate, has no RSA key or is not valid now.
+  // read, 1 when it is no certificate, has no RSA key or is not valid now
+  // (a file larger than any certificate is not read whole: 1).
   int32_t extractPublicKeyFromCertificateFile(const std::string& path);
   // PKCS#1 v1.5 blocks of B - 12 plain bytes each; none when no key or a block fails.
   std::optional<std::string> encryptWithPublicKey(std::string_view plain);
@@ -46,7 +47,8 @@ class Security {
   // 0 on success (also when a private key is already held), -1 when the file
   // cannot be read, 1 when it is no PKCS#12 identity under that pass phrase,
   // its key is not RSA, or its certificate is missing, not the key's own or
-  // not valid on the installed clock's date.
+  // not valid on the installed clock's date, or the file is larger than any
+  // identity (not read whole).
   int32_t extractEveryThingFromPKCS12File(const std::string& path, const std::string& passphrase);
   // The input cut in B-byte pieces (the last may be shorter), each deciphered
   // with PKCS#1 v1.5 padding, joined; none without a key or when a piece fails.

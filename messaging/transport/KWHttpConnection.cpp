@@ -161,8 +161,11 @@ void KWHttpConnection::fillTurn(uint64_t turn, const std::string& accessToken,
   onQueue([this, turn, request] { run(machine_.fill(turn, request)); });
 }
 
-void KWHttpConnection::failTurn(uint64_t turn, const KChatError& error) {
-  onQueue([this, turn, error] { run(machine_.fail(turn, error)); });
+void KWHttpConnection::failTurn(uint64_t turn, const KChatError& error, std::function<void(const KChatError&)> tell) {
+  onQueue([this, turn, error, tell = std::move(tell)] {
+    turnTellers_[turn] = tell;
+    run(machine_.fail(turn, error));
+  });
 }
 
 void KWHttpConnection::run(const KWSignInSteps& steps) {
@@ -218,6 +221,14 @@ void KWHttpConnection::carryOut(const KWSignInStep& step) {
     case KWSignInAction::Report:
       session_.doAuthWithError(step.error);
       break;
+    case KWSignInAction::AnswerTurn: {
+      auto teller = turnTellers_.extract(step.turn);
+      if (teller && teller.mapped() && step.error) {
+        const KChatError error = *step.error;
+        session_.tellHost([&] { teller.mapped()(error); });
+      }
+      break;
+    }
     case KWSignInAction::SendLeave:
       session_.sendLeave(step.flag, step.seconds);
       break;

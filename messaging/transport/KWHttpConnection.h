@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,7 +86,8 @@ class KWHttpConnection final : public AsyncSocketDelegate {
   void takeTurn(uint64_t turn);
   void fillTurn(uint64_t turn, const std::string& accessToken, const std::optional<std::string>& refreshToken,
                 bool onBackGround, double timeout);
-  void failTurn(uint64_t turn, const KChatError& error);
+  // `tell` tells the failure (on the callback queue, in the turn's place).
+  void failTurn(uint64_t turn, const KChatError& error, std::function<void(const KChatError&)> tell);
   // The facade's reconnection: at once, to the primary host, in its turn
   // among the host's requests (connection queue only).
   void retryConnection();
@@ -189,6 +191,8 @@ class KWHttpConnection final : public AsyncSocketDelegate {
   // Connection queue only:
   wire::FrameReader reader_;
   KWSignInMachine machine_;
+  // How each failed registration's failure is told, until its turn comes (connection queue only).
+  std::map<uint64_t, std::function<void(const KChatError&)>> turnTellers_;
   bool isFirstConnect_ = true;    // no handshake accepted since this connection was made
   uint64_t socketGeneration_ = 0;  // counts the sockets made: a queued walk step knows its own
   uint64_t readingGeneration_ = 0;  // the socket whose bytes are being cut into frames

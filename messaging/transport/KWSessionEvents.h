@@ -3,6 +3,7 @@
 // call per outcome of the connection and of each received packet. The session
 // implements it; every call arrives on the connection queue.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,6 +45,9 @@ class KWSessionEvents {
   // The one outcome of a sign-in (none: signed in), or a result code the
   // gateway put on a packet of the signed-in session.
   virtual void doAuthWithError(const std::optional<KChatError>& error) = 0;
+  // Runs `call`, which tells the host something, where and when the
+  // session's own callbacks are told (in their order).
+  virtual void tellHost(const std::function<void()>& call) { call(); }
   // The socket is gone: the host hears the loss, what waited on it fails, and
   // the session retries on its schedule or goes off-line.
   virtual void doDisconnection(const KChatError& error) = 0;

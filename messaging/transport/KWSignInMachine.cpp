@@ -51,7 +51,9 @@ bool KWSignInMachine::busy() const { return active_.has_value() || leavePending_
 
 KWSignInSteps KWSignInMachine::signIn(KWSignInRequest request) {
   if (state_ == KWSignInState::Stopped) return {};
-  queue_.push_back({KWHostRequest::Kind::SignIn, std::move(request), 0});
+  KWHostRequest signingIn;
+  signingIn.signIn = std::move(request);
+  queue_.push_back(std::move(signingIn));
   KWSignInSteps steps;
   serveQueue(steps);
   return steps;
@@ -66,8 +68,10 @@ void KWSignInMachine::serveQueue(KWSignInSteps& steps) {
     switch (next.kind) {
       case KWHostRequest::Kind::Turn:
         if (next.failure) {
-          // The registration failed before it could sign in: told in its turn.
-          steps.push_back(withError(Action::Answer, next.failure));
+          // The registration failed before it could sign in: told in its
+          // turn, to whom the registration tells (not the session's host).
+          steps.push_back(withError(Action::AnswerTurn, next.failure));
+          steps.back().turn = next.turn;
           break;
         }
         [[fallthrough]];
@@ -179,7 +183,10 @@ KWSignInSteps KWSignInMachine::leave(bool logout, double timeout) {
     steps.push_back(flagged(Action::JoinLeave, logout));
     return steps;
   }
-  queue_.push_back({logout ? KWHostRequest::Kind::Logout : KWHostRequest::Kind::Close, {}, timeout});
+  KWHostRequest leaving;
+  leaving.kind = logout ? KWHostRequest::Kind::Logout : KWHostRequest::Kind::Close;
+  leaving.timeout = timeout;
+  queue_.push_back(std::move(leaving));
   serveQueue(steps);
   return steps;
 }

@@ -98,6 +98,7 @@ enum class KWSignInAction {
   SignedIn,                 // connected; with `flag` this answers the waiting request: signed in
   Answer,                   // the waiting request ends with `error`
   Report,                   // the host hears `error` as a sign-in outcome with no request waiting
+  AnswerTurn,               // the registration of `turn` ends with `error`, told as that registration tells it
   SendLeave,                // the logout (`flag`; else the close) goes out now, timed by `seconds`
   JoinLeave,                // another logout (`flag`; else close) waits for the one under way
   EndLeave,                 // a logout (`flag`; else close) that cannot go out ends with `error`
@@ -111,6 +112,7 @@ struct KWSignInStep {
   double seconds = 0;
   KWHandshakeCredential credential = KWHandshakeCredential::Request;
   std::optional<KChatError> error;
+  uint64_t turn = 0;  // AnswerTurn: the registration's turn
   bool operator==(const KWSignInStep&) const = default;
 
   static KWSignInStep make(KWSignInAction action, bool flag = false, double seconds = 0,

@@ -17,6 +17,13 @@ struct FacadeProbe {
       sdk.callbackQueue_.sync([] {});
     }
   }
+  // The registrations' turns taken so far, and how many of them the facade
+  // still keeps (made before the run had a connection, not yet told).
+  static std::pair<uint64_t, size_t> turns(KChatSDK& sdk) {
+    std::pair<uint64_t, size_t> seen;
+    sdk.serverQueue_.sync([&] { seen = {sdk.lastTurn_, sdk.pendingTurns_.size()}; });
+    return seen;
+  }
 };
 
 }  // namespace messaging::api::testing

@@ -2,6 +2,9 @@
 // private key), the payload cipher and the digests.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "kit/crypto/Crypto.h"
@@ -141,6 +144,62 @@ TEST_F(CredentialsTest, Pkcs12ImportRefusesWhatIsNoValidIdentity) {
     EXPECT_EQ(s.extractEveryThingFromPKCS12File(c.path, c.passphrase), c.status) << c.name;
     EXPECT_EQ(s.hasPrivateKey(), c.status == Security::kStatusOk) << c.name;
   }
+}
+
+// Key files are read from outside the client: one that is no identity (noise,
+// a key with another key's certificate) is refused, and one larger than any
+// certificate or identity is refused without being read whole, whatever it
+// begins with (the readers take the first structure and ignore the rest, so
+// an identity trailed by megabytes of anything was once read whole and taken).
+TEST_F(CredentialsTest, KeyFilesThatAreNoKeysOrTooLargeAreRefused) {
+  const auto dir = root_->path / "odd-keys";
+  std::filesystem::create_directories(dir);
+  const auto write = [&](const char* name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return (dir / name).string();
+  };
+  const std::string trail(3 << 20, 'x');
+  const GatewayKeys other = GatewayKeys::make(root_->path / "other");
+  // The gateway's key with the other pair's certificate, which is not its own.
+  const std::string mismatched = (dir / "mismatched.p12").string();
+  const std::string make = "openssl pkcs12 -export -inkey '" + keys_->privateKey.string() + "' -nocerts -certfile '" +
+                           (other.dir / "gateway.pem").string() + "' -passout pass:" + GatewayKeys::kPkcs12Pass +
+                           " -out '" + mismatched + "' 2>/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  struct Case {
+    const char* name;
+    std::string path;
+    int32_t status;
+  };
+  const Case identities[] = {
+      {"noise", write("noise.p12", std::string(4096, '\x5a')), Security::kStatusRefused},
+      {"empty", write("empty.p12", ""), Security::kStatusRefused},
+      {"a key with another key's certificate", mismatched, Security::kStatusRefused},
+      {"an identity trailed by megabytes", write("trailed.p12", GatewayKeys::read(keys_->pkcs12) + trail),
+       Security::kStatusRefused},
+      {"a file that never ends", "/dev/zero", Security::kStatusRefused},
+      {"a directory", dir.string(), Security::kStatusUnreadable},
+  };
+  for (const Case& c : identities) {
+    Security s;
+    EXPECT_EQ(s.extractEveryThingFromPKCS12File(c.path, GatewayKeys::kPkcs12Pass), c.status) << c.name;
+    EXPECT_FALSE(s.hasPrivateKey()) << c.name;
+  }
+  const Case certificates[] = {
+      {"noise", write("noise.der", std::string(4096, '\x5a')), Security::kStatusRefused},
+      {"a certificate trailed by megabytes", write("trailed.der", GatewayKeys::read(keys_->certificate) + trail),
+       Security::kStatusRefused},
+      {"a file that never ends", "/dev/zero", Security::kStatusRefused},
+  };
+  for (const Case& c : certificates) {
+    Security s;
+    EXPECT_EQ(s.extractPublicKeyFromCertificateFile(c.path), c.status) << c.name;
+    EXPECT_FALSE(s.hasPublicKey()) << c.name;
+  }
+  // The same identity and certificate without the trail are taken.
+  Security s;
+  EXPECT_EQ(s.extractEveryThingFromPKCS12File(keys_->pkcs12.string(), GatewayKeys::kPkcs12Pass), Security::kStatusOk);
+  EXPECT_EQ(s.extractPublicKeyFromCertificateFile(keys_->certificate.string()), Security::kStatusOk);
 }
 
 // The self-test round-trips its text with the identity and certificate the

@@ -99,6 +99,11 @@ KWSignInStep signedIn() { return step(Action::SignedIn); }
 KWSignInStep answer(const std::optional<KChatError>& e = std::nullopt) {
   return KWSignInStep::make(Action::Answer, false, 0, Credential::Request, e);
 }
+KWSignInStep answerTurn(uint64_t turn, const KChatError& e) {
+  KWSignInStep s = KWSignInStep::make(Action::AnswerTurn, false, 0, Credential::Request, e);
+  s.turn = turn;
+  return s;
+}
 KWSignInStep report(const KChatError& e) { return KWSignInStep::make(Action::Report, false, 0, Credential::Request, e); }
 KWSignInStep leftStep() { return step(Action::Left); }
 KWSignInStep sendLeave(bool logout) { return KWSignInStep::make(Action::SendLeave, logout, 10); }
@@ -289,12 +294,12 @@ std::vector<Row> rows() {
        signIn(kAlice, false), State::SignedIn, {}},
       {"its failure is answered in its turn, then the next goes on",
        then(kSignedIn, {takeTurn(1), signIn(kAlice, false)}), failTurn(1, kRegisterFailed), State::SignedIn,
-       {answer(kRegisterFailed), retry(false), answer()}},
+       {answerTurn(1, kRegisterFailed), retry(false), answer()}},
       {"a turn behind a waiting sign-in: its failure waits for that sign-in's outcome",
        {signIn(kAlice, false), takeTurn(1), connected()}, failTurn(1, kRegisterFailed), State::Handshaking, {}},
       {"then both are answered in order",
        {signIn(kAlice, false), takeTurn(1), connected(), failTurn(1, kRegisterFailed)}, accepted(), State::SignedIn,
-       {stopTimer(), signedIn(), answer(), answer(kRegisterFailed)}},
+       {stopTimer(), signedIn(), answer(), answerTurn(1, kRegisterFailed)}},
       {"filled by its sign-in, it goes out in its turn",
        {signIn(kAlice, false), takeTurn(1), connected(), fill(1, kBobToken)}, accepted(), State::Walking,
        {stopTimer(), signedIn(), answer(), dropSocket(), lost(kSignedInAnew, false), forgetGatewayCredential(),
