@@ -242,6 +242,12 @@ void KWHttpConnection::carryOut(const KWSignInStep& step) {
       // Nothing more is sent on a session the gateway ended.
       session_.setIsConnected(false);
       break;
+    case KWSignInAction::LeaveAnswered:
+      // As the gateway's own answer would be: told, then the socket goes.
+      step.flag ? session_.doLogout() : session_.doClose();
+      session_.setIsConnected(false);
+      asyncSocket_->disconnect();
+      break;
     case KWSignInAction::ForgetGatewayCredential:
       setMauth(std::nullopt);
       KWCoreManager::sharedInstance()->update([](KWCoreFields& f) { f.token.reset(); });

@@ -449,10 +449,22 @@ KWSignInSteps KWSignInMachine::refused(const KChatError& error) {
       steps.push_back(withError(Action::Report, error));
       return steps;
     }
-    // A host request waits (a logout or close under way, what waits behind
-    // it): the code is about this session, no outcome of that request, where
-    // it was once told as a sign-in's and the sign-in then heard its own too.
-    // It ends the session as a loss; the requests go on in their turn.
+    if (state_ == KWSignInState::Leaving && leavePending_ && queue_.empty()) {
+      // On the very session the logout or close under way is ending, with
+      // nothing waiting behind it: the code is told as it comes, and the
+      // gateway has ended that session, which is all the leave asked for.
+      // It is answered now, where it once waited out its time-out on a
+      // socket already dropped and was told as failed.
+      steps.push_back(withError(Action::Report, error));
+      leavePending_ = false;
+      steps.push_back(flagged(Action::LeaveAnswered, leavingByLogout_));
+      return steps;
+    }
+    // A request waits behind the leave under way (or the session is no
+    // longer the one the leave went out on): the code is about this session,
+    // no outcome of a request, where it was once told as a sign-in's and the
+    // sign-in then heard its own too. It ends the session as a loss; the
+    // requests go on in their turn.
     steps.push_back(act(Action::DropSocket));
     socketGone(error, steps);
     serveQueue(steps);

@@ -103,6 +103,8 @@ enum class KWSignInAction {
   JoinLeave,                // another logout (`flag`; else close) waits for the one under way
   EndLeave,                 // a logout (`flag`; else close) that cannot go out ends with `error`
   Left,                     // a logout or close was answered: not connected, the socket closes next
+  LeaveAnswered,            // the gateway ended the session a logout (`flag`; else close) went out on:
+                            // answered as by its reply, not connected, and the socket closes
   ForgetGatewayCredential,  // a logout: the gateway's credential serves no later handshake
 };
 
@@ -171,8 +173,10 @@ class KWSignInMachine {
   KWSignInSteps accepted();
   // The handshake refused (a "handshakeCode", or 401, 902 or 903), or one of
   // those codes on any other packet. On a packet of the signed-in session it
-  // is reported as it comes when no host request waits; while one waits it
-  // ends the session as a loss, never that request's outcome.
+  // is reported as it comes when no host request waits, and also when only
+  // the logout or close ending that very session waits, which it answers;
+  // while a request waits behind that, it ends the session as a loss, never
+  // that request's outcome.
   KWSignInSteps refused(const KChatError& error);
   // Code 901: the handshake again.
   KWSignInSteps handshakeAgain();

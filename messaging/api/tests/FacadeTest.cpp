@@ -1,6 +1,7 @@
 // The public facade against the stand-in gateway: registerApp from token to
 // signed-in session, the guard on every operation, init's checks, and the
 // texts the facade builds for the session.
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <thread>
@@ -81,6 +82,97 @@ TEST_F(FacadeTest, ARegistrationsEarlyFailureIsAnsweredInTheOrderTheHostMadeIt) 
   for (const auto& line : delegate_->lines())
     if (line.rfind("auth:", 0) == 0 || line.rfind("logout:", 0) == 0) outcomes.push_back(line);
   EXPECT_EQ(outcomes, (std::vector<std::string>{"auth:ok", "logout:ok", "auth:21", "auth:ok"})) << dump();
+}
+
+// A result code pushed on the session while the host's control requests
+// wait for the gateway, which holds its answers. With a logout or close
+// ending that very session and nothing behind it, the code is told as it
+// comes and the gateway has ended the session: the leave is answered at once
+// (it once heard the loss, then its time-out 10 s on); the keep-alive and
+// pre-close sent on that session end with their time-outs, as after any
+// answered logout. With no leave under way the session goes on, and they
+// hear the gateway's answers.
+TEST_F(FacadeTest, ACodeOnTheSessionALeaveIsEndingIsToldAndAnswersTheLeave) {
+  enum class Leave { None, Logout, Close };
+  struct Row {
+    const char* name;
+    int code;
+    Leave leave;
+    const char* text;
+    std::vector<std::string> atOnce, afterTheirTime;
+  };
+  const Row rows[] = {
+      {"401 while a logout waits", 401, Leave::Logout, "401 auth error", {"auth:16", "logout:ok"},
+       {"keepAlive:32", "timeout:-5:32"}},
+      {"902 while a close waits", 902, Leave::Close, "902/903 auth expired", {"auth:16", "close:ok"},
+       {"keepAlive:32", "timeout:-5:32"}},
+      {"903 while a logout waits", 903, Leave::Logout, "902/903 auth expired", {"auth:16", "logout:ok"},
+       {"keepAlive:32", "timeout:-5:32"}},
+      {"401 with no leave under way", 401, Leave::None, "401 auth error", {"auth:16"}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    delegate_ = std::make_shared<testing::RecordingDelegate>();
+    registered();
+    const size_t heard = delegate_->lines().size();
+    gateway_->control(R"({"command": "stall"})");
+    sdk_->kchatKeepAlive(10);
+    sdk_->kchatPreClose(10);
+    if (row.leave == Leave::Logout) sdk_->kchatLogout(10);
+    if (row.leave == Leave::Close) sdk_->kchatClose(10);
+    drain();
+    gateway_->control(R"({"command": "push", "sort": 257, "code": )" + std::to_string(row.code) + "}");
+    auto outcomes = [&] {
+      std::vector<std::string> out;
+      const auto lines = delegate_->lines();
+      for (size_t i = heard; i < lines.size(); ++i)
+        for (const char* kind : {"auth:", "logout:", "close:", "keepAlive:", "preClose:", "timeout:"})
+          if (lines[i].rfind(kind, 0) == 0) out.push_back(lines[i]);
+      return out;
+    };
+    ASSERT_TRUE(delegate_->waitFor("auth:16")) << dump();
+    if (row.leave != Leave::None)
+      ASSERT_TRUE(delegate_->waitFor(row.leave == Leave::Logout ? "logout:ok" : "close:ok")) << dump();
+    drain();
+    EXPECT_EQ(outcomes(), row.atOnce) << dump();
+    const auto told = delegate_->authTexts();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], row.text);
+    if (row.leave == Leave::None) {
+      // The session goes on: the gateway answers what waits once it lets go.
+      gateway_->control(R"({"command": "stall", "on": false})");
+      ASSERT_TRUE(delegate_->waitFor("preClose:ok")) << dump();
+      EXPECT_EQ(outcomes(), (std::vector<std::string>{"auth:16", "keepAlive:ok", "preClose:ok"})) << dump();
+      EXPECT_TRUE(sdk_->isRunning(nullptr));
+    } else {
+      // The session is gone: nothing signs it in again, and what was sent on
+      // it ends once its time has passed.
+      clock_->advance(std::chrono::seconds(9));
+      drain();
+      EXPECT_EQ(outcomes(), row.atOnce) << dump();
+      clock_->advance(std::chrono::seconds(2));
+      ASSERT_TRUE(delegate_->waitFor("timeout:-5:32")) << dump();
+      drain();
+      std::vector<std::string> all = row.atOnce;
+      all.insert(all.end(), row.afterTheirTime.begin(), row.afterTheirTime.end());
+      auto ended = outcomes();
+      std::sort(ended.begin() + static_cast<std::ptrdiff_t>(row.atOnce.size()), ended.end());
+      EXPECT_EQ(ended, all) << dump();
+      gateway_->control(R"({"command": "stall", "on": false})");
+      clock_->advance(std::chrono::seconds(60));
+      drain();
+      const auto state = kit::Value::parseJson(gateway_->control(R"({"command": "state"})"));
+      ASSERT_TRUE(state.ok());
+      EXPECT_EQ(state.value()["signed_in"].intOr(-1), 0) << dump();
+      EXPECT_FALSE(sdk_->isRunning(nullptr));
+      EXPECT_EQ(outcomes().size(), all.size()) << dump();
+    }
+    // The next row starts from a fresh facade.
+    KChatSDK::purgeSharedInstance();
+    sdk_ = KChatSDK::sharedInstance();
+    sdk_->setAnalytics(analytics_, analytics_);
+    gateway_->control(R"({"command": "reset"})");
+  }
 }
 
 TEST_F(FacadeTest, InitChecksItsArgumentsAndRunsOnce) {

@@ -111,7 +111,16 @@ class RecordingDelegate final : public api::KChatSDKDelegate {
 
   // Required
   void onkchatAuth(api::KChatSDK*, const std::optional<kit::Value>&, const api::Error& e) override {
+    if (e) {
+      std::lock_guard lock(mutex_);
+      authTexts_.push_back(e->description);
+    }
     record(e ? "auth:" + std::to_string(e->code) : "auth:ok");
+  }
+  // The descriptions of the sign-in errors heard, in order.
+  std::vector<std::string> authTexts() const {
+    std::lock_guard lock(mutex_);
+    return authTexts_;
   }
 
   // Runs on the callback queue after each recorded line.
@@ -168,6 +177,7 @@ class RecordingDelegate final : public api::KChatSDKDelegate {
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<std::string> lines_;
+  std::vector<std::string> authTexts_;
 };
 
 }  // namespace messaging::session::testing

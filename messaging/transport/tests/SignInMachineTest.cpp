@@ -112,6 +112,7 @@ KWSignInStep endLeave(bool logout, const KChatError& e) {
   return KWSignInStep::make(Action::EndLeave, logout, 0, Credential::Request, e);
 }
 KWSignInStep forgetGatewayCredential() { return step(Action::ForgetGatewayCredential); }
+KWSignInStep leaveAnswered(bool logout) { return KWSignInStep::make(Action::LeaveAnswered, logout); }
 
 const KChatError kSignedInAnew{kSocketErrorDomain, 0, "", "signed in anew"};
 const KChatError kReconnecting{kSocketErrorDomain, 0, "", "reconnecting"};
@@ -330,8 +331,21 @@ std::vector<Row> rows() {
       // Codes on the signed-in session's packets, and the end.
       {"a code on a packet of the session is reported as it comes", kSignedIn, refused(kUnauthorised),
        State::SignedIn, {report(kUnauthorised)}},
-      {"while a logout waits, a code on the session's packet is a loss, not the logout's outcome",
-       then(kSignedIn, {leave()}), refused(kUnauthorised), State::Idle,
+      {"while only a logout waits, a code on its session's packet is told, and answers the logout",
+       then(kSignedIn, {leave()}), refused(kUnauthorised), State::Leaving,
+       {report(kUnauthorised), leaveAnswered(true)}},
+      {"and a close the same way", then(kSignedIn, {leave(false)}), refused(kUnauthorised), State::Leaving,
+       {report(kUnauthorised), leaveAnswered(false)}},
+      {"and a second logout joined to it with it", then(kSignedIn, {leave(), leave()}), refused(kUnauthorised),
+       State::Leaving, {report(kUnauthorised), leaveAnswered(true)}},
+      {"its socket then closes: a loss, and nothing is left waiting",
+       then(kSignedIn, {leave(), refused(kUnauthorised)}), closed(), State::Idle, {lost(kPeerClosed, true)}},
+      {"nor does the logout's time-out then find it waiting",
+       then(kSignedIn, {leave(), refused(kUnauthorised), closed()}), leaveTimedOut(), State::Idle, {}},
+      {"a sign-in after it goes out at once", then(kSignedIn, {leave(), refused(kUnauthorised), closed()}),
+       signIn(kAlice, false), State::Walking, {cancelReconnect(), retry(false), timer(20), walk()}},
+      {"a logout on a session the facade's reconnection has since replaced: a code there is a loss",
+       then(kSignedIn, {leave(), reconnect(), connected(), accepted()}), refused(kUnauthorised), State::Idle,
        {dropSocket(), lost(kUnauthorised, true)}},
       {"nor that of the sign-in behind it, which waits on for the logout's outcome",
        then(kSignedIn, {leave(), signIn(kAlice, false)}), refused(kUnauthorised), State::Idle,
