@@ -24,9 +24,11 @@
 //   it was told to refuse, or when a code reached the request's own
 //   handshake; "network disconnected" only when the connection went; a
 //   time-out only once its time has passed; a code on the signed-in
-//   session's packets is told as a sign-in outcome only while no request
-//   waits;
-// - a request the gateway answers at once ends at once;
+//   session's packets is told as a sign-in outcome only while no sign-in
+//   waits; one on the session a lone logout or close is ending is told, and
+//   that leave is answered as done;
+// - a request the gateway answers at once ends at once, and so does a
+//   logout or close whose session the gateway ended with a code;
 // - the facade takes a message, and says it is signed in, exactly when the
 //   gateway holds a signed-in connection of it, as the user the facade names;
 //   the client keeps at most one connection; and the connection state the
@@ -489,6 +491,10 @@ struct Request {
   bool behindSignIn = false;     // logout: made while a sign-in or leave waited, which may leave nothing signed in
   bool signedOutWhenMade = false; // logout: made while the gateway had nobody signed in
   bool close = false;             // logout: the host's close, heard as onClose
+  // Logout: a 401, 902 or 903 came on the very session it was ending, with
+  // nothing waiting behind it; and whether that code was told (as auth:16).
+  bool codeOnItsSession = false;
+  bool codeTold = false;
   bool held = false;             // the gateway held answers at some time
   bool unsettled = false;        // hung up or no host at some time
   std::optional<std::string> outcome;
@@ -870,8 +876,18 @@ class SignInWalkTest : public testing::FacadeFixture {
         // On the signed-in session's packets (or on a connection that has not
         // signed in, when there is no other): with no request waiting it is
         // told as it comes; else it may end that session, or refuse the first
-        // request's own handshake.
+        // request's own handshake. On the session a lone logout or close is
+        // ending, it is told as it comes and answers that leave at once.
         codePushed_ = true;
+        if (s.value != 901) {
+          Request* waiting = nullptr;
+          int count = 0;
+          for (Request& r : requests_)
+            if (r.kind != Request::Kind::Send && !r.outcome && count++ == 0) waiting = &r;
+          if (count == 1 && waiting->kind == Request::Kind::Logout && !waiting->connectionWent &&
+              gatewayState().signedIn > 0)
+            waiting->codeOnItsSession = true;
+        }
         bool first = true;
         for (Request& r : requests_) {
           if (r.outcome) continue;
@@ -1113,9 +1129,11 @@ class SignInWalkTest : public testing::FacadeFixture {
   // A request that the gateway, answering at once all the while, ends at
   // once: none held since it was made, none behind a request that is not, and
   // a background sign-in (which retries on a schedule) only when no connection
-  // failed meanwhile.
+  // failed meanwhile. A logout or close whose session a code ended ends at
+  // once, held answers or not.
   bool mustEndPromptly(const Request& r) const {
     if (r.outcome) return false;
+    if (r.codeOnItsSession) return true;  // its session ended, held answers or not
     auto prompt = [](const Request& q) {
       return !q.held && !(q.kind == Request::Kind::SignIn && q.background && q.unsettled);
     };
@@ -1243,6 +1261,17 @@ class SignInWalkTest : public testing::FacadeFixture {
 
   // Sign-ins and logouts are answered in the order the host made them.
   std::string answerInOrder(Request::Kind kind, const std::string& line) {
+    // A code the gateway put on a packet of the signed-in session is told as
+    // it comes while no sign-in waits that could take it for its own: with no
+    // request waiting, or only logouts and closes ending that session.
+    if (kind == Request::Kind::SignIn && codePushed_ && (line == "auth:14" || line == "auth:15" || line == "auth:16")) {
+      bool signInWaits = false;
+      for (const Request& r : requests_) signInWaits |= r.kind == Request::Kind::SignIn && !r.outcome;
+      if (!signInWaits) {
+        for (Request& r : requests_) r.codeTold |= r.codeOnItsSession && !r.outcome;
+        return "";
+      }
+    }
     for (Request& r : requests_) {
       if (r.kind == Request::Kind::Send || r.outcome) continue;
       if (r.kind != kind)
@@ -1255,10 +1284,6 @@ class SignInWalkTest : public testing::FacadeFixture {
         signedOut_ = isLastRequest(r);
       return judge(r, line);
     }
-    // A code the gateway put on a packet of the signed-in session while no
-    // request waited is told as it comes.
-    if (kind == Request::Kind::SignIn && codePushed_ && (line == "auth:14" || line == "auth:15" || line == "auth:16"))
-      return "";
     return "\"" + line + "\" answers no request: every one made has heard its outcome";
   }
 
@@ -1281,6 +1306,12 @@ class SignInWalkTest : public testing::FacadeFixture {
       return untrue("no sign-in ends so");
     }
     if (r.kind == Request::Kind::Logout) {
+      if (r.codeOnItsSession) {
+        // The gateway ended the very session it was ending: done, at once.
+        if (line != "logout:ok" && line != "close:ok")
+          return untrue("a code on the session it was ending ended that session, as it asked");
+        if (!r.codeTold) return untrue("the code on the session it was ending was not told before it");
+      }
       if (line == "logout:ok" || line == "close:ok") return "";
       if (line == "timeout:-4:32" || line == "close:32") return waited >= r.timeout ? "" : untrue("its time had not passed");
       // In its turn nothing was signed in: a sign-in before it failed, or the connection went.
@@ -1414,6 +1445,14 @@ const FixedRow kFixedRows[] = {
     {"a code pushed while a sign-in waits behind a held logout",
      {signIn(Who::Alice, Form::Password, false, 20), hold(), logout(), signIn(Who::Alice, Form::Password, false, 20),
       pushCode(401), comeBack(), clockJump(10)}},
+    // With nothing behind it, the code is on the held logout's own session:
+    // told as it comes, and the logout (or close) is answered at once, where
+    // it once heard the loss and then its time-out.
+    {"a code pushed on the session a held logout is ending",
+     {signIn(Who::Alice, Form::Password, false, 20), hold(), logout(), pushCode(401), comeBack(), clockJump(10)}},
+    {"a code pushed on the session a held close is ending",
+     {signIn(Who::Alice, Form::Token, false, 20), hold(), closeSession(), pushCode(902), comeBack(), clockJump(10),
+      signIn(Who::Alice, Form::Token, false, 20)}},
     // The network lost while a handshake is held: the attempt goes on, and
     // the host was once told it was idle while the gateway held its socket.
     {"network lost while the handshake is held",
