@@ -459,6 +459,75 @@ TEST_F(UnsettledTest, AWithdrawalLeftUnknownIsOneIntentWhateverPayPasswordComesN
   }
 }
 
+// Two withdrawals of 200.00 to the same card, the first made and answered,
+// the second's answer lost before it arrived; the member comes back to the
+// second at once, or much later (another withdrawal made meanwhile, in the
+// same run or after a restart). The first one's statement line is
+// known as the first one's for as long as the second stays unknown: the
+// second is never said accepted on the strength of it, its kept id goes, and
+// both are made, as the member confirmed both.
+TEST_F(UnsettledTest, AnEarlierWithdrawalOfTheSameCardAndAmountIsNeverTakenForOneLeftUnknown) {
+  using std::chrono::hours;
+  using std::chrono::minutes;
+  struct Row {
+    const char* name;
+    std::chrono::seconds later;  // until the member comes back to it
+    bool restart;
+  } rows[] = {
+      {"at once", minutes(0), false},
+      {"40 min later", minutes(40), false},
+      {"a day later, after a restart", hours(24), true},
+  };
+  auto run = [&](const Row& row) {
+    ASSERT_TRUE(startAfresh());
+    clock.clock().setWallNow(std::chrono::system_clock::now());
+    gatewayClockOff(std::chrono::seconds(0));
+    const int64_t before = availableCents();
+    auto* first = withdrawalConfirmation("200");
+    ASSERT_TRUE(first) << tree();
+    typeBox(*first->passwordTextView, DemoMember::kPayPassword);
+    ASSERT_EQ(confirmAndRead(*first), "");
+    ASSERT_TRUE(top<PayResultViewController>()) << tree();
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    auto* second = withdrawalConfirmation("200");
+    ASSERT_TRUE(second) << tree();
+    typeBox(*second->passwordTextView, DemoMember::kPayPassword);
+    gateway.rule(service::kWithdraw, "drop");
+    ASSERT_EQ(confirmAndRead(*second), Settlement::kWithdrawNotYetKnownText);
+    forgive();
+    const std::string lostId = requestIds(service::kWithdraw).back();
+    ASSERT_EQ(before - availableCents(), 20000);
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+
+    driver.advance(static_cast<double>(row.later.count()));
+    if (row.restart) ASSERT_TRUE(restartApp());
+    gatewayClockOff(std::chrono::seconds(0));
+    // Meanwhile another amount is withdrawn.
+    auto* other = withdrawalConfirmation("35.5");
+    ASSERT_TRUE(other) << tree();
+    typeBox(*other->passwordTextView, DemoMember::kPayPassword);
+    ASSERT_EQ(confirmAndRead(*other), "");
+    ASSERT_TRUE(top<PayResultViewController>()) << tree();
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+
+    auto* again = withdrawalConfirmation("200");
+    ASSERT_TRUE(again) << tree();
+    typeBox(*again->passwordTextView, DemoMember::kPayPassword);
+    EXPECT_EQ(confirmAndRead(*again), "") << "the success page, not that an earlier one was accepted";
+    EXPECT_TRUE(top<PayResultViewController>()) << tree();
+    EXPECT_EQ(requestIds(service::kWithdraw).back(), lostId) << "the kept id went";
+    EXPECT_EQ(before - availableCents(), 2 * 20000 + 3550) << "both withdrawals of 200.00 made";
+    EXPECT_TRUE(state().pendingRequestIds.empty());
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    run(row);
+  }
+}
+
 // Fifty withdrawals whose answers were lost are as many as the wallet keeps:
 // the next one of its own is held back with a word and sends nothing, the
 // same ones may still go; after a restart every one of them is still known,
