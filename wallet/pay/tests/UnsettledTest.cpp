@@ -528,6 +528,58 @@ TEST_F(UnsettledTest, AnEarlierWithdrawalOfTheSameCardAndAmountIsNeverTakenForOn
   }
 }
 
+// A withdrawal of 200.00 went through and its answer was lost; since then
+// the member withdrew small amounts elsewhere, so many that its statement
+// line is on the second page, stamped near the edge of the clock slack (the
+// gateway's clock minutes behind the app's). Confirmed again
+// after a restart, with a mistyped password first, it is read on that page:
+// the member is told it went through, and nothing more moves.
+TEST_F(UnsettledTest, TheStatementIsReadOverEveryPageSinceTheLostWithdrawalLeft) {
+  const std::chrono::seconds offset = std::chrono::minutes(-9);
+  constexpr int kElsewhere = BalanceWithDrawViewController::kStatementLines + 5;
+  {
+    ASSERT_TRUE(startAfresh());
+    // Pay passwords checked by the dozen below: fewer rounds for them.
+    gateway.control(kit::Value::object({{"payPasswordRounds", 1000}, {"reset", true}}));
+    clock.clock().setWallNow(std::chrono::system_clock::now());
+    gatewayClockOff(offset);
+    const int64_t before = availableCents();
+    auto* first = withdrawalConfirmation("200");
+    ASSERT_TRUE(first) << tree();
+    typeBox(*first->passwordTextView, DemoMember::kPayPassword);
+    gateway.rule(service::kWithdraw, "lost");
+    ASSERT_EQ(confirmAndRead(*first), Settlement::kWithdrawNotYetKnownText);
+    forgive();
+    ASSERT_EQ(before - availableCents(), 20000);
+
+    // Elsewhere (another device of the member's), one 0.01 after another.
+    int answered = 0;
+    for (int i = 0; i < kElsewhere; ++i) {
+      kit::Value body = gateway::body(service::kWithdraw);
+      body.set("cardId", "9001");
+      body.set("amount", "0.01");
+      body.set("payPassword", gateway::encipher(DemoMember::kPayPassword).value_or(""));
+      body.set("requestId", gateway::newRequestId());
+      QvoPayBaseRequest::send(
+          body, [&](const GatewayReply& reply) { answered += gateway::responseCode(reply) == "111" ? 1 : 1000; },
+          [&](const kit::net::HttpError&) { answered += 1000; });
+    }
+    ASSERT_TRUE(waitFor([&] { return answered >= kElsewhere; }));
+    ASSERT_EQ(answered, kElsewhere) << "each made";
+
+    ASSERT_TRUE(restartApp());
+    gatewayClockOff(offset);
+    auto* again = withdrawalConfirmation("200");
+    ASSERT_TRUE(again) << tree();
+    const size_t pages = gateway.requests(service::kQueryFlow).size();
+    const auto said = confirmAsAMemberWould(*again, "000000", DemoMember::kPayPassword);
+    EXPECT_EQ(said.back(), BalanceWithDrawViewController::kEarlierWentThroughText) << ::testing::PrintToString(said);
+    EXPECT_GE(gateway.requests(service::kQueryFlow).size(), pages + 2) << "every page read";
+    EXPECT_EQ(before - availableCents(), 20000 + kElsewhere) << "the money moved once";
+    EXPECT_TRUE(state().pendingRequestIds.empty());
+  }
+}
+
 // Fifty withdrawals whose answers were lost are as many as the wallet keeps:
 // the next one of its own is held back with a word and sends nothing, the
 // same ones may still go; after a restart every one of them is still known,
