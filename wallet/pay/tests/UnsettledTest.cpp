@@ -187,6 +187,10 @@ TEST_F(UnsettledTest, AnOrderAnswerThatNamesNoOrderNeverTellsTheHostAChargedOrde
        "code", "risk01", false, kit::Value::object({{"mergeId", 0}})},
       {"the same cashier, sys01 carrying merged order 0", Where::SameCashier, "code", "sys01", true,
        kit::Value::object({{"mergeId", 0}})},
+      // Without a number the gateway makes a new merged order for each
+      // request: the one this cashier paid is still its host order's.
+      {"the same cashier, a host order without its number, a new merged order", Where::SameCashier, "delay", "",
+       false},
       {"a cashier opened again, sys01", Where::ReopenedCashier, "code", "sys01"},
       {"a cashier opened again, a busy channel carrying merged order 0", Where::ReopenedCashier, "code", "channel111", true,
        kit::Value::object({{"mergeId", 0}})},
@@ -242,8 +246,9 @@ TEST_F(UnsettledTest, AnOrderAnswerThatNamesNoOrderNeverTellsTheHostAChargedOrde
     ASSERT_TRUE(waitFor([] { return kit::net::HttpSession::outstanding() == 0; }));
     forgive();
     // (A success that names an order has one to list.)
-    if (std::string(row.code) != code::kSuccess || row.fields["mergeId"].intOr(0) == 0)
-      ASSERT_EQ(cashier->sureButton, nullptr) << tree();
+    const bool lists = std::string(row.mode) == "delay" ||
+                       (std::string(row.code) == code::kSuccess && row.fields["mergeId"].intOr(0) != 0);
+    if (!lists) ASSERT_EQ(cashier->sureButton, nullptr) << tree();
     driver.tap(cashier->backButton);
     ASSERT_TRUE(passUntil([&] { return !results.empty(); })) << tree();
     passSeconds(3);
