@@ -135,6 +135,21 @@ class UnsettledTest : public testing::PayTest {
     const auto toasts = toastsOn(confirm.view().get());
     return top<BalanceWithDrawViewController>() != &confirm || toasts.empty() ? "" : toasts.back();
   }
+  // A withdrawal of the amount confirmed from the host with the right
+  // password (its request meeting the stand-in's `rule`, when given), and
+  // back at the host: what was said, "" for the success page.
+  std::string withdrawFromHost(const std::string& amount, const char* rule = nullptr) {
+    auto* confirm = withdrawalConfirmation(amount);
+    if (!confirm) return "(no confirmation)";
+    typeBox(*confirm->passwordTextView, DemoMember::kPayPassword);
+    if (rule) gateway.rule(service::kWithdraw, rule);
+    std::string said = confirmAndRead(*confirm);
+    if (rule) forgive();
+    if (said.empty() && !top<PayResultViewController>()) said = "(another screen)";
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    return said;
+  }
   // As a member goes on: told the password was wrong, types `right` and
   // confirms again. Answers everything said, in order.
   std::vector<std::string> confirmAsAMemberWould(BalanceWithDrawViewController& confirm, const std::string& typed,
@@ -488,41 +503,18 @@ TEST_F(UnsettledTest, AnEarlierWithdrawalOfTheSameCardAndAmountIsNeverTakenForOn
     clock.clock().setWallNow(std::chrono::system_clock::now());
     gatewayClockOff(std::chrono::seconds(0));
     const int64_t before = availableCents();
-    auto* first = withdrawalConfirmation("200");
-    ASSERT_TRUE(first) << tree();
-    typeBox(*first->passwordTextView, DemoMember::kPayPassword);
-    ASSERT_EQ(confirmAndRead(*first), "");
-    ASSERT_TRUE(top<PayResultViewController>()) << tree();
-    navi->popToRootViewControllerAnimated(false);
-    driver.finishAnimations();
-    auto* second = withdrawalConfirmation("200");
-    ASSERT_TRUE(second) << tree();
-    typeBox(*second->passwordTextView, DemoMember::kPayPassword);
-    gateway.rule(service::kWithdraw, "drop");
-    ASSERT_EQ(confirmAndRead(*second), Settlement::kWithdrawNotYetKnownText);
-    forgive();
+    ASSERT_EQ(withdrawFromHost("200"), "") << tree();
+    ASSERT_EQ(withdrawFromHost("200", "drop"), Settlement::kWithdrawNotYetKnownText);
     const std::string lostId = requestIds(service::kWithdraw).back();
     ASSERT_EQ(before - availableCents(), 20000);
-    navi->popToRootViewControllerAnimated(false);
-    driver.finishAnimations();
 
     driver.advance(static_cast<double>(row.later.count()));
     if (row.restart) ASSERT_TRUE(restartApp());
     gatewayClockOff(std::chrono::seconds(0));
     // Meanwhile another amount is withdrawn.
-    auto* other = withdrawalConfirmation("35.5");
-    ASSERT_TRUE(other) << tree();
-    typeBox(*other->passwordTextView, DemoMember::kPayPassword);
-    ASSERT_EQ(confirmAndRead(*other), "");
-    ASSERT_TRUE(top<PayResultViewController>()) << tree();
-    navi->popToRootViewControllerAnimated(false);
-    driver.finishAnimations();
+    ASSERT_EQ(withdrawFromHost("35.5"), "") << tree();
 
-    auto* again = withdrawalConfirmation("200");
-    ASSERT_TRUE(again) << tree();
-    typeBox(*again->passwordTextView, DemoMember::kPayPassword);
-    EXPECT_EQ(confirmAndRead(*again), "") << "the success page, not that an earlier one was accepted";
-    EXPECT_TRUE(top<PayResultViewController>()) << tree();
+    EXPECT_EQ(withdrawFromHost("200"), "") << "the success page, not that an earlier one was accepted";
     EXPECT_EQ(requestIds(service::kWithdraw).back(), lostId) << "the kept id went";
     EXPECT_EQ(before - availableCents(), 2 * 20000 + 3550) << "both withdrawals of 200.00 made";
     EXPECT_TRUE(state().pendingRequestIds.empty());
@@ -549,12 +541,7 @@ TEST_F(UnsettledTest, TheStatementIsReadOverEveryPageSinceTheLostWithdrawalLeft)
     clock.clock().setWallNow(std::chrono::system_clock::now());
     gatewayClockOff(offset);
     const int64_t before = availableCents();
-    auto* first = withdrawalConfirmation("200");
-    ASSERT_TRUE(first) << tree();
-    typeBox(*first->passwordTextView, DemoMember::kPayPassword);
-    gateway.rule(service::kWithdraw, "lost");
-    ASSERT_EQ(confirmAndRead(*first), Settlement::kWithdrawNotYetKnownText);
-    forgive();
+    ASSERT_EQ(withdrawFromHost("200", "lost"), Settlement::kWithdrawNotYetKnownText);
     ASSERT_EQ(before - availableCents(), 20000);
 
     // Elsewhere (another device of the member's), one 0.01 after another.
