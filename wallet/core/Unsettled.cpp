@@ -44,12 +44,31 @@ size_t unsettledPayments() {
                                            [](const auto& p) { return !p.second.settled; }));
 }
 
-// Withdrawals learnt as made longer ago than a statement can mix up are let go.
+std::string moneyOf(int64_t cents) {
+  const int64_t fraction = cents % 100;
+  return std::to_string(cents / 100) + (fraction < 10 ? ".0" : ".") + std::to_string(fraction);
+}
+
+// Whether an unsettled withdrawal of the same card and amount, sent at any
+// time, may have its statement line taken for this one's: then this one is
+// still needed to tell the two lines apart, however long ago it was made.
+bool mayBeMixedUp(const QvoPaySingleton::AnsweredWithdrawal& made) {
+  const std::string money = moneyOf(made.cents);
+  return std::any_of(state().pendingRequestIds.begin(), state().pendingRequestIds.end(), [&](const auto& p) {
+    const auto& request = p.second;
+    return request.service == service::kWithdraw && request.cardId == made.cardId &&
+           ExchangeHandle::twoDecimals(kit::Value(request.amount)) == money &&
+           Unsettled::mayLieNear(made.answeredAtMs, request.sentAtMs);
+  });
+}
+
+// Withdrawals learnt as made longer ago than a statement can mix up are let
+// go, unless an unsettled one may still be mixed up with them.
 void forgetOldAnswered() {
   auto& answered = state().answeredWithdrawals;
   const int64_t since = ExchangeHandle::nowMilliseconds() - Unsettled::kAnsweredKeptForMs;
   answered.erase(std::remove_if(answered.begin(), answered.end(),
-                                [since](const auto& a) { return a.answeredAtMs < since; }),
+                                [since](const auto& a) { return a.answeredAtMs < since && !mayBeMixedUp(a); }),
                  answered.end());
 }
 
@@ -137,6 +156,18 @@ void Unsettled::restore() {
           {cardId, a["cents"].intOr(0), a["sentAt"].intOr(0), a["answeredAt"].intOr(0)});
     }
   }
+}
+
+void Unsettled::withdrawalMade(const std::string& cardId, int64_t cents, int64_t sentAtMs) {
+  auto& answered = state().answeredWithdrawals;
+  answered.push_back({cardId, cents, sentAtMs, ExchangeHandle::nowMilliseconds()});
+  if (answered.size() > QvoPaySingleton::kAnsweredWithdrawals) {
+    // Oldest first: the oldest no unsettled withdrawal may be mixed up with,
+    // else the oldest of all.
+    auto gone = std::find_if(answered.begin(), answered.end(), [](const auto& a) { return !mayBeMixedUp(a); });
+    answered.erase(gone == answered.end() ? answered.begin() : gone);
+  }
+  keep();
 }
 
 bool Unsettled::roomForWithdrawal() { return pendingWithdrawals() < kBound; }

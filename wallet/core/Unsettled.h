@@ -13,8 +13,9 @@
 // merged order, the host's order number, the amount, when it left and whether
 // the outside channel said it paid; per withdrawal its request id, a digest of
 // what it asked without its secrets, the card id, the amount and when it left;
-// and the withdrawals learnt as made in the last half hour (card, amount, when
-// sent and learnt), whose statement lines tell no other withdrawal's outcome.
+// and the withdrawals learnt as made in the last half hour, or longer while an
+// unsettled one of the same card and amount is kept (card, amount, when sent
+// and learnt), whose statement lines tell no other withdrawal's outcome.
 // No pay password is kept, in any form: a digest over six digits would give
 // them back.
 //
@@ -40,9 +41,11 @@ class Unsettled {
   // statement line of a request may be stamped this much before it left or
   // after it was answered.
   static constexpr int64_t kClockSlackMs = 10 * 60 * 1000;
-  // How long a withdrawal learnt as made is kept: a later request's statement
-  // is read from kClockSlackMs before it left, and a line of this one may lie
-  // up to kClockSlackMs after it was learnt.
+  // How long a withdrawal learnt as made is kept at least: a later request's
+  // statement is read from kClockSlackMs before it left, and a line of this
+  // one may lie up to kClockSlackMs after it was learnt. It is kept longer
+  // while an unsettled withdrawal of the same card and amount, however old,
+  // may have its line taken for this one's (mayLieNear).
   static constexpr int64_t kAnsweredKeptForMs = 3 * kClockSlackMs;
   // What the member reads when a new withdrawal or payment would pass kBound.
   static inline const std::string kTooManyWithdrawalsText = "尚有多笔提现结果确认中，请稍后再试";
@@ -54,6 +57,17 @@ class Unsettled {
   // A member's session begins: the records an earlier run of this member
   // left come back into the session state.
   static void restore();
+  // Whether the statement line of a withdrawal learnt as made at
+  // `answeredAtMs` may lie where the line of a request sent at `sentAtMs` is
+  // looked for (each with the clock slack).
+  static bool mayLieNear(int64_t answeredAtMs, int64_t sentAtMs) {
+    return answeredAtMs + kClockSlackMs >= sentAtMs - kClockSlackMs;
+  }
+  // A withdrawal of `cents` to the card, sent at `sentAtMs`, was learnt as
+  // made (its answer, or its statement line): it is kept, and filed, so that
+  // its line is never taken for another's. To stay within the bound the oldest
+  // one that no unsettled withdrawal may mix up goes.
+  static void withdrawalMade(const std::string& cardId, int64_t cents, int64_t sentAtMs);
   // Whether a withdrawal of a new intent may go: fewer than kBound unsettled.
   static bool roomForWithdrawal();
   // Whether a payment of the merged order may go: one of it is out already,

@@ -104,13 +104,6 @@ std::string tailDigits(const std::string& bankNum) {
   return digits.size() > 4 ? digits.substr(digits.size() - 4) : digits;
 }
 
-void rememberAnswered(const std::string& cardId, int64_t cents, int64_t sentAtMs) {
-  auto& answered = QvoPaySingleton::sharedQvoPaySingleton().answeredWithdrawals;
-  answered.push_back({cardId, cents, sentAtMs, ExchangeHandle::nowMilliseconds()});
-  if (answered.size() > QvoPaySingleton::kAnsweredWithdrawals) answered.erase(answered.begin());
-  Unsettled::keep();
-}
-
 constexpr int64_t kSlack = Unsettled::kClockSlackMs;
 
 }  // namespace
@@ -121,7 +114,7 @@ std::vector<QvoPaySingleton::AnsweredWithdrawal> BalanceWithDrawViewController::
   const int64_t cents = pay::centsOrZero(kit::Value(amount));
   std::vector<QvoPaySingleton::AnsweredWithdrawal> known;
   for (const auto& k : QvoPaySingleton::sharedQvoPaySingleton().answeredWithdrawals)
-    if (k.cardId == cardId && k.cents == cents && k.answeredAtMs + kSlack >= sentAtMs - kSlack) known.push_back(k);
+    if (k.cardId == cardId && k.cents == cents && Unsettled::mayLieNear(k.answeredAtMs, sentAtMs)) known.push_back(k);
   std::stable_sort(known.begin(), known.end(), [](const auto& a, const auto& b) { return a.sentAtMs < b.sentAtMs; });
   return known;
 }
@@ -223,7 +216,7 @@ void BalanceWithDrawViewController::askEarlier(const kit::Value& body, const Qvo
     if (statementNames(*lines, sentAtMs)) {
       // The earlier withdrawal went through; this tap moved nothing, and a
       // tap again is a withdrawal of its own.
-      rememberAnswered(cardId, pay::centsOrZero(kit::Value(amount)), sentAtMs);
+      Unsettled::withdrawalMade(cardId, pay::centsOrZero(kit::Value(amount)), sentAtMs);
       gateway::requestAnswered(body);
       return CommonTool::showRefusal(kEarlierWentThroughText, view().get());
     }
@@ -262,7 +255,7 @@ void BalanceWithDrawViewController::withdrawAnswered(const kit::Value& body, con
   }
   gateway::requestAnswered(body);
   if (outcome == Settlement::Outcome::Failed) return refused(reply);
-  rememberAnswered(cardId, pay::centsOrZero(kit::Value(amount)),
+  Unsettled::withdrawalMade(cardId, pay::centsOrZero(kit::Value(amount)),
                    pending ? pending->sentAtMs : ExchangeHandle::nowMilliseconds());
   // "111": accepted and in progress, which the page tells as submitted.
   auto page = std::make_shared<PayResultViewController>();

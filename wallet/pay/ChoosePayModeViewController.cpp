@@ -164,6 +164,8 @@ void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
   // cashier's own is one an answer named.
   state().mergeId = replaces ? named : Settlement::saysNothing(reply) ? std::string() : Settlement::carriedOrder(reply);
   orderMergeId_ = named;
+  if (!named.empty() && std::find(namedOrders_.begin(), namedOrders_.end(), named) == namedOrders_.end())
+    namedOrders_.push_back(named);
   lastOrderCode_ = gateway::responseCode(reply);
   if (isPay()) Settlement::orderNamed(named, merchantOrderNo_);
   if (!gateway::succeeded(reply) || named.empty()) {
@@ -400,15 +402,19 @@ void ChoosePayModeViewController::baseBackButtonClick() {
     // Once a payment of this order may have moved money (a paying request
     // sent, the order handed to Alipay or WeChat Pay), or the gateway says the
     // order is paid, leaving is no abandoned payment: its state is asked and
-    // told. That is this cashier's own order, and every payment out for the
+    // told. That is this cashier's own order, every other merged order it
+    // named with a payment out (newest first), and every payment out for the
     // host order it stands for (by its number), whatever merged order the
     // cashier names now: one may be out from this cashier shown earlier, an
     // earlier cashier or an earlier run, and may have charged it.
     std::vector<std::string> asked;
-    if (!orderMergeId_.empty() && (lastOrderCode_ == code::kAlreadyPaid || Settlement::paymentOut(orderMergeId_)))
-      asked.push_back(orderMergeId_);
-    for (auto& mergeId : Settlement::paymentsOutFor(merchantOrderNo_))
+    auto ask = [&asked](std::string mergeId) {
       if (std::find(asked.begin(), asked.end(), mergeId) == asked.end()) asked.push_back(std::move(mergeId));
+    };
+    if (!orderMergeId_.empty() && lastOrderCode_ == code::kAlreadyPaid) ask(orderMergeId_);
+    for (auto named = namedOrders_.rbegin(); named != namedOrders_.rend(); ++named)
+      if (Settlement::paymentOut(*named)) ask(*named);
+    for (auto& mergeId : Settlement::paymentsOutFor(merchantOrderNo_)) ask(std::move(mergeId));
     if (!asked.empty()) return leavePaidOrder(std::move(asked));
     // The host decides where the user goes; the cashier stays.
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, leftResult(), this);

@@ -146,6 +146,10 @@ class ChoosePayModeViewController : public BaseViewController {
   // did). The wallet's shared merged order may still be an earlier cashier's,
   // paid or handed off, which leaving this one must not report.
   std::string orderMergeId_;
+  // Every merged order this cashier's order requests named, oldest first: a
+  // host body without a number gets a new merged order at each request, and
+  // a payment of an earlier one, made here, may have charged the host order.
+  std::vector<std::string> namedOrders_;
   // The host's order number (merchantOrderNo of the host's body; empty when
   // it names none): a payment of the same host order may be out from an
   // earlier cashier or an earlier run, whose merged order this one never named.

@@ -129,6 +129,40 @@ TEST_F(UnsettledStoreTest, WithdrawalsLearntAsMadeAreKeptForAWhile) {
   EXPECT_EQ(s().answeredWithdrawals[0].answeredAtMs, now - 4000);
 }
 
+// Beyond that half hour, a withdrawal learnt as made stays while an unsettled
+// one of the same card and amount, however old, may have its line taken for
+// this one's; making room within the bound lets another go first.
+TEST_F(UnsettledStoreTest, AWithdrawalLearntAsMadeStaysWhileAnUnsettledOneMayBeMixedUpWithIt) {
+  begin("880001");
+  const int64_t now = ExchangeHandle::nowMilliseconds();
+  const int64_t then = now - 24 * 3600 * 1000;
+  s().answeredWithdrawals.push_back({"9001", 100, then, then + 1000});   // mixed up with the unsettled one
+  s().answeredWithdrawals.push_back({"9001", 20000, then, then + 1000});  // another amount
+  s().answeredWithdrawals.push_back({"9002", 100, then, then + 1000});   // another card
+  QvoPaySingleton::PendingRequest lost;
+  lost.id = "id-lost";
+  lost.service = service::kWithdraw;
+  lost.cardId = "9001";
+  lost.amount = "1";  // the same amount, written otherwise
+  lost.digest = "digest-lost";
+  lost.sentAtMs = then + 60000;
+  s().pendingRequestIds[lost.digest] = lost;
+  Unsettled::keep();
+  begin("880001");
+  ASSERT_EQ(s().answeredWithdrawals.size(), 1u);
+  EXPECT_EQ(s().answeredWithdrawals[0].cents, 100);
+  EXPECT_EQ(s().answeredWithdrawals[0].cardId, "9001");
+  // As many made since as are kept: the others make room, it stays.
+  for (size_t i = 0; i < QvoPaySingleton::kAnsweredWithdrawals; ++i) Unsettled::withdrawalMade("9001", 500, now);
+  ASSERT_EQ(s().answeredWithdrawals.size(), QvoPaySingleton::kAnsweredWithdrawals);
+  EXPECT_EQ(s().answeredWithdrawals[0].cents, 100);
+  // Settled, it goes with its time.
+  s().pendingRequestIds.clear();
+  Unsettled::keep();
+  EXPECT_EQ(s().answeredWithdrawals.size(), QvoPaySingleton::kAnsweredWithdrawals - 1);
+  EXPECT_EQ(s().answeredWithdrawals[0].cents, 500);
+}
+
 TEST_F(UnsettledStoreTest, ADamagedOrOverlongItemBringsBackNothingUnbounded) {
   auto& keychain = kit::Keychain::shared();
   const std::string longText(300, 'x');

@@ -135,6 +135,21 @@ class UnsettledTest : public testing::PayTest {
     const auto toasts = toastsOn(confirm.view().get());
     return top<BalanceWithDrawViewController>() != &confirm || toasts.empty() ? "" : toasts.back();
   }
+  // A withdrawal of the amount confirmed from the host with the right
+  // password (its request meeting the stand-in's `rule`, when given), and
+  // back at the host: what was said, "" for the success page.
+  std::string withdrawFromHost(const std::string& amount, const char* rule = nullptr) {
+    auto* confirm = withdrawalConfirmation(amount);
+    if (!confirm) return "(no confirmation)";
+    typeBox(*confirm->passwordTextView, DemoMember::kPayPassword);
+    if (rule) gateway.rule(service::kWithdraw, rule);
+    std::string said = confirmAndRead(*confirm);
+    if (rule) forgive();
+    if (said.empty() && !top<PayResultViewController>()) said = "(another screen)";
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    return said;
+  }
   // As a member goes on: told the password was wrong, types `right` and
   // confirms again. Answers everything said, in order.
   std::vector<std::string> confirmAsAMemberWould(BalanceWithDrawViewController& confirm, const std::string& typed,
@@ -187,6 +202,10 @@ TEST_F(UnsettledTest, AnOrderAnswerThatNamesNoOrderNeverTellsTheHostAChargedOrde
        "code", "risk01", false, kit::Value::object({{"mergeId", 0}})},
       {"the same cashier, sys01 carrying merged order 0", Where::SameCashier, "code", "sys01", true,
        kit::Value::object({{"mergeId", 0}})},
+      // Without a number the gateway makes a new merged order for each
+      // request: the one this cashier paid is still its host order's.
+      {"the same cashier, a host order without its number, a new merged order", Where::SameCashier, "delay", "",
+       false},
       {"a cashier opened again, sys01", Where::ReopenedCashier, "code", "sys01"},
       {"a cashier opened again, a busy channel carrying merged order 0", Where::ReopenedCashier, "code", "channel111", true,
        kit::Value::object({{"mergeId", 0}})},
@@ -242,8 +261,9 @@ TEST_F(UnsettledTest, AnOrderAnswerThatNamesNoOrderNeverTellsTheHostAChargedOrde
     ASSERT_TRUE(waitFor([] { return kit::net::HttpSession::outstanding() == 0; }));
     forgive();
     // (A success that names an order has one to list.)
-    if (std::string(row.code) != code::kSuccess || row.fields["mergeId"].intOr(0) == 0)
-      ASSERT_EQ(cashier->sureButton, nullptr) << tree();
+    const bool lists = std::string(row.mode) == "delay" ||
+                       (std::string(row.code) == code::kSuccess && row.fields["mergeId"].intOr(0) != 0);
+    if (!lists) ASSERT_EQ(cashier->sureButton, nullptr) << tree();
     driver.tap(cashier->backButton);
     ASSERT_TRUE(passUntil([&] { return !results.empty(); })) << tree();
     passSeconds(3);
@@ -456,6 +476,99 @@ TEST_F(UnsettledTest, AWithdrawalLeftUnknownIsOneIntentWhateverPayPasswordComesN
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     run(row);
+  }
+}
+
+// Two withdrawals of 200.00 to the same card, the first made and answered,
+// the second's answer lost before it arrived; the member comes back to the
+// second at once, or much later (another withdrawal made meanwhile, in the
+// same run or after a restart). The first one's statement line is
+// known as the first one's for as long as the second stays unknown: the
+// second is never said accepted on the strength of it, its kept id goes, and
+// both are made, as the member confirmed both.
+TEST_F(UnsettledTest, AnEarlierWithdrawalOfTheSameCardAndAmountIsNeverTakenForOneLeftUnknown) {
+  using std::chrono::hours;
+  using std::chrono::minutes;
+  struct Row {
+    const char* name;
+    std::chrono::seconds later;  // until the member comes back to it
+    bool restart;
+  } rows[] = {
+      {"at once", minutes(0), false},
+      {"40 min later", minutes(40), false},
+      {"a day later, after a restart", hours(24), true},
+  };
+  auto run = [&](const Row& row) {
+    ASSERT_TRUE(startAfresh());
+    clock.clock().setWallNow(std::chrono::system_clock::now());
+    gatewayClockOff(std::chrono::seconds(0));
+    const int64_t before = availableCents();
+    ASSERT_EQ(withdrawFromHost("200"), "") << tree();
+    ASSERT_EQ(withdrawFromHost("200", "drop"), Settlement::kWithdrawNotYetKnownText);
+    const std::string lostId = requestIds(service::kWithdraw).back();
+    ASSERT_EQ(before - availableCents(), 20000);
+
+    driver.advance(static_cast<double>(row.later.count()));
+    if (row.restart) ASSERT_TRUE(restartApp());
+    gatewayClockOff(std::chrono::seconds(0));
+    // Meanwhile another amount is withdrawn.
+    ASSERT_EQ(withdrawFromHost("35.5"), "") << tree();
+
+    EXPECT_EQ(withdrawFromHost("200"), "") << "the success page, not that an earlier one was accepted";
+    EXPECT_EQ(requestIds(service::kWithdraw).back(), lostId) << "the kept id went";
+    EXPECT_EQ(before - availableCents(), 2 * 20000 + 3550) << "both withdrawals of 200.00 made";
+    EXPECT_TRUE(state().pendingRequestIds.empty());
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    run(row);
+  }
+}
+
+// A withdrawal of 200.00 went through and its answer was lost; since then
+// the member withdrew small amounts elsewhere, so many that its statement
+// line is on the second page, stamped near the edge of the clock slack (the
+// gateway's clock minutes behind the app's). Confirmed again
+// after a restart, with a mistyped password first, it is read on that page:
+// the member is told it went through, and nothing more moves.
+TEST_F(UnsettledTest, TheStatementIsReadOverEveryPageSinceTheLostWithdrawalLeft) {
+  const std::chrono::seconds offset = std::chrono::minutes(-9);
+  constexpr int kElsewhere = BalanceWithDrawViewController::kStatementLines + 5;
+  {
+    ASSERT_TRUE(startAfresh());
+    // Pay passwords checked by the dozen below: fewer rounds for them.
+    gateway.control(kit::Value::object({{"payPasswordRounds", 1000}, {"reset", true}}));
+    clock.clock().setWallNow(std::chrono::system_clock::now());
+    gatewayClockOff(offset);
+    const int64_t before = availableCents();
+    ASSERT_EQ(withdrawFromHost("200", "lost"), Settlement::kWithdrawNotYetKnownText);
+    ASSERT_EQ(before - availableCents(), 20000);
+
+    // Elsewhere (another device of the member's), one 0.01 after another.
+    int answered = 0;
+    for (int i = 0; i < kElsewhere; ++i) {
+      kit::Value body = gateway::body(service::kWithdraw);
+      body.set("cardId", "9001");
+      body.set("amount", "0.01");
+      body.set("payPassword", gateway::encipher(DemoMember::kPayPassword).value_or(""));
+      body.set("requestId", gateway::newRequestId());
+      QvoPayBaseRequest::send(
+          body, [&](const GatewayReply& reply) { answered += gateway::responseCode(reply) == "111" ? 1 : 1000; },
+          [&](const kit::net::HttpError&) { answered += 1000; });
+    }
+    ASSERT_TRUE(waitFor([&] { return answered >= kElsewhere; }));
+    ASSERT_EQ(answered, kElsewhere) << "each made";
+
+    ASSERT_TRUE(restartApp());
+    gatewayClockOff(offset);
+    auto* again = withdrawalConfirmation("200");
+    ASSERT_TRUE(again) << tree();
+    const size_t pages = gateway.requests(service::kQueryFlow).size();
+    const auto said = confirmAsAMemberWould(*again, "000000", DemoMember::kPayPassword);
+    EXPECT_EQ(said.back(), BalanceWithDrawViewController::kEarlierWentThroughText) << ::testing::PrintToString(said);
+    EXPECT_GE(gateway.requests(service::kQueryFlow).size(), pages + 2) << "every page read";
+    EXPECT_EQ(before - availableCents(), 20000 + kElsewhere) << "the money moved once";
+    EXPECT_TRUE(state().pendingRequestIds.empty());
   }
 }
 
