@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -617,8 +618,14 @@ TEST_F(LiveViewScreenTest, ThePlayButtonAnswersTheClickAfterTheOneThatShowedTheB
     std::filesystem::create_directories(shots);
     shot.save(QString::fromStdString((shots / "liveview_fullscreen_bars.png").string()));
     driver.advance(gap);
+    // The platform worker waits until the click is judged: a play's open
+    // that fails at once (the platform is out of reach) would otherwise
+    // show the stopped state again whenever the worker wins the race.
+    std::promise<void> release;
+    LivePlatformQueue::async([held = release.get_future().share()] { held.wait_for(20s); });
     click(pause);
     EXPECT_NE(screen->playButton->selected(), playing) << "the second click, on the button, answers";
+    release.set_value();
     if (screen->fullscreenButton->selected()) screen->fullscreenButtonClick();
     driver.finishAnimations();
     driver.advance(1);

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -328,8 +329,13 @@ TEST_F(LiveWatchTest, APlayThatCannotOpenShowsTheStoppedStateAndSaysWhy) {
     ASSERT_TRUE(driver.tap(live->playButton));  // stop
     ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
     c.breakIt();
+    // The platform worker waits until the tap is judged: an open refused at
+    // once would otherwise show the stopped state whenever it wins the race.
+    std::promise<void> release;
+    LivePlatformQueue::async([held = release.get_future().share()] { held.wait_for(kGuard); });
     ASSERT_TRUE(driver.tap(live->playButton));  // play again
     EXPECT_TRUE(live->playButton->selected()) << "playing is shown while the open is under way";
+    release.set_value();
     ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
     ASSERT_TRUE(until([&] { return said(); })) << "the failed open is said; " << tree();
     EXPECT_FALSE(live->playButton->selected()) << "the control shows the stream stopped";
