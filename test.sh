@@ -23,7 +23,9 @@ if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null 2>&1; then
   export CC=clang CXX=clang++
 fi
 VT_BUILD_DIR="$build" "$root/scripts/build.sh"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+# Much of this pass's time the tests wait on their stand-ins and clocks (two
+# cores measured about half busy while two ran): at least four run at once.
+ctest --test-dir "$build" --output-on-failure -j "$(( jobs < 4 ? 4 : jobs ))" --timeout 600
 
 # sanitizer_pass NAME SKIP_VARIABLE LABEL TIMEOUT CMAKE_ARGS...
 #   Builds $build-NAME with the given configure arguments (only what the
