@@ -118,6 +118,7 @@ void MessageComposeViewController::loadView() {
       Rect(W - kButtonWidth, kStatusBar, kButtonWidth, kBarBottom - kStatusBar));
   cancelButton->setTitle(kCancelTitle);
   cancelButton->setTitleColor(barTint_);
+  cancelButton->isBackControl = true;
   // The buttons finish the composer while it lives (its view may outlast it).
   std::weak_ptr<kit::ui::Responder> weak = weak_from_this();
   auto finish = [weak](MessageComposeResult result) {
@@ -226,6 +227,7 @@ void MailComposeViewController::loadView() {
   auto self = [weak] { return std::static_pointer_cast<MailComposeViewController>(weak.lock()); };
   cancelButton = kit::ui::make<kit::ui::Button>(Rect(0, kStatusBar, kButtonWidth, kBarBottom - kStatusBar));
   cancelButton->setTitle(MessageComposeViewController::kCancelTitle);
+  cancelButton->isBackControl = true;
   cancelButton->setTitleColor(MessageComposeViewController::kSystemTint);
   cancelButton->addAction(
       [self](kit::ui::Control&) {
