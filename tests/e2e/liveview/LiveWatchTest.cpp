@@ -210,13 +210,10 @@ TEST_F(LiveWatchTest, APasswordOpensTheLiveQuadrantsThatStopPlayAndLeaveAsTheySa
   PLAY_ReleasePort(again);
 }
 
-// The desktop's Escape on the live view is a tap on the back it shows. In full
-// screen, with its bars up, that is the bars' back arrow: the view returns to
-// portrait and plays on; with the bars gone nothing shows a back, and Escape
-// does nothing. In portrait it is the bar's back, which leaves as the back
-// does, pressed twice as once: the platform stand-in hears the stream
-// stopped and the logout, the media stand-in its connection closed, and the
-// play port is given back.
+// The desktop's Escape on the live view is a tap on the back it shows: the
+// bar's back, which leaves as the back does, pressed twice as once: the
+// platform stand-in hears the stream stopped and the logout, the media
+// stand-in its connection closed, and the play port is given back.
 TEST_F(LiveWatchTest, EscapeLeavesTheLiveViewAsItsBackDoesStoppingTheStreamAndLoggingOut) {
   answerWithTheVenue();
   VTCompanyDetailViewController* live = enterWithPassword(kVideoPassword);
@@ -224,31 +221,7 @@ TEST_F(LiveWatchTest, EscapeLeavesTheLiveViewAsItsBackDoesStoppingTheStreamAndLo
   driver.finishAnimations();
   ASSERT_TRUE(until([&] { return frames(*live) >= 5; })) << "pictures: " << frames(*live) << "\n" << tree();
   const long port = realPlayPort.load();
-  kit::render::InputRouter router(window.get());
   const size_t logouts = cms_->linesOf("cuLogout").size(), stops = cms_->linesOf("cuStopVideo").size();
-
-  ASSERT_TRUE(driver.tap(live->fullscreenButton));
-  driver.finishAnimations();
-  ASSERT_TRUE(live->fullscreenButton->selected());
-  router.escape();
-  driver.finishAnimations();
-  EXPECT_FALSE(live->fullscreenButton->selected()) << "the bars' back arrow did not run\n" << tree();
-  EXPECT_EQ(nav->topViewController(), live);
-  ASSERT_TRUE(driver.tap(live->fullscreenButton));
-  driver.finishAnimations();
-  driver.advance(3.5);  // the bars hide
-  driver.finishAnimations();
-  ASSERT_TRUE(live->topView->hidden);
-  router.escape();
-  driver.finishAnimations();
-  EXPECT_TRUE(live->fullscreenButton->selected()) << "Escape acted where no back shows";
-  EXPECT_EQ(nav->topViewController(), live);
-  live->backButtonClick();
-  driver.finishAnimations();
-  ASSERT_FALSE(live->fullscreenButton->selected());
-  ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
-  EXPECT_EQ(cms_->linesOf("cuLogout").size(), logouts) << "full screen's back logged out";
-
   // The media stand-in notes each connection it saw closed.
   auto closedAtMedia = [&] {
     size_t n = 0;
@@ -256,6 +229,8 @@ TEST_F(LiveWatchTest, EscapeLeavesTheLiveViewAsItsBackDoesStoppingTheStreamAndLo
     return n;
   };
   const size_t closed = closedAtMedia();
+
+  kit::render::InputRouter router(window.get());
   router.escape();
   router.escape();
   driver.finishAnimations();
@@ -270,6 +245,43 @@ TEST_F(LiveWatchTest, EscapeLeavesTheLiveViewAsItsBackDoesStoppingTheStreamAndLo
   ASSERT_NE(PLAY_GetFreePort(&again), 0);
   EXPECT_EQ(again, port) << "the live port was kept";
   PLAY_ReleasePort(again);
+}
+
+// In full screen, with its bars up, the back the live view shows is the bars'
+// back arrow: Escape returns to portrait, and the view plays on, logged in;
+// with the bars gone nothing shows a back, and Escape does nothing.
+TEST_F(LiveWatchTest, EscapeInFullScreenIsTheBarsBackArrowOrNothing) {
+  answerWithTheVenue();
+  VTCompanyDetailViewController* live = enterWithPassword(kVideoPassword);
+  ASSERT_NE(live, nullptr) << tree();
+  driver.finishAnimations();
+  ASSERT_TRUE(until([&] { return frames(*live) >= 5; })) << "pictures: " << frames(*live) << "\n" << tree();
+  const size_t logouts = cms_->linesOf("cuLogout").size();
+  kit::render::InputRouter router(window.get());
+
+  ASSERT_TRUE(driver.tap(live->fullscreenButton));
+  driver.finishAnimations();
+  ASSERT_TRUE(live->fullscreenButton->selected());
+  router.escape();
+  driver.finishAnimations();
+  ASSERT_EQ(nav->topViewController(), live) << "Escape left the live view from full screen\n" << tree();
+  EXPECT_FALSE(live->fullscreenButton->selected()) << "the bars' back arrow did not run\n" << tree();
+  ASSERT_TRUE(driver.tap(live->fullscreenButton));
+  driver.finishAnimations();
+  driver.advance(3.5);  // the bars hide
+  driver.finishAnimations();
+  ASSERT_TRUE(live->topView->hidden);
+  router.escape();
+  driver.finishAnimations();
+  ASSERT_EQ(nav->topViewController(), live) << "Escape acted where no back shows";
+  EXPECT_TRUE(live->fullscreenButton->selected());
+  const uint64_t drawn = frames(*live);
+  EXPECT_TRUE(until([&] { return frames(*live) >= drawn + 3; })) << "the view stopped playing";
+  ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
+  EXPECT_EQ(cms_->linesOf("cuLogout").size(), logouts) << "full screen's back logged out";
+  live->backButtonClick();  // portrait again, where the bar's back leaves
+  driver.finishAnimations();
+  ASSERT_TRUE(leave(*live));
 }
 
 // Holds the live platform queue's worker until opened (or kGuard passed), so
