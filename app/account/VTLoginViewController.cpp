@@ -26,6 +26,7 @@ void VTLoginViewController::viewDidLoad() {
   backButton = kit::ui::make<kit::ui::Button>(Rect(8, 24, 44, 44));
   backButton->setImage(kit::ui::Image::imageNamed("arrow_back"));
   backButton->addTarget(this, &VTLoginViewController::goBack, kit::ui::ControlEvent::TouchUpInside);
+  backButton->isBackControl = true;
   view()->addSubview(backButton);
   buildFields();
 

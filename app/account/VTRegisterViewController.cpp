@@ -57,6 +57,7 @@ void VTRegisterViewController::viewDidLoad() {
       Rect(0, kit::ui::Application::kStatusBarHeight, kBackButtonSize, kBackButtonSize));
   backButton->setImage(kit::ui::Image::imageNamed(kBackImage));
   backButton->addTarget(this, &VTRegisterViewController::goBack, kit::ui::ControlEvent::TouchUpInside);
+  backButton->isBackControl = true;
   view()->addSubview(backButton);
 
   auto phoneBakView = kit::ui::make<kit::ui::View>(Rect(20, 130, W - 40, 40));

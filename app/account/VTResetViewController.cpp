@@ -32,6 +32,7 @@ void VTResetViewController::viewDidLoad() {
   backButton = kit::ui::make<kit::ui::Button>(Rect(8, 24, 44, 44));
   backButton->setImage(kit::ui::Image::imageNamed("arrow_back"));
   backButton->addTarget(this, &VTResetViewController::goBack, kit::ui::ControlEvent::TouchUpInside);
+  backButton->isBackControl = true;
   view()->addSubview(backButton);
 
   fieldBackView = kit::ui::make<kit::ui::View>(Rect(20, 140, W - 40, 40));

@@ -36,6 +36,7 @@ void VTClassDetialViewController::viewDidLoad() {
   auto back = make<Button>(Rect(kBackX, kBackY, kBackSide, kBackSide));
   back->setImage(Image::imageNamed("room_back"));
   back->addTarget(this, &VTClassDetialViewController::backButtonClick, ControlEvent::TouchUpInside);
+  back->isBackControl = true;
   top->addSubview(back);
   titleLabel = make<Label>(Rect(0, 0, screenWidth(), kTitleHeight));
   titleLabel->setCenter(Point(screenWidth() / 2, kTitleHeight));

@@ -101,6 +101,7 @@ void DetailScreen::prepareBarFading() {
   backBtn = kit::ui::make<kit::ui::Button>(Rect(0, kStatusBarHeight, kBarButtonSize, kBarButtonSize));
   backBtn->setImage(kit::ui::Image::imageNamed("arrow_back"));
   backBtn->alpha = 0;
+  backBtn->isBackControl = true;  // drawn over the bar's own as the page scrolls
   backBtn->addTarget(static_cast<VTBaseViewController*>(this), &VTBaseViewController::baseBackButtonClick,
                      kit::ui::ControlEvent::TouchUpInside);
   root.addSubview(backBtn);

@@ -27,6 +27,7 @@ void VTActivityViewController::viewDidLoad() {
   backButton = make<Button>(Rect(0, 20, 44, 44));
   backButton->setBackgroundImage(Image::imageNamed("arrow_back"));
   backButton->addTarget(this, &VTActivityViewController::goBack, ControlEvent::TouchUpInside);
+  backButton->isBackControl = true;
   bar->addSubview(backButton);
   activityLabel = make<Label>(Rect(50, 20, screenWidth() - 100, 44));
   activityLabel->textColor = Color::whiteColor();
@@ -85,6 +86,7 @@ void VTAdsWebViewController::viewDidLoad() {
   auto back = make<Button>(Rect(0, 20, 44, 44));
   back->setBackgroundImage(Image::imageNamed("arrow_back"));
   back->addTarget(this, &VTAdsWebViewController::backButtonClick, ControlEvent::TouchUpInside);
+  back->isBackControl = true;
   barView->addSubview(back);
   titleLabel = make<VTCustomLabel>(Rect(50, 20, screenWidth() - 100, 44));
   titleLabel->setText(titleStr);

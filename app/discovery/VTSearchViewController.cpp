@@ -113,6 +113,8 @@ VTSearchViewController::~VTSearchViewController() { kit::NotificationCenter::def
 
 void VTSearchViewController::viewDidLoad() {
   VTBaseViewController::viewDidLoad();
+  // The search's "取消" is its only way back, where other screens show a back arrow.
+  rightCustomButton->isBackControl = true;
   view()->backgroundColor = Color::hex(0xECECEC);
   hotSearchArray.clear();
   historySearchArray.clear();

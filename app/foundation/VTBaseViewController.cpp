@@ -53,6 +53,7 @@ void VTBaseViewController::initCustomNaviView() {
       backButton->setBackgroundImage(Image::imageNamed(leftCustomButtonImage));
     }
     backButton->addTarget(this, &VTBaseViewController::baseBackButtonClick, ControlEvent::TouchUpInside);
+    backButton->isBackControl = true;
     naviView->addSubview(backButton);
   }
 

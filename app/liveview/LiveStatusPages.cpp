@@ -68,6 +68,7 @@ void VTCompanyApproveViewController::viewDidLoad() {
   auto back = make<Button>(Rect(0, 20, 44, 44));
   back->setBackgroundImage(Image::imageNamed("white_back"));
   back->addTarget(this, &VTCompanyApproveViewController::gobackVC, ControlEvent::TouchUpInside);
+  back->isBackControl = true;
   headBackView->addSubview(back);
   msgLabel = make<Label>(Rect(50, 30, width - 100, 40));
   msgLabel->textColor = Color::whiteColor();

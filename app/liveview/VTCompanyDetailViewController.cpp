@@ -169,6 +169,7 @@ void VTCompanyDetailViewController::initPlayView() {
   VideoWnd->addSubview(topView);
   topBackButton = imageButton(Rect(3, 0, kBarHeight, kBarHeight), "white_back");
   topBackButton->addTarget(this, &VTCompanyDetailViewController::backButtonClick, ControlEvent::TouchUpInside);
+  topBackButton->isBackControl = true;  // full screen's way back to the portrait view, while its bars show
   topView->addSubview(topBackButton);
   backLabel = make<Label>(Rect(28, 0, 46, 18));
   backLabel->setText(kTitle);

@@ -147,6 +147,7 @@ void VTCertificateAuthorityViewController::initNaviController() {
     b->setBackgroundImage(Image::imageNamed(image));
     b->alpha = alpha;
     b->addTarget(this, &VTCertificateAuthorityViewController::backButtonClick, ControlEvent::TouchUpInside);
+    b->isBackControl = true;
     view()->addSubview(b);
     return b;
   };

@@ -58,6 +58,7 @@ void testPlayViewController::viewDidLoad() {
   btnClose = kit::ui::Button::buttonWithType(kit::ui::ButtonType::System);
   btnClose->setFrame({kCloseX, kTestVideoHeight + kCloseGap, kCloseWidth, kTestButtonHeight});
   btnClose->setTitle(kClose);
+  btnClose->isBackControl = true;  // the modal screen's only way back
   btnClose->setTitleColor(kit::ui::Color::blueColor());
   btnClose->addTarget(this, &testPlayViewController::onBtnClose, kit::ui::ControlEvent::TouchUpInside);
   view()->addSubview(btnClose);

@@ -44,6 +44,7 @@ void ImagePickerController::loadView() {
   auto self = [weak] { return std::static_pointer_cast<ImagePickerController>(weak.lock()); };
   cancelButton = kit::ui::make<kit::ui::Button>(Rect(W - kButtonWidth, kStatusBar, kButtonWidth, kBarBottom - kStatusBar));
   cancelButton->setTitle(kCancelTitle);
+  cancelButton->isBackControl = true;  // the picker's way back
   cancelButton->setTitleColor(kTint);
   cancelButton->addAction([self](kit::ui::Control&) {
     if (auto picker = self()) picker->cancel();

@@ -9,6 +9,7 @@
 
 #include "kit/foundation/ChildProcess.h"
 #include "kit/foundation/Paths.h"
+#include "kit/foundation/PropertyList.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/Url.h"
 #include "kit/ui/AlertView.h"
@@ -40,6 +41,7 @@ void ComposeService::reset() {
   canSendText = s.boolean("device.can_send_text", false);
   canSendMail = s.has(kCanSendMailSetting) ? std::optional<bool>(s.boolean(kCanSendMailSetting, false)) : std::nullopt;
   outbox.clear();
+  draftsRoot_.reset();  // read again when next needed
   desktopMailHandler_.reset();
   waiting_.clear();
   if (question_) kit::ChildProcess::end(question_);
@@ -85,6 +87,86 @@ void ComposeService::mailHandlerAnswered(MailHandler answer) {
   for (auto& told : std::exchange(waiting_, {})) told(answer);
 }
 
+namespace {
+// A mail's draft is known by its recipients and its subject.
+std::string draftKey(const std::vector<std::string>& to, const std::string& subject) {
+  std::string key;
+  for (const auto& r : to) key += r + '\n';
+  return key + '\0' + subject;
+}
+}  // namespace
+
+std::filesystem::path ComposeService::mailDraftsFile() { return kit::Paths::library() / "Mail" / "Drafts.plist"; }
+
+void ComposeService::loadMailDrafts() {
+  // Read once for the data root they live under (a test moves it).
+  const auto root = kit::Paths::dataRoot();
+  if (draftsRoot_ == root) return;
+  draftsRoot_ = root;
+  drafts_.clear();
+  namespace fs = std::filesystem;
+  const fs::path file = mailDraftsFile();
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return;
+  const auto size = fs::file_size(file, ec);
+  auto read = !ec && size <= kMailDraftsLimit ? kit::PropertyList::read(file)
+                                              : kit::Result<kit::Value>::failure("not a drafts file");
+  if (!read.ok() || !read.value().isArray()) {
+    // Not a drafts file of ours: set aside, never read as "no drafts" over it.
+    (void)kit::moveAside(file);
+    return;
+  }
+  for (const auto& d : read.value().items()) {
+    std::vector<std::string> to;
+    if (d["to"].isArray())
+      for (const auto& r : d["to"].items()) to.push_back(r.textOr(""));
+    drafts_[draftKey(to, d["subject"].textOr(""))] = MailDraft{d["body"].textOr(""), d["unsure"].boolOr(false)};
+  }
+}
+
+std::optional<ComposeService::MailDraft> ComposeService::mailDraft(const std::vector<std::string>& to,
+                                                                   const std::string& subject) {
+  loadMailDrafts();
+  auto it = drafts_.find(draftKey(to, subject));
+  if (it == drafts_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool ComposeService::keepMailDraft(const std::vector<std::string>& to, const std::string& subject,
+                                   const std::optional<MailDraft>& draft) {
+  loadMailDrafts();
+  const std::string key = draftKey(to, subject);
+  const auto before = drafts_;
+  if (draft)
+    drafts_[key] = *draft;
+  else if (!drafts_.erase(key))
+    return true;  // nothing kept, nothing to write
+  if (writeMailDrafts()) return true;
+  drafts_ = before;  // as the file still has them
+  return false;
+}
+
+bool ComposeService::writeMailDrafts() const {
+  kit::Value list = kit::Value::array();
+  for (const auto& [k, d] : drafts_) {
+    kit::Value recipients = kit::Value::array();
+    const auto cut = k.find('\0');
+    const std::string people = k.substr(0, cut);
+    for (size_t at = 0, next; (next = people.find('\n', at)) != std::string::npos; at = next + 1)
+      recipients.append(kit::Value(people.substr(at, next - at)));
+    list.append(kit::Value::object({{"to", recipients},
+                                  {"subject", k.substr(cut + 1)},
+                                  {"body", d.body},
+                                  {"unsure", d.unsure}}));
+  }
+  namespace fs = std::filesystem;
+  // The user's own words: readable by the user only.
+  if (!kit::Paths::ensureFolder(mailDraftsFile().parent_path(), true).ok()) return false;
+  auto xml = kit::PropertyList::toXml(list);
+  return xml.ok() &&
+         kit::writeFileAtomically(mailDraftsFile(), xml.value(), fs::perms::owner_read | fs::perms::owner_write).ok();
+}
+
 bool MessageComposeViewController::canSendText() {
   auto& s = ComposeService::shared();
   return s.composerAvailable && s.canSendText;
@@ -118,6 +200,7 @@ void MessageComposeViewController::loadView() {
       Rect(W - kButtonWidth, kStatusBar, kButtonWidth, kBarBottom - kStatusBar));
   cancelButton->setTitle(kCancelTitle);
   cancelButton->setTitleColor(barTint_);
+  cancelButton->isBackControl = true;
   // The buttons finish the composer while it lives (its view may outlast it).
   std::weak_ptr<kit::ui::Responder> weak = weak_from_this();
   auto finish = [weak](MessageComposeResult result) {
@@ -226,6 +309,7 @@ void MailComposeViewController::loadView() {
   auto self = [weak] { return std::static_pointer_cast<MailComposeViewController>(weak.lock()); };
   cancelButton = kit::ui::make<kit::ui::Button>(Rect(0, kStatusBar, kButtonWidth, kBarBottom - kStatusBar));
   cancelButton->setTitle(MessageComposeViewController::kCancelTitle);
+  cancelButton->isBackControl = true;
   cancelButton->setTitleColor(MessageComposeViewController::kSystemTint);
   cancelButton->addAction(
       [self](kit::ui::Control&) {
@@ -282,6 +366,16 @@ void MailComposeViewController::loadView() {
 
 void MailComposeViewController::viewWillAppear(bool animated) {
   kit::ui::ViewController::viewWillAppear(animated);
+  if (!draftLookedFor_) {
+    // The draft the user kept of this mail comes back as it was written.
+    draftLookedFor_ = true;
+    if (auto draft = ComposeService::shared().mailDraft(to_, subject_)) {
+      fromDraft_ = true;
+      unsure_ = draft->unsure;
+      bodyTextView->setText(draft->body);
+      showPlaceholderIfEmpty();
+    }
+  }
   auto join = [](const std::vector<std::string>& parts) {
     std::string out;
     for (const auto& p : parts) out += (out.empty() ? "" : ", ") + p;
@@ -401,8 +495,22 @@ void MailComposeViewController::handOver() {
   if (handOvers_ == attempt && sending_) cancelHandOver_ = std::move(ends);
 }
 
+bool MailComposeViewController::holdsUserText() const {
+  const std::string body = messageBody();
+  return !body.empty() && (fromDraft_ || body != body_);
+}
+
 void MailComposeViewController::cancel() {
-  if (!sending_) return finishWithResult(MailComposeResult::Cancelled);
+  if (!sending_) {
+    if (!holdsUserText()) return finishWithResult(MailComposeResult::Cancelled);
+    // The user's words go only as the user says.
+    if (bodyTextView) bodyTextView->resignFirstResponder();
+    auto question = kit::ui::make<kit::ui::ActionSheet>("", static_cast<kit::ui::ActionSheetDelegate*>(this),
+                                                        kKeepWriting, kDeleteDraft,
+                                                        std::vector<std::string>{kSaveDraft});
+    question->showInView(view().get());
+    return;
+  }
   // Nothing to stop: the answer has come and is told next.
   if (!cancelHandOver_) return;
   ++handOvers_;  // what the stop tells is not the mail program's answer
@@ -419,10 +527,24 @@ void MailComposeViewController::cancel() {
   showNotice(kWaitStopped, kWaitStoppedDetails);
 }
 
+void MailComposeViewController::didDismissWithButtonIndex(kit::ui::ActionSheet* sheet, long buttonIndex) {
+  if (buttonIndex == sheet->cancelButtonIndex() || sending_) return;  // writing on
+  if (buttonIndex == sheet->destructiveButtonIndex()) {
+    ComposeService::shared().keepMailDraft(to_, subject_, std::nullopt);
+    return finishWithResult(MailComposeResult::Cancelled);
+  }
+  // Kept for the next composer of this mail, with what is known of it.
+  if (!ComposeService::shared().keepMailDraft(to_, subject_, ComposeService::MailDraft{messageBody(), unsure_}))
+    return showNotice(kDraftNotSaved);  // nothing is dropped: the composer stays as it was
+  finishWithResult(MailComposeResult::Saved);
+}
+
 void MailComposeViewController::finishWithResult(MailComposeResult result) {
-  if (result == MailComposeResult::Sent)
+  if (result == MailComposeResult::Sent) {
     ComposeService::shared().outbox.push_back(
         {"mail", to_, subject_, messageBody(), attachmentsSent_.value_or(attachments_.size())});
+    ComposeService::shared().keepMailDraft(to_, subject_, std::nullopt);  // the draft went
+  }
   std::optional<std::string> error;
   if (result == MailComposeResult::Failed) error = "The mail could not be sent.";
   auto keep = mailComposeDelegate.lockLife();

@@ -42,16 +42,27 @@
 // in time, it failed after it may have had it, or 取消 stopped the wait), the
 // mail stays, and the next "发送" first asks whether to send it again, so
 // that nothing goes twice unasked.
+// "取消" on a composer holding text the user wrote asks first, as the phone's
+// mail sheet does: "删除草稿" drops it (the delegate hears Cancelled),
+// "存储草稿" keeps it as the draft of that mail (its recipients and subject)
+// for the next composer of it, which opens with it (Saved), and the sheet's
+// "取消" leaves the composer as it was. A kept draft remembers that nobody
+// could tell whether a program had it, so its next "发送" asks too; it lives
+// in Library/Mail/Drafts.plist under the data root (the user's only) until
+// the mail goes or the user drops it.
 // Main thread only.
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/foundation/RunLoop.h"
+#include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
@@ -125,14 +136,38 @@ class ComposeService {
     size_t attachments = 0;
   };
   std::vector<Sent> outbox;
+
+  // The draft the user kept of a mail (by its recipients and subject), as
+  // written; unsure: a mail program may have had it already.
+  struct MailDraft {
+    std::string body;
+    bool unsure = false;
+  };
+  std::optional<MailDraft> mailDraft(const std::vector<std::string>& to, const std::string& subject);
+  // Keeps (or, with nullopt, drops) the draft of a mail, in the drafts file
+  // at once; false, and the drafts as they were, when the file could not be
+  // written.
+  bool keepMailDraft(const std::vector<std::string>& to, const std::string& subject,
+                     const std::optional<MailDraft>& draft);
+  // Where the drafts are kept.
+  static std::filesystem::path mailDraftsFile();
+  // The most of the drafts file read: a larger one is not the composer's.
+  static constexpr size_t kMailDraftsLimit = 4 << 20;
+
   // Back to the settings' state, outbox empty, nothing known of the desktop
-  // (a question running is ended).
+  // (a question running is ended), the drafts read again from the data root
+  // when next needed.
   void reset();
 
  private:
   ComposeService();
   void mailHandlerAnswered(MailHandler answer);
 
+  void loadMailDrafts();
+  bool writeMailDrafts() const;
+
+  std::map<std::string, MailDraft> drafts_;                 // by recipients and subject
+  std::optional<std::filesystem::path> draftsRoot_;         // the data root drafts_ was read under
   std::optional<bool> desktopMailHandler_;                  // known for the run
   std::vector<std::function<void(MailHandler)>> waiting_;   // told by the running question
   uint64_t question_ = 0;                                   // the question's child; 0: none
@@ -173,7 +208,8 @@ class MessageComposeViewController : public kit::ui::ViewController {
 
 class MailComposeViewController : public kit::ui::ViewController,
                                   public kit::ui::TextViewDelegate,
-                                  private kit::ui::AlertViewDelegate {
+                                  private kit::ui::AlertViewDelegate,
+                                  private kit::ui::ActionSheetDelegate {
  public:
   enum class MailCheck { CanSend, CannotSend, NoAnswer };
   // Whether the device can send mail: told at once when that is known (the
@@ -214,9 +250,13 @@ class MailComposeViewController : public kit::ui::ViewController,
   void send();
   // "取消": while a mail waits for the system's answer, stops waiting and
   // keeps the mail, to be asked about before it goes again (where the program
-  // has answered already, as the tap came, that answer stands); else
-  // finishes as cancelled.
+  // has answered already, as the tap came, that answer stands); with text the
+  // user wrote, asks whether to drop it or keep it as a draft; else finishes
+  // as cancelled.
   void cancel();
+  // Whether the body holds text the user wrote (typed here, or kept as the
+  // draft this composer opened with).
+  bool holdsUserText() const;
   // Whether a mail handed over waits for the system's answer.
   bool isSending() const { return sending_; }
   // Whether the attachments go with the mail (and are listed).
@@ -250,6 +290,13 @@ class MailComposeViewController : public kit::ui::ViewController,
   static inline const std::string kSendAgainConfirm = "再次发送";
   // Said when an attachment cannot be written for the mail program.
   static inline const std::string kAttachmentsNotWritten = "附件无法保存，邮件未发出";
+  // The question of "取消" with text the user wrote, as the phone's mail
+  // sheet asks it.
+  static inline const std::string kDeleteDraft = "删除草稿";
+  static inline const std::string kSaveDraft = "存储草稿";
+  static inline const std::string kKeepWriting = "取消";
+  // Said when a draft cannot be kept: the composer stays with it.
+  static inline const std::string kDraftNotSaved = "草稿无法存储";
   static constexpr double kNoticeSeconds = 2.0;
 
   void loadView() override;
@@ -267,6 +314,11 @@ class MailComposeViewController : public kit::ui::ViewController,
  private:
   // Alert view delegate (the send-again question)
   void clickedButtonAtIndex(kit::ui::AlertView* alert, long buttonIndex) override;
+  // Action sheet delegate (the question of 取消 with the user's text)
+  void didDismissWithButtonIndex(kit::ui::ActionSheet* sheet, long buttonIndex) override;
+  // (The other delegate's methods of those names stay as they are.)
+  using kit::ui::ActionSheetDelegate::clickedButtonAtIndex;
+  using kit::ui::AlertViewDelegate::didDismissWithButtonIndex;
 
   // The attachments as files the mail program can read; nothing when one
   // cannot be written.
@@ -280,6 +332,8 @@ class MailComposeViewController : public kit::ui::ViewController,
 
   std::string subject_, body_, placeholder_;
   bool sending_ = false;
+  // The composer took the kept draft of its mail when it first appeared.
+  bool draftLookedFor_ = false, fromDraft_ = false;
   // What ends the hand-over under way (empty when none).
   kit::ui::Application::OpenURLCancel cancelHandOver_;
   // Counts hand-overs: an answer to one that was cancelled is not ours.

@@ -4,12 +4,9 @@
 
 #include "kit/render/ScreenKeyboard.h"
 #include "kit/ui/Keyboard.h"
-#include "kit/ui/NavigationBar.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
-#include "kit/ui/NavigationController.h"
-#include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
 namespace kit::render {
@@ -26,64 +23,9 @@ bool canScroll(const ScrollView& s, Point direction) {
 }
 }  // namespace
 
-namespace {
-// The screen the user sees on top: a modal screen shown over another, or the
-// child whose appearance follows its container's, followed down.
-ViewController* topmostScreen(ViewController* top) {
-  for (;;) {
-    if (auto* shown = top->presentedViewController()) {
-      top = shown;
-      continue;
-    }
-    auto children = top->appearanceChildren();
-    if (children.empty()) return top;
-    top = children.back();
-  }
-}
-
-// Where a back is tapped: the left end of the bar's row below the status bar,
-// where the stack draws its back and the screens that draw their own bar draw
-// theirs (window coordinates).
-Point backPlace() {
-  return {NavigationBar::kSideMargin + 4, NavigationController::kStatusBarHeight + NavigationController::kBarHeight / 2};
-}
-
-// Whether a tap at the window point reaches the view or one inside it: no view
-// shown over it (a waiting overlay, an alert, a picker over the window) takes
-// the tap first.
-bool tapReaches(Window& window, Point p, const View& target) {
-  const auto hit = window.hitTest(p);
-  for (const View* v = hit.get(); v; v = v->superview())
-    if (v == &target) return true;
-  return false;
-}
-}  // namespace
-
-void InputRouter::escape() {
-  auto* root = window_->rootViewController();
-  if (!root) return;
-  auto top = topmostScreen(root)->sharedAs<ViewController>();  // held: it leaves its stack as it goes
-  if (auto* nav = top->navigationController(); nav && nav->viewControllers().size() > 1) {
-    // No input while the stack moves; then the stack's back as its bar
-    // offers it: not where the screen hides or replaces that control (its
-    // own left control may do something else, or nothing, at that level).
-    // Where the stack hides its bar, its screens draw their own with their
-    // back, and Escape goes back as that does.
-    // Nor where a tap could not reach that back: a view over the screen
-    // takes every tap (a waiting overlay while its work runs, an alert, a
-    // picker), and Escape is no way around it.
-    if (nav->isTransitioning()) return;
-    if (nav->navigationBarHidden()) {
-      if (tapReaches(*window_, backPlace(), *nav->view())) nav->popViewControllerAnimated(true);
-    } else if (nav->showsBackButton()) {
-      auto& back = *nav->navigationBar()->backButton();
-      if (tapReaches(*window_, back.convertPointTo(back.bounds().center(), nullptr), back))
-        nav->popViewControllerAnimated(true);
-    }
-  } else if (top->presentingViewController() && tapReaches(*window_, backPlace(), *top->view())) {
-    top->dismissViewControllerAnimated(true);
-  }
-}
+// A key stands for a control and acts only through it: Escape is a tap on the
+// back the screen on top shows, where a finger could reach it, or nothing.
+void InputRouter::escape() { window_->tapBackControl(); }
 
 std::shared_ptr<ScrollView> InputRouter::scrollViewAt(Point p, Point direction) const {
   auto hit = window_->hitTest(p);

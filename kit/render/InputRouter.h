@@ -12,8 +12,8 @@
 // pointer's recent velocity, so paging views turn). A drag with no scroll
 // view under it is a one-finger swipe for the gesture recognisers. A wheel
 // turn scrolls like a short drag. Typed text, backspace, return and the arrow
-// keys go to the focused text field or text view; Escape takes the screen on
-// top back as its bar's back does. An input method's composing text becomes
+// keys go to the focused text field or text view; Escape taps the back the
+// screen on top shows (Window::tapBackControl), and does nothing by itself. An input method's composing text becomes
 // marked text and its commit the final text. Holds the window through a plain
 // pointer: the host owns both and the window outlives the router. Main thread.
 #include <chrono>
@@ -56,11 +56,11 @@ class InputRouter {
   void typeText(const std::string& text);
   void backspace();
   void returnKey();
-  // The Escape key: the screen on top goes back, as its stack's back does
-  // where its bar shows that back (or where the stack hides its bar and the
-  // screens draw their own), or its modal screen is dismissed; nothing where
-  // there is nowhere to go back to, where the bar offers no back, or while
-  // the stack is moving.
+  // The Escape key: a tap on the back control the screen on top shows (its
+  // bar's back arrow, the stack's standard back, a modal screen's "取消"),
+  // so that the screen's own back runs, questions and all; nothing where the
+  // screen shows no back or a tap could not reach it (a waiting overlay, an
+  // alert or a picker over it, a screen still sliding in or out).
   void escape();
   // The left (-1) and right (+1) arrow keys: move the cursor by one character
   // (a selection collapses to its start or end).

@@ -89,6 +89,12 @@ class Control : public View {
   ControlState state() const;
   bool isTracking() const { return tracking_; }
 
+  // The control stands for its screen's back (a bar's back arrow, the
+  // standard back, a modal screen's "取消" or "关闭"): a key meaning "back"
+  // (the desktop's Escape) taps it where a finger could, and acts through it
+  // only (Window::tapBackControl).
+  bool isBackControl = false;
+
   ContentHorizontalAlignment contentHorizontalAlignment = ContentHorizontalAlignment::Center;
   ContentVerticalAlignment contentVerticalAlignment = ContentVerticalAlignment::Center;
 

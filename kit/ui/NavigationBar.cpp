@@ -34,6 +34,7 @@ NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
   back_->setTitleColor(Color(kTint.red, kTint.green, kTint.blue, kHighlightedAlpha), ControlState::Highlighted);
   back_->contentHorizontalAlignment = ContentHorizontalAlignment::Left;
   back_->hidden = true;
+  back_->isBackControl = true;
   addSubview(back_);
 }
 

@@ -101,6 +101,46 @@ bool controlShieldsFrom(const View* hit, const View* recognizerView) {
 
 Responder* Window::firstResponder() const { return findFirstResponder(this); }
 
+namespace {
+// Views fainter than this are not drawn for a finger (as hit-testing has it).
+constexpr double kMinimumBackAlpha = 0.01;
+
+// The last back control of v's tree in drawing order (a view's subviews lie
+// over it, later siblings over earlier ones), among what is drawn and takes
+// touches.
+Control* frontBackControl(View& v) {
+  if (v.hidden || v.alpha < kMinimumBackAlpha || !v.userInteractionEnabled) return nullptr;
+  Control* found = nullptr;
+  if (auto* c = dynamic_cast<Control*>(&v); c && c->isBackControl && c->enabled()) found = c;
+  for (const auto& s : v.subviews())
+    if (auto* inner = frontBackControl(*s)) found = inner;
+  return found;
+}
+
+Point middleInWindow(View& v) { return v.convertPointTo(v.bounds().center(), nullptr); }
+}  // namespace
+
+std::shared_ptr<Control> Window::reachableBackControl() {
+  KIT_UI_ASSERT_MAIN();
+  if (hidden) return nullptr;
+  layoutIfNeeded();
+  Control* back = frontBackControl(*this);
+  if (!back) return nullptr;
+  // Only where a finger at its middle lands on it: whatever lies over it
+  // takes the tap first, and the key is no way around that.
+  const auto hit = hitTest(convertPointFrom(middleInWindow(*back), nullptr));
+  for (View* v = hit.get(); v; v = v->superview())
+    if (v == back) return std::static_pointer_cast<Control>(back->sharedView());
+  return nullptr;
+}
+
+bool Window::tapBackControl() {
+  auto back = reachableBackControl();
+  if (!back) return false;
+  sendTap(middleInWindow(*back));
+  return true;
+}
+
 void Window::cancelPendingWaitingFor(const GestureRecognizer* recognized) {
   for (auto it = pending_.begin(); it != pending_.end();) {
     auto w = it->waitingFor.lock();

@@ -17,6 +17,8 @@
 
 namespace kit::ui {
 
+class Control;
+
 class Window : public View {
  public:
   // Time a single-tap recogniser that waits for a double tap waits.
@@ -42,6 +44,18 @@ class Window : public View {
   // Returns the view that was hit (nullptr: nothing took the touch).
   std::shared_ptr<View> sendTouch(Point from, Point to, int tapCount = 1, int steps = 1);
   std::shared_ptr<View> sendTap(Point at, int tapCount = 1) { return sendTouch(at, at, tapCount, 0); }
+
+  // The back the user sees: the front-most control marked isBackControl that
+  // the window draws (that of the screen on top), where a tap at its middle
+  // would reach it now; nullptr where no back shows, or where a view over it
+  // takes that tap first (a waiting overlay, an alert, a picker, a screen
+  // sliding in or out). A hidden or faded-out control is not drawn.
+  std::shared_ptr<Control> reachableBackControl();
+  // Taps that back at its middle as a finger would, so that its screen's own
+  // back runs (its questions, its delegate, what it stops); false, and
+  // nothing done, where reachableBackControl() has none. A key never pops or
+  // dismisses a screen by itself.
+  bool tapBackControl();
 
   // Lays the tree out on the next turn of the main run loop (once however
   // many views asked), as the phone does before it draws.

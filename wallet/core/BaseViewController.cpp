@@ -48,6 +48,7 @@ void BaseViewController::initCustomNaviView() {
   }
   if (backButton) {
     backButton->addTarget(this, &BaseViewController::baseBackButtonClick, ControlEvent::TouchUpInside);
+    backButton->isBackControl = true;
     naviView->addSubview(backButton);
   }
 

@@ -32,6 +32,7 @@
 #include "kit/render/tests/RecordingBrowserOpener.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/services/WXApi.h"
+#include "kit/ui/ActionSheet.h"
 #include "kit/ui/ProgressOverlay.h"
 
 namespace app {
@@ -273,6 +274,74 @@ TEST_F(FrontDoorScreensTest, TheFeedbackMailIsNeverLostAndGoesWithItsLogo) {
   ProgressOverlay::hideAllOn(window.get(), false);
   driver.runPending();
   EXPECT_NE(frame(), with) << "the notice is not drawn";
+}
+
+// The desktop's Escape on the feedback composer is a tap on its "取消", never
+// a way round it: while the mail program holds the mail it stops the wait and
+// says that nobody can tell whether the program has the mail, the mail
+// staying; pressed again it asks whether to drop the text or keep it (and
+// does nothing while that question is up); kept, the composer closes and
+// "意见反馈" opens the next one with the text, whose "发送" asks before the
+// mail program is given the mail a second time.
+TEST_F(FrontDoorScreensTest, EscapeOnTheFeedbackComposerIsItsCancelAndNeverDropsTheMail) {
+  using Answer = kit::render::testing::RecordingBrowserOpener::Answer;
+  using Composer = kit::device::MailComposeViewController;
+  opener.emplace(root / "bin", Answer::Held);
+  auto more = std::make_shared<VTPersonMoreAboutViewController>();
+  open(more);
+  kit::render::InputRouter router(window.get());
+  ASSERT_TRUE(driver.tapText("意见反馈")) << tree();
+  driver.finishAnimations();
+  auto mail = std::dynamic_pointer_cast<Composer>(more->presentedViewController()->sharedController());
+  ASSERT_TRUE(mail) << tree();
+  const std::string written = "预订很顺利，希望多开几家琴房。";
+  ASSERT_TRUE(driver.type(mail->bodyTextView.get(), written));
+  ASSERT_TRUE(driver.tap(mail->sendButton));
+  ASSERT_TRUE(opener->waitUntilAlive(2));
+  driver.advance(3);
+  ASSERT_EQ(opener->given(), 1);
+
+  router.escape();
+  driver.finishAnimations();
+  ASSERT_EQ(more->presentedViewController(), mail.get()) << "Escape dismissed the composer past its 取消\n" << tree();
+  EXPECT_FALSE(mail->isSending()) << "the wait goes on";
+  auto notice = ProgressOverlay::overlayFor(mail->view().get());
+  ASSERT_TRUE(notice) << tree();
+  EXPECT_EQ(notice->detailsLabelText, Composer::kWaitStoppedDetails);
+  EXPECT_EQ(mail->messageBody(), written);
+
+  router.escape();
+  driver.finishAnimations();
+  auto sheets = ActionSheet::visibleSheets();
+  ASSERT_EQ(sheets.size(), 1u) << "取消 with the user's text closed without asking\n" << tree();
+  EXPECT_EQ(sheets.back()->buttonTitleAtIndex(0), Composer::kDeleteDraft);
+  EXPECT_EQ(sheets.back()->buttonTitleAtIndex(1), Composer::kSaveDraft);
+  frame("account_feedback_mail_cancel_asks");
+  router.escape();
+  driver.finishAnimations();
+  EXPECT_EQ(ActionSheet::visibleSheets().size(), 1u) << "Escape went past the question";
+  EXPECT_EQ(more->presentedViewController(), mail.get());
+  ASSERT_TRUE(driver.tap(driver.findByText(Composer::kSaveDraft, sheets.back().get()))) << tree();
+  driver.finishAnimations();
+  EXPECT_EQ(more->presentedViewController(), nullptr) << "the composer stays after its draft was kept\n" << tree();
+  mail.reset();
+
+  ASSERT_TRUE(driver.tapText("意见反馈")) << tree();
+  driver.finishAnimations();
+  auto again = dynamic_cast<Composer*>(more->presentedViewController());
+  ASSERT_TRUE(again) << tree();
+  EXPECT_EQ(again->messageBody(), written) << "the kept mail is gone";
+  opener->answerWith(Answer::Taken);
+  ASSERT_TRUE(driver.tap(again->sendButton));
+  EXPECT_EQ(driver.alertMessage(), Composer::kSendAgainMessage) << "given to the mail program again unasked";
+  EXPECT_EQ(opener->given(), 1);
+  ASSERT_TRUE(driver.tapAlertButton(Composer::kSendAgainConfirm));
+  ASSERT_TRUE(kit::render::UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+  driver.finishAnimations();
+  EXPECT_EQ(opener->given(), 2);
+  EXPECT_EQ(more->presentedViewController(), nullptr);
+  opener->releasePrograms(0);
+  ASSERT_TRUE(kit::render::UrlHandOver::waitForOpeners(std::chrono::seconds(20)));
 }
 
 // "意见反馈" where the desktop takes a while to say whether it has a mail

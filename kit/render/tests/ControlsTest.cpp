@@ -294,6 +294,7 @@ TEST_F(ControlsTest, OverlayAndAlertCoverTheScreen) {
   sheetShot.save(QString::fromStdString(screenshotPath("action_sheet").string()));
   EXPECT_EQ(rgb(at(sheetShot, 10, 660, 2)), "(255,255,255)") << "the sheet's rows at the bottom";
   EXPECT_TRUE(same(at(sheetShot, 10, 10, 2), 153, 153, 153, 1)) << "dimmed above: " << rgb(at(sheetShot, 10, 10, 2));
+  sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);  // not left up for the next test
 }
 
 TEST_F(ControlsTest, WebViewShowsTheHtmlItWasGiven) {

@@ -23,8 +23,9 @@
 #include "kit/foundation/Url.h"
 #include "kit/render/UrlHandOver.h"
 #include "kit/render/tests/RecordingBrowserOpener.h"
-#include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Application.h"
 #include "kit/render/tests/RenderTestSupport.h"
 
@@ -58,14 +59,19 @@ class DeviceScreensTest : public testing::RenderTest {
     album = mkdtemp(pattern.data());
     PhotoAlbum::shared().reset();
     PhotoAlbum::shared().albumFolder = album;
+    // The composer's drafts, and whatever else a test keeps, stay in the test's folder.
+    kit::Paths::setDataRoot(album / "data");
     ComposeService::shared().reset();
+    dismissSheets();
     host = std::make_shared<ViewController>();
     window->setRootViewController(host);
   }
   ~DeviceScreensTest() override {
+    dismissSheets();
     window->setRootViewController(nullptr);
     PhotoAlbum::shared().reset();
     ComposeService::shared().reset();
+    kit::Paths::setDataRoot({});
     fs::remove_all(album);
   }
   void addPicture(const std::string& name, QColor colour) {
@@ -92,6 +98,28 @@ class DeviceScreensTest : public testing::RenderTest {
     QImage image = Renderer::render(*window, 1, Qt::white);
     image.save(QString::fromStdString(screenshotPath(shot).string()));
     return image;
+  }
+  // No action sheet is left up (one of an earlier test would answer for ours).
+  static void dismissSheets() {
+    for (const auto& sheet : kit::ui::ActionSheet::visibleSheets())
+      sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+  }
+  // Taps the button of the action sheet on the window by its title, where it is drawn.
+  bool tapSheet(const std::string& title) {
+    auto sheets = kit::ui::ActionSheet::visibleSheets();
+    if (sheets.empty()) return false;
+    const bool tapped = driver.tap(driver.findByText(title, sheets.back().get()));
+    driver.finishAnimations();
+    return tapped;
+  }
+  // The titles of the action sheet up, in order ("" when none is up).
+  std::string sheetUp() {
+    auto sheets = kit::ui::ActionSheet::visibleSheets();
+    if (sheets.empty()) return "";
+    std::string titles;
+    for (long i = 0; i < sheets.back()->numberOfButtons(); ++i)
+      titles += (i ? "|" : "") + sheets.back()->buttonTitleAtIndex(i);
+    return titles;
   }
   // Taps the button of the alert on the window by its title, where it is drawn.
   bool tapAlert(const std::string& title) {
@@ -472,6 +500,178 @@ TEST_F(DeviceScreensTest, CancelStopsTheWaitKeepsTheMailAndTheNextSendAsksFirst)
   ASSERT_TRUE(driver.tap(idle->cancelButton));
   EXPECT_EQ(chooser->mailResults.back(), MailComposeResult::Cancelled);
   kit::Paths::setDataRoot({});
+}
+
+// "取消" on a composer holding text the user wrote asks first, as the phone's
+// mail sheet does, drawn over the composer: "删除草稿" drops the text and the
+// delegate hears Cancelled (the next composer of that mail opens empty);
+// "存储草稿" keeps it and the delegate hears Saved: the next composer of the
+// same mail, also after a restart, opens with it, and a mail of another
+// subject does not; the sheet's "取消" leaves the composer writing, and the
+// delegate hears nothing. With nothing written, or only what the presenter
+// put there, "取消" closes at once. The back key is a tap on "取消", so it asks
+// the same.
+TEST_F(DeviceScreensTest, CancelWithTheUsersTextAsksWhetherToDropOrKeepIt) {
+  ComposeService::shared().canSendMail = true;
+  struct Case {
+    const char* what;
+    std::string written;    // typed into the body ("" for nothing)
+    std::string given;      // the body the presenter set
+    bool byKey;             // the back key, not a tap on "取消"
+    std::string answer;     // the sheet's button ("" where no sheet may show)
+    std::optional<MailComposeResult> told;
+    std::string reopened;   // the body of the next composer of the same mail
+  };
+  const std::string kAsked = MailComposeViewController::kDeleteDraft + "|" + MailComposeViewController::kSaveDraft +
+                             "|" + MailComposeViewController::kKeepWriting;
+  const Case cases[] = {
+      {"nothing written", "", "", false, "", MailComposeResult::Cancelled, ""},
+      {"only the presenter's text", "", "来自App", false, "", MailComposeResult::Cancelled, "来自App"},
+      {"written, then dropped", "琴房很好", "", false, MailComposeViewController::kDeleteDraft,
+       MailComposeResult::Cancelled, ""},
+      {"written, then kept", "琴房很好", "", false, MailComposeViewController::kSaveDraft, MailComposeResult::Saved,
+       "琴房很好"},
+      {"written, then writing on", "琴房很好", "", false, MailComposeViewController::kKeepWriting, std::nullopt, ""},
+      {"written after the presenter's text, kept by the key", "。", "来自App", true,
+       MailComposeViewController::kSaveDraft, MailComposeResult::Saved, "来自App。"},
+      {"written, dropped by the key", "琴房很好", "", true, MailComposeViewController::kDeleteDraft,
+       MailComposeResult::Cancelled, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ComposeService::shared().keepMailDraft({"feedback@example.test"}, "反馈", std::nullopt);
+    chooser->mailResults.clear();
+    auto mail = std::make_shared<MailComposeViewController>();
+    mail->setSubject("反馈");
+    mail->setToRecipients({"feedback@example.test"});
+    mail->setMessageBody(c.given, false);
+    mail->mailComposeDelegate = chooser.get();
+    present(mail);
+    if (!c.written.empty()) ASSERT_TRUE(driver.type(mail->bodyTextView.get(), c.written));
+    const std::string body = mail->messageBody();
+    if (c.byKey) {
+      ASSERT_TRUE(window->tapBackControl()) << tree();
+    } else {
+      ASSERT_TRUE(driver.tap(mail->cancelButton));
+    }
+    driver.finishAnimations();
+    if (!c.answer.empty()) {
+      ASSERT_EQ(sheetUp(), kAsked) << tree();
+      EXPECT_TRUE(chooser->mailResults.empty()) << "told before the user answered";
+      EXPECT_FALSE(window->tapBackControl()) << "the key reached the composer under its question";
+      if (c.what == std::string("written, then kept")) draw("device_mail_cancel_asks");
+      ASSERT_TRUE(tapSheet(c.answer)) << tree();
+    }
+    EXPECT_EQ(sheetUp(), "");
+    std::vector<MailComposeResult> told;
+    if (c.told) told.push_back(*c.told);
+    EXPECT_EQ(chooser->mailResults, told);
+    EXPECT_EQ(mail->messageBody(), body) << "the text changed under the question";
+    if (!c.told) {
+      EXPECT_TRUE(driver.type(mail->bodyTextView.get(), "！")) << "the composer no longer takes writing";
+      EXPECT_EQ(mail->messageBody(), body + "！");
+    }
+    host->dismissViewControllerAnimated(false);
+    driver.finishAnimations();
+
+    // The next composer of the mail, after a restart of the application too.
+    for (const bool restarted : {false, true}) {
+      if (restarted) ComposeService::shared().reset();
+      auto next = std::make_shared<MailComposeViewController>();
+      next->setSubject("反馈");
+      next->setToRecipients({"feedback@example.test"});
+      next->setMessageBody(c.given, false);
+      present(next);
+      EXPECT_EQ(next->messageBody(), c.reopened) << (restarted ? "after a restart" : "");
+      host->dismissViewControllerAnimated(false);
+      driver.finishAnimations();
+    }
+    auto other = std::make_shared<MailComposeViewController>();
+    other->setSubject("另一封");
+    other->setToRecipients({"feedback@example.test"});
+    present(other);
+    EXPECT_EQ(other->messageBody(), "") << "another mail opened with this one's draft";
+    host->dismissViewControllerAnimated(false);
+    driver.finishAnimations();
+  }
+  const auto perms = fs::status(ComposeService::mailDraftsFile()).permissions();
+  EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none)
+      << "the user's words are readable by others";
+}
+
+// A draft kept after a hand-over nobody could see the end of (取消 stopped
+// the wait) remembers it: its next composer's "发送" asks before the mail
+// program is given the mail again. A draft that goes is dropped. A drafts
+// file that is not the composer's is set aside, never read as no drafts over
+// it; one that cannot be written leaves the composer open with the text.
+TEST_F(DeviceScreensTest, AKeptDraftKeepsWhatIsKnownOfItsMailAndGoesWhenItIsSent) {
+  using Answer = testing::RecordingBrowserOpener::Answer;
+  ComposeService::shared().canSendMail = true;
+  testing::RecordingBrowserOpener opener(album / "bin", Answer::Held);
+  auto mail = writtenMail("反馈");
+  ASSERT_TRUE(driver.tap(mail->sendButton));
+  ASSERT_TRUE(opener.waitUntilAlive(2));
+  ASSERT_TRUE(window->tapBackControl()) << "取消 is out of reach during the wait\n" << tree();
+  driver.finishAnimations();
+  EXPECT_EQ(sheetUp(), "") << "the stop of the wait asked about the draft";
+  auto stopped = ProgressOverlay::overlayFor(mail->view().get());
+  ASSERT_TRUE(stopped) << tree();
+  EXPECT_EQ(stopped->detailsLabelText, MailComposeViewController::kWaitStoppedDetails);
+  ASSERT_TRUE(window->tapBackControl()) << tree();
+  driver.finishAnimations();
+  ASSERT_TRUE(tapSheet(MailComposeViewController::kSaveDraft)) << tree();
+  EXPECT_EQ(chooser->mailResults, std::vector<MailComposeResult>{MailComposeResult::Saved});
+  host->dismissViewControllerAnimated(false);
+  driver.finishAnimations();
+
+  ComposeService::shared().reset();
+  ComposeService::shared().canSendMail = true;
+  auto next = std::make_shared<MailComposeViewController>();
+  next->setSubject("反馈");
+  next->setToRecipients({"feedback@example.test"});
+  next->mailComposeDelegate = chooser.get();
+  present(next);
+  ASSERT_EQ(next->messageBody(), "琴房很好");
+  opener.answerWith(Answer::Taken);
+  ASSERT_TRUE(driver.tap(next->sendButton));
+  EXPECT_EQ(driver.alertMessage(), MailComposeViewController::kSendAgainMessage) << "given again unasked";
+  EXPECT_EQ(opener.given(), 1);
+  ASSERT_TRUE(tapAlert(MailComposeViewController::kSendAgainConfirm)) << tree();
+  ASSERT_TRUE(UrlHandOver::waitForAnswers(std::chrono::seconds(20)));
+  driver.finishAnimations();
+  EXPECT_EQ(chooser->mailResults.back(), MailComposeResult::Sent);
+  EXPECT_EQ(opener.given(), 2);
+  EXPECT_FALSE(ComposeService::shared().mailDraft({"feedback@example.test"}, "反馈")) << "the sent mail's draft stays";
+  host->dismissViewControllerAnimated(false);
+  driver.finishAnimations();
+  opener.releasePrograms(0);
+  ASSERT_TRUE(UrlHandOver::waitForOpeners(std::chrono::seconds(20)));
+
+  // Not the composer's file: set aside whole.
+  const fs::path file = ComposeService::mailDraftsFile();
+  std::ofstream(file) << "not a property list";
+  ComposeService::shared().reset();
+  EXPECT_FALSE(ComposeService::shared().mailDraft({"feedback@example.test"}, "反馈"));
+  bool setAside = false;
+  for (const auto& e : fs::directory_iterator(file.parent_path()))
+    setAside = setAside || e.path().filename().string().rfind("Drafts.plist.corrupt-", 0) == 0;
+  EXPECT_TRUE(setAside) << "the damaged drafts file was not kept aside";
+
+  // A drafts folder that cannot be written: the composer stays with the text.
+  fs::remove_all(file.parent_path());
+  std::ofstream(file.parent_path()) << "a file where the folder should be";
+  ComposeService::shared().reset();
+  chooser->mailResults.clear();
+  auto stuck = writtenMail("反馈");
+  ASSERT_TRUE(driver.tap(stuck->cancelButton));
+  ASSERT_TRUE(tapSheet(MailComposeViewController::kSaveDraft)) << tree();
+  EXPECT_TRUE(chooser->mailResults.empty()) << "told kept, and closed, while nothing was kept";
+  EXPECT_EQ(host->presentedViewController(), stuck.get());
+  EXPECT_EQ(stuck->messageBody(), "琴房很好");
+  auto notice = ProgressOverlay::overlayFor(stuck->view().get());
+  ASSERT_TRUE(notice) << tree();
+  EXPECT_EQ(notice->labelText, MailComposeViewController::kDraftNotSaved);
+  fs::remove(file.parent_path());
 }
 
 // "取消" that comes as the mail program takes the mail (its opener has exited

@@ -264,6 +264,25 @@ TEST_F(HostTest, ClickingTheDrawnClearIconEmptiesTheField) {
   }
 }
 
+// A screen drawing its own bar with its back, as the application's screens
+// do (the stack's bar hidden): the back pops the screen from its stack, or
+// dismisses the modal screen it is.
+class OwnBarScreen : public ViewController {
+ public:
+  void viewDidLoad() override {
+    back = make<Button>(Rect(0, 20, 44, 44));
+    back->isBackControl = true;
+    back->addAction(
+        [this](Control&) {
+          if (presentingViewController()) return dismissViewControllerAnimated(true);
+          if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+        },
+        ControlEvent::TouchUpInside);
+    view()->addSubview(back);
+  }
+  std::shared_ptr<Button> back;
+};
+
 TEST_F(HostTest, EscapeTakesTheScreenOnTopBackUntilThereIsNowhereToGo) {
   InputRouter router(window.get());
   router.escape();  // no screens: nothing happens
@@ -274,13 +293,13 @@ TEST_F(HostTest, EscapeTakesTheScreenOnTopBackUntilThereIsNowhereToGo) {
   window->setRootViewController(nav);
   auto second = std::make_shared<ViewController>();
   nav->pushViewController(second, false);
-  auto modal = std::make_shared<ViewController>();
+  auto modal = std::make_shared<OwnBarScreen>();
   second->presentViewController(modal, false);
   driver.finishAnimations();
 
   router.escape();
   driver.finishAnimations();
-  EXPECT_FALSE(second->presentedViewController()) << "the modal screen goes first";
+  EXPECT_FALSE(second->presentedViewController()) << "the modal screen goes first, by its own back";
   EXPECT_EQ(nav->topViewController(), second.get());
   router.escape();
   driver.finishAnimations();
@@ -290,14 +309,15 @@ TEST_F(HostTest, EscapeTakesTheScreenOnTopBackUntilThereIsNowhereToGo) {
   EXPECT_EQ(nav->topViewController(), first.get()) << "the stack's root stays";
 }
 
-// Escape is the bar's back as a tap reaches it: where the top screen hides
-// that control or puts a control of its own in its place, Escape does
-// nothing; where the stack hides its whole bar (the screens draw their own,
-// each with its back), it goes back; while the stack moves, or while a view
-// over the window takes the taps (a waiting overlay, an alert, a picker),
-// nothing; a tip, which lets taps through, leaves Escape as it is. The same
-// for a modal screen, which Escape dismisses.
-TEST_F(HostTest, EscapeGoesBackOnlyWhereTheBarShowsItsBack) {
+// Escape is a tap on the back the screen shows, as a tap reaches it: where
+// the top screen hides the bar's back or puts a control of its own in its
+// place, Escape does nothing; where the stack hides its whole bar, the
+// screen's own back goes back, and a screen that draws none stays; while the
+// stack moves, or while a view over the window takes the taps (a waiting
+// overlay, an alert, a picker), nothing; a tip, which lets taps through,
+// leaves Escape as it is. The same for a modal screen: its own back
+// dismisses it, and nothing dismisses one that shows none.
+TEST_F(HostTest, EscapeGoesBackOnlyWhereTheScreenShowsItsBack) {
   InputRouter router(window.get());
   for (const auto& v : window->subviews()) v->hidden = true;  // the fixture's views
   std::vector<std::shared_ptr<View>> over;  // views a case put over the window
@@ -308,39 +328,45 @@ TEST_F(HostTest, EscapeGoesBackOnlyWhereTheBarShowsItsBack) {
   };
   struct Case {
     const char* what;
+    bool drawsItsOwnBack;
     std::function<void(NavigationController&, ViewController&)> arrange;
     bool goesBack;
   };
   const Case cases[] = {
-      {"a waiting overlay over the window", [&](NavigationController&, ViewController&) {
+      {"a waiting overlay over the window", false, [&](NavigationController&, ViewController&) {
          overlay(ProgressOverlayMode::Indeterminate);
        }, false},
-      {"a tip over the window", [&](NavigationController&, ViewController&) { overlay(ProgressOverlayMode::Text); },
-       true},
-      {"a picker's cover over the window", [&](NavigationController&, ViewController&) {
+      {"a tip over the window", false, [&](NavigationController&, ViewController&) {
+         overlay(ProgressOverlayMode::Text);
+       }, true},
+      {"a picker's cover over the window", false, [&](NavigationController&, ViewController&) {
          over.push_back(make<View>(window->bounds()));
          window->addSubview(over.back());
        }, false},
-      {"the bar hidden and a view over the window", [&](NavigationController& nav, ViewController& top) {
+      {"the bar hidden and a view over the window", true, [&](NavigationController& nav, ViewController& top) {
          top.navigationItem.hidesBackButton = true;
          nav.setNavigationBarHidden(true);
          over.push_back(make<View>(window->bounds()));
          window->addSubview(over.back());
        }, false},
-      {"the standard back shows", [](NavigationController&, ViewController&) {}, true},
-      {"the screen hides the back", [](NavigationController& nav, ViewController& top) {
+      {"the standard back shows", false, [](NavigationController&, ViewController&) {}, true},
+      {"the screen hides the back", false, [](NavigationController& nav, ViewController& top) {
          top.navigationItem.hidesBackButton = true;
          nav.updateNavigationBar();
        }, false},
-      {"a control of the screen's own in its place", [](NavigationController& nav, ViewController& top) {
+      {"a control of the screen's own in its place", false, [](NavigationController& nav, ViewController& top) {
          top.navigationItem.leftBarButtonView = std::make_shared<Button>(Rect(0, 0, 39, 39));
          nav.updateNavigationBar();
        }, false},
-      {"the bar hidden, the screen drawing its own", [](NavigationController& nav, ViewController& top) {
+      {"the bar hidden, the screen drawing its own back", true, [](NavigationController& nav, ViewController& top) {
          top.navigationItem.hidesBackButton = true;
          nav.setNavigationBarHidden(true);
        }, true},
-      {"the stack still moving", [](NavigationController& nav, ViewController&) {
+      {"the bar hidden, the screen drawing no back", false, [](NavigationController& nav, ViewController& top) {
+         top.navigationItem.hidesBackButton = true;
+         nav.setNavigationBarHidden(true);
+       }, false},
+      {"the stack still moving", false, [](NavigationController& nav, ViewController&) {
          nav.pushViewController(std::make_shared<ViewController>(), true);
          nav.popViewControllerAnimated(true);
        }, false},
@@ -350,7 +376,7 @@ TEST_F(HostTest, EscapeGoesBackOnlyWhereTheBarShowsItsBack) {
     auto first = std::make_shared<ViewController>();
     auto nav = std::make_shared<NavigationController>(first);
     window->setRootViewController(nav);
-    auto second = std::make_shared<ViewController>();
+    auto second = c.drawsItsOwnBack ? std::make_shared<OwnBarScreen>() : std::make_shared<ViewController>();
     nav->pushViewController(second, false);
     driver.finishAnimations();
     c.arrange(*nav, *second);
@@ -360,17 +386,24 @@ TEST_F(HostTest, EscapeGoesBackOnlyWhereTheBarShowsItsBack) {
     for (const auto& v : over) v->removeFromSuperview();
     over.clear();
   }
-  // A modal screen: dismissed, unless a view over it takes the taps.
-  for (const bool covered : {true, false}) {
-    SCOPED_TRACE(covered ? "a modal screen under a waiting overlay" : "a modal screen");
+  // A modal screen: dismissed by its own back, unless a view over it takes
+  // the taps; one that shows no back stays.
+  struct Modal {
+    const char* what;
+    bool drawsItsOwnBack, covered, goes;
+  };
+  for (const Modal& m : {Modal{"a modal screen", true, false, true},
+                         Modal{"a modal screen under a waiting overlay", true, true, false},
+                         Modal{"a modal screen showing no back", false, false, false}}) {
+    SCOPED_TRACE(m.what);
     auto root = std::make_shared<ViewController>();
     window->setRootViewController(root);
-    auto modal = std::make_shared<ViewController>();
+    auto modal = m.drawsItsOwnBack ? std::make_shared<OwnBarScreen>() : std::make_shared<ViewController>();
     root->presentViewController(modal, false);
-    if (covered) overlay(ProgressOverlayMode::Indeterminate);
+    if (m.covered) overlay(ProgressOverlayMode::Indeterminate);
     router.escape();
     driver.finishAnimations();
-    EXPECT_EQ(covered, root->presentedViewController() != nullptr);
+    EXPECT_EQ(!m.goes, root->presentedViewController() != nullptr);
     for (const auto& v : over) v->removeFromSuperview();
     over.clear();
     if (root->presentedViewController()) root->dismissViewControllerAnimated(false);

@@ -2,7 +2,10 @@
 // the mail program's own record. The user taps "发送" (the desktop then has a
 // mail program that starts and holds the mail in the opener's foreground, one
 // that runs already and takes it, or none, which the opener finds out late)
-// and "取消", answers the send-again question; the mail programs exit (their
+// and "取消" (or presses the desktop's Escape, once or twice, which is a tap
+// on "取消" where a finger reaches it), answers the send-again question and
+// the question of 取消 with the mail written (drop it, keep it as a draft,
+// write on); the mail programs exit (their
 // user sent or closed the mail, or they failed after they had it: the opener
 // then says "the action failed"), the searching openers fail, a mail program
 // exits as 取消 is tapped (before the application hears), the clock jumps
@@ -13,7 +16,8 @@
 // after a wait nobody could see the end of (no answer, or 取消); nothing the
 // desktop runs was ended by the application, whose exit leaves it all
 // running; the composer waits exactly while the model does; the mail stays as
-// written until a program took it; each outcome is said as what it was. A
+// written until a program took it or the user dropped it, and a kept draft
+// holds it with what is known of it; each outcome is said as what it was. A
 // failing seed prints its steps. VT_MAIL_WALK_SEEDS walks more seeds.
 #include <gtest/gtest.h>
 
@@ -32,9 +36,11 @@
 #include "kit/device/MessageComposer.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/tests/ProcessProbe.h"
+#include "kit/render/InputRouter.h"
 #include "kit/render/UrlHandOver.h"
 #include "kit/render/tests/RecordingBrowserOpener.h"
 #include "kit/render/tests/RenderTestSupport.h"
+#include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/ProgressOverlay.h"
 
@@ -67,9 +73,10 @@ class Finisher : public Responder, public MailComposeViewControllerDelegate {
 
 enum class Step {
   SendToNewProgram, SendToRunningProgram, SendFindingNone, Cancel, ProgramsExit, OpenersFail, ShortJump,
-  ToTheLimit, PastTheLimit, Confirm, Decline, Exit, ProgramExitsAsCancelled, ProgramsFail
+  ToTheLimit, PastTheLimit, Confirm, Decline, Exit, ProgramExitsAsCancelled, ProgramsFail,
+  Escape, EscapeTwice, DropDraft, KeepDraft, WriteOn
 };
-constexpr int kStepKinds = 14;
+constexpr int kStepKinds = 19;
 const char* name(Step s) {
   static const char* const kNames[kStepKinds] = {
       "tap 发送 (a mail program starts and holds the mail)",
@@ -85,7 +92,12 @@ const char* name(Step s) {
       "tap the question's 取消",
       "the application exits",
       "the mail programs exit 0 and 取消 is tapped before the application hears",
-      "the mail programs exit 1 (they failed after they had the mail)"};
+      "the mail programs exit 1 (they failed after they had the mail)",
+      "press Escape",
+      "press Escape twice",
+      "tap 删除草稿",
+      "tap 存储草稿",
+      "tap the draft question's 取消"};
   return kNames[static_cast<int>(s)];
 }
 
@@ -111,14 +123,16 @@ struct Model {
   double waited = 0;              // seconds of the clock since it was handed over
   bool unsure = false;            // nobody can tell whether the mail program has the mail
   bool asking = false;            // the send-again question is up
+  bool drafting = false;          // the question of 取消 with the mail written is up
   Answer asked = Answer::Held;    // the desktop at the 发送 that asked
   int given = 0;                  // times the mail programs were given the mail
   int confirmed = 0;              // times the user said 再次发送
   bool sent = false;              // a program took the mail, as the composer heard
-  bool cancelled = false;         // the composer was closed by 取消
+  bool cancelled = false;         // the composer was closed by 取消, the mail dropped
+  bool saved = false;             // the composer was closed by 取消, the mail kept as a draft
   bool exited = false;
   std::string notice;             // what the last step said (empty: nothing new)
-  bool done() const { return sent || cancelled || exited; }
+  bool done() const { return sent || cancelled || saved || exited; }
   // Processes of the openers and their programs that must run.
   int running() const {
     int n = 0;
@@ -146,6 +160,7 @@ class MailHandOverWalkTest : public testing::RenderTest {
   // One walk of the steps next() gives (none: the walk ends); the steps
   // taken, and the first thing that did not hold (empty when all held).
   std::string walk(const std::function<std::optional<Step>()>& next, std::vector<std::string>& taken) {
+    fs::remove(ComposeService::mailDraftsFile());  // no walk's draft opens the next one's composer
     ComposeService::shared().reset();
     ComposeService::shared().canSendMail = true;
     const fs::path bin = dir / ("bin" + std::to_string(++walks));
@@ -211,6 +226,37 @@ class MailHandOverWalkTest : public testing::RenderTest {
       }
     };
 
+    // 取消 pressed (reached: a finger there lands on it): the wait stops, or,
+    // the mail written, the question of what becomes of it comes up; under
+    // a question nothing is reached.
+    auto cancelPressed = [&](bool reached, const char* how) {
+      if (model.asking || model.drafting) {
+        if (reached) failed = std::string(how) + " reached 取消 under a question";
+        return;
+      }
+      if (!reached) {
+        failed = std::string(how) + " did not reach 取消";
+        return;
+      }
+      if (model.waiting) {
+        // The wait stops; the opener and its program run on with the mail.
+        model.waiting.reset();
+        model.unsure = true;
+        model.notice = MailComposeViewController::kWaitStopped;
+      } else {
+        model.drafting = true;
+      }
+    };
+    // Whether a finger at 取消's middle lands on it now.
+    auto cancelInReach = [&] {
+      window->layoutIfNeeded();
+      const auto at = mail->cancelButton->convertPointTo(mail->cancelButton->bounds().center(), nullptr);
+      for (auto v = window->hitTest(at); v; v = v->superview() ? v->superview()->sharedView() : nullptr)
+        if (v == mail->cancelButton) return true;
+      return false;
+    };
+    kit::render::InputRouter router(window.get());
+
     while (!model.done() && failed.empty()) {
       const auto drawn = next();
       if (!drawn) break;
@@ -227,8 +273,8 @@ class MailHandOverWalkTest : public testing::RenderTest {
         case Step::SendFindingNone: {
           desktop.answerWith(desktopFor(step));
           const bool tapped = driver.tap(mail->sendButton);
-          if (model.asking) {
-            if (tapped) failed = "发送 was tapped under the send-again question";
+          if (model.asking || model.drafting) {
+            if (tapped) failed = "发送 was tapped under a question";
           } else if (model.waiting) {
             // 发送 rests while the mail waits: the tap changes nothing.
           } else if (model.unsure) {
@@ -265,18 +311,42 @@ class MailHandOverWalkTest : public testing::RenderTest {
           break;
         }
         case Step::Cancel: {
-          const bool tapped = driver.tap(mail->cancelButton);
-          if (model.asking) {
-            if (tapped) failed = "取消 was tapped under the send-again question";
-          } else if (model.waiting) {
-            // The wait stops; the opener and its program run on with the mail.
-            model.waiting.reset();
-            model.unsure = true;
-            model.notice = MailComposeViewController::kWaitStopped;
-          } else {
-            model.cancelled = true;
+          cancelPressed(driver.tap(mail->cancelButton), "a tap");
+          driver.finishAnimations();
+          break;
+        }
+        case Step::Escape:
+        case Step::EscapeTwice: {
+          // Pressed twice, the second press meets what the first left.
+          for (int press = 0; press < (step == Step::Escape ? 1 : 2) && failed.empty(); ++press) {
+            const bool reachable = cancelInReach();
+            router.escape();
+            driver.runPending();
+            cancelPressed(reachable, "Escape");
           }
           driver.finishAnimations();
+          break;
+        }
+        case Step::DropDraft:
+        case Step::KeepDraft:
+        case Step::WriteOn: {
+          auto sheets = kit::ui::ActionSheet::visibleSheets();
+          if (!model.drafting) {
+            if (!sheets.empty()) failed = "a question nobody asked for";
+            break;
+          }
+          if (sheets.empty()) {
+            failed = "the question of 取消 is not up";
+            break;
+          }
+          const std::string title = step == Step::DropDraft  ? MailComposeViewController::kDeleteDraft
+                                    : step == Step::KeepDraft ? MailComposeViewController::kSaveDraft
+                                                              : MailComposeViewController::kKeepWriting;
+          if (!driver.tap(driver.findByText(title, sheets.back().get()))) failed = "the question's button is not there";
+          driver.finishAnimations();
+          model.drafting = false;
+          if (step == Step::DropDraft) model.cancelled = true;
+          if (step == Step::KeepDraft) model.saved = true;
           break;
         }
         case Step::ProgramsExit:
@@ -292,15 +362,15 @@ class MailHandOverWalkTest : public testing::RenderTest {
           release(true, 0);
           // Exited and reaped; the tap comes before the application hears.
           const bool tapped = driver.tap(mail->cancelButton);
-          if (model.asking) {
-            if (tapped) failed = "取消 was tapped under the send-again question";
+          if (model.asking || model.drafting) {
+            if (tapped) failed = "取消 was tapped under a question";
           } else if (model.waiting && model.openers[*model.waiting].runs) {
             // Still looking for a program: the wait stops.
             model.waiting.reset();
             model.unsure = true;
             model.notice = MailComposeViewController::kWaitStopped;
           } else if (!model.waiting) {
-            model.cancelled = true;
+            model.drafting = true;
           }
           // Else the mail program's answer stands, heard next.
           heard(0);
@@ -344,6 +414,8 @@ class MailHandOverWalkTest : public testing::RenderTest {
       failed = check(model, *mail, *finisher, desktop);
     }
     AlertView::dismissAllWithoutReport();
+    for (const auto& sheet : kit::ui::ActionSheet::visibleSheets())
+      sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
     window->setRootViewController(nullptr);
     driver.finishAnimations();
     return failed;
@@ -370,11 +442,22 @@ class MailHandOverWalkTest : public testing::RenderTest {
     if (mail.isSending() != model.waiting.has_value())
       return std::string("the composer ") + (mail.isSending() ? "waits" : "does not wait");
     if (AlertView::visibleAlerts().empty() == model.asking) return "the send-again question is not as expected";
-    if (model.sent != (finisher.results == std::vector<MailComposeResult>{MailComposeResult::Sent}) &&
-        !model.cancelled)
-      return "reported " + std::to_string(finisher.results.size()) + " results, sent: " + std::to_string(model.sent);
+    if (kit::ui::ActionSheet::visibleSheets().empty() == model.drafting)
+      return model.drafting ? "取消 closed the composer with the mail written, unasked" : "a question nobody asked for";
     if (model.cancelled && finisher.results != std::vector<MailComposeResult>{MailComposeResult::Cancelled})
-      return "取消 did not close the composer";
+      return "删除草稿 did not close the composer as cancelled";
+    if (model.saved && finisher.results != std::vector<MailComposeResult>{MailComposeResult::Saved})
+      return "存储草稿 did not close the composer as saved";
+    if (!model.cancelled && !model.saved &&
+        finisher.results != (model.sent ? std::vector<MailComposeResult>{MailComposeResult::Sent}
+                                         : std::vector<MailComposeResult>{}))
+      return "reported " + std::to_string(finisher.results.size()) + " results, sent: " + std::to_string(model.sent);
+    // The draft kept is the mail as written, with what is known of it; none
+    // is kept otherwise.
+    const auto draft = ComposeService::shared().mailDraft({"feedback@example.test"}, "");
+    if (model.saved && (!draft || draft->body != kWritten || draft->unsure != model.unsure))
+      return "the kept draft is not the mail as written and known";
+    if (!model.saved && draft) return "a draft was kept unasked";
     if (mail.messageBody() != kWritten) return "the mail's text is lost: \"" + mail.messageBody() + "\"";
     if (!model.notice.empty()) {
       std::vector<std::string> said;
@@ -459,6 +542,23 @@ TEST_F(MailHandOverWalkTest, FixedRowsOfWalksThatWentWrong) {
       // As seed 24 went: a mail program that failed after it had the mail was said
       // not to have it, and the next 发送 gave it the mail again unasked.
       {S::SendToNewProgram, S::ProgramsFail, S::SendToNewProgram, S::ProgramsExit},
+  });
+}
+
+// Escape is 取消 where a finger reaches it, and nothing under a question: it
+// stops the wait, then asks about the mail written (twice in a row: both);
+// kept, the draft remembers that nobody could tell whether the program had
+// it; dropped, nothing is kept; written on, the composer stays as it was.
+TEST_F(MailHandOverWalkTest, EscapeIsCancelAndTheMailWrittenGoesOnlyAsTheUserSays) {
+  using S = Step;
+  walkRows({
+      {S::SendToNewProgram, S::Escape, S::Escape, S::KeepDraft},
+      {S::SendToNewProgram, S::EscapeTwice, S::DropDraft},
+      {S::EscapeTwice, S::WriteOn, S::Escape, S::DropDraft},
+      {S::SendToNewProgram, S::PastTheLimit, S::SendToNewProgram, S::Escape, S::Decline, S::EscapeTwice,
+       S::SendToRunningProgram, S::KeepDraft},
+      {S::Cancel, S::Escape, S::WriteOn, S::SendToRunningProgram},
+      {S::SendFindingNone, S::ProgramExitsAsCancelled, S::Escape, S::KeepDraft},
   });
 }
 

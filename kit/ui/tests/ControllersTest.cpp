@@ -1,7 +1,10 @@
 // Screens: the life cycle, navigation stacks, tabs, modal screens and the
 // window's root; ownership so that a screen that leaves is destroyed.
+#include <functional>
+
 #include "kit/ui/Button.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/tests/UiTestSupport.h"
 
@@ -403,6 +406,142 @@ TEST_F(Controllers, NoTapReachesAModalScreenWhileItMovesInOrOut) {
   take();
   EXPECT_TRUE(driver.tap(button(*modal)));
   EXPECT_EQ(take(), (Log{"modal:click"}));
+}
+
+// The back key (the desktop's Escape) is a tap on the back the screen on top
+// shows, and nothing else: the control's own action runs (here it only
+// writes the log, and the stack stays as it is: the key never pops by
+// itself); where no back is drawn, where it takes no touches, or where a view
+// over it takes the tap (a waiting overlay, an alert, a sheet, a screen
+// sliding in), nothing happens. A tip lets taps through, and so the key.
+TEST_F(Controllers, TheBackKeyTapsTheBackTheScreenShowsAndNothingElse) {
+  struct Drawn {
+    std::shared_ptr<ViewController> screen;
+    std::shared_ptr<View> bar;
+    std::shared_ptr<Button> back;
+  };
+  // A screen drawing its own bar with its back (the stack's bar hidden).
+  auto drawn = [&](const std::string& name) {
+    Drawn d{screen(name), make<View>(Rect(0, 0, 375, 64)), make<Button>(Rect(0, 20, 44, 44))};
+    d.back->isBackControl = true;
+    d.back->addAction([this, name](Control&) { log.push_back(name + ":back"); }, ControlEvent::TouchUpInside);
+    d.bar->addSubview(d.back);
+    d.screen->view()->addSubview(d.bar);
+    return d;
+  };
+  std::vector<std::shared_ptr<View>> over;
+  struct Case {
+    const char* what;
+    std::function<void(NavigationController&, Drawn&)> arrange;
+    const char* tapped;  // the log line of the back tapped, or "" for none
+  };
+  const Case cases[] = {
+      {"its own back drawn", [](NavigationController&, Drawn&) {}, "top:back"},
+      {"the back hidden", [](NavigationController&, Drawn& d) { d.back->hidden = true; }, ""},
+      {"the back faded out", [](NavigationController&, Drawn& d) { d.back->alpha = 0; }, ""},
+      {"the back disabled", [](NavigationController&, Drawn& d) { d.back->setEnabled(false); }, ""},
+      {"its bar taking no touches", [](NavigationController&, Drawn& d) { d.bar->userInteractionEnabled = false; }, ""},
+      {"a left control that is no back", [](NavigationController&, Drawn& d) { d.back->isBackControl = false; }, ""},
+      {"a second back drawn over the first", [this](NavigationController&, Drawn& d) {
+         auto front = make<Button>(Rect(0, 20, 44, 44));
+         front->isBackControl = true;
+         front->addAction([this](Control&) { log.push_back("top:front-back"); }, ControlEvent::TouchUpInside);
+         d.screen->view()->addSubview(front);
+       }, "top:front-back"},
+      {"a waiting overlay over the window", [&](NavigationController&, Drawn&) {
+         over.push_back(ProgressOverlay::showOn(window.get(), false));
+       }, ""},
+      {"a tip over the window", [&](NavigationController&, Drawn&) {
+         auto tip = ProgressOverlay::showOn(window.get(), false);
+         tip->mode = ProgressOverlayMode::Text;
+         over.push_back(tip);
+       }, "top:back"},
+      {"a view over the back (a picker's cover)", [&](NavigationController&, Drawn& d) {
+         over.push_back(make<View>(Rect(0, 0, 375, 100)));
+         d.screen->view()->addSubview(over.back());
+       }, ""},
+      {"an alert up", [](NavigationController&, Drawn&) {
+         std::make_shared<AlertView>("提示", "msg", nullptr, "好的")->show();
+       }, ""},
+      {"an action sheet up", [&](NavigationController&, Drawn& d) {
+         auto sheet = std::make_shared<ActionSheet>("", nullptr, "取消", "", std::vector<std::string>{"a"});
+         sheet->showInView(d.screen->view().get());
+         over.push_back(sheet);
+       }, ""},
+      {"the screen still sliding in", [&](NavigationController& nav, Drawn&) {
+         nav.pushViewController(screen("arriving"), true);
+       }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto nav = std::make_shared<NavigationController>(screen("root"));
+    nav->setNavigationBarHidden(true);
+    window->setRootViewController(nav);
+    auto top = drawn("top");
+    nav->pushViewController(top.screen, false);
+    driver.finishAnimations();
+    c.arrange(*nav, top);
+    take();
+    const bool tapped = window->tapBackControl();
+    driver.runPending();
+    Log expected;
+    if (*c.tapped) expected.push_back(c.tapped);
+    Log backs;
+    for (const auto& line : take())
+      if (line.find("back") != std::string::npos) backs.push_back(line);
+    EXPECT_EQ(backs, expected) << tree();
+    EXPECT_EQ(tapped, *c.tapped != 0);
+    EXPECT_EQ(nav->viewControllers().size(), std::string(c.what) == "the screen still sliding in" ? 3u : 2u)
+        << "the key never pops by itself";
+    AlertView::dismissAllWithoutReport();
+    for (const auto& sheet : ActionSheet::visibleSheets())
+      sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+    for (const auto& v : over) v->removeFromSuperview();
+    over.clear();
+    driver.finishAnimations();
+    window->setRootViewController(nullptr);
+    driver.runPending();
+  }
+
+  // The stack's standard back, where its bar shows it: pressed twice while
+  // the first goes back, one screen goes; where the screen puts a control of
+  // its own in its place (no back), nothing.
+  auto root = screen("root");
+  auto nav = std::make_shared<NavigationController>(root);
+  window->setRootViewController(nav);
+  auto middle = screen("middle");
+  nav->pushViewController(middle, false);
+  nav->pushViewController(screen("top"), false);
+  EXPECT_TRUE(window->tapBackControl());
+  EXPECT_FALSE(window->tapBackControl()) << "a second press while the stack moves";
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), middle.get());
+  middle->navigationItem.leftBarButtonView = make<Button>(Rect(0, 0, 39, 39));
+  nav->updateNavigationBar();
+  EXPECT_FALSE(window->tapBackControl()) << "the screen's own left control is no back";
+  EXPECT_EQ(nav->topViewController(), middle.get());
+  middle->navigationItem.leftBarButtonView = nullptr;
+  nav->updateNavigationBar();
+  EXPECT_TRUE(window->tapBackControl());
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), root.get());
+  EXPECT_FALSE(window->tapBackControl()) << "the root shows no back";
+
+  // A modal screen: its own "取消" runs; one that shows none stays; the
+  // presenter's back under it is out of reach.
+  window->setRootViewController(nullptr);
+  nav->setNavigationBarHidden(true);
+  auto presenter = drawn("presenter");
+  window->setRootViewController(presenter.screen);
+  auto modal = drawn("modal");
+  presenter.screen->presentViewController(modal.screen, false);
+  take();
+  EXPECT_TRUE(window->tapBackControl());
+  EXPECT_EQ(take(), (Log{"modal:back"}));
+  modal.back->removeFromSuperview();
+  EXPECT_FALSE(window->tapBackControl()) << "the presenter's back lies under the modal screen";
+  EXPECT_EQ(take(), Log{});
+  EXPECT_EQ(presenter.screen->presentedViewController(), modal.screen.get());
 }
 
 TEST_F(Controllers, SecondPresentWhilePresentingIsIgnored) {

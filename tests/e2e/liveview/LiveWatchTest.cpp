@@ -33,6 +33,7 @@
 #include "app/liveview/VTCompanyViewController.h"
 #include "kit/device/PhotoAlbum.h"
 #include "kit/foundation/Dates.h"
+#include "kit/render/InputRouter.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/NavigationController.h"
 #include "platform/client/transit/tests/StandIn.h"
@@ -207,6 +208,80 @@ TEST_F(LiveWatchTest, APasswordOpensTheLiveQuadrantsThatStopPlayAndLeaveAsTheySa
   ASSERT_NE(PLAY_GetFreePort(&again), 0);
   EXPECT_EQ(again, port) << "the live port was given back";
   PLAY_ReleasePort(again);
+}
+
+// The desktop's Escape on the live view is a tap on the back it shows: the
+// bar's back, which leaves as the back does, pressed twice as once: the
+// platform stand-in hears the stream stopped and the logout, the media
+// stand-in its connection closed, and the play port is given back.
+TEST_F(LiveWatchTest, EscapeLeavesTheLiveViewAsItsBackDoesStoppingTheStreamAndLoggingOut) {
+  answerWithTheVenue();
+  VTCompanyDetailViewController* live = enterWithPassword(kVideoPassword);
+  ASSERT_NE(live, nullptr) << tree();
+  driver.finishAnimations();
+  ASSERT_TRUE(until([&] { return frames(*live) >= 5; })) << "pictures: " << frames(*live) << "\n" << tree();
+  const long port = realPlayPort.load();
+  const size_t logouts = cms_->linesOf("cuLogout").size(), stops = cms_->linesOf("cuStopVideo").size();
+  // The media stand-in notes each connection it saw closed.
+  auto closedAtMedia = [&] {
+    size_t n = 0;
+    for (const auto& line : media_->journal()) n += transit_test::Field(line, "note") == "closed" ? 1 : 0;
+    return n;
+  };
+  const size_t closed = closedAtMedia();
+
+  kit::render::InputRouter router(window.get());
+  router.escape();
+  router.escape();
+  driver.finishAnimations();
+  EXPECT_NE(nav->topViewController(), live) << "Escape did not leave the live view\n" << tree();
+  ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
+  EXPECT_TRUE(cms_->waitFor([&] { return cms_->linesOf("cuStopVideo").size() == stops + 1; }))
+      << "the platform did not hear the stream stopped";
+  EXPECT_TRUE(cms_->waitFor([&] { return cms_->linesOf("cuLogout").size() == logouts + 1; }))
+      << "the platform did not hear the logout";
+  EXPECT_TRUE(media_->waitFor([&] { return closedAtMedia() > closed; })) << "the media server still streams";
+  long again = -1;
+  ASSERT_NE(PLAY_GetFreePort(&again), 0);
+  EXPECT_EQ(again, port) << "the live port was kept";
+  PLAY_ReleasePort(again);
+}
+
+// In full screen, with its bars up, the back the live view shows is the bars'
+// back arrow: Escape returns to portrait, and the view plays on, logged in;
+// with the bars gone nothing shows a back, and Escape does nothing.
+TEST_F(LiveWatchTest, EscapeInFullScreenIsTheBarsBackArrowOrNothing) {
+  answerWithTheVenue();
+  VTCompanyDetailViewController* live = enterWithPassword(kVideoPassword);
+  ASSERT_NE(live, nullptr) << tree();
+  driver.finishAnimations();
+  ASSERT_TRUE(until([&] { return frames(*live) >= 5; })) << "pictures: " << frames(*live) << "\n" << tree();
+  const size_t logouts = cms_->linesOf("cuLogout").size();
+  kit::render::InputRouter router(window.get());
+
+  ASSERT_TRUE(driver.tap(live->fullscreenButton));
+  driver.finishAnimations();
+  ASSERT_TRUE(live->fullscreenButton->selected());
+  router.escape();
+  driver.finishAnimations();
+  ASSERT_EQ(nav->topViewController(), live) << "Escape left the live view from full screen\n" << tree();
+  EXPECT_FALSE(live->fullscreenButton->selected()) << "the bars' back arrow did not run\n" << tree();
+  ASSERT_TRUE(driver.tap(live->fullscreenButton));
+  driver.finishAnimations();
+  driver.advance(3.5);  // the bars hide
+  driver.finishAnimations();
+  ASSERT_TRUE(live->topView->hidden);
+  router.escape();
+  driver.finishAnimations();
+  ASSERT_EQ(nav->topViewController(), live) << "Escape acted where no back shows";
+  EXPECT_TRUE(live->fullscreenButton->selected());
+  const uint64_t drawn = frames(*live);
+  EXPECT_TRUE(until([&] { return frames(*live) >= drawn + 3; })) << "the view stopped playing";
+  ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
+  EXPECT_EQ(cms_->linesOf("cuLogout").size(), logouts) << "full screen's back logged out";
+  live->backButtonClick();  // portrait again, where the bar's back leaves
+  driver.finishAnimations();
+  ASSERT_TRUE(leave(*live));
 }
 
 // Holds the live platform queue's worker until opened (or kGuard passed), so

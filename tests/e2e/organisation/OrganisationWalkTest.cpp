@@ -30,6 +30,7 @@
 #include "kit/device/ImagePicker.h"
 #include "kit/device/PhotoAlbum.h"
 #include "kit/foundation/Dates.h"
+#include "kit/render/InputRouter.h"
 #include "kit/ui/TagListView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
@@ -110,6 +111,54 @@ class OrganisationWalkTest : public AppEndToEndTest {
     ASSERT_NE(waitForTop<app::VTReleasePostViewController>("the second step again"), nullptr);
   }
 
+  // Publishes a course through both steps, from the personal centre: a
+  // store, the booking's choosers, the editors, the teacher list, the
+  // description and a picture; the plan of its lessons goes to `plan`.
+  void publishACourse(app::VTPersonalCenterViewController& centre, std::string* plan) {
+    // Publishing, first step: a store, then the booking's choosers.
+    centre.gotoNextViewControllerWithIndex(app::VTPersonalCenterViewController::kReleaseCourse);
+    auto* home = waitForTop<app::VTReleaseHomeViewController>("the first step");
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(driver.tapRow(home->mainTableview.get(), IndexPath(0, 0)));
+    auto* stores = waitForTop<app::VTReleaseTabViewController>("the store list");
+    ASSERT_NE(stores, nullptr);
+    ASSERT_TRUE(waitFor([&] { return stores->stores.size() == 3; }, "the stores"));
+    ASSERT_TRUE(driver.tapRow(stores->mainTableview.get(), IndexPath(0, 1)));
+    ASSERT_EQ(waitForTop<app::VTReleaseHomeViewController>("the first step again"), home);
+    EXPECT_EQ(home->setArr.at(2), "08:30--22:00");
+    for (int row = 0; row < 3; ++row) {
+      ASSERT_TRUE(driver.tapRow(home->mainTableview.get(), IndexPath(1, row)));
+      auto* chooser = dynamic_cast<app::VTBaseViewController*>(stack(kMineTab)->topViewController());
+      ASSERT_NE(chooser, home) << "row " << row << " opens a chooser";
+      chooser->rightCustomButtonClick(chooser->rightCustomButton.get());
+      ASSERT_EQ(waitForTop<app::VTReleaseHomeViewController>("a chooser's answer"), home);
+    }
+    *plan = home->caculateCourseInfoString();
+    home->gotoNextVC();
+    auto* post = waitForTop<app::VTReleasePostViewController>("the second step");
+    ASSERT_NE(post, nullptr);
+    EXPECT_EQ(post->sid, "12");
+
+    // Second step: the editors, the teacher list, the description and a picture.
+    edit(*post, 0, {"周末钢琴小组课"});
+    edit(*post, 1, {"88."});
+    edit(*post, 2, {"6", "8"});
+    ASSERT_TRUE(driver.tapRow(post->mainTableview.get(), IndexPath(1, 0)));
+    auto* teachers = waitForTop<app::VTReleaseTabViewController>("the teacher list");
+    ASSERT_NE(teachers, nullptr);
+    ASSERT_TRUE(waitFor([&] { return teachers->teachers.size() == 4; }, "the teachers"));
+    ASSERT_TRUE(driver.tapRow(teachers->mainTableview.get(), IndexPath(0, 1)));
+    ASSERT_EQ(waitForTop<app::VTReleasePostViewController>("back from the teachers"), post);
+    ASSERT_TRUE(driver.tapRow(post->mainTableview.get(), IndexPath(2, 0)));
+    auto* info = waitForTop<app::VTReleaseInfoViewController>("the description");
+    ASSERT_NE(info, nullptr);
+    info->textView->setText("每周六下午，四人小组，循序渐进。");
+    info->rightCustomButtonClick(nullptr);
+    ASSERT_EQ(waitForTop<app::VTReleasePostViewController>("back from the description"), post);
+    post->resetNewImageArr({api.root() + "pic/course_1031_a.jpg"});
+    post->postCourseClick();
+  }
+
   ApiStandIn api{false, kDemo, {"--fixtures", kTestReplies, "--accounts", kUsers}};
 };
 
@@ -178,48 +227,9 @@ TEST_F(OrganisationWalkTest, AdministratorEditsTheOrganisationAndPublishesACours
   EXPECT_EQ(sent("edit_organization_info").back()["mien_pic"].textOr(""), saved["mien_pic"].textOr(""));
   back();
 
-  // Publishing, first step: a store, then the booking's choosers.
-  centre->gotoNextViewControllerWithIndex(app::VTPersonalCenterViewController::kReleaseCourse);
-  auto* home = waitForTop<app::VTReleaseHomeViewController>("the first step");
-  ASSERT_NE(home, nullptr);
-  ASSERT_TRUE(driver.tapRow(home->mainTableview.get(), IndexPath(0, 0)));
-  auto* stores = waitForTop<app::VTReleaseTabViewController>("the store list");
-  ASSERT_NE(stores, nullptr);
-  ASSERT_TRUE(waitFor([&] { return stores->stores.size() == 3; }, "the stores"));
-  ASSERT_TRUE(driver.tapRow(stores->mainTableview.get(), IndexPath(0, 1)));
-  ASSERT_EQ(waitForTop<app::VTReleaseHomeViewController>("the first step again"), home);
-  EXPECT_EQ(home->setArr.at(2), "08:30--22:00");
-  for (int row = 0; row < 3; ++row) {
-    ASSERT_TRUE(driver.tapRow(home->mainTableview.get(), IndexPath(1, row)));
-    auto* chooser = dynamic_cast<app::VTBaseViewController*>(stack(kMineTab)->topViewController());
-    ASSERT_NE(chooser, home) << "row " << row << " opens a chooser";
-    chooser->rightCustomButtonClick(chooser->rightCustomButton.get());
-    ASSERT_EQ(waitForTop<app::VTReleaseHomeViewController>("a chooser's answer"), home);
-  }
-  const std::string plan = home->caculateCourseInfoString();
-  home->gotoNextVC();
-  auto* post = waitForTop<app::VTReleasePostViewController>("the second step");
-  ASSERT_NE(post, nullptr);
-  EXPECT_EQ(post->sid, "12");
-
-  // Second step: the editors, the teacher list, the description and a picture.
-  edit(*post, 0, {"周末钢琴小组课"});
-  edit(*post, 1, {"88."});
-  edit(*post, 2, {"6", "8"});
-  ASSERT_TRUE(driver.tapRow(post->mainTableview.get(), IndexPath(1, 0)));
-  auto* teachers = waitForTop<app::VTReleaseTabViewController>("the teacher list");
-  ASSERT_NE(teachers, nullptr);
-  ASSERT_TRUE(waitFor([&] { return teachers->teachers.size() == 4; }, "the teachers"));
-  ASSERT_TRUE(driver.tapRow(teachers->mainTableview.get(), IndexPath(0, 1)));
-  ASSERT_EQ(waitForTop<app::VTReleasePostViewController>("back from the teachers"), post);
-  ASSERT_TRUE(driver.tapRow(post->mainTableview.get(), IndexPath(2, 0)));
-  auto* info = waitForTop<app::VTReleaseInfoViewController>("the description");
-  ASSERT_NE(info, nullptr);
-  info->textView->setText("每周六下午，四人小组，循序渐进。");
-  info->rightCustomButtonClick(nullptr);
-  ASSERT_EQ(waitForTop<app::VTReleasePostViewController>("back from the description"), post);
-  post->resetNewImageArr({api.root() + "pic/course_1031_a.jpg"});
-  post->postCourseClick();
+  // Publishing, both steps.
+  std::string plan;
+  ASSERT_NO_FATAL_FAILURE(publishACourse(*centre, &plan));
   ASSERT_NE(waitForTop<app::VTReleaseResultViewController>("the result page"), nullptr);
   EXPECT_TRUE(driver.findByText("发布成功！")) << tree();
   const auto published = sent("publish_course").back();
@@ -269,6 +279,38 @@ TEST_F(OrganisationWalkTest, AdministratorEditsTheOrganisationAndPublishesACours
   EXPECT_TRUE(driver.findByText("共7小时")) << tree();
   EXPECT_TRUE(driver.findByText("2026-12-27 14:00-17:00")) << tree();
   EXPECT_FALSE(driver.findByText("2026-12-26 14:00-16:00")) << tree();
+}
+
+
+// The result page of a published course left by the desktop's Escape: the key
+// is a tap on the page's back, which goes to the personal centre, not to the
+// filled publishing form (whose "发布" would publish the course again), also
+// pressed twice; the world holds the course once.
+TEST_F(OrganisationWalkTest, EscapeOnThePublishedCoursesResultGoesToTheCentreAndTheCourseIsPublishedOnce) {
+  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
+  ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+  ASSERT_NO_FATAL_FAILURE(selectTab(kMineTab));
+  auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
+  ASSERT_NE(centre, nullptr) << tree();
+  ASSERT_TRUE(waitFor([&] { return centre->personMsgModel.org_id == "5"; }, "the profile"));
+  std::string plan;
+  ASSERT_NO_FATAL_FAILURE(publishACourse(*centre, &plan));
+  ASSERT_NE(waitForTop<app::VTReleaseResultViewController>("the result page"), nullptr);
+
+  kit::render::InputRouter router(delegate->window.get());
+  router.escape();
+  router.escape();
+  driver.finishAnimations();
+  EXPECT_EQ(top<app::VTPersonalCenterViewController>(), centre.get()) << "not back in the personal centre\n" << tree();
+  EXPECT_EQ(stack(kMineTab)->viewControllers().size(), 1u);
+  EXPECT_EQ(sent("publish_course").size(), 1u);
+  centre->gotoNextViewControllerWithIndex(app::VTPersonalCenterViewController::kMyCourses);
+  auto* list = waitForTop<app::VTMyCourseListViewController>("my courses");
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !list->myCourseListArray.empty(); }, "the courses"));
+  EXPECT_EQ(std::count_if(list->myCourseListArray.begin(), list->myCourseListArray.end(),
+                          [](const auto& c) { return c.name == "周末钢琴小组课"; }),
+            1);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "platform/client/transit/tests/StandIn.h"
 #include "platform/play/vurodi.h"
 #include "tests/e2e/samples/SampleProgramStage.h"
+#include "tests/e2e/sweep/CrawlerViews.h"
 #include "tests/e2e/sweep/ScreenCrawler.h"
 
 namespace app::samples {
@@ -179,6 +180,16 @@ TEST_F(SampleWalkTest, EveryScreenGoesBackToTheDeviceListAndLeavesNothingPlaying
     std::filesystem::create_directories(dir);
     kit::render::Renderer::saveScreenshot(*window, (dir / (name + ".png")).string());
   };
+  // The back a screen shows: the bar's standard back ("‹ " and the title of
+  // the screen below), or the test play screen's "关闭". Escape is compared
+  // with it on every screen, but the device list's, whose back ends the
+  // session (its own test tries it).
+  hooks.isBack = [](kit::ui::View& v) {
+    if (!dynamic_cast<kit::ui::Control*>(&v)) return false;
+    const std::string text = e2e::sweep::views::firstText(v);
+    return text.rfind("‹", 0) == 0 || text == "关闭";
+  };
+  hooks.reachedOnce = [](const std::string& screen) { return screen == "HomeViewController"; };
   e2e::sweep::CrawlLimits limits;
   limits.maxActions = 400;
   ScreenCrawler crawler(window.get(), hooks, limits);
@@ -197,6 +208,9 @@ TEST_F(SampleWalkTest, EveryScreenGoesBackToTheDeviceListAndLeavesNothingPlaying
   std::string lost;
   for (const auto& s : crawler.lost()) lost += s + "\n";
   EXPECT_EQ("", lost) << "screens the crawl could not reach again by their way";
+  std::string escapes;
+  for (const auto& e : crawler.escapeFindings()) escapes += e.screen + " (by " + e.way + "): " + e.what + "\n";
+  EXPECT_EQ("", escapes) << "screens where Escape is not their back";
   std::string leaks;
   for (const auto& s : leftOpenAfter) leaks += s + "\n";
   EXPECT_EQ("", leaks) << "what the screens left behind left open";

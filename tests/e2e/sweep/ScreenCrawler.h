@@ -36,7 +36,16 @@
 // no action tapped is kept with why, for the caller to name. Alerts a tap
 // brings up count as drawn changes and are answered with their cancel
 // button; action sheets are screens of their own. One crawler may explore
-// several roots (the tabs), each kind of screen over all of them. Holds the window through a plain
+// several roots (the tabs), each kind of screen over all of them.
+//
+// The desktop's Escape is tried on every kind of screen as it is first met,
+// pressed once and twice in a row: it must do what a tap on the back the
+// screen shows does (the same screen reached, the same question asked, the
+// same requests sent to the peer), and nothing where no back shows or a
+// finger could not reach it. Which control is the back is the caller's
+// reading of the screen (by its look and place), not the product's. Escape
+// is pressed, too, while an alert an action brought up or a waiting overlay
+// covers the back: nothing may change. Holds the window through a plain
 // pointer (the test's application owns it and outlives the crawl); main
 // thread only; everything it waits for is bounded.
 #include <QImage>
@@ -112,6 +121,13 @@ struct Finding {
   std::string alert;  // an alert's title and message the action brought up
 };
 
+// Where Escape did otherwise than the screen's back, or acted where it must not.
+struct EscapeFinding {
+  std::string screen;  // the kind of screen
+  std::string way;
+  std::string what;
+};
+
 struct CrawlLimits {
   int maxDepth = 5;              // screens below a root
   int maxTargetsPerScreen = 40;  // targets of kinds of their own tried on one screen
@@ -135,6 +151,13 @@ class ScreenCrawler {
     std::function<bool(const std::string& screen, const Target&)> skip;
     // Called each time a kind of screen is explored (screenshots, extra checks).
     std::function<void(const std::string& screen, const std::string& way)> reached;
+    // Whether a view is the back a screen shows, by its look and place.
+    std::function<bool(kit::ui::View&)> isBack;
+    // The peer's record so far, one entry a request ("path action"), oldest first.
+    std::function<std::vector<std::string>()> peerRequests;
+    // Kinds of screen whose way cannot be taken twice: Escape is not
+    // compared there (leaving them once is all the crawl may do).
+    std::function<bool(const std::string& screen)> reachedOnce;
   };
 
   // A frame differs when more pixels than this differ.
@@ -161,6 +184,12 @@ class ScreenCrawler {
   void crawl(const std::string& rootName, std::function<void()> toRoot);
 
   const std::vector<Finding>& findings() const { return findings_; }
+  const std::vector<EscapeFinding>& escapeFindings() const { return escapeFindings_; }
+  // Kinds of screen on which Escape was compared, and presses under a cover.
+  int escapeChecks() const { return escapeChecks_; }
+  // Of those, the kinds whose back was found and tapped to compare.
+  int escapeBacks() const { return escapeBacks_; }
+  int escapesUnderCover() const { return escapesUnderCover_; }
   // Every control of a screen reached (of every kind of control on it: rows
   // by their section and kind, links by where they lead) that no action
   // tapped, with why: beyond the bound of a screen or a panel, covered, gone,
@@ -240,12 +269,44 @@ class ScreenCrawler {
   std::string serialOf(kit::ui::Responder& r) const;
   std::string labelOf(kit::ui::View& view) const;
 
+  // What a press did, as far as Escape and its back are compared.
+  struct Effect {
+    bool left = false;  // another screen on top (or the screen gone)
+    std::string now;    // the kinds of the screens shown after, outermost first
+    std::string alert;  // an alert's title and message brought up
+    std::string sheet;  // an action sheet's titles brought up
+    std::set<std::string> asked;  // the peer's requests meanwhile
+    bool nothing() const { return !left && alert.empty() && sheet.empty() && asked.empty(); }
+    std::string text() const;
+  };
+  Effect pressAndWatch(const std::function<void()>& press);
+  // The back the screen on top shows, by the caller's reading, where a
+  // finger lands on it; nullptr where none shows or it is covered.
+  std::shared_ptr<kit::ui::View> backInReach();
+  // Compares Escape with the screen's back on a screen met for the first
+  // time; false when the screen could not be reached again after.
+  bool checkEscape(std::vector<Step>& way, const std::string& kind, std::string& identity);
+  // Back on the screen after a press that may have left it: its questions
+  // answered with their cancel, else reopened from the screen before it by
+  // the way's last tap, else by the whole way.
+  bool backOnScreen(const std::vector<Step>& way, const std::string& kind, std::string& identity);
+  // Escape pressed while something covers the back (an alert, a waiting
+  // overlay): nothing may change.
+  void escapeUnderCover(const std::string& cover, const std::string& kind);
+  void noteEscape(const std::string& kind, const std::string& what);
+  std::string chainKinds() const;
+  std::string chainIdentity() const;
+
   kit::ui::Window* window_;  // owned by the test's application; outlives the crawler
   Hooks hooks_;
   std::function<void()> toRoot_;  // back to the root of the crawl under way
   CrawlLimits limits_;
   kit::render::InputRouter router_;
   std::vector<Finding> findings_;
+  std::vector<EscapeFinding> escapeFindings_;
+  int escapeChecks_ = 0, escapeBacks_ = 0, escapesUnderCover_ = 0;
+  std::string wayNow_;  // the way of the screen under exploration, for findings
+  std::set<std::string> escapeChecked_;  // kinds of screen Escape was tried on
   std::map<std::string, std::string> screens_;
   // What a kind of screen offered one time it was explored.
   struct Offer {

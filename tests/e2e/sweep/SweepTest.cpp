@@ -12,7 +12,11 @@
 // so is every control of a screen reached that no action tapped (kNotTapped
 // lists those it leaves, each with its reason). The figures of each crawl
 // (kinds of screen, explorations, actions and their outcomes, controls not
-// tapped, run time) are printed as "sweep figures".
+// tapped, run time) are printed as "sweep figures". On every kind of screen it
+// meets the desktop's Escape is pressed, once and twice, and must do what a
+// tap on the back the screen shows does (the same screen, the same question,
+// the same requests journalled by the API stand-in), and nothing where no back
+// shows; pressed under an alert or a waiting overlay, nothing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -50,6 +54,7 @@
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "tests/e2e/app/DemoWorldStage.h"
+#include "tests/e2e/sweep/CrawlerViews.h"
 #include "tests/e2e/sweep/ScreenCrawler.h"
 #include "wallet/core/QvoPaySDK.h"
 #include "wallet/core/tests/GatewayProcess.h"
@@ -64,6 +69,8 @@ using sweep::ScreenCrawler;
 using sweep::Target;
 
 constexpr size_t kHomeTab = 0, kCourseTab = 1, kTeacherTab = 2, kMineTab = 3;
+// The bar's row below the status bar, where a screen shows its back.
+constexpr double kBarRowTop = 20, kBarRowBottom = 64;
 // The root tab bar's tabs, crawled in this order.
 const std::pair<size_t, const char*> kTabs[] = {
     {kHomeTab, "home"}, {kCourseTab, "courses"}, {kTeacherTab, "teachers"}, {kMineTab, "centre"}};
@@ -166,6 +173,32 @@ const LeftOtherwise kReachedOnce[] = {
     {"VTReleaseResultViewController",
      "the result of publishing a course: the way there publishes it, and a published course is not published again"},
 };
+
+// The back a screen shows, as a user reads it: a control in the bar's row below
+// the status bar showing a back arrow, or the bar's "‹" back; where the bar
+// shows no arrow, a modal screen's "取消" or "关闭", or "返回".
+bool inTheBarsRow(kit::ui::View& v) {
+  const kit::ui::Rect r = v.convertRectTo(v.bounds(), nullptr);
+  return r.midY() >= kBarRowTop && r.midY() <= kBarRowBottom;
+}
+bool backArrow(kit::ui::View& v) {
+  if (!dynamic_cast<kit::ui::Control*>(&v) || !inTheBarsRow(v)) return false;
+  return sweep::views::ownPicture(v).find("back") != std::string::npos ||
+         sweep::views::firstText(v).rfind("‹", 0) == 0;
+}
+bool looksLikeABack(kit::ui::View& v) {
+  if (backArrow(v)) return true;
+  if (!dynamic_cast<kit::ui::Control*>(&v) || !inTheBarsRow(v)) return false;
+  const std::string text = sweep::views::firstText(v);
+  if (text != "取消" && text != "关闭" && text != "返回") return false;
+  // Beside a back arrow of its screen's bar, such a button is another way
+  // out (a search's "取消" to the tab's root), not the back.
+  const kit::ui::View* bar = v.superview();
+  if (!bar) return true;
+  for (const auto& sibling : bar->subviews())
+    if (sibling.get() != &v && !sibling->hidden && sibling->alpha > 0.01 && backArrow(*sibling)) return false;
+  return true;
+}
 
 bool reachedOnce(const std::string& entry) {
   for (const auto& l : kReachedOnce)
@@ -302,7 +335,25 @@ class SweepTest : public DemoWorldTest {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
       kit::render::Renderer::saveScreenshot(*delegate->window, screenshotPath(name).string());
     };
+    h.isBack = looksLikeABack;
+    h.peerRequests = [this] { return peerRequests(); };
+    h.reachedOnce = [](const std::string& screen) { return reachedOnce(screen + " "); };
     return h;
+  }
+  // The API stand-in's journal: "path action" for each request of an action
+  // (pictures and pages left out), read on from where the last look ended.
+  std::vector<std::string> peerRequests() {
+    std::ifstream in(api->journalPath());
+    in.seekg(journalRead);
+    for (std::string line; std::getline(in, line);) {
+      if (in.eof()) break;  // a line still being written: read again next time
+      journalRead = in.tellg();
+      auto entry = kit::Value::parseJson(line);
+      if (!entry.ok()) continue;
+      const std::string action = entry.value()["action"].textOr("");
+      if (!action.empty()) journalled.push_back(entry.value()["path"].textOr("") + " " + action);
+    }
+    return journalled;
   }
   static fs::path screenshotPath(const std::string& name) {
     auto dir = fs::path(VT_BINARY_DIR) / "screenshots" / "sweep";
@@ -322,6 +373,10 @@ class SweepTest : public DemoWorldTest {
     screens = crawler.screens();
     variants = crawler.variants();
     withoutWayBack = crawler.withoutWayBack();
+    escapeFindings = crawler.escapeFindings();
+    escapeChecks = crawler.escapeChecks();
+    escapeBacks = crawler.escapeBacks();
+    escapesUnderCover = crawler.escapesUnderCover();
     lost = crawler.lost();
     actions = crawler.actions();
     repeatsLeft = crawler.repeatsLeft();
@@ -366,6 +421,8 @@ class SweepTest : public DemoWorldTest {
                       " (excepted " + std::to_string(excused) + "), run time " + std::to_string(runTime.count()) +
                       " s\n";
     out += "rows left as repeats of their kind " + std::to_string(repeatsLeft) + "\n";
+    out += "Escape tried on " + std::to_string(escapeChecks) + " kinds of screen (compared with the back of " +
+           std::to_string(escapeBacks) + "), pressed under " + std::to_string(escapesUnderCover) + " covers\n";
     for (const auto& [kind, ways] : variants)
       for (const auto& way : ways) out += "  screen " + kind + " by " + way + "\n";
     const char* names[] = {"changed", "navigated", "NOTHING", "unreachable", "vanished"};
@@ -396,6 +453,9 @@ class SweepTest : public DemoWorldTest {
     for (const auto& s : lost)
       if (!reachedOnce(s)) lostText += "  " + s + "\n";
     EXPECT_EQ(lostText, "") << "screens the sweep could not reach again by their way";
+    std::string escapeText;
+    for (const auto& e : escapeFindings) escapeText += "  on " + e.screen + " (by " + e.way + "): " + e.what + "\n";
+    EXPECT_EQ(escapeText, "") << "screens where Escape is not their back";
   }
 
   wallet::testing::GatewayProcess gateway;
@@ -410,6 +470,10 @@ class SweepTest : public DemoWorldTest {
   std::map<std::string, std::vector<std::string>> variants;
   std::vector<std::string> withoutWayBack, lost;
   int actions = 0, repeatsLeft = 0;
+  std::vector<sweep::EscapeFinding> escapeFindings;
+  int escapeChecks = 0, escapeBacks = 0, escapesUnderCover = 0;
+  std::streampos journalRead = 0;
+  std::vector<std::string> journalled;
 };
 
 // The refusals of the login gate (the login, the code screens, the new

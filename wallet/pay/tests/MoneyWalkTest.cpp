@@ -284,6 +284,7 @@ class MoneyWalkTest : public testing::PayTest {
     widened_ = widened;
     rng_.seed(seed);
     wide_.seed(seed ^ 0x9e3779b97f4a7c15ULL);
+    backWays_.seed(seed ^ 0x5851f42d4c957f2dULL);
     orders_.clear();
     everHeard_.clear();
     withdrawals_.clear();
@@ -611,10 +612,22 @@ class MoneyWalkTest : public testing::PayTest {
       case Act::Back: {
         holdAnswersFromHere();
         if (auto* screen = dynamic_cast<BaseViewController*>(top); screen && screen->backButton) {
-          driver.tap(screen->backButton);
-        } else {
-          navi->popToRootViewControllerAnimated(true);
+          // As a member goes back: a tap on the back, a double tap, or the
+          // desktop's Escape (a tap on the back the screen shows), once or
+          // twice in a row; each must leave as one tap does.
+          const BackWay way = widened_ ? pickBackWay() : BackWay::Tap;
+          switch (way) {
+            case BackWay::Tap: driver.tap(screen->backButton); break;
+            case BackWay::DoubleTap: driver.doubleTap(screen->backButton.get()); break;
+            case BackWay::Escape: window->tapBackControl(); break;
+            case BackWay::DoubleEscape:
+              window->tapBackControl();
+              window->tapBackControl();
+              break;
+          }
+          return std::string(name(act)) + backWayName(way);
         }
+        navi->popToRootViewControllerAnimated(true);
         return name(act);
       }
       case Act::Forward: return forward(top);
@@ -1365,8 +1378,24 @@ class MoneyWalkTest : public testing::PayTest {
 
   // rng_ draws what the walk drew before it was widened, in the same order;
   // wide_ the widened walk's own draws, so that a seed walked without them
-  // walks as it did.
-  std::mt19937_64 rng_, wide_;
+  // walks as it did; backWays_ how each back is taken, drawn apart so that
+  // the seeds walked before it still tell their stories.
+  std::mt19937_64 rng_, wide_, backWays_;
+  enum class BackWay { Tap, DoubleTap, Escape, DoubleEscape };
+  BackWay pickBackWay() {
+    static const std::vector<BackWay> kWays = {BackWay::Tap,    BackWay::Tap,         BackWay::DoubleTap,
+                                               BackWay::Escape, BackWay::DoubleEscape};
+    return kWays[std::uniform_int_distribution<size_t>(0, kWays.size() - 1)(backWays_)];
+  }
+  static const char* backWayName(BackWay way) {
+    switch (way) {
+      case BackWay::Tap: return "";
+      case BackWay::DoubleTap: return " (a double tap)";
+      case BackWay::Escape: return " (Escape)";
+      case BackWay::DoubleEscape: return " (Escape twice)";
+    }
+    return "";
+  }
   template <class T>
   const T& pick(const std::vector<T>& from) {
     return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng_)];
