@@ -12,6 +12,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 jobs=${VT_JOBS:-$(nproc)}
+# Each phase begins with a line "ci-phase: <name> <seconds since the epoch>"
+# and the run ends with "ci-phase: end ...": scripts/ci-phases.sh reads a
+# run's log and prints how long each phase took.
+phase() { echo "ci-phase: $1 $(date +%s)"; }
+phase packages
 build=${VT_CI_BUILD_DIR:-$root/build-ci}
 export VT_BUILD_TYPE=${VT_BUILD_TYPE:-CI}
 "$root/scripts/install-packages.sh"
@@ -22,7 +27,9 @@ export VT_BUILD_TYPE=${VT_BUILD_TYPE:-CI}
 if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null 2>&1; then
   export CC=clang CXX=clang++
 fi
+phase build
 VT_BUILD_DIR="$build" "$root/scripts/build.sh"
+phase tests
 # Much of this pass's time the tests wait on their stand-ins and clocks (two
 # cores measured about half busy while two ran): at least four run at once.
 ctest --test-dir "$build" --output-on-failure -j "$(( jobs < 4 ? 4 : jobs ))" --timeout 600
@@ -35,7 +42,9 @@ sanitizer_pass() {
   shift 4
   if [ "${!skip:-0}" = "1" ]; then return 0; fi
   echo "== tests labelled $label under $name"
+  phase "$name-build"
   VT_BUILD_DIR="$build-$name" "$root/scripts/build.sh" "$@"
+  phase "$name-tests"
   ctest --test-dir "$build-$name" -L "$label" --output-on-failure -j "$jobs" --timeout "$timeout"
 }
 
@@ -44,7 +53,10 @@ sanitizer_pass tsan VT_SKIP_TSAN threads 900 -DVT_TSAN=ON \
 
 if [ "${VT_SKIP_ASAN:-0}" != "1" ]; then
   echo "== fuzz corpora under AddressSanitizer and UndefinedBehaviorSanitizer"
+  phase asan-build
   cmake -S "$root" -B "$build-asan" -G Ninja -DCMAKE_BUILD_TYPE="$VT_BUILD_TYPE" -DVT_SANITIZE=ON >/dev/null
   cmake --build "$build-asan" -j "$jobs" --target fuzz_targets
+  phase asan-tests
   ctest --test-dir "$build-asan" -L fuzz --output-on-failure -j "$jobs" --timeout 600
 fi
+phase end
