@@ -5,6 +5,7 @@
 #include <opencore-amrnb/interf_enc.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "platform/play/AudioDecode/AudioDecode.h"
@@ -55,15 +56,26 @@ AmrRecords EncodeAmr(int count, AmrSignal signal) {
 }
 
 Bytes DecodeAmrFrames(const std::vector<const Bytes*>& frames) {
+  // Bytes of a frame of the storage format by its type, the header included
+  // (0: a type no frame has).
+  constexpr size_t kBytesOfType[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 0, 0, 0, 0, 0, 0, 1};
+  static constexpr char kFileHeader[] = "#!AMR\n";
   Bytes sound;
   void* decoder = Decoder_Interface_init();
   if (!decoder) return sound;
   for (const Bytes* frame : frames) {
-    for (size_t at = 0; at + kAmrFrameBytes <= frame->size(); at += kAmrFrameBytes) {
+    for (size_t at = 0; at < frame->size();) {
+      if (frame->size() - at >= 6 && std::memcmp(frame->data() + at, kFileHeader, 6) == 0) {
+        at += 6;
+        continue;
+      }
+      const size_t size = kBytesOfType[((*frame)[at] >> 3) & 0x0F];
+      if (size == 0 || at + size > frame->size()) break;
       short samples[kSamplesPerFrame];
       Decoder_Interface_Decode(decoder, frame->data() + at, samples, 0);
       const auto* bytes = reinterpret_cast<const uint8_t*>(samples);
       sound.insert(sound.end(), bytes, bytes + sizeof(samples));
+      at += size;
     }
   }
   Decoder_Interface_exit(decoder);

@@ -33,7 +33,8 @@ enum class AmrSignal {
 // kAmrLeadFrames of lead-in, then `count` frames of 12.2 kbit/s.
 AmrRecords EncodeAmr(int count, AmrSignal signal = AmrSignal::Tone);
 
-// The sound a fresh decoder makes of these frames, in this order.
+// The sound a fresh decoder makes of these frames, in this order: each holds
+// one frame or more of the storage format (or its file header), of any type.
 Bytes DecodeAmrFrames(const std::vector<const Bytes*>& frames);
 
 // A stream port playing sound records on the virtual clock.

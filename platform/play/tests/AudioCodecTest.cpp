@@ -6,6 +6,8 @@
 #include <opencore-amrnb/interf_enc.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <fstream>
@@ -14,6 +16,7 @@
 
 #include "kit/media/VideoView.h"
 #include "platform/play/AudioDecode/AudioDecode.h"
+#include "platform/play/AudioDecode/AmrStorage.h"
 #include "platform/play/AudioDecode/CutFrameJoin.h"
 #include "platform/play/PlayLog.h"
 #include "platform/play/PlayLogFile.h"
@@ -27,7 +30,10 @@ namespace playsdk {
 namespace {
 
 using playtest::AmrPlayer;
+using playtest::AmrRecords;
 using playtest::Bytes;
+using playtest::EncodeAmr;
+using playtest::kAmrLeadFrames;
 namespace sp = Daver::StreamParser;
 
 class AudioCollector : public ISFParserCallback {
@@ -277,10 +283,11 @@ Bytes DecodeAmrPayloads(const std::vector<AmrPayload>& payloads) {
 struct AmrUnits {
   std::vector<AmrPayload> lead;
   std::vector<Bytes> units;
-  Bytes Joined(size_t without = SIZE_MAX) const {
+  // The units joined, without those from `without` to `through`.
+  Bytes Joined(size_t without = SIZE_MAX, size_t through = 0) const {
     Bytes out;
     for (size_t u = 0; u < units.size(); ++u)
-      if (u != without) out.insert(out.end(), units[u].begin(), units[u].end());
+      if (u < without || u > std::max(without, through)) out.insert(out.end(), units[u].begin(), units[u].end());
     return out;
   }
 };
@@ -340,9 +347,12 @@ TEST(AmrTest, FrameSplitAcrossPayloadsAtEveryByteDecodesTheSame) {
 // Where the next payload may not continue the one that ended inside a unit
 // (its number two past, the same again, counted by a parser, or no counter
 // seen yet), the cut unit is let go whole: its kept start is never completed
-// with bytes that may belong to another frame, and the rest the next payload
-// begins with is read past, so the frames after it are read in step. Cut at
-// every byte, the sound is the stream's without the one cut unit.
+// with bytes that may belong to another frame, and where the next payload's
+// frames begin is read from the format, so the frames after it are read in
+// step. Cut at every byte, the sound is the stream's without the one cut
+// unit; only where the format allows another reading of the frames that begin
+// in the next payload's first 32 bytes (this stream changes its speech mode
+// at every frame) are those let go with it. No frame is ever misread.
 TEST(AmrTest, ACutUnitIsLetGoWholeWhereTheNextPayloadMayNotContinueIt) {
   const AmrUnits amr = EncodeAmrUnits();
   ASSERT_EQ(amr.units.size(), 9u);
@@ -361,14 +371,18 @@ TEST(AmrTest, ACutUnitIsLetGoWholeWhereTheNextPayloadMayNotContinueIt) {
       {"no counter seen yet", next + 1, 8, false},
   };
   for (const Doubt& doubt : doubts) {
-    // The sound of the stream without each unit.
-    std::vector<Bytes> without;
-    for (size_t unit = 0; unit < amr.units.size(); ++unit) {
-      std::vector<AmrPayload> expected = doubt.withLead ? amr.lead : std::vector<AmrPayload>{};
-      expected.push_back({amr.Joined(unit), next});
-      without.push_back(DecodeAmrPayloads(expected));
-    }
+    // What a fresh decoder makes of the stream without units `unit` to
+    // `through`.
+    auto without = [&](size_t unit, size_t through) {
+      std::vector<const Bytes*> frames;
+      if (doubt.withLead)
+        for (const AmrPayload& lead : amr.lead) frames.push_back(&lead.body);
+      for (size_t u = 0; u < amr.units.size(); ++u)
+        if (u < unit || u > through) frames.push_back(&amr.units[u]);
+      return playtest::DecodeAmrFrames(frames);
+    };
     size_t unit = 0, unitEnd = amr.units[0].size();
+    int lettingGoMore = 0;
     for (size_t cut = 1; cut < stream.size(); ++cut) {
       if (cut == unitEnd) {
         unitEnd += amr.units[++unit].size();
@@ -378,9 +392,20 @@ TEST(AmrTest, ACutUnitIsLetGoWholeWhereTheNextPayloadMayNotContinueIt) {
       payloads.push_back({Bytes(stream.begin(), stream.begin() + static_cast<ptrdiff_t>(cut)), next, doubt.streamType});
       payloads.push_back(
           {Bytes(stream.begin() + static_cast<ptrdiff_t>(cut), stream.end()), doubt.secondNumber, doubt.streamType});
-      EXPECT_EQ(DecodeAmrPayloads(payloads), without[unit])
-          << doubt.name << ", cut at byte " << cut << " in unit " << unit;
+      const Bytes heard = DecodeAmrPayloads(payloads);
+      bool matched = heard == without(unit, unit);
+      // The units after the cut one that begin in the next payload's first
+      // 32 bytes.
+      size_t through = unit, begins = unitEnd;
+      while (!matched && through + 1 < amr.units.size() && begins < cut + amr::kLongestUnit) {
+        begins += amr.units[++through].size();
+        matched = heard == without(unit, through);
+        lettingGoMore += matched ? 1 : 0;
+      }
+      EXPECT_TRUE(matched) << doubt.name << ", cut at byte " << cut << " in unit " << unit << ": heard "
+                           << heard.size() / 320 << " frames, not the stream's without the cut unit";
     }
+    std::printf("[ measured ] %s: frames after the cut one let go at %d of the cuts\n", doubt.name, lettingGoMore);
   }
 }
 
@@ -457,6 +482,109 @@ TEST(AmrTest, AStopDropsTheCutUnitAndReadsTheNextPayloadFromItsStart) {
     EXPECT_EQ(DecodeAmrPayloads(payloads), DecodeAmrPayloads(expected)) << (g711Between ? "G.711 between" : "");
   }
 }
+
+// The same through a play port: the first AMR record ends inside a frame, then
+// the stream breaks (the record that continued it arrives damaged, frames are
+// lost, which the gap in the picture numbers tells, play stops and starts
+// again, the sound record that continued it never arrives, which the gap in
+// the sound records' numbers tells, the sound record that continued it never
+// arrives and a data record comes next, whose number (sound and data share one
+// count) tells the gap, or a damaged picture record's stated length runs over
+// it), then a record of another frame comes. The port plays
+// exactly what it plays when the first record holds no cut frame at all: the
+// kept start is never completed with the other record's bytes.
+enum class AmrBreak { DamagedRecord, LostFrames, Stop, LostSoundRecord, LostSoundRecordThenData, DamagedPictureOverSound };
+
+class AmrPortTest : public ::testing::TestWithParam<AmrBreak> {};
+
+TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
+  const AmrRecords amr = EncodeAmr(3);
+  ASSERT_EQ(amr.frames.size(), 3u);
+  constexpr int kLeadFrames = kAmrLeadFrames;
+  const Bytes& lead = amr.lead;
+  const std::vector<Bytes>& frames = amr.frames;
+  constexpr size_t kCut = 10;
+  // What a port plays of the lead-in, `first`, the break, then a record that
+  // begins with the third frame.
+  auto play = [&](const Bytes& first) {
+    AmrPlayer player;
+    sp::VsavWriter& writer = player.writer;
+    // Each record is played out before the next comes (a record's frames are
+    // 20 ms each).
+    auto input = [&](sp::VsavBytes record, uint64_t playUs) { player.Input(std::move(record), playUs); };
+    input(writer.AudioFrame(lead), kLeadFrames * 20000);
+    const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};  // no picture a decoder takes
+    if (GetParam() == AmrBreak::LostFrames || GetParam() == AmrBreak::DamagedPictureOverSound) {
+      input(writer.VideoFrame(0xFD, picture), 40000);
+    }
+    if (GetParam() == AmrBreak::DamagedPictureOverSound) writer.otherSequence = 0;
+    input(writer.AudioFrame(first), 40000);
+    if (GetParam() == AmrBreak::DamagedRecord) {
+      sp::VsavBytes damaged = writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));
+      damaged[damaged.size() - 9] ^= 0x55;  // the payload's last byte: its check fails
+      input(damaged, 20000);
+    } else if (GetParam() == AmrBreak::LostFrames) {
+      writer.videoSequence += 3;  // three pictures, and the sound between them, lost
+      input(writer.VideoFrame(0xFD, picture), 40000);
+    } else if (GetParam() == AmrBreak::LostSoundRecord) {
+      (void)writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));  // made, never sent
+    } else if (GetParam() == AmrBreak::LostSoundRecordThenData) {
+      (void)writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));  // made, never sent
+      const uint8_t data[] = {1, 2, 3, 4};
+      sp::VsavBytes record;
+      writer.AppendData(0, data, record);
+      input(record, 0);
+    } else if (GetParam() == AmrBreak::DamagedPictureOverSound) {
+      // The picture record's length field (its header sum made to match)
+      // says it ends where the sound record behind it ends: its trailer
+      // check fails and the parser skips both. The sound records of this
+      // stream carry no numbers, so only the damage tells that sound went
+      // missing.
+      sp::VsavBytes damaged = writer.VideoFrame(0xFD, picture);
+      writer.otherSequence = 0;
+      const sp::VsavBytes swallowed = writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));
+      const uint32_t length = static_cast<uint32_t>(damaged.size() + swallowed.size());
+      for (int i = 0; i < 4; ++i) damaged[12 + i] = static_cast<uint8_t>(length >> (8 * i));
+      uint8_t sum = 0;
+      for (int i = 0; i < 23; ++i) sum = static_cast<uint8_t>(sum + damaged[i]);
+      damaged[23] = sum;
+      damaged.insert(damaged.end(), swallowed.begin(), swallowed.end());
+      input(damaged, 40000);
+    } else {
+      EXPECT_EQ(PLAY_Stop(player.port), 1);
+      EXPECT_EQ(PLAY_Play(player.port, &player.view), 1);
+    }
+    if (GetParam() == AmrBreak::DamagedPictureOverSound) writer.otherSequence = 0;
+    // A stop resets stream detection: the next record is long enough for it.
+    Bytes next = frames[2];
+    next.insert(next.end(), lead.begin(), lead.end());
+    input(writer.AudioFrame(next), (kLeadFrames + 1) * 20000);
+    return player.Close();
+  };
+  Bytes cut = frames[0];
+  cut.insert(cut.end(), frames[1].begin(), frames[1].begin() + kCut);
+  const Bytes whole = play(frames[0]);
+  EXPECT_EQ(whole.size(), (2u * kLeadFrames + 2) * 320) << "every whole frame played";
+  const Bytes heard = play(cut);
+  EXPECT_EQ(heard.size(), whole.size());
+  EXPECT_TRUE(heard == whole) << "the cut frame's start changed what was heard after the break";
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, AmrPortTest,
+                         ::testing::Values(AmrBreak::DamagedRecord, AmrBreak::LostFrames, AmrBreak::Stop,
+                                           AmrBreak::LostSoundRecord, AmrBreak::LostSoundRecordThenData,
+                                           AmrBreak::DamagedPictureOverSound),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case AmrBreak::DamagedRecord: return "DamagedRecord";
+                             case AmrBreak::LostFrames: return "LostFrames";
+                             case AmrBreak::Stop: return "Stop";
+                             case AmrBreak::LostSoundRecord: return "LostSoundRecord";
+                             case AmrBreak::LostSoundRecordThenData: return "LostSoundRecordThenData";
+                             case AmrBreak::DamagedPictureOverSound: return "DamagedPictureOverSound";
+                           }
+                           return "";
+                         });
 
 // A VSAV stream of two sound tracks: AMR on the first, each record cut 10
 // bytes into a frame its successor goes on with, and between two of its
