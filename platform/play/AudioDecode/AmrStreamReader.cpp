@@ -28,18 +28,17 @@ bool GoesOnAt(const amr::Context& context, const uint8_t* p, uint32_t n, uint32_
 }
 
 // The readings the format allows of a payload: each place in its first 32
-// bytes from which a chain of valid frames, the first one good, covers it,
-// the byte before ending a unit. Lives on the stack of one decision; `p`
+// bytes from which a chain of valid frames, each marked good, covers it, the
+// byte before ending a unit. Lives on the stack of one decision; `p`
 // outlives it.
 class Readings {
  public:
   Readings(const uint8_t* p, uint32_t n) : m_p(p), m_n(n) {
     for (uint32_t from = 0; from < std::min(n, amr::kLongestUnit); ++from) {
       if (from > 0 && !amr::MayEndAUnit(p[from - 1])) continue;
-      const std::optional<amr::Unit> first = amr::UnitAt(p + from, n - from);
-      // A source marks the frames it writes good; a reading that begins
-      // with a bad one is not taken for where frames begin.
-      if (!first || !first->good || !AmrStreamReader::CoversFrom(p, n, from)) continue;
+      // A source marks the frames it writes good; a reading with a bad one
+      // is not taken for where frames begin.
+      if (!AmrStreamReader::CoversFrom(p, n, from, true)) continue;
       Reading& r = m_readings[m_count++];
       r.start = r.at = from;
       for (uint32_t at = from; at < std::min(n, kPlacesMarked); at += Unit(at).size) r.starts |= uint64_t{1} << at;
@@ -91,7 +90,9 @@ class Readings {
   // A unit of a reading (every one is valid).
   amr::Unit Unit(uint32_t at) const { return *amr::UnitAt(m_p + at, m_n - at); }
   // Whether the frames `a` has before `inner` begins outweigh a coincidence:
-  // three of them, or frames that each go on from the stream as it stood.
+  // three of them, or frames that each go on from the stream as it stood and
+  // that the frame `inner` begins with goes on from in the same mode (a
+  // coincidence in the stream's mode just before it changed does not).
   bool Outweighs(const Reading& a, const Reading& inner, const amr::Context& context) const {
     uint32_t frames = 0;
     bool goOn = true;
@@ -101,7 +102,8 @@ class Readings {
       after.After(Unit(at), m_p + at);
       ++frames;
     }
-    return frames >= kFramesThatOutweigh || goOn;
+    const amr::Unit first = Unit(inner.start);
+    return frames >= kFramesThatOutweigh || (goOn && amr::GoesOn(after, first, m_p + inner.start, m_n - inner.start));
   }
 
   const uint8_t* m_p;
@@ -112,11 +114,11 @@ class Readings {
 
 }  // namespace
 
-bool AmrStreamReader::CoversFrom(const uint8_t* p, uint32_t n, uint32_t from) {
+bool AmrStreamReader::CoversFrom(const uint8_t* p, uint32_t n, uint32_t from, bool good) {
   uint32_t at = from;
   while (at < n) {
     const std::optional<amr::Unit> unit = amr::UnitAt(p + at, n - at);
-    if (!unit) return false;
+    if (!unit || (good && !unit->good)) return false;
     if (at + unit->size <= n && !amr::PaddingHolds(*unit, p[at + unit->size - 1])) return false;
     at += unit->size;
   }
@@ -177,7 +179,7 @@ void AmrStreamReader::Read(const uint8_t* p, uint32_t n, Join join, AmrFrameSink
   if (n == 0) return;
   // A track whose payloads have all ended where a frame ended: its next one
   // begins with a frame, whatever came between.
-  if (m_state == State::Between && !m_cutsFrames && CoversFrom(p, n, 0)) {
+  if (m_state == State::Between && !m_cutsFrames && CoversFrom(p, n, 0, true)) {
     ReadInStep(p, n, 0, sink);
     return;
   }
@@ -206,7 +208,7 @@ void AmrStreamReader::Read(const uint8_t* p, uint32_t n, Join join, AmrFrameSink
   }
   // The frame the rest completes must end in its padding.
   const bool restEnds = from == 0 || amr::PaddingHolds(m_cut, p[from - 1]);
-  const bool covers = restEnds && CoversFrom(p, n, from);
+  const bool covers = restEnds && CoversFrom(p, n, from, false);
   if (join == Join::Continues && covers) {
     if (m_state == State::Cut) {
       std::memcpy(m_start + m_kept, p, from);

@@ -20,9 +20,10 @@
 // the source's numbers prove it the continuation (Join::Continues) and its
 // bytes agree, or where the track's payloads have all ended where a frame
 // ended (such a source begins each record with a frame, wherever the way
-// breaks). Otherwise where its frames begin is searched: every place in its
+// breaks) and good frames cover the payload from its start. Otherwise where its frames begin is searched: every place in its
 // first 32 bytes (the rest of a frame is shorter than the longest frame)
-// from which a chain of valid frames covers the payload exactly is a reading;
+// from which a chain of valid frames, each marked good as a source marks
+// what it writes, covers the payload exactly is a reading;
 // a reading that another goes through after three frames of its own, or
 // after frames that go on with the track's speech mode, is set aside; of
 // those left, only the frames from where they all agree are heard. So no
@@ -69,8 +70,8 @@ class AmrStreamReader {
   static std::optional<uint32_t> Search(const uint8_t* p, uint32_t n, const amr::Context& context);
 
   // Whether a chain of valid frames from `from` covers the payload exactly
-  // (its last frame may be cut by the end).
-  static bool CoversFrom(const uint8_t* p, uint32_t n, uint32_t from);
+  // (its last frame may be cut by the end); where `good`, each marked good.
+  static bool CoversFrom(const uint8_t* p, uint32_t n, uint32_t from, bool good);
 
  private:
   // The whole frames of the payload read where the format's readings agree.

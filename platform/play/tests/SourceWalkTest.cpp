@@ -66,57 +66,6 @@ namespace {
 using playtest::Bytes;
 namespace sp = Daver::StreamParser;
 
-// ---------------------------------------------------------------- the storage format, as the judge reads it
-
-// The AMR storage format (RFC 4867), written out here apart from the
-// decoder's: a frame's header has a zero top bit, four bits of frame type, a
-// quality bit and two zero bits; the type gives the frame's bytes (0: a
-// reserved type, not valid) and the zero bits its last byte is padded with.
-constexpr uint8_t kBytesOfType[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 0, 0, 0, 0, 0, 0, 1};
-constexpr uint8_t kPaddingOfType[16] = {1, 1, 2, 2, 4, 1, 4, 4, 1, 0, 0, 0, 0, 0, 0, 0};
-constexpr size_t kLongestFrame = 32;
-
-size_t FrameBytes(uint8_t header) {
-  if (header & 0x83) return 0;
-  return kBytesOfType[(header >> 3) & 0x0F];
-}
-
-// Whether frames with valid headers and padding cover the payload from
-// `from` (the last one may be cut by its end), the first marked good and the
-// byte before ending in a zero bit; the places they begin.
-bool ReadingFrom(const Bytes& payload, size_t from, std::vector<size_t>* starts) {
-  starts->clear();
-  if (from > 0 && (payload[from - 1] & 1)) return false;
-  if (from < payload.size() && !(payload[from] & 0x04)) return false;
-  for (size_t at = from; at < payload.size();) {
-    const size_t size = FrameBytes(payload[at]);
-    if (size == 0) return false;
-    const uint8_t padding = kPaddingOfType[(payload[at] >> 3) & 0x0F];
-    if (at + size <= payload.size() && (payload[at + size - 1] & ((1u << padding) - 1)) != 0) return false;
-    starts->push_back(at);
-    at += size;
-  }
-  return true;
-}
-
-// The place from which every reading of the payload that the format allows
-// agrees; the payload's end where they never do.
-size_t WhereReadingsAgree(const Bytes& payload) {
-  std::vector<std::vector<size_t>> readings;
-  std::vector<size_t> starts;
-  for (size_t from = 0; from < std::min(payload.size(), kLongestFrame); ++from) {
-    if (ReadingFrom(payload, from, &starts) && !starts.empty()) readings.push_back(starts);
-  }
-  if (readings.empty()) return payload.size();
-  for (const size_t at : readings[0]) {
-    bool everywhere = true;
-    for (const std::vector<size_t>& other : readings)
-      everywhere = everywhere && std::binary_search(other.begin(), other.end(), at);
-    if (everywhere) return at;
-  }
-  return payload.size();
-}
-
 // ---------------------------------------------------------------- the source
 
 enum class Numbering {
@@ -704,7 +653,7 @@ std::vector<ExpectedFrame> ExpectedFrames(const Source& source, const std::vecto
     // or where a source that cuts frames numbers it so that the port cannot
     // tell its continuation.
     const bool placed = proven || (follows && source.setup.cuts == Cuts::None);
-    const size_t agreed = placed ? 0 : WhereReadingsAgree(r.payload);
+    const size_t agreed = placed ? 0 : playtest::WhereReadingsAgree(r.payload);
     bool inDoubt = false;
     for (const int f : r.whole) {
       const size_t begins = frameAt[r.track][f] - r.from;
