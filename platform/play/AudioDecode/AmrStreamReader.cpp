@@ -56,7 +56,9 @@ class Readings {
     // outweigh a coincidence, is set aside.
     for (uint32_t b = 0; b < m_count; ++b) {
       for (uint32_t a = 0; a < b && !m_readings[b].aside; ++a) {
-        if (m_readings[a].starts >> m_readings[b].start & 1) m_readings[b].aside = Outweighs(m_readings[a], m_readings[b], context);
+        if (m_readings[a].starts >> m_readings[b].start & 1) {
+          m_readings[b].aside = Outweighs(m_readings[a], m_readings[b], context);
+        }
       }
     }
     // The first place every reading left goes through.

@@ -20,18 +20,19 @@
 // the source's numbers prove it the continuation (Join::Continues) and its
 // bytes agree, or where the track's payloads have all ended where a frame
 // ended (such a source begins each record with a frame, wherever the way
-// breaks) and good frames cover the payload from its start. Otherwise where its frames begin is searched: every place in its
-// first 32 bytes (the rest of a frame is shorter than the longest frame)
-// from which a chain of valid frames, each marked good as a source marks
-// what it writes, covers the payload exactly is a reading;
-// a reading that another goes through after three frames of its own, or
-// after frames that go on with the track's speech mode, is set aside; of
-// those left, only the frames from where they all agree are heard. So no
-// byte is ever heard as a frame where the format allows another reading, and
-// a frame the format cannot place is let go. A cut frame is completed only
-// from a payload that the numbers prove its continuation and whose bytes
-// agree. A payload shorter than the rest of the frame the last one cut is
-// read as that rest, unless the format reads three whole frames in it.
+// breaks) and good frames cover the payload from its start. Otherwise where
+// its frames begin is searched: every place in its first 32 bytes (the rest
+// of a frame is shorter than the longest frame) from which a chain of valid
+// frames, each marked good as a source marks what it writes, covers the
+// payload exactly is a reading; a reading that another goes through after
+// three frames of its own, or after frames that go on in the track's speech
+// mode or pause into a frame of that mode, is set aside; of those left, only
+// the frames from where they all agree are heard. So no byte is ever heard as
+// a frame where the format allows another reading, and a frame the format
+// cannot place is let go. A cut frame is completed only from a payload that
+// the numbers prove its continuation and whose bytes agree. A payload shorter
+// than the rest of the frame the last one cut is read as that rest, unless
+// the format reads three whole frames in it.
 //
 // Decides and hands on; it decodes nothing. Its owner (the audio decode
 // stage, one per track) serialises its use.

@@ -83,8 +83,8 @@ class CAudioDecode {
   // 0 decoded; -1 refused; -2 the codec produced nothing.
   int Decode(PlayFrameInfo* frame, AudioOutParam* out);
   int Close();
-  // Play stopped: the AMR tracks' kept starts are dropped, and the next
-  // payload of each track is read from its start.
+  // Play stopped: the AMR tracks' kept starts and counters are dropped, and
+  // where each track's next frame begins is found from its next payload.
   void Restart();
   int CurrentEncodeType() const { return m_encodeType; }
 

@@ -361,7 +361,9 @@ TEST(AmrStreamReaderTest, AfterABreakOnlyThePayloadsOwnFramesAreHeard) {
         reader.Read(heard.payload, kPayload, join, heard);
         std::vector<size_t> own;  // the payload's whole frames
         for (size_t f = 0; f + 1 < stream.starts.size(); ++f) {
-          if (stream.starts[f] >= begin && stream.starts[f + 1] <= begin + kPayload) own.push_back(stream.starts[f] - begin);
+          if (stream.starts[f] >= begin && stream.starts[f + 1] <= begin + kPayload) {
+            own.push_back(stream.starts[f] - begin);
+          }
         }
         ASSERT_FALSE(heard.at.empty()) << stream.name << ", payload at " << begin;
         ASSERT_LE(heard.at.size(), own.size()) << stream.name << ", payload at " << begin;
@@ -408,7 +410,8 @@ TEST(AmrStreamReaderTest, AProvenContinuationIsReadInStepWhereverTheLastPayloadE
       reader.Read(heard.payload, static_cast<uint32_t>(stream.bytes.size() - cut), Join::Continues, heard);
       const size_t from = std::lower_bound(stream.starts.begin(), stream.starts.end(), cut) - stream.starts.begin();
       const bool cutInside = stream.starts[from] != cut;
-      EXPECT_EQ(heard.at.size(), stream.starts.size() - from + (cutInside ? 1 : 0)) << stream.name << ", cut at " << cut;
+      EXPECT_EQ(heard.at.size(), stream.starts.size() - from + (cutInside ? 1 : 0))
+          << stream.name << ", cut at " << cut;
     }
   }
 }

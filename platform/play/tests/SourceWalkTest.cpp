@@ -269,7 +269,8 @@ std::vector<Bytes> EncodeTalk(int count) {
     for (int i = 0; i < 160; ++i) {
       const int n = f * 160 + i;
       phase += 0.1 + 0.15 * (1 + std::sin(n * 0.0007));
-      samples[i] = talking ? static_cast<short>((4000 + 3000 * std::sin(n * 0.0013)) * std::sin(phase) + hiss(draw)) : 0;
+      const double loudness = 4000 + 3000 * std::sin(n * 0.0013);
+      samples[i] = talking ? static_cast<short>(loudness * std::sin(phase) + hiss(draw)) : 0;
     }
     unsigned char bytes[64];
     const int n = Encoder_Interface_Encode(encoder, mode, samples, bytes, 0);
@@ -791,7 +792,10 @@ class AmrJudge {
       return v;
     }
     v.ok = Search(0, 0);
-    if (!v.ok) v.why = m_steps > kStepsAllowed ? "the judge gave up after " + std::to_string(kStepsAllowed) + " steps" : m_furthestWhy;
+    if (!v.ok) {
+      v.why = m_steps > kStepsAllowed ? "the judge gave up after " + std::to_string(kStepsAllowed) + " steps"
+                                      : m_furthestWhy;
+    }
     if (v.ok) v.mayHeard = m_chunks - v.mustFrames;
     return v;
   }
@@ -894,7 +898,8 @@ Judged Judge(const Source& source, const std::vector<Delivered>& delivery, const
     }
   }
   for (const Record& r : source.records) {
-    if (r.sound) j.sourceFrames += source.setup.payload == Payload::G711Silence ? 1 : r.whole.size() + (r.cut >= 0 ? 1 : 0);
+    if (!r.sound) continue;
+    j.sourceFrames += source.setup.payload == Payload::G711Silence ? 1 : r.whole.size() + (r.cut >= 0 ? 1 : 0);
   }
   std::ostringstream why;
   if (source.setup.payload == Payload::G711Silence) {
