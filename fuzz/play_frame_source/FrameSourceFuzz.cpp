@@ -28,7 +28,7 @@ class CheckingSink : public playsdk::INetFrame {
     for (uint32_t i = 0; i < frameLength && begin; ++i) sum += begin[i];
     for (uint32_t i = 0; i < bodyLength && body; ++i) sum += body[i];
     if (const char* codec = source.load()->DeliveredCodecName()) sum += static_cast<unsigned>(std::strlen(codec));
-    if (frame->nType == playsdk::kFrameTypeAudio) sum += joins.Continues(*frame) ? 1u : 0u;
+    if (frame->nType == playsdk::kFrameTypeAudio) sum += joins.Next(*frame) == playsdk::Join::Continues ? 1u : 0u;
     seen.fetch_add(sum & 1);
     return 0;
   }

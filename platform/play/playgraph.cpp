@@ -337,8 +337,9 @@ void CPlayGraph::DispatchFrame(FrameNode* node) {
   // whatever its number, payload or time: a record delivered twice is heard
   // twice, one overtaken is heard when it comes. Only the sound decoder
   // judges the numbers, to tell whether a frame cut by a record's end may be
-  // completed from the next record (CutFrameJoin); after a stop it reads the
-  // next payload of each track from its start.
+  // completed from the next record (CutFrameJoin); after a stop it finds
+  // where each track's next frame begins from the stream itself
+  // (AmrStreamReader).
   if (m_audioBreak.exchange(false)) m_audioDecode.Restart();
   // Encrypted frames travel on undecrypted: nothing installs a key context.
   switch (node->frame.nType) {

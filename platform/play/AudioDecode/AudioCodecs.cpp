@@ -23,7 +23,7 @@ extern "C" {
 #include <tremor/ivorbiscodec.h>
 
 #include "platform/play/AudioDecode/AudioDecode.h"
-#include "platform/play/AudioDecode/CutFrameJoin.h"
+#include "platform/play/AudioDecode/AmrStreamReader.h"
 #include "platform/play/AudioDecode/PlugInAudio.h"
 #include "platform/play/FFHandles.h"
 #include "platform/play/PlayLog.h"
@@ -337,16 +337,13 @@ class CIMA : public FFAudio {
 // ---------------------------------------------------------------- AMR-NB
 
 // AMR-NB in the storage format (RFC 4867): an optional "#!AMR\n" header, then
-// frames of a ToC byte and the mode's bits. Each track's payloads are read as
-// one stream, unit (header or frame) after unit, as the codec reads them: a
-// unit cut by the end of a payload is kept and completed from the next payload
-// of its track where CutFrameJoin says that payload certainly continues it.
-// Otherwise the cut unit is let go whole, its kept start and the rest the
-// next payload begins with, so no frame is made of two pieces that may not
-// belong together and the frames after it are read in step. Where each
-// track's stream stands is the stage's (AmrTrackStreams), so that it outlives
-// this adapter when a record of another encode type replaces it.
-class CAMR : public ISFAudioDecode {
+// frames of a header byte and the mode's bits. Each track's payloads are read
+// as one stream by the track's AmrStreamReader, which finds where each frame
+// begins from the format and the source's numbers (CutFrameJoin) and hands
+// this adapter the whole frames to decode. Where each track's stream stands
+// is the stage's (AmrTrackStreams), so that it outlives this adapter when a
+// record of another encode type replaces it.
+class CAMR : public ISFAudioDecode, private AmrFrameSink {
  public:
   // tracks: owned by the stage, which outlives its adapters.
   explicit CAMR(AmrTrackStreams* tracks) : m_tracks(tracks) {}
@@ -368,77 +365,29 @@ class CAMR : public ISFAudioDecode {
   int Decode(PlayFrameInfo* frame, AudioOutParam* out) override {
     if (!m_handle || !m_tracks || !PayloadOk(frame, out) || !frame->pBody) return -1;
     AmrTrackStream& track = (*m_tracks)[frame->byExt96[1]];
-    if (!track.join.Continues(*frame) && track.kept > 0) {
-      track.restToSkip = UnitBytes(track.start, track.kept) - track.kept;
-      track.kept = 0;
-    }
-    const uint8_t* p = frame->pBody;
-    uint32_t left = frame->nBodyLength;
-    uint32_t written = 0;
-    // The rest of a unit let go: read past, never decoded.
-    const uint32_t skip = std::min(track.restToSkip, left);
-    track.restToSkip -= skip;
-    p += skip;
-    left -= skip;
-    // The unit the last payload began: completed from this one.
-    if (track.kept > 0) {
-      const uint32_t need = UnitBytes(track.start, track.kept) - track.kept;
-      const uint32_t take = std::min(need, left);
-      std::memcpy(track.start + track.kept, p, take);
-      track.kept += take;
-      p += take;
-      left -= take;
-      if (take < need) {
-        out->nDataLen = 0;
-        return 0;
-      }
-      written += DecodeUnit(track.start, track.kept, out->pBuffer + written, out->nBufferSize - written);
-      track.kept = 0;
-    }
-    while (left > 0) {
-      const uint32_t size = UnitBytes(p, left);
-      if (size > left) {
-        // Cut by the payload's end: kept for the next one.
-        std::memcpy(track.start, p, left);
-        track.kept = left;
-        break;
-      }
-      // A frame past the work buffer's room is not heard; the walk goes on
-      // so that the next payload is read in step.
-      written += DecodeUnit(p, size, out->pBuffer + written, out->nBufferSize - written);
-      p += size;
-      left -= size;
-    }
-    out->nDataLen = written;
-    return static_cast<int>(written);
+    m_out = out->pBuffer;
+    m_room = out->nBufferSize;
+    m_written = 0;
+    track.reader.Read(frame->pBody, frame->nBodyLength, track.join.Next(*frame), *this);
+    out->nDataLen = m_written;
+    return static_cast<int>(m_written);
   }
 
  private:
-  static constexpr char kHeader[] = "#!AMR\n";
-  static constexpr uint32_t kHeaderBytes = 6;
-  // Bytes of one frame of the storage format by mode, the ToC byte included.
-  static constexpr uint32_t kFrameBytes[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 1, 1, 1, 1, 1, 1, 1};
-  // A kept start is completed in place: it holds the longest unit.
-  static_assert(AmrTrackStream::kLongestUnit >= 32 && AmrTrackStream::kLongestUnit >= kHeaderBytes);
-
-  // The length of the unit (header or frame) that begins at p, of which
-  // `have` bytes are there: the header when they are its first bytes.
-  static uint32_t UnitBytes(const uint8_t* p, uint32_t have) {
-    if (std::memcmp(p, kHeader, std::min(have, kHeaderBytes)) == 0) return kHeaderBytes;
-    return kFrameBytes[(p[0] >> 3) & 0x0F];
-  }
-  // Decodes a whole unit of `size` bytes (a header gives nothing); the bytes
-  // written. A unit can be a single byte: only a unit of the header's length
-  // is compared with it.
-  uint32_t DecodeUnit(const uint8_t* p, uint32_t size, uint8_t* to, uint32_t room) {
-    if (size == kHeaderBytes && std::memcmp(p, kHeader, kHeaderBytes) == 0) return 0;
-    if (room < kAmrFrameBytes) return 0;
-    Decoder_Interface_Decode(m_handle, p, reinterpret_cast<short*>(to), 0);
-    return kAmrFrameBytes;
+  // A frame past the work buffer's room is not heard; the reader goes on
+  // over it, so that the next payload is read in step.
+  void OnFrame(const uint8_t* bytes, uint32_t) override {
+    if (m_room - m_written < kAmrFrameBytes) return;
+    Decoder_Interface_Decode(m_handle, bytes, reinterpret_cast<short*>(m_out + m_written), 0);
+    m_written += kAmrFrameBytes;
   }
 
   void* m_handle = nullptr;
   AmrTrackStreams* m_tracks;  // the stage's
+  // The payload being decoded: where its sound goes (the stage's work buffer).
+  uint8_t* m_out = nullptr;
+  uint32_t m_room = 0;
+  uint32_t m_written = 0;
 };
 
 // ---------------------------------------------------------------- Ogg Vorbis

@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/play/AudioDecode/AmrStreamReader.h"
 #include "platform/play/AudioDecode/CutFrameJoin.h"
 #include "platform/play/DecodeParams.h"
 #include "platform/play/PlayFrameInfo.h"
@@ -56,19 +57,14 @@ class ISFAudioDecode {
   virtual const char* OpenFailure() const { return nullptr; }
 };
 
-// Where one track's AMR stream stands between two of its payloads: the start
-// of a unit (the file header or a frame) that the last payload's end cut, the
-// bytes of a unit let go that are still to come, and the numbers that tell
-// whether the next payload continues the last. The stage keeps these, not its
-// AMR adapter: a sound record of another encode type between two AMR records
-// (another track's codec, one without a decoder) replaces the adapter, and
-// the track's next AMR record must still be read from where its frames begin.
+// One track's AMR stream: what its numbers tell (CutFrameJoin) and where its
+// frames begin (AmrStreamReader). The stage keeps these, not its AMR adapter:
+// a sound record of another encode type between two AMR records (another
+// track's codec, one without a decoder) replaces the adapter, and the track's
+// next AMR record must still be read from where its frames begin.
 struct AmrTrackStream {
-  static constexpr uint32_t kLongestUnit = 32;
   CutFrameJoin join;
-  uint8_t start[kLongestUnit] = {};  // the kept start of the cut unit
-  uint32_t kept = 0;                 // its bytes
-  uint32_t restToSkip = 0;           // bytes of a unit let go still to come
+  AmrStreamReader reader;
 };
 // One for each track a record can name (its byExt96 second byte).
 using AmrTrackStreams = std::array<AmrTrackStream, 256>;
@@ -87,8 +83,8 @@ class CAudioDecode {
   // 0 decoded; -1 refused; -2 the codec produced nothing.
   int Decode(PlayFrameInfo* frame, AudioOutParam* out);
   int Close();
-  // Play stopped: the AMR tracks' kept starts are dropped, and the next
-  // payload of each track is read from its start.
+  // Play stopped: the AMR tracks' kept starts and counters are dropped, and
+  // where each track's next frame begins is found from its next payload.
   void Restart();
   int CurrentEncodeType() const { return m_encodeType; }
 

@@ -1,29 +1,36 @@
 #pragma once
-// CutFrameJoin: whether a sound payload certainly continues the last payload
-// of its track, so that the start of a frame that payload's end cut may be
-// completed with the new payload's first bytes.
+// CutFrameJoin: what the numbers a source wrote tell about a sound payload
+// and the last payload of its track: that it certainly continues it (so the
+// start of a frame that payload's end cut may be completed with the new
+// payload's first bytes), that it certainly does not (the source's counter
+// shows a break: records lost, delivered twice or overtaken), or nothing.
 //
-// A source may end a sound record inside a frame and begin the next record
-// of the track with the frame's rest. Whether the record that comes next is
-// that record, only the numbers the source wrote can tell: copies, records
-// overtaken or lost on the way, and sources that number records alike, cycle,
-// start again or draw their numbers all bring a record that does not go on
-// from the last one, and a parser that counts the records it sees numbers
-// them one by one whatever came. One rule decides, here:
+// Copies, records overtaken or lost on the way, and sources that number
+// records alike, cycle, start again or draw their numbers all bring a record
+// that does not go on from the last one, and a parser that counts the records
+// it sees numbers them one by one whatever came. So the numbers prove a
+// continuation only once the track's numbering is known to be a counter:
 //
-//   A payload continues the last payload of its track only when the source
-//   numbered it one past that payload, and the track's last kRecordsInOrder
-//   numbers each went forward from the one before.
+//   A track's numbers are taken for a counter once kRecordsInOrder of its
+//   payloads in a row were each numbered one past the one before. From then
+//   on a payload numbered one past the last continues it, and any other
+//   number is a break, as long as the counter explains it: a number ahead
+//   (records lost), or a number behind or again that is a copy of a recent
+//   payload (the same number and bytes) or a late one (a number an earlier
+//   gap skipped). A number behind or again that is neither shows a numbering
+//   that is not a counter (it starts again, cycles, repeats), and the track
+//   must prove itself a counter anew.
 //
-// The second half keeps a numbering that is not a counter (numbers alike or
+// The first rule keeps a numbering that is not a counter (numbers alike or
 // drawn, which a few losses can make step by one for a while) from being
-// taken for one. Anything else is doubt, and the decoder lets the cut frame
-// go (its kept start, and the rest the payload begins with): no frame is ever
-// made of two pieces that may not belong together, and the sound stays in
-// step.
+// taken for one; the second keeps a counter known across the breaks of the
+// way, so that a break costs only the frame it cuts. Where the numbers tell
+// nothing, where the next frame begins is read from the stream itself
+// (AmrStreamReader).
 //
-// A plain value over the numbers it is given; its owner (a play graph's audio
-// decode stage, one per AMR track, used by its AMR adapter) serialises its use.
+// A plain value over the payloads it is given; its owner (the AMR reader of
+// one track of a play graph's audio decode stage) serialises its use.
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -31,25 +38,49 @@
 
 namespace playsdk {
 
+enum class Join {
+  Continues,  // the source numbered it one past the last, and counts
+  Breaks,     // the source counts, and something came between or again
+  Unknown,    // the numbers tell nothing
+};
+
 class CutFrameJoin {
  public:
-  // Records of a track in a row whose numbers must have gone forward before
-  // its numbering is taken for a counter. A counter that cycles through 8
-  // numbers or fewer never gets there.
+  // Payloads in a row whose numbers must have stepped by one before a
+  // track's numbering is taken for a counter. A counter that cycles through
+  // 8 numbers or fewer never gets there.
   static constexpr uint32_t kRecordsInOrder = 8;
+  // Recent payloads kept to tell a copy, and numbers skipped kept to tell a
+  // late record; past these a copy or a late record makes the track prove
+  // itself a counter anew.
+  static constexpr uint32_t kRecentPayloads = 16;
+  static constexpr uint32_t kSkippedNumbers = 16;
 
-  // Takes the next payload of the track: whether it certainly continues the
-  // last one taken.
-  bool Continues(const PlayFrameInfo& frame);
+  // Takes the next payload of the track: what its number tells.
+  Join Next(const PlayFrameInfo& frame);
   void Reset() { *this = CutFrameJoin(); }
+  bool KnowsACounter() const { return m_counter; }
 
   // The number a record's source wrote, or none where its parser counted the
   // records (every format but VSAV).
   static std::optional<uint32_t> SourceNumber(const PlayFrameInfo& frame);
 
  private:
+  struct Seen {
+    uint32_t number = 0;
+    uint64_t digest = 0;
+  };
+  bool Explains(uint32_t number, uint64_t digest) const;
+  void Skip(uint32_t from, uint32_t to);
+
   std::optional<uint32_t> m_last;  // none since the open, the last stop or an unnumbered payload
-  uint32_t m_forward = 0;          // steps forward in a row up to m_last
+  uint32_t m_inOrder = 0;          // steps by one in a row up to m_last
+  bool m_counter = false;          // the numbering is taken for a counter
+  std::array<Seen, kRecentPayloads> m_recent{};
+  uint32_t m_recentCount = 0;  // entries filled, up to the array's size
+  uint32_t m_recentNext = 0;
+  std::array<std::optional<uint32_t>, kSkippedNumbers> m_skipped{};  // none: free, or given since
+  uint32_t m_skippedNext = 0;
 };
 
 }  // namespace playsdk

@@ -4,7 +4,9 @@
 #include <opencore-amrnb/interf_dec.h>
 #include <opencore-amrnb/interf_enc.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "platform/play/AudioDecode/AudioDecode.h"
@@ -55,19 +57,80 @@ AmrRecords EncodeAmr(int count, AmrSignal signal) {
 }
 
 Bytes DecodeAmrFrames(const std::vector<const Bytes*>& frames) {
+  // Bytes of a frame of the storage format by its type, the header included
+  // (0: a type no frame has).
+  constexpr size_t kBytesOfType[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 0, 0, 0, 0, 0, 0, 1};
+  static constexpr char kFileHeader[] = "#!AMR\n";
   Bytes sound;
   void* decoder = Decoder_Interface_init();
   if (!decoder) return sound;
   for (const Bytes* frame : frames) {
-    for (size_t at = 0; at + kAmrFrameBytes <= frame->size(); at += kAmrFrameBytes) {
+    for (size_t at = 0; at < frame->size();) {
+      if (frame->size() - at >= 6 && std::memcmp(frame->data() + at, kFileHeader, 6) == 0) {
+        at += 6;
+        continue;
+      }
+      const size_t size = kBytesOfType[((*frame)[at] >> 3) & 0x0F];
+      if (size == 0 || at + size > frame->size()) break;
       short samples[kSamplesPerFrame];
       Decoder_Interface_Decode(decoder, frame->data() + at, samples, 0);
       const auto* bytes = reinterpret_cast<const uint8_t*>(samples);
       sound.insert(sound.end(), bytes, bytes + sizeof(samples));
+      at += size;
     }
   }
   Decoder_Interface_exit(decoder);
   return sound;
+}
+
+namespace {
+
+// By frame type (RFC 4867): a frame's bytes, its header included (0: a
+// reserved type, not valid), and the zero bits its last byte is padded with.
+constexpr uint8_t kBytesOfType[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 0, 0, 0, 0, 0, 0, 1};
+constexpr uint8_t kPaddingOfType[16] = {1, 1, 2, 2, 4, 1, 4, 4, 1, 0, 0, 0, 0, 0, 0, 0};
+constexpr size_t kLongestFrame = 32;
+
+// A header: a zero top bit, four bits of frame type, the quality bit, two
+// zero bits.
+size_t FrameBytes(uint8_t header) {
+  if (header & 0x83) return 0;
+  return kBytesOfType[(header >> 3) & 0x0F];
+}
+
+// Whether frames cover the payload from `from` as WhereReadingsAgree says;
+// the places they begin.
+bool ReadingFrom(const Bytes& payload, size_t from, std::vector<size_t>* starts) {
+  starts->clear();
+  if (from > 0 && (payload[from - 1] & 1)) return false;
+  if (from < payload.size() && !(payload[from] & 0x04)) return false;
+  for (size_t at = from; at < payload.size();) {
+    const size_t size = FrameBytes(payload[at]);
+    if (size == 0) return false;
+    const uint8_t padding = kPaddingOfType[(payload[at] >> 3) & 0x0F];
+    if (at + size <= payload.size() && (payload[at + size - 1] & ((1u << padding) - 1)) != 0) return false;
+    starts->push_back(at);
+    at += size;
+  }
+  return true;
+}
+
+}  // namespace
+
+size_t WhereReadingsAgree(const Bytes& payload) {
+  std::vector<std::vector<size_t>> readings;
+  std::vector<size_t> starts;
+  for (size_t from = 0; from < std::min(payload.size(), kLongestFrame); ++from) {
+    if (ReadingFrom(payload, from, &starts) && !starts.empty()) readings.push_back(starts);
+  }
+  if (readings.empty()) return payload.size();
+  for (const size_t at : readings[0]) {
+    bool everywhere = true;
+    for (const std::vector<size_t>& other : readings)
+      everywhere = everywhere && std::binary_search(other.begin(), other.end(), at);
+    if (everywhere) return at;
+  }
+  return payload.size();
 }
 
 AmrPlayer::AmrPlayer()

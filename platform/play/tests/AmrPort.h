@@ -33,8 +33,17 @@ enum class AmrSignal {
 // kAmrLeadFrames of lead-in, then `count` frames of 12.2 kbit/s.
 AmrRecords EncodeAmr(int count, AmrSignal signal = AmrSignal::Tone);
 
-// The sound a fresh decoder makes of these frames, in this order.
+// The sound a fresh decoder makes of these frames, in this order: each holds
+// one frame or more of the storage format (or its file header), of any type.
 Bytes DecodeAmrFrames(const std::vector<const Bytes*>& frames);
+
+// The place in a payload of AMR frames (no file header) from which every
+// reading of it that the storage format allows agrees: each place in its first
+// 32 bytes from which frames with valid headers and padding cover it (the last
+// may be cut by its end), the first marked good and the byte before ending in
+// a zero bit. The payload's end where they never agree. Written apart from
+// the port's decoder, for the tests that judge it.
+size_t WhereReadingsAgree(const Bytes& payload);
 
 // A stream port playing sound records on the virtual clock.
 struct AmrPlayer {

@@ -6,14 +6,21 @@
 #include <opencore-amrnb/interf_enc.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <random>
+#include <set>
 #include <utility>
 #include <fstream>
+#include <optional>
 
 #include <cmath>
 
 #include "kit/media/VideoView.h"
 #include "platform/play/AudioDecode/AudioDecode.h"
+#include "platform/play/AudioDecode/AmrStorage.h"
+#include "platform/play/AudioDecode/AmrStreamReader.h"
 #include "platform/play/AudioDecode/CutFrameJoin.h"
 #include "platform/play/PlayLog.h"
 #include "platform/play/PlayLogFile.h"
@@ -27,7 +34,10 @@ namespace playsdk {
 namespace {
 
 using playtest::AmrPlayer;
+using playtest::AmrRecords;
 using playtest::Bytes;
+using playtest::EncodeAmr;
+using playtest::kAmrLeadFrames;
 namespace sp = Daver::StreamParser;
 
 class AudioCollector : public ISFParserCallback {
@@ -221,6 +231,191 @@ TEST(AmrTest, DecodesStorageFormatFrameByFrame) {
   EXPECT_GT(peak, 2000);
 }
 
+// ---------------------------------------------------------------- where AMR frames begin
+
+// A stream of frames as an encoder wrote them, and where each begins.
+struct AmrStream {
+  const char* name;
+  Bytes bytes;
+  std::vector<size_t> starts;
+};
+
+// Frames of one mode, or of every mode and of pauses (SID and no-data frames
+// of an encoder with discontinuous transmission), of speech, silence or a
+// tone.
+AmrStream EncodeAmrStream(const char* name, int frames, int mode, bool pauses, int signal) {
+  AmrStream out{name, {}, {}};
+  void* encoder = Encoder_Interface_init(pauses ? 1 : 0);
+  if (!encoder) return out;
+  std::mt19937 draw(20261219);
+  double phase = 0;
+  Mode current = MR122;
+  for (int f = 0; f < frames; ++f) {
+    const bool quiet = pauses && (f / 25) % 2 == 1;
+    // Every mode: a change every seven frames.
+    if (mode >= 0) current = static_cast<Mode>(mode);
+    if (mode < 0 && f % 7 == 0) current = static_cast<Mode>(draw() % 8);
+    short samples[160];
+    for (int i = 0; i < 160; ++i) {
+      const int n = f * 160 + i;
+      phase += 0.1 + 0.15 * (1 + std::sin(n * 0.0007));
+      const double value = signal == 0 ? (4000 + 3000 * std::sin(n * 0.0013)) * std::sin(phase) + draw() % 3000 - 1500
+                           : signal == 1 ? 0
+                                         : 8000 * std::sin(n * 0.25);
+      samples[i] = quiet ? 0 : static_cast<short>(value);
+    }
+    unsigned char bytes[64];
+    const int n = Encoder_Interface_Encode(encoder, current, samples, bytes, 0);
+    if (n <= 0) break;
+    out.starts.push_back(out.bytes.size());
+    out.bytes.insert(out.bytes.end(), bytes, bytes + n);
+  }
+  Encoder_Interface_exit(encoder);
+  return out;
+}
+
+std::vector<AmrStream> AmrStreams() {
+  std::vector<AmrStream> out;
+  const char* const modeNames[8] = {"4.75", "5.15", "5.90", "6.70", "7.40", "7.95", "10.2", "12.2"};
+  for (int mode = 0; mode < 8; ++mode) out.push_back(EncodeAmrStream(modeNames[mode], 240, mode, false, 0));
+  out.push_back(EncodeAmrStream("12.2 silence", 240, MR122, false, 1));
+  out.push_back(EncodeAmrStream("12.2 tone", 240, MR122, false, 2));
+  out.push_back(EncodeAmrStream("12.2 talk and pauses", 400, MR122, true, 0));
+  out.push_back(EncodeAmrStream("4.75 talk and pauses", 400, MR475, true, 0));
+  out.push_back(EncodeAmrStream("every mode, talk and pauses", 400, -1, true, 0));
+  return out;
+}
+
+// Every frame an encoder writes, of every mode and kind, reads as a unit of
+// its own size, marked good, with its padding; a SID frame names the mode the
+// encoder was in; the reserved frame types and a header whose padding bits
+// are set read as nothing.
+TEST(AmrStorageTest, FramesOfEveryKindReadAsTheEncoderWroteThem) {
+  std::set<uint8_t> types;
+  for (const AmrStream& stream : AmrStreams()) {
+    for (size_t f = 0; f < stream.starts.size(); ++f) {
+      const size_t end = f + 1 < stream.starts.size() ? stream.starts[f + 1] : stream.bytes.size();
+      const uint8_t* p = stream.bytes.data() + stream.starts[f];
+      const std::optional<amr::Unit> unit = amr::UnitAt(p, static_cast<uint32_t>(end - stream.starts[f]));
+      ASSERT_TRUE(unit) << stream.name << ", frame " << f;
+      EXPECT_EQ(unit->size, end - stream.starts[f]) << stream.name << ", frame " << f;
+      EXPECT_TRUE(unit->good);
+      EXPECT_TRUE(amr::PaddingHolds(*unit, p[unit->size - 1])) << stream.name << ", frame " << f;
+      if (unit->type == amr::kTypeSid && stream.name != std::string("every mode, talk and pauses")) {
+        EXPECT_EQ(amr::ModeOf(*unit, p), std::string(stream.name).rfind("4.75", 0) == 0 ? MR475 : MR122) << stream.name;
+      }
+      types.insert(unit->type);
+    }
+  }
+  EXPECT_EQ(types, (std::set<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, amr::kTypeSid, amr::kTypeNoData}));
+  for (uint8_t type = 9; type < 15; ++type) {
+    const uint8_t header = static_cast<uint8_t>(type << 3 | 0x04);
+    EXPECT_FALSE(amr::UnitAt(&header, 1)) << "reserved type " << int(type);
+  }
+  for (const uint8_t padding : {0x80, 0x01, 0x02}) {
+    const uint8_t header = static_cast<uint8_t>(0x3C | padding);
+    EXPECT_FALSE(amr::UnitAt(&header, 1));
+  }
+}
+
+struct FramesHeard : AmrFrameSink {
+  const uint8_t* payload = nullptr;
+  std::vector<size_t> at;  // where each frame heard begins in the payload
+  void OnFrame(const uint8_t* bytes, uint32_t) override { at.push_back(static_cast<size_t>(bytes - payload)); }
+};
+
+// After a break (a record lost, damaged, delivered twice or overtaken, the
+// port opened or played again) the next payload may begin anywhere in a
+// frame. Over every place it can begin in streams of every mode, of silence,
+// a tone and talk with pauses, whatever the last payload of a source that
+// cuts frames left (a frame's start kept, or nothing), told a break by the
+// numbers or told nothing: the frames heard are the payload's own, whole and
+// in order, to its end; only frames at its start that another reading of the
+// format disputes are let go (none from where every reading agrees), and no
+// byte is ever heard as a frame. A source whose payloads have
+// all ended where a frame ended begins the next one with a frame: all of it
+// is heard.
+TEST(AmrStreamReaderTest, AfterABreakOnlyThePayloadsOwnFramesAreHeard) {
+  constexpr size_t kPayload = 200;
+  for (const AmrStream& stream : AmrStreams()) {
+    auto frameAfter = [&](size_t byte) {
+      return static_cast<size_t>(std::upper_bound(stream.starts.begin(), stream.starts.end(), byte) -
+                                 stream.starts.begin());
+    };
+    size_t payloads = 0, framesSent = 0, framesLetGo = 0, payloadsLosing = 0;
+    for (const Join join : {Join::Breaks, Join::Unknown}) {
+      for (size_t begin = 150; begin + kPayload < stream.bytes.size(); begin += 3) {
+        // The source's last payloads: one that ends 5 bytes into the frame
+        // after byte 40, then one that ends 7 bytes into the frame after byte
+        // 100 (its start kept) or where it ends (nothing kept).
+        const size_t firstEnd = stream.starts[frameAfter(40)] + 5;
+        const size_t lastEnd = stream.starts[frameAfter(100)] + (begin % 2 == 0 ? 7 : 0);
+        AmrStreamReader reader;
+        FramesHeard ignored;
+        ignored.payload = stream.bytes.data();
+        reader.Read(stream.bytes.data(), static_cast<uint32_t>(firstEnd), Join::Unknown, ignored);
+        ignored.payload = stream.bytes.data() + firstEnd;
+        reader.Read(ignored.payload, static_cast<uint32_t>(lastEnd - firstEnd), Join::Continues, ignored);
+        FramesHeard heard;
+        heard.payload = stream.bytes.data() + begin;
+        reader.Read(heard.payload, kPayload, join, heard);
+        std::vector<size_t> own;  // the payload's whole frames
+        for (size_t f = 0; f + 1 < stream.starts.size(); ++f) {
+          if (stream.starts[f] >= begin && stream.starts[f + 1] <= begin + kPayload) {
+            own.push_back(stream.starts[f] - begin);
+          }
+        }
+        ASSERT_FALSE(heard.at.empty()) << stream.name << ", payload at " << begin;
+        ASSERT_LE(heard.at.size(), own.size()) << stream.name << ", payload at " << begin;
+        const std::vector<size_t> tail(own.end() - static_cast<ptrdiff_t>(heard.at.size()), own.end());
+        EXPECT_EQ(heard.at, tail) << stream.name << ", payload at " << begin << ": frames heard that it does not hold";
+        EXPECT_LE(heard.at.front(), playtest::WhereReadingsAgree(Bytes(heard.payload, heard.payload + kPayload)))
+            << stream.name << ", payload at " << begin << ": a frame let go where every reading agrees";
+        ++payloads;
+        framesSent += own.size();
+        framesLetGo += own.size() - heard.at.size();
+        payloadsLosing += own.size() > heard.at.size() ? 1 : 0;
+      }
+    }
+    std::printf("[ measured ] %s: %zu payloads after a break, %zu let go frames of their own (%zu of %zu frames)\n",
+                stream.name, payloads, payloadsLosing, framesLetGo, framesSent);
+    // Payloads of whole frames, one lost between.
+    for (size_t f = 10; f + 20 < stream.starts.size(); ++f) {
+      AmrStreamReader reader;
+      FramesHeard heard;
+      heard.payload = stream.bytes.data() + stream.starts[5];
+      reader.Read(heard.payload, static_cast<uint32_t>(stream.starts[10] - stream.starts[5]), Join::Unknown, heard);
+      heard.at.clear();
+      heard.payload = stream.bytes.data() + stream.starts[f];
+      reader.Read(heard.payload, static_cast<uint32_t>(stream.starts[f + 10] - stream.starts[f]), Join::Breaks, heard);
+      EXPECT_EQ(heard.at.size(), 10u) << stream.name << ", whole frames from frame " << f;
+    }
+  }
+}
+
+// A payload that goes on from the last one (proven by the numbers) is read in
+// step over every place the last one can end, in streams of every kind: the
+// frame the last one cut is completed, and every frame from it on is heard.
+TEST(AmrStreamReaderTest, AProvenContinuationIsReadInStepWhereverTheLastPayloadEnded) {
+  for (const AmrStream& stream : AmrStreams()) {
+    // The first payload holds frames 5 to 20 and the start of the next; the
+    // place it can end moves over the frames after it.
+    for (size_t cut = stream.starts[20]; cut < stream.starts[40]; ++cut) {
+      AmrStreamReader reader;
+      FramesHeard heard;
+      heard.payload = stream.bytes.data() + stream.starts[5];
+      reader.Read(heard.payload, static_cast<uint32_t>(cut - stream.starts[5]), Join::Unknown, heard);
+      heard.at.clear();
+      heard.payload = stream.bytes.data() + cut;
+      reader.Read(heard.payload, static_cast<uint32_t>(stream.bytes.size() - cut), Join::Continues, heard);
+      const size_t from = std::lower_bound(stream.starts.begin(), stream.starts.end(), cut) - stream.starts.begin();
+      const bool cutInside = stream.starts[from] != cut;
+      EXPECT_EQ(heard.at.size(), stream.starts.size() - from + (cutInside ? 1 : 0))
+          << stream.name << ", cut at " << cut;
+    }
+  }
+}
+
 // Decodes frame payloads with the stage; the concatenated output.
 Bytes DecodeAll(int encodeType, const std::vector<Bytes>& payloads, int sampleRate, int channels = 1) {
   CAudioDecode stage;
@@ -277,10 +472,11 @@ Bytes DecodeAmrPayloads(const std::vector<AmrPayload>& payloads) {
 struct AmrUnits {
   std::vector<AmrPayload> lead;
   std::vector<Bytes> units;
-  Bytes Joined(size_t without = SIZE_MAX) const {
+  // The units joined, without those from `without` to `through`.
+  Bytes Joined(size_t without = SIZE_MAX, size_t through = 0) const {
     Bytes out;
     for (size_t u = 0; u < units.size(); ++u)
-      if (u != without) out.insert(out.end(), units[u].begin(), units[u].end());
+      if (u < without || u > std::max(without, through)) out.insert(out.end(), units[u].begin(), units[u].end());
     return out;
   }
 };
@@ -340,9 +536,12 @@ TEST(AmrTest, FrameSplitAcrossPayloadsAtEveryByteDecodesTheSame) {
 // Where the next payload may not continue the one that ended inside a unit
 // (its number two past, the same again, counted by a parser, or no counter
 // seen yet), the cut unit is let go whole: its kept start is never completed
-// with bytes that may belong to another frame, and the rest the next payload
-// begins with is read past, so the frames after it are read in step. Cut at
-// every byte, the sound is the stream's without the one cut unit.
+// with bytes that may belong to another frame, and where the next payload's
+// frames begin is read from the format, so the frames after it are read in
+// step. Cut at every byte, the sound is the stream's without the one cut
+// unit; only where the format allows another reading of the frames that begin
+// in the next payload's first 32 bytes (this stream changes its speech mode
+// at every frame) are those let go with it. No frame is ever misread.
 TEST(AmrTest, ACutUnitIsLetGoWholeWhereTheNextPayloadMayNotContinueIt) {
   const AmrUnits amr = EncodeAmrUnits();
   ASSERT_EQ(amr.units.size(), 9u);
@@ -361,14 +560,18 @@ TEST(AmrTest, ACutUnitIsLetGoWholeWhereTheNextPayloadMayNotContinueIt) {
       {"no counter seen yet", next + 1, 8, false},
   };
   for (const Doubt& doubt : doubts) {
-    // The sound of the stream without each unit.
-    std::vector<Bytes> without;
-    for (size_t unit = 0; unit < amr.units.size(); ++unit) {
-      std::vector<AmrPayload> expected = doubt.withLead ? amr.lead : std::vector<AmrPayload>{};
-      expected.push_back({amr.Joined(unit), next});
-      without.push_back(DecodeAmrPayloads(expected));
-    }
+    // What a fresh decoder makes of the stream without units `unit` to
+    // `through`.
+    auto without = [&](size_t unit, size_t through) {
+      std::vector<const Bytes*> frames;
+      if (doubt.withLead)
+        for (const AmrPayload& lead : amr.lead) frames.push_back(&lead.body);
+      for (size_t u = 0; u < amr.units.size(); ++u)
+        if (u < unit || u > through) frames.push_back(&amr.units[u]);
+      return playtest::DecodeAmrFrames(frames);
+    };
     size_t unit = 0, unitEnd = amr.units[0].size();
+    int lettingGoMore = 0;
     for (size_t cut = 1; cut < stream.size(); ++cut) {
       if (cut == unitEnd) {
         unitEnd += amr.units[++unit].size();
@@ -378,9 +581,20 @@ TEST(AmrTest, ACutUnitIsLetGoWholeWhereTheNextPayloadMayNotContinueIt) {
       payloads.push_back({Bytes(stream.begin(), stream.begin() + static_cast<ptrdiff_t>(cut)), next, doubt.streamType});
       payloads.push_back(
           {Bytes(stream.begin() + static_cast<ptrdiff_t>(cut), stream.end()), doubt.secondNumber, doubt.streamType});
-      EXPECT_EQ(DecodeAmrPayloads(payloads), without[unit])
-          << doubt.name << ", cut at byte " << cut << " in unit " << unit;
+      const Bytes heard = DecodeAmrPayloads(payloads);
+      bool matched = heard == without(unit, unit);
+      // The units after the cut one that begin in the next payload's first
+      // 32 bytes.
+      size_t through = unit, begins = unitEnd;
+      while (!matched && through + 1 < amr.units.size() && begins < cut + amr::kLongestUnit) {
+        begins += amr.units[++through].size();
+        matched = heard == without(unit, through);
+        lettingGoMore += matched ? 1 : 0;
+      }
+      EXPECT_TRUE(matched) << doubt.name << ", cut at byte " << cut << " in unit " << unit << ": heard "
+                           << heard.size() / 320 << " frames, not the stream's without the cut unit";
     }
+    std::printf("[ measured ] %s: frames after the cut one let go at %d of the cuts\n", doubt.name, lettingGoMore);
   }
 }
 
@@ -457,6 +671,109 @@ TEST(AmrTest, AStopDropsTheCutUnitAndReadsTheNextPayloadFromItsStart) {
     EXPECT_EQ(DecodeAmrPayloads(payloads), DecodeAmrPayloads(expected)) << (g711Between ? "G.711 between" : "");
   }
 }
+
+// The same through a play port: the first AMR record ends inside a frame, then
+// the stream breaks (the record that continued it arrives damaged, frames are
+// lost, which the gap in the picture numbers tells, play stops and starts
+// again, the sound record that continued it never arrives, which the gap in
+// the sound records' numbers tells, the sound record that continued it never
+// arrives and a data record comes next, whose number (sound and data share one
+// count) tells the gap, or a damaged picture record's stated length runs over
+// it), then a record of another frame comes. The port plays
+// exactly what it plays when the first record holds no cut frame at all: the
+// kept start is never completed with the other record's bytes.
+enum class AmrBreak { DamagedRecord, LostFrames, Stop, LostSoundRecord, LostSoundRecordThenData, DamagedPictureOverSound };
+
+class AmrPortTest : public ::testing::TestWithParam<AmrBreak> {};
+
+TEST_P(AmrPortTest, ACutFrameIsNotCompletedAcrossABreak) {
+  const AmrRecords amr = EncodeAmr(3);
+  ASSERT_EQ(amr.frames.size(), 3u);
+  constexpr int kLeadFrames = kAmrLeadFrames;
+  const Bytes& lead = amr.lead;
+  const std::vector<Bytes>& frames = amr.frames;
+  constexpr size_t kCut = 10;
+  // What a port plays of the lead-in, `first`, the break, then a record that
+  // begins with the third frame.
+  auto play = [&](const Bytes& first) {
+    AmrPlayer player;
+    sp::VsavWriter& writer = player.writer;
+    // Each record is played out before the next comes (a record's frames are
+    // 20 ms each).
+    auto input = [&](sp::VsavBytes record, uint64_t playUs) { player.Input(std::move(record), playUs); };
+    input(writer.AudioFrame(lead), kLeadFrames * 20000);
+    const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};  // no picture a decoder takes
+    if (GetParam() == AmrBreak::LostFrames || GetParam() == AmrBreak::DamagedPictureOverSound) {
+      input(writer.VideoFrame(0xFD, picture), 40000);
+    }
+    if (GetParam() == AmrBreak::DamagedPictureOverSound) writer.otherSequence = 0;
+    input(writer.AudioFrame(first), 40000);
+    if (GetParam() == AmrBreak::DamagedRecord) {
+      sp::VsavBytes damaged = writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));
+      damaged[damaged.size() - 9] ^= 0x55;  // the payload's last byte: its check fails
+      input(damaged, 20000);
+    } else if (GetParam() == AmrBreak::LostFrames) {
+      writer.videoSequence += 3;  // three pictures, and the sound between them, lost
+      input(writer.VideoFrame(0xFD, picture), 40000);
+    } else if (GetParam() == AmrBreak::LostSoundRecord) {
+      (void)writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));  // made, never sent
+    } else if (GetParam() == AmrBreak::LostSoundRecordThenData) {
+      (void)writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));  // made, never sent
+      const uint8_t data[] = {1, 2, 3, 4};
+      sp::VsavBytes record;
+      writer.AppendData(0, data, record);
+      input(record, 0);
+    } else if (GetParam() == AmrBreak::DamagedPictureOverSound) {
+      // The picture record's length field (its header sum made to match)
+      // says it ends where the sound record behind it ends: its trailer
+      // check fails and the parser skips both. The sound records of this
+      // stream carry no numbers, so only the damage tells that sound went
+      // missing.
+      sp::VsavBytes damaged = writer.VideoFrame(0xFD, picture);
+      writer.otherSequence = 0;
+      const sp::VsavBytes swallowed = writer.AudioFrame(std::span<const uint8_t>(frames[1]).subspan(kCut));
+      const uint32_t length = static_cast<uint32_t>(damaged.size() + swallowed.size());
+      for (int i = 0; i < 4; ++i) damaged[12 + i] = static_cast<uint8_t>(length >> (8 * i));
+      uint8_t sum = 0;
+      for (int i = 0; i < 23; ++i) sum = static_cast<uint8_t>(sum + damaged[i]);
+      damaged[23] = sum;
+      damaged.insert(damaged.end(), swallowed.begin(), swallowed.end());
+      input(damaged, 40000);
+    } else {
+      EXPECT_EQ(PLAY_Stop(player.port), 1);
+      EXPECT_EQ(PLAY_Play(player.port, &player.view), 1);
+    }
+    if (GetParam() == AmrBreak::DamagedPictureOverSound) writer.otherSequence = 0;
+    // A stop resets stream detection: the next record is long enough for it.
+    Bytes next = frames[2];
+    next.insert(next.end(), lead.begin(), lead.end());
+    input(writer.AudioFrame(next), (kLeadFrames + 1) * 20000);
+    return player.Close();
+  };
+  Bytes cut = frames[0];
+  cut.insert(cut.end(), frames[1].begin(), frames[1].begin() + kCut);
+  const Bytes whole = play(frames[0]);
+  EXPECT_EQ(whole.size(), (2u * kLeadFrames + 2) * 320) << "every whole frame played";
+  const Bytes heard = play(cut);
+  EXPECT_EQ(heard.size(), whole.size());
+  EXPECT_TRUE(heard == whole) << "the cut frame's start changed what was heard after the break";
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, AmrPortTest,
+                         ::testing::Values(AmrBreak::DamagedRecord, AmrBreak::LostFrames, AmrBreak::Stop,
+                                           AmrBreak::LostSoundRecord, AmrBreak::LostSoundRecordThenData,
+                                           AmrBreak::DamagedPictureOverSound),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case AmrBreak::DamagedRecord: return "DamagedRecord";
+                             case AmrBreak::LostFrames: return "LostFrames";
+                             case AmrBreak::Stop: return "Stop";
+                             case AmrBreak::LostSoundRecord: return "LostSoundRecord";
+                             case AmrBreak::LostSoundRecordThenData: return "LostSoundRecordThenData";
+                             case AmrBreak::DamagedPictureOverSound: return "DamagedPictureOverSound";
+                           }
+                           return "";
+                         });
 
 // A VSAV stream of two sound tracks: AMR on the first, each record cut 10
 // bytes into a frame its successor goes on with, and between two of its

@@ -37,27 +37,42 @@
 namespace playsdk {
 namespace {
 
-// Whether a sound payload certainly continues the last one of its track,
-// over the numbers' domain: a counter once it has gone forward for the
-// records it takes, across 2^31 and the wrap at 2^32, with losses (which go
-// forward); never a number alike, behind or drawn, never a counter of eight
-// numbers or fewer, never numbers a parser counted, and after any of these
-// only once the counter has gone forward again as long.
-TEST(CutFrameJoinTest, OnlyOnePastAfterNumbersThatWentForwardContinues) {
+// What a sound payload's number tells of it and the last one of its track,
+// over the numbers' domain: a counter once it has stepped by one for the
+// records it takes, across 2^31 and the wrap at 2^32; from then on a record
+// numbered one past continues the last, and records lost, delivered twice or
+// overtaken are breaks that leave the counter known; never a continuation for
+// numbers alike, behind or drawn, a counter of eight numbers or fewer,
+// numbers a parser counted or a counter that never steps by one for as long,
+// and after a number behind or again that is no copy and no late record only
+// once the counter has stepped by one again as long.
+TEST(CutFrameJoinTest, OnlyOnePastAKnownCounterContinuesAndItsBreaksKeepItKnown) {
   constexpr uint32_t kIn = CutFrameJoin::kRecordsInOrder;
   constexpr uint8_t kVsav = 8, kVsavExt94 = 13, kNew = 4;
+  // A record: its number and its bytes (records of one identity are copies).
+  struct Record {
+    uint32_t number;
+    int identity;
+  };
   struct Row {
     const char* name;
     uint8_t streamType;
-    std::vector<uint32_t> numbers;
-    std::vector<size_t> continuing;  // the payloads that continue the one before
+    std::vector<Record> records;
+    std::vector<size_t> continuing;  // the records that continue the one before
+    std::vector<size_t> breaking;    // the records the counter shows as breaks
   };
-  auto from = [](uint32_t first, uint32_t count) {
-    std::vector<uint32_t> out;
-    for (uint32_t i = 0; i < count; ++i) out.push_back(first + i);
+  int identities = 0;
+  auto from = [&](uint32_t first, uint32_t count) {
+    std::vector<Record> out;
+    for (uint32_t i = 0; i < count; ++i) out.push_back({first + i, identities++});
     return out;
   };
-  auto join = [](auto a, const auto& b) {
+  auto numbers = [&](const std::vector<uint32_t>& list) {
+    std::vector<Record> out;
+    for (const uint32_t n : list) out.push_back({n, identities++});
+    return out;
+  };
+  auto join = [](std::vector<Record> a, const std::vector<Record>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };
@@ -66,41 +81,62 @@ TEST(CutFrameJoinTest, OnlyOnePastAfterNumbersThatWentForwardContinues) {
     for (size_t i = first; i <= last; ++i) out.push_back(i);
     return out;
   };
+  auto indexes = [](std::vector<size_t> a, const std::vector<size_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
   const uint32_t top = 0xFFFFFFFFu, half = 0x80000000u;
   std::vector<uint32_t> alike, cycling, lossy;
   for (uint32_t i = 0; i < 40; ++i) alike.push_back(i / 2);
   for (uint32_t i = 0; i < 40; ++i) cycling.push_back(i % 8);
-  // A counter losing every third record goes forward all along.
+  // A counter losing every third record never steps by one long enough.
   for (uint32_t i = 0; i < 30; ++i)
     if (i % 3 != 2) lossy.push_back(i);
-  std::vector<size_t> lossyContinuing;
-  for (size_t i = kIn; i < lossy.size(); ++i)
-    if (lossy[i] == lossy[i - 1] + 1) lossyContinuing.push_back(i);
+  const std::vector<Record> counted = from(5, 12);
+  // The twelfth record again, byte for byte, then the counter going on.
+  const std::vector<Record> copied = join(join(counted, {counted.back()}), from(17, 11));
+  // The first record again, byte for byte, after the counter is known.
+  const std::vector<Record> copiedOld = join(join(counted, {counted.front()}), from(17, 11));
+  // 17 overtaken by 18: 18 skips 17, which comes late.
+  const std::vector<Record> overtaken = join(counted, numbers({18, 17, 19, 20, 21}));
   const Row rows[] = {
-      {"a counter", kVsav, from(5, 20), range(kIn, 19)},
-      {"a counter in frames with extension 0x94", kVsavExt94, from(5, 20), range(kIn, 19)},
-      {"across 2^31", kVsav, from(half - 10, 20), range(kIn, 19)},
-      {"across the wrap", kVsav, from(top - 10, 20), range(kIn, 19)},
-      {"a counter losing records", kVsav, lossy, lossyContinuing},
-      {"a number again", kVsav, join(from(5, 12), from(16, 12)), join(range(kIn, 11), range(12 + kIn, 23))},
-      {"a number behind", kVsav, join(from(5, 12), from(15, 12)), join(range(kIn, 11), range(12 + kIn, 23))},
-      {"a restart", kVsav, join(from(100, 12), from(0, 12)), join(range(kIn, 11), range(12 + kIn, 23))},
-      {"numbers alike by two", kVsav, alike, {}},
-      {"numbers cycling through eight", kVsav, cycling, {}},
-      {"no numbers", kVsav, std::vector<uint32_t>(20, 0), {}},
-      {"numbers a parser counted", kNew, from(1, 20), {}},
+      {"a counter", kVsav, from(5, 20), range(kIn, 19), {}},
+      {"a counter in frames with extension 0x94", kVsavExt94, from(5, 20), range(kIn, 19), {}},
+      {"across 2^31", kVsav, from(half - 10, 20), range(kIn, 19), {}},
+      {"across the wrap", kVsav, from(top - 10, 20), range(kIn, 19), {}},
+      {"records lost", kVsav, join(counted, from(20, 12)), indexes(range(kIn, 11), range(13, 23)), {12}},
+      {"a record delivered twice", kVsav, copied, indexes(range(kIn, 11), range(13, 23)), {12}},
+      {"an old record delivered again", kVsav, copiedOld, indexes(range(kIn, 11), range(14, 23)), {12, 13}},
+      {"a record overtaken", kVsav, overtaken, indexes(range(kIn, 11), {15, 16}), {12, 13, 14}},
+      {"a number again, other bytes", kVsav, join(counted, from(16, 12)), indexes(range(kIn, 11), range(12 + kIn, 23)),
+       {}},
+      {"a number behind that no gap skipped", kVsav, join(counted, from(15, 12)),
+       indexes(range(kIn, 11), range(12 + kIn, 23)), {}},
+      {"a restart", kVsav, join(counted, from(0, 12)), indexes(range(kIn, 11), range(12 + kIn, 23)), {}},
+      {"a counter losing every third record", kVsav, numbers(lossy), {}, {}},
+      {"numbers alike by two", kVsav, numbers(alike), {}, {}},
+      {"numbers cycling through eight", kVsav, numbers(cycling), {}, {}},
+      {"no numbers", kVsav, numbers(std::vector<uint32_t>(20, 0)), {}, {}},
+      {"numbers a parser counted", kNew, from(1, 20), {}, {}},
   };
   for (const Row& row : rows) {
     CutFrameJoin joins;
-    std::vector<size_t> continuing;
-    for (size_t i = 0; i < row.numbers.size(); ++i) {
+    std::vector<size_t> continuing, breaking;
+    for (size_t i = 0; i < row.records.size(); ++i) {
+      const uint8_t body[4] = {static_cast<uint8_t>(row.records[i].identity), 0x3C, 0x55,
+                               static_cast<uint8_t>(row.records[i].identity >> 8)};
       PlayFrameInfo frame{};
       frame.nType = kFrameTypeAudio;
       frame.nStreamType = row.streamType;
-      frame.nSequence = row.numbers[i];
-      if (joins.Continues(frame)) continuing.push_back(i);
+      frame.nSequence = row.records[i].number;
+      frame.pBody = body;
+      frame.nBodyLength = sizeof(body);
+      const Join told = joins.Next(frame);
+      if (told == Join::Continues) continuing.push_back(i);
+      if (told == Join::Breaks) breaking.push_back(i);
     }
     EXPECT_EQ(continuing, row.continuing) << row.name;
+    EXPECT_EQ(breaking, row.breaking) << row.name;
   }
 }
 

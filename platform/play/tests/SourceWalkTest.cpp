@@ -3,22 +3,33 @@
 // number of their own), how the source numbers them (by one, alike, not at all, a
 // counter per track, data kinds or sound and data counted apart or in one
 // count, cycling, starting again, drawn from a small range or from all 32
-// bits, across the wrap), what they carry (varied AMR sound, AMR or G.711
-// silence, records alike byte for byte), whether the source cuts AMR frames
-// at its records' ends (each record alike, or where a fixed record size
-// falls), the time stamps (steady or moving), and the way there: records
-// delivered twice, overtaken, lost or damaged.
+// bits, across the wrap), what they carry (varied AMR sound, AMR silence, an
+// AMR tone, AMR talk and pauses with frames of every size the format has,
+// G.711 silence, records alike byte for byte), whether the source cuts AMR
+// frames at its records' ends (each record alike, or where a fixed record
+// size falls: anywhere in a frame), whether the port opens on the stream
+// between two frames, the time stamps (steady or moving), and the way there:
+// records delivered twice, overtaken, lost or damaged, and a stop.
 //
-// Played through a real port and judged against a fresh decoder: every frame
-// of every intact sound record delivered is heard, in the order delivered,
-// byte for byte (a record delivered twice twice), and every intact data
-// record reaches the overlay drawer. A frame cut by a record's end is heard
-// only whole: where the next record of its track is the one that continues
-// it, and the numbers could prove it (a counter seen going forward for the
-// records a port needs to tell it from numbers alike or drawn), it must be
-// heard; where the numbers cannot prove it, it may be let go, and only it;
-// where the next record is not its continuation, its pieces are never joined.
-// Any other sound (a spliced or misread frame) fails the walk.
+// Played through a real port and judged against a fresh decoder, from what
+// the source sent: every frame of every intact sound record delivered is
+// heard, in the order delivered, byte for byte (a record delivered twice
+// twice), and every intact data record reaches the overlay drawer. A break
+// (a record of the track lost, damaged, delivered twice or overtaken, the
+// port opened or played again) costs at most the frames of the records it
+// took, the frame it cuts, and the frames of the record after it that the
+// storage format leaves in doubt: those that begin before the place where
+// every reading of the record that the format allows (frames with valid
+// headers and padding covering it from one of its first 32 bytes) agrees. A
+// frame cut by a record's end is heard only whole: where the next record of
+// its track is the one that continues it and the source's numbers prove it
+// (the track counts its records, and the port has seen 8 of them in a row
+// each numbered one past the one before) it must be heard; where the numbers
+// cannot prove it, it may be let go, and only it; where the next record is
+// not its continuation, its pieces are never joined (unless the start the
+// port holds is, byte for byte, the one the source wrote before it). Any
+// other sound (a spliced or misread frame, a byte of a frame heard as a
+// frame of its own) fails the walk.
 //
 // A failing seed prints its source and delivery; VT_PLAY_SOURCE_WALK_SEEDS
 // runs more seeds (from VT_PLAY_SOURCE_WALK_FROM), VT_PLAY_SOURCE_WALK_SEED
@@ -28,6 +39,7 @@
 #include <opencore-amrnb/interf_enc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,10 +49,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/play/AudioDecode/AudioDecode.h"
-#include "platform/play/AudioDecode/CutFrameJoin.h"
 #include "platform/play/IvsOverlay.h"
 #include "platform/play/playgraph.h"
 #include "platform/play/stream/testing/VendorWriter.h"
@@ -92,13 +104,16 @@ int DataKindsOf(Numbering n) {
   return n == Numbering::SoundAndDataInOneCount || n == Numbering::SoundAndDataApart ? 1 : 0;
 }
 
-enum class Payload { VariedAmr, AmrSilence, EqualRecords, G711Silence };
-const char* const kPayloadNames[] = {"varied AMR", "AMR silence", "records alike", "G.711 silence"};
+enum class Payload { VariedAmr, AmrSilence, EqualRecords, G711Silence, AmrTone, AmrTalk };
+constexpr int kPayloads = 6;
+const char* const kPayloadNames[kPayloads] = {
+    "varied AMR", "AMR silence", "records alike", "G.711 silence", "an AMR tone",
+    "AMR talk and pauses (every mode, SID and no-data frames)"};
 
 enum class Cuts {
   None,
   Alike,     // every record ends `cutAt` bytes into the frame the next one goes on with
-  Drifting,  // records of one size, `cutAt` bytes over whole frames: they end anywhere in a frame
+  Drifting,  // records of one size, `cutAt` bytes over six 32-byte frames: they end anywhere in a frame
 };
 const char* const kCutNames[] = {"no cut frames", "frames cut alike", "frames cut where the records' size falls"};
 
@@ -108,6 +123,7 @@ enum class Disorder {
   DataOvertakenBySound,  // each data record overtaken by the sound record after it
   OneCopy,               // the middle record delivered twice in a row
   OneOvertaken,          // the middle record overtaken by the one after it
+  OneLost,               // the middle record lost
 };
 
 struct SourceSetup {
@@ -124,6 +140,12 @@ struct SourceSetup {
   bool newStream = false;
   int soundRecords = 24;  // over all tracks
   int framesPerRecord = 6;
+  // The port opens on a running stream: each track's first record begins
+  // this many bytes into a frame (0: at a frame).
+  uint32_t openAt = 0;
+  // Play stops and starts again before the sound record delivered at this
+  // place among the sound records delivered (0: no stop).
+  int stopBefore = 0;
 };
 
 std::string Describe(const SourceSetup& s) {
@@ -132,6 +154,7 @@ std::string Describe(const SourceSetup& s) {
   out << "numbers " << kNumberingNames[static_cast<int>(s.numbering)] << ", "
       << kPayloadNames[static_cast<int>(s.payload)] << ", " << kCutNames[static_cast<int>(s.cuts)];
   if (s.cuts != Cuts::None) out << " (" << s.cutAt << ")";
+  if (s.openAt) out << ", opened " << s.openAt << " bytes into a frame";
   out << (s.steadyTime ? ", one time stamp" : ", moving time stamps") << ", " << s.soundRecords << " sound records of "
       << s.framesPerRecord << " frames";
   if (s.disorder == Disorder::Drawn)
@@ -139,10 +162,12 @@ std::string Describe(const SourceSetup& s) {
   if (s.disorder == Disorder::DataOvertakenBySound) out << ", each data record overtaken by the next sound record";
   if (s.disorder == Disorder::OneCopy) out << ", the middle record delivered twice";
   if (s.disorder == Disorder::OneOvertaken) out << ", the middle record overtaken by the next";
+  if (s.disorder == Disorder::OneLost) out << ", the middle record lost";
+  if (s.stopBefore) out << ", a stop before the " << s.stopBefore << "th sound record delivered";
   return out.str();
 }
 
-// Bytes of one 12.2 kbit/s frame and of its sound; G.711 records of 20 ms.
+// Bytes of one 12.2 kbit/s frame; G.711 records of 20 ms.
 constexpr size_t kFrameBytes = playtest::kAmrFrameBytes;
 constexpr size_t kFrameSound = playtest::kAmrFrameSound;
 constexpr size_t kG711Bytes = 160;
@@ -150,12 +175,15 @@ constexpr uint8_t kG711Silence = 0xD5;     // A-law's code nearest 0
 constexpr int16_t kG711SilenceSample = 8;  // what G.711's table makes of it
 constexpr uint8_t kVsavAmr = 15, kVsavG711a = 14;
 constexpr uint64_t kFrameUs = 20000;
-// The first record is a data record long enough for stream detection.
+// The first record is a data record long enough for stream detection (again
+// after a stop).
 constexpr size_t kLeadBytes = 4200;
 // VSAV data kind indexes and the overlay kinds the callback manager hands
 // them on as.
 constexpr uint8_t kDataKindIndex[2] = {9, 0};
 constexpr int kOverlayKind[2] = {9, 5};
+// Where a counter is taken for one: 8 steps by one in a row.
+constexpr int kCounterShownAfter = 8;
 
 struct Record {
   size_t index = 0;  // in the source's order
@@ -165,10 +193,14 @@ struct Record {
   int trackOrder = 0;  // sound: among its track's records
   int dataKind = 0;
   uint32_t number = 0;
-  // Sound: the frames of its track's stream it carries whole, and the frame
-  // whose rest it begins with (-1: none).
+  // Sound: the frames of its track's stream it carries whole, the frame
+  // whose rest it begins with (-1: none) and the frame its end cuts (-1:
+  // none), of which it holds `cutBytes`.
   std::vector<int> whole;
   int restOf = -1;
+  int cut = -1;
+  size_t cutBytes = 0;
+  size_t from = 0;  // where it begins in its track's stream
   Bytes payload;
   Bytes bytes;    // the VSAV record
   Bytes damaged;  // the same with a payload byte changed: its check fails
@@ -178,20 +210,27 @@ struct Source {
   SourceSetup setup;
   std::vector<std::vector<Bytes>> frames;  // each track's stream of frames
   std::vector<Record> records;
+  Record again;  // the lead-in again, after a stop
 };
 
 // The frames a source's sound is made of, encoded once.
 struct FrameStock {
   std::vector<Bytes> varied;
   std::vector<Bytes> silence;
+  std::vector<Bytes> tone;
+  std::vector<Bytes> talk;
+  const std::vector<Bytes>& Of(Payload payload) const {
+    switch (payload) {
+      case Payload::AmrSilence: return silence;
+      case Payload::AmrTone: return tone;
+      case Payload::AmrTalk: return talk;
+      default: return varied;
+    }
+  }
 };
 
-std::vector<Bytes> EncodeFrames(int count, bool silence) {
+std::vector<Bytes> EncodeSilence(int count) {
   std::vector<Bytes> out;
-  if (!silence) {
-    const playtest::AmrRecords amr = playtest::EncodeAmr(count, playtest::AmrSignal::Varied);
-    return amr.frames;
-  }
   void* encoder = Encoder_Interface_init(0);
   if (!encoder) return out;
   const short samples[160] = {};
@@ -205,23 +244,58 @@ std::vector<Bytes> EncodeFrames(int count, bool silence) {
   return out;
 }
 
+// Talk spurts and pauses through an encoder that sends silence descriptors
+// and no-data frames in the pauses: each spurt in a mode of its own (now and
+// then changing within it), so that frames of every size the format has come.
+std::vector<Bytes> EncodeTalk(int count) {
+  std::vector<Bytes> out;
+  void* encoder = Encoder_Interface_init(1);
+  if (!encoder) return out;
+  std::mt19937 draw(20261219);
+  std::uniform_int_distribution<int> hiss(-1500, 1500);
+  double phase = 0;
+  int left = 0;
+  bool talking = false;
+  Mode mode = MR122;
+  for (int f = 0; f < count; ++f) {
+    if (left == 0) {
+      talking = !talking;
+      left = talking ? 30 + static_cast<int>(draw() % 50) : 20 + static_cast<int>(draw() % 40);
+      if (talking) mode = static_cast<Mode>(draw() % 8);
+    }
+    --left;
+    if (talking && draw() % 40 == 0) mode = static_cast<Mode>(draw() % 8);
+    short samples[160];
+    for (int i = 0; i < 160; ++i) {
+      const int n = f * 160 + i;
+      phase += 0.1 + 0.15 * (1 + std::sin(n * 0.0007));
+      const double loudness = 4000 + 3000 * std::sin(n * 0.0013);
+      samples[i] = talking ? static_cast<short>(loudness * std::sin(phase) + hiss(draw)) : 0;
+    }
+    unsigned char bytes[64];
+    const int n = Encoder_Interface_Encode(encoder, mode, samples, bytes, 0);
+    if (n <= 0) break;
+    out.emplace_back(bytes, bytes + n);
+  }
+  Encoder_Interface_exit(encoder);
+  return out;
+}
+
 SourceSetup DrawSetup(uint32_t seed) {
   std::mt19937 draw(seed);
   SourceSetup s;
   s.seed = seed;
   s.numbering = static_cast<Numbering>(seed % kNumberings);
-  s.payload = static_cast<Payload>(draw() % 4);
+  s.payload = static_cast<Payload>(draw() % kPayloads);
   s.cuts = s.payload == Payload::G711Silence ? Cuts::None : static_cast<Cuts>(draw() % 3);
   s.cutAt = 1 + draw() % (kFrameBytes - 1);
   s.steadyTime = draw() % 2 == 0;
   s.newStream = s.numbering == Numbering::NoNumbers && draw() % 2 == 0;
-  // A record that may begin anywhere in a frame cannot be found after one
-  // that did not come: where records are cut where their size falls, the way
-  // loses, repeats and reorders nothing.
-  s.disorder = s.cuts != Cuts::Drifting && draw() % 4 != 0 ? Disorder::Drawn : Disorder::None;
+  s.disorder = draw() % 4 != 0 ? Disorder::Drawn : Disorder::None;
+  if (s.payload != Payload::G711Silence && draw() % 4 == 0) s.openAt = 1 + draw() % (kFrameBytes - 1);
+  if (draw() % 4 == 0) s.stopBefore = 2 + static_cast<int>(draw() % (s.soundRecords - 4));
   return s;
 }
-
 // The numbers the source writes, record by record in its order.
 void Number(Source& source, std::mt19937& draw) {
   const Numbering n = source.setup.numbering;
@@ -276,14 +350,24 @@ void Number(Source& source, std::mt19937& draw) {
   }
 }
 
-// The byte where each of a track's records begins (and where the last ends).
-std::vector<size_t> Boundaries(const SourceSetup& s, int records) {
-  std::vector<size_t> at;
+// Where each of a track's records begins in its stream (and where the last
+// ends), given where its frames begin (and where the last ends).
+std::vector<size_t> Boundaries(const SourceSetup& s, const std::vector<size_t>& frameAt, int records) {
+  auto frameBytes = [&](size_t f) { return frameAt[f + 1] - frameAt[f]; };
+  const size_t first = std::min<size_t>(s.openAt, frameBytes(0) - 1);
   const size_t span = s.framesPerRecord * kFrameBytes;
+  std::vector<size_t> at;
   for (int r = 0; r <= records; ++r) {
-    if (s.cuts == Cuts::None) at.push_back(r * span);
-    if (s.cuts == Cuts::Alike) at.push_back(r == 0 ? 0 : r * span + s.cutAt);
-    if (s.cuts == Cuts::Drifting) at.push_back(r * (span + s.cutAt));
+    const size_t f = static_cast<size_t>(r) * s.framesPerRecord;
+    if (r == 0) {
+      at.push_back(first);
+    } else if (s.cuts == Cuts::None) {
+      at.push_back(frameAt[f]);
+    } else if (s.cuts == Cuts::Alike) {
+      at.push_back(frameAt[f] + std::min<size_t>(s.cutAt, frameBytes(f) - 1));
+    } else {
+      at.push_back(first + r * (span + s.cutAt));
+    }
   }
   return at;
 }
@@ -324,29 +408,37 @@ Source MakeSource(const SourceSetup& setup, const FrameStock& stock) {
   for (size_t i = 0; i < source.records.size(); ++i) source.records[i].index = i;
   Number(source, draw);
   // Each track's sound, as one stream of frames cut into its records.
-  const std::vector<size_t> at = Boundaries(setup, perTrack);
   source.frames.resize(tracks);
-  for (int t = 0; t < tracks; ++t) {
-    const size_t frames = at.back() / kFrameBytes + 1;
-    for (size_t f = 0; amr && f < frames; ++f) {
-      if (setup.payload == Payload::EqualRecords) {
-        source.frames[t].push_back(stock.varied[f % setup.framesPerRecord]);
-      } else {
-        const std::vector<Bytes>& from = setup.payload == Payload::AmrSilence ? stock.silence : stock.varied;
-        source.frames[t].push_back(from[(t * frames + f) % from.size()]);
-      }
+  std::vector<std::vector<size_t>> frameAt(tracks), at(tracks);
+  const size_t driftingBytes = setup.openAt + perTrack * (setup.framesPerRecord * kFrameBytes + setup.cutAt);
+  for (int t = 0; t < tracks && amr; ++t) {
+    std::vector<Bytes>& frames = source.frames[t];
+    frameAt[t] = {0};
+    const std::vector<Bytes>& from = stock.Of(setup.payload);
+    for (size_t f = 0; frames.size() < static_cast<size_t>(perTrack * setup.framesPerRecord + 2) ||
+                       frameAt[t].back() < driftingBytes + kFrameBytes;
+         ++f) {
+      frames.push_back(setup.payload == Payload::EqualRecords ? stock.varied[f % setup.framesPerRecord]
+                                                              : from[(t * 997 + f) % from.size()]);
+      frameAt[t].push_back(frameAt[t].back() + frames.back().size());
     }
+    at[t] = Boundaries(setup, frameAt[t], perTrack);
   }
   uint16_t time[2] = {0, 0};
   const uint32_t packedTime = sp::PackVsavTime(2026, 12, 13, 8, 30, 15);
   for (Record& r : source.records) {
     if (r.sound && amr) {
       const std::vector<Bytes>& frames = source.frames[r.track];
-      const size_t from = at[r.trackOrder], to = at[r.trackOrder + 1];
+      const size_t from = at[r.track][r.trackOrder], to = at[r.track][r.trackOrder + 1];
+      r.from = from;
       for (size_t f = 0; f < frames.size(); ++f) {
-        const size_t begin = f * kFrameBytes, end = begin + kFrameBytes;
+        const size_t begin = frameAt[r.track][f], end = frameAt[r.track][f + 1];
         if (begin >= from && end <= to) r.whole.push_back(static_cast<int>(f));
         if (begin < from && from < end) r.restOf = static_cast<int>(f);
+        if (begin < to && to < end) {
+          r.cut = static_cast<int>(f);
+          r.cutBytes = to - begin;
+        }
         if (end > from && begin < to) {
           const size_t a = std::max(begin, from) - begin, b = std::min(end, to) - begin;
           r.payload.insert(r.payload.end(), frames[f].begin() + a, frames[f].begin() + b);
@@ -383,7 +475,7 @@ Source MakeSource(const SourceSetup& setup, const FrameStock& stock) {
       if (tracks > 1)
         fields.extensions.insert(fields.extensions.end(),
                                  {0x96, static_cast<uint8_t>(tracks), static_cast<uint8_t>(r.track), 0});
-      const size_t frames = amr ? r.payload.size() / kFrameBytes : 1;
+      const size_t frames = amr ? r.whole.size() + (r.restOf >= 0 ? 1 : 0) : 1;
       time[r.track] = static_cast<uint16_t>(time[r.track] + frames * (kFrameUs / 1000));
     }
     sp::AddExtCrc(fields.extensions, r.payload);
@@ -392,6 +484,7 @@ Source MakeSource(const SourceSetup& setup, const FrameStock& stock) {
     r.damaged = r.bytes;
     r.damaged[r.damaged.size() - 9] ^= 0x5A;  // the payload's last byte
   }
+  source.again = source.records.front();
   return source;
 }
 
@@ -400,12 +493,12 @@ Source MakeSource(const SourceSetup& setup, const FrameStock& stock) {
 struct Delivered {
   const Record* record;
   bool damaged;
-  const char* how;  // "" as sent, or why not
+  const char* how;    // "" as sent, or why not
+  bool stop = false;  // play stops and starts again before it
 };
 
 // A record the way never touches: the lead-in (stream detection), and the
-// first record of each track, which begins at a frame where the others may
-// begin inside one.
+// first record of each track, which opens its stream.
 bool Kept(const Record& r) { return r.lead || (r.sound && r.trackOrder == 0); }
 
 std::vector<Delivered> Deliver(const Source& source) {
@@ -426,29 +519,40 @@ std::vector<Delivered> Deliver(const Source& source) {
     std::swap(order[middle], order[middle + 1]);
     order[middle + 1].how = "overtaken";
   }
-  if (disorder != Disorder::Drawn) return order;
-  std::mt19937 draw(source.setup.seed * 104729u + 3);
-  std::vector<Delivered> kept;
-  for (Delivered& d : order) {
-    if (!Kept(*d.record) && draw() % 12 == 0) continue;  // lost
-    if (!Kept(*d.record) && !source.setup.newStream && draw() % 24 == 0) {
-      d.damaged = true;
-      d.how = "damaged";
-    }
-    kept.push_back(d);
-  }
-  for (size_t i = 1; i + 1 < kept.size(); ++i) {
-    if (Kept(*kept[i].record) || Kept(*kept[i + 1].record) || draw() % 8 != 0) continue;
-    std::swap(kept[i], kept[i + 1]);
-    if (!kept[i + 1].damaged) kept[i + 1].how = "overtaken";
-    ++i;
-  }
+  if (disorder == Disorder::OneLost) order.erase(order.begin() + middle);
   std::vector<Delivered> out;
-  for (size_t i = 0; i < kept.size(); ++i) {
-    out.push_back(kept[i]);
-    if (i == 0 || draw() % 8 != 0) continue;
-    const Delivered& again = kept[i - std::min<size_t>(draw() % 6, i - 1)];
-    if (!Kept(*again.record)) out.push_back({again.record, false, "copy"});
+  if (disorder != Disorder::Drawn) {
+    out = order;
+  } else {
+    std::mt19937 draw(source.setup.seed * 104729u + 3);
+    std::vector<Delivered> kept;
+    for (Delivered& d : order) {
+      if (!Kept(*d.record) && draw() % 12 == 0) continue;  // lost
+      if (!Kept(*d.record) && !source.setup.newStream && draw() % 24 == 0) {
+        d.damaged = true;
+        d.how = "damaged";
+      }
+      kept.push_back(d);
+    }
+    for (size_t i = 1; i + 1 < kept.size(); ++i) {
+      if (Kept(*kept[i].record) || Kept(*kept[i + 1].record) || draw() % 8 != 0) continue;
+      std::swap(kept[i], kept[i + 1]);
+      if (!kept[i + 1].damaged) kept[i + 1].how = "overtaken";
+      ++i;
+    }
+    for (size_t i = 0; i < kept.size(); ++i) {
+      out.push_back(kept[i]);
+      if (i == 0 || draw() % 8 != 0) continue;
+      const Delivered& again = kept[i - std::min<size_t>(draw() % 6, i - 1)];
+      if (!Kept(*again.record)) out.push_back({again.record, false, "copy"});
+    }
+  }
+  // A stop: the lead-in comes again for stream detection, then the rest.
+  int sound = 0;
+  for (size_t i = 0; source.setup.stopBefore && i < out.size(); ++i) {
+    if (!out[i].record->sound || ++sound != source.setup.stopBefore) continue;
+    out.insert(out.begin() + static_cast<ptrdiff_t>(i), {&source.again, false, "", true});
+    break;
   }
   return out;
 }
@@ -457,6 +561,7 @@ std::string Describe(const std::vector<Delivered>& delivery) {
   std::ostringstream out;
   for (const Delivered& d : delivery) {
     const Record& r = *d.record;
+    if (d.stop) out << "| stop | ";
     if (r.lead) {
       out << "lead-in ";
       continue;
@@ -482,37 +587,80 @@ struct ExpectedFrame {
   Heard heard;
   size_t delivered;  // the record's place in the delivery
   int id;            // in its track's stream
+  // A frame the format leaves in doubt after another of its record: a port
+  // lets go only the first frames of a record, so it is heard if that one was.
+  bool inDoubtAfterAnother = false;
 };
 
-// The frames of the intact sound records delivered, in order. A record that
-// begins with the rest of a frame adds that frame only where the record of its
-// track decoded just before it is the one the source wrote before it: then
-// the two pieces belong together, and the frame must be heard where the
-// numbering is a counter the port has seen go forward long enough, and may
-// be let go elsewhere. Otherwise the frame's start never reached the port and
-// no frame of those pieces may be heard.
+// The frames of the intact sound records delivered, in order, judged from
+// what the source sent and how it came. A record that begins with the rest
+// of a frame adds that frame where the record of its track decoded just
+// before it is the one the source wrote before it: then the two pieces
+// belong together, and the frame must be heard where the track counts its
+// records, the two are numbered one apart and the port has seen the counter
+// (kCounterShownAfter steps by one in a row since it opened or played
+// again), and may be let go elsewhere. Where another record came between,
+// the frame's pieces are never joined, unless the start the port holds is
+// byte for byte the one the source wrote (then it may be heard). A record
+// whose place in the stream nothing proves may lose the frames that begin
+// before the place where every reading of it the format allows agrees: after
+// a break (its track's record before it in the source did not come right
+// before it, or it is the first since the port opened or played again), and,
+// where the source cuts frames, after a record whose continuation the
+// numbers cannot prove. Every other frame must be heard.
 std::vector<ExpectedFrame> ExpectedFrames(const Source& source, const std::vector<Delivered>& delivery) {
-  constexpr size_t kInOrder = CutFrameJoin::kRecordsInOrder;
   struct Track {
     const Record* last = nullptr;
-    std::deque<int> orders;  // the track orders of the last records decoded
+    int inOrder = 0;  // steps by one in a row up to `last`
+    bool counterShown = false;
   };
   std::vector<Track> tracks(source.frames.size());
+  // Each track's records in the source's order, and where its frames begin.
+  std::vector<std::vector<const Record*>> ofTrack(source.frames.size());
+  std::vector<std::vector<size_t>> frameAt(source.frames.size());
+  for (const Record& r : source.records)
+    if (r.sound) ofTrack[r.track].push_back(&r);
+  for (size_t t = 0; t < source.frames.size(); ++t) {
+    frameAt[t] = {0};
+    for (const Bytes& f : source.frames[t]) frameAt[t].push_back(frameAt[t].back() + f.size());
+  }
+  auto heldStart = [&](const Record& r) {
+    const Bytes& frame = source.frames[r.track][r.cut];
+    return Bytes(frame.begin(), frame.begin() + static_cast<ptrdiff_t>(r.cutBytes));
+  };
   std::vector<ExpectedFrame> out;
   for (size_t i = 0; i < delivery.size(); ++i) {
+    if (delivery[i].stop) std::fill(tracks.begin(), tracks.end(), Track{});
     const Record& r = *delivery[i].record;
     if (!r.sound || delivery[i].damaged) continue;
     Track& t = tracks[r.track];
-    t.orders.push_back(r.trackOrder);
-    if (t.orders.size() > kInOrder + 1) t.orders.pop_front();
     const std::vector<Bytes>& frames = source.frames[r.track];
-    if (r.restOf >= 0 && t.last && t.last->trackOrder + 1 == r.trackOrder) {
-      bool inOrder = t.orders.size() == kInOrder + 1;
-      for (size_t k = 1; inOrder && k < t.orders.size(); ++k) inOrder = t.orders[k - 1] < t.orders[k];
-      const bool proven = CountsSound(source.setup.numbering) && r.number == t.last->number + 1 && inOrder;
-      out.push_back({&frames[r.restOf], proven ? Heard::Must : Heard::May, i, r.restOf});
+    const bool follows = t.last && t.last->trackOrder + 1 == r.trackOrder;
+    if (t.last) {
+      t.inOrder = r.number == t.last->number + 1 ? t.inOrder + 1 : 0;
+      t.counterShown = t.counterShown || t.inOrder >= kCounterShownAfter;
     }
-    for (const int f : r.whole) out.push_back({&frames[f], Heard::Must, i, f});
+    const bool proven =
+        follows && CountsSound(source.setup.numbering) && r.number == t.last->number + 1 && t.counterShown;
+    if (r.restOf >= 0 && t.last) {
+      if (follows) {
+        out.push_back({&frames[r.restOf], proven ? Heard::Must : Heard::May, i, r.restOf});
+      } else if (const Record* before = r.trackOrder > 0 ? ofTrack[r.track][r.trackOrder - 1] : nullptr;
+                 before && t.last->cut >= 0 && before->cut == r.restOf && heldStart(*t.last) == heldStart(*before)) {
+        out.push_back({&frames[r.restOf], Heard::May, i, r.restOf});
+      }
+    }
+    // Where nothing proves where the record's frames begin: after a break,
+    // or where a source that cuts frames numbers it so that the port cannot
+    // tell its continuation.
+    const bool placed = proven || (follows && source.setup.cuts == Cuts::None);
+    const size_t agreed = placed ? 0 : playtest::WhereReadingsAgree(r.payload);
+    bool inDoubt = false;
+    for (const int f : r.whole) {
+      const size_t begins = frameAt[r.track][f] - r.from;
+      out.push_back({&frames[f], begins < agreed ? Heard::May : Heard::Must, i, f, inDoubt});
+      inDoubt = begins < agreed;
+    }
     t.last = &r;
   }
   return out;
@@ -546,15 +694,25 @@ Outcome Play(const SourceSetup& setup, const std::vector<Delivered>& delivery) {
   if (graph) graph->Overlay().Attach(&probe);
   std::vector<std::vector<uint8_t>> bytes;
   uint64_t playUs = 0;
+  // Puts in what came so far and plays it out; the new stream hands a
+  // record on once the next start code is there.
+  auto playOut = [&] {
+    if (setup.newStream) bytes.push_back(sp::NewOtherFrame(0xFC, Bytes{0, 0, 0, 1}));
+    player.InputAll(bytes, playUs);
+    bytes.clear();
+    playUs = 0;
+  };
   for (const Delivered& d : delivery) {
+    if (d.stop) {
+      playOut();
+      EXPECT_EQ(PLAY_Stop(player.port), 1);
+      EXPECT_EQ(PLAY_Play(player.port, &player.view), 1);
+    }
     bytes.push_back(d.damaged ? d.record->damaged : d.record->bytes);
-    // A frame for every started 32 bytes (a G.711 record is one): more than
-    // any record can give.
-    if (d.record->sound) playUs += (d.record->payload.size() + kFrameBytes - 1) / kFrameBytes * kFrameUs;
+    // A frame more than the record touches (a G.711 record is one).
+    if (d.record->sound) playUs += (d.record->whole.size() + 2) * kFrameUs;
   }
-  // The new stream hands a record on once the next start code is there.
-  if (setup.newStream) bytes.push_back(sp::NewOtherFrame(0xFC, Bytes{0, 0, 0, 1}));
-  player.InputAll(bytes, playUs);
+  playOut();
   Outcome outcome;
   {
     std::lock_guard<std::mutex> lock(probe.mutex);
@@ -610,6 +768,7 @@ class AmrJudge {
       : m_expected(expected), m_sound(sound), m_delivery(delivery), m_chunks(sound.size() / kFrameSound) {
     m_mustAfter.assign(expected.size() + 1, 0);
     m_mayAfter.assign(expected.size() + 1, 0);
+    m_heard.assign(expected.size(), false);
     for (size_t i = expected.size(); i-- > 0;) {
       m_mustAfter[i] = m_mustAfter[i + 1] + (expected[i].heard == Heard::Must ? 1 : 0);
       m_mayAfter[i] = m_mayAfter[i + 1] + (expected[i].heard == Heard::May ? 1 : 0);
@@ -633,7 +792,10 @@ class AmrJudge {
       return v;
     }
     v.ok = Search(0, 0);
-    if (!v.ok) v.why = m_furthestWhy;
+    if (!v.ok) {
+      v.why = m_steps > kStepsAllowed ? "the judge gave up after " + std::to_string(kStepsAllowed) + " steps"
+                                      : m_furthestWhy;
+    }
     if (v.ok) v.mayHeard = m_chunks - v.mustFrames;
     return v;
   }
@@ -643,26 +805,31 @@ class AmrJudge {
     if (i == m_expected.size()) return chunk == m_chunks;
     // The frames left must fit the sound left.
     if (chunk + m_mustAfter[i] > m_chunks || chunk + m_mustAfter[i] + m_mayAfter[i] < m_chunks) return false;
-    if (m_failed.count({i, chunk})) return false;
+    if (++m_steps > kStepsAllowed) return false;
+    const std::tuple<size_t, size_t, uint64_t> state{i, chunk, m_takenHash.back()};
+    if (m_failed.count(state)) return false;
     const ExpectedFrame& e = m_expected[i];
-    const bool may = e.heard == Heard::May;
+    const bool may = e.heard == Heard::May && !(e.inDoubtAfterAnother && m_heard[i - 1]);
     const bool first = may ? m_lastHeard : true;
     for (const bool hear : {first, !first}) {
       if (!hear && !may) break;
       const bool lastHeard = m_lastHeard;
       if (may) m_lastHeard = hear;
+      m_heard[i] = hear;
       if (!hear) {
         if (Search(i + 1, chunk)) return true;
       } else if (Hears(i, chunk)) {
         m_taken.push_back(e.frame);
+        m_takenHash.push_back((m_takenHash.back() ^ reinterpret_cast<uintptr_t>(e.frame)) * 0x100000001b3ull);
         if (Search(i + 1, chunk + 1)) return true;
         m_taken.pop_back();
+        m_takenHash.pop_back();
         m_synced = false;
       }
       m_lastHeard = lastHeard;
       if (!may) break;
     }
-    m_failed.insert({i, chunk});
+    m_failed.insert(state);
     return false;
   }
 
@@ -691,7 +858,14 @@ class AmrJudge {
   const std::vector<Delivered>& m_delivery;
   const size_t m_chunks;
   std::vector<size_t> m_mustAfter, m_mayAfter;  // from each expected frame on
-  std::set<std::pair<size_t, size_t>> m_failed;
+  // Places that failed, with the frames taken before them (a decoder's state
+  // follows every frame it took: two frames that sound alike do not leave it
+  // alike).
+  std::set<std::tuple<size_t, size_t, uint64_t>> m_failed;
+  std::vector<uint64_t> m_takenHash{0xcbf29ce484222325ull};  // of m_taken's first k frames, for each k
+  std::vector<bool> m_heard;                                // by expected frame, on the path searched
+  static constexpr size_t kStepsAllowed = 2000000;
+  size_t m_steps = 0;
   std::vector<const Bytes*> m_taken;  // the frames taken as heard, in order
   Reference m_reference;
   bool m_synced = true;  // whether the reference has decoded exactly m_taken
@@ -704,6 +878,7 @@ struct Judged {
   bool ok = true;
   std::string report;  // what went wrong, or the figures
   size_t soundRecords = 0, framesSent = 0;
+  size_t sourceFrames = 0;  // the frames the source sent, whole or cut, each once
   Verdict sound;
   size_t dataExpected = 0, dataReached = 0;
 };
@@ -718,9 +893,13 @@ Judged Judge(const Source& source, const std::vector<Delivered>& delivery, const
     if (r.sound) {
       ++j.soundRecords;
       ++g711Records;
-    } else if (!source.setup.newStream) {  // the new stream's lead-in is a picture
+    } else if (!source.setup.newStream) {  // the new stream's lead-in is a picture (after a stop too)
       data.emplace_back(kOverlayKind[r.dataKind], r.payload);
     }
+  }
+  for (const Record& r : source.records) {
+    if (!r.sound) continue;
+    j.sourceFrames += source.setup.payload == Payload::G711Silence ? 1 : r.whole.size() + (r.cut >= 0 ? 1 : 0);
   }
   std::ostringstream why;
   if (source.setup.payload == Payload::G711Silence) {
@@ -762,8 +941,8 @@ Judged Judge(const Source& source, const std::vector<Delivered>& delivery, const
 class SourceWalkTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // Enough frames for two tracks of the longest records drawn.
-    stock_ = new FrameStock{EncodeFrames(400, false), EncodeFrames(200, true)};
+    stock_ = new FrameStock{playtest::EncodeAmr(400, playtest::AmrSignal::Varied).frames, EncodeSilence(200),
+                            playtest::EncodeAmr(400).frames, EncodeTalk(1200)};
   }
   static void TearDownTestSuite() {
     delete stock_;
@@ -796,6 +975,8 @@ uint32_t EnvNumber(const char* name, uint32_t otherwise) {
 TEST_F(SourceWalkTest, EveryIntactRecordIsPlayedAndACutFrameOnlyWhole) {
   ASSERT_GE(stock_->varied.size(), 400u);
   ASSERT_GE(stock_->silence.size(), 200u);
+  ASSERT_GE(stock_->tone.size(), 400u);
+  ASSERT_GE(stock_->talk.size(), 1200u);
   uint32_t first = EnvNumber("VT_PLAY_SOURCE_WALK_FROM", 1);
   uint32_t count = EnvNumber("VT_PLAY_SOURCE_WALK_SEEDS", 4 * kNumberings);
   if (const uint32_t one = EnvNumber("VT_PLAY_SOURCE_WALK_SEED", 0)) {
@@ -809,7 +990,9 @@ TEST_F(SourceWalkTest, EveryIntactRecordIsPlayedAndACutFrameOnlyWhole) {
 }
 
 // Sources a port met, or that once went wrong, kept as fixed rows; the
-// figures they print are the README's.
+// figures they print are the README's. The frames a record holds: its whole
+// frames, and the frame it begins with the rest of where the record of its
+// track before it came right before it.
 struct FixedRow {
   const char* name;
   SourceSetup setup;
@@ -876,14 +1059,38 @@ TEST_F(SourceWalkTest, FixedSourcesArePlayedWhole) {
        setup(Numbering::StepsByOne, Payload::VariedAmr, Cuts::Drifting, false, Disorder::None)},
       {"no numbers, frames cut where the records' size falls",
        setup(Numbering::NoNumbers, Payload::VariedAmr, Cuts::Drifting, false, Disorder::None)},
+      // What a break costs.
+      {"AMR silence, numbered by one, frames cut where the records' size falls, one record lost",
+       setup(Numbering::StepsByOne, Payload::AmrSilence, Cuts::Drifting, false, Disorder::OneLost)},
+      {"AMR silence, no numbers, frames cut where the records' size falls, one record lost",
+       setup(Numbering::NoNumbers, Payload::AmrSilence, Cuts::Drifting, false, Disorder::OneLost)},
+      {"varied AMR, numbered by one, frames cut where the records' size falls, one record lost",
+       setup(Numbering::StepsByOne, Payload::VariedAmr, Cuts::Drifting, false, Disorder::OneLost)},
+      {"AMR talk and pauses, numbered by one, frames cut where the records' size falls, one record lost",
+       setup(Numbering::StepsByOne, Payload::AmrTalk, Cuts::Drifting, false, Disorder::OneLost)},
+      {"varied AMR, numbered by one, frames cut where the records' size falls, copies, overtaken, lost and damaged "
+       "records",
+       setup(Numbering::StepsByOne, Payload::VariedAmr, Cuts::Drifting, false, Disorder::Drawn, 5)},
+      {"AMR silence, no numbers, frames cut where the records' size falls, opened 10 bytes into a frame",
+       [&] {
+         SourceSetup s = setup(Numbering::NoNumbers, Payload::AmrSilence, Cuts::Drifting, false, Disorder::None);
+         s.openAt = 10;
+         return s;
+       }()},
+      {"AMR silence, numbered by one, frames cut where the records' size falls, a stop before the 21st record",
+       [&] {
+         SourceSetup s = setup(Numbering::StepsByOne, Payload::AmrSilence, Cuts::Drifting, false, Disorder::None);
+         s.stopBefore = 21;
+         return s;
+       }()},
   };
   for (const FixedRow& row : rows) {
     const Judged j = Walk(row.setup);
     std::printf(
-        "[ measured ] %s: %zu frames heard of %zu in %zu sound records (%zu cut frames that may be let go, %zu "
-        "heard), %zu data records of %zu reached the overlay\n",
-        row.name, j.sound.framesHeard, j.framesSent, j.soundRecords, j.sound.mayFrames, j.sound.mayHeard, j.dataReached,
-        j.dataExpected);
+        "[ measured ] %s: %zu frames heard; the source sent %zu, the %zu sound records delivered intact hold %zu "
+        "(%zu that may be let go, %zu of them heard); %zu data records of %zu reached the overlay\n",
+        row.name, j.sound.framesHeard, j.sourceFrames, j.soundRecords, j.framesSent, j.sound.mayFrames,
+        j.sound.mayHeard, j.dataReached, j.dataExpected);
   }
 }
 

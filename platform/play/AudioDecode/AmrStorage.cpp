@@ -1,0 +1,66 @@
+#include "platform/play/AudioDecode/AmrStorage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace playsdk::amr {
+
+namespace {
+
+constexpr char kFileHeader[] = "#!AMR\n";
+
+struct FrameType {
+  uint8_t size;     // bytes, the header included; 0: not a valid type
+  uint8_t padBits;  // zero bits at the end of the last byte
+};
+// By frame type: 4.75 to 12.2 kbit/s (95, 103, 118, 134, 148, 159, 204 and
+// 244 bits), SID (39 bits), six reserved types, no data.
+constexpr FrameType kFrameTypes[16] = {{13, 1}, {14, 1}, {16, 2}, {18, 2}, {20, 4}, {21, 1}, {27, 4}, {32, 4},
+                                       {6, 1},  {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0}, {1, 0}};
+// The header's padding: the top bit and the two lowest.
+constexpr uint8_t kHeaderPadding = 0x83;
+constexpr uint8_t kQualityBit = 0x04;
+
+}  // namespace
+
+std::optional<Unit> UnitAt(const uint8_t* p, uint32_t have) {
+  if (have == 0) return std::nullopt;
+  const uint32_t compared = std::min(have, kFileHeaderBytes);
+  if (std::memcmp(p, kFileHeader, compared) == 0) return Unit{kFileHeaderBytes, kTypeFileHeader, true};
+  const uint8_t header = p[0];
+  if (header & kHeaderPadding) return std::nullopt;
+  const uint8_t type = (header >> 3) & 0x0F;
+  if (kFrameTypes[type].size == 0) return std::nullopt;
+  return Unit{kFrameTypes[type].size, type, (header & kQualityBit) != 0};
+}
+
+bool PaddingHolds(const Unit& unit, uint8_t last) {
+  if (unit.type == kTypeFileHeader) return true;
+  const uint8_t bits = kFrameTypes[unit.type].padBits;
+  return (last & ((1u << bits) - 1)) == 0;
+}
+
+Mode ModeOf(const Unit& unit, const uint8_t* p) {
+  if (unit.type < kTypeSid) return unit.type;
+  if (unit.type != kTypeSid) return std::nullopt;
+  // The SID's last byte: its update bit, then the mode indication's three
+  // bits, least significant first, then the padding bit.
+  const uint8_t last = p[unit.size - 1];
+  return static_cast<uint8_t>(((last >> 3) & 1) | (((last >> 2) & 1) << 1) | (((last >> 1) & 1) << 2));
+}
+
+void Context::After(const Unit& unit, const uint8_t* p) {
+  if (unit.type == kTypeFileHeader) return;
+  if (const Mode shown = ModeOf(unit, p)) mode = shown;
+  pause = unit.type == kTypeSid || unit.type == kTypeNoData;
+}
+
+bool GoesOn(const Context& context, const Unit& unit, const uint8_t* p, uint32_t have) {
+  if (unit.type == kTypeFileHeader) return true;
+  if (!context.mode) return false;
+  if (unit.type < kTypeSid) return unit.type == *context.mode;
+  if (unit.type == kTypeNoData) return context.pause;
+  return context.pause && have >= unit.size && ModeOf(unit, p) == context.mode;
+}
+
+}  // namespace playsdk::amr

@@ -1,0 +1,227 @@
+#include "platform/play/AudioDecode/AmrStreamReader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace playsdk {
+
+namespace {
+
+constexpr uint32_t kPlacesMarked = 64;
+// Frames a reading must add before another, within it, for that other to be
+// set aside whatever they are: one or two frames can be the format's
+// coincidence (a byte that reads as a valid header where the frame it starts
+// ends on a frame of the other reading), three are not taken for one.
+constexpr uint32_t kFramesThatOutweigh = 3;
+
+// Whether the frame at `at` (in a payload covered by valid frames) goes on
+// from the context: as amr::GoesOn says, or a speech frame whose mode the
+// frame after it keeps (a change of mode).
+bool GoesOnAt(const amr::Context& context, const uint8_t* p, uint32_t n, uint32_t at) {
+  const amr::Unit unit = *amr::UnitAt(p + at, n - at);
+  if (!unit.good) return false;
+  if (amr::GoesOn(context, unit, p + at, n - at)) return true;
+  if (unit.type >= amr::kTypeSid || at + unit.size >= n) return false;
+  const std::optional<amr::Unit> next = amr::UnitAt(p + at + unit.size, n - at - unit.size);
+  return next && next->type == unit.type;
+}
+
+// The readings the format allows of a payload: each place in its first 32
+// bytes from which a chain of valid frames, each marked good, covers it, the
+// byte before ending a unit. Lives on the stack of one decision; `p`
+// outlives it.
+class Readings {
+ public:
+  Readings(const uint8_t* p, uint32_t n) : m_p(p), m_n(n) {
+    for (uint32_t from = 0; from < std::min(n, amr::kLongestUnit); ++from) {
+      if (from > 0 && !amr::MayEndAUnit(p[from - 1])) continue;
+      // A source marks the frames it writes good; a reading with a bad one
+      // is not taken for where frames begin.
+      if (!AmrStreamReader::CoversFrom(p, n, from, true)) continue;
+      Reading& r = m_readings[m_count++];
+      r.start = r.at = from;
+      for (uint32_t at = from; at < std::min(n, kPlacesMarked); at += Unit(at).size) r.starts |= uint64_t{1} << at;
+    }
+  }
+
+  // Where all readings agree, once those another outweighs are set aside.
+  std::optional<uint32_t> Agreed(const amr::Context& context) {
+    if (m_count == 0) return std::nullopt;
+    // A stream's file header says its first frame begins right after it.
+    for (uint32_t i = 0; i < m_count; ++i) {
+      if (Unit(m_readings[i].start).type == amr::kTypeFileHeader) return m_readings[i].start;
+    }
+    // A reading that another goes through, after frames of its own that
+    // outweigh a coincidence, is set aside.
+    for (uint32_t b = 0; b < m_count; ++b) {
+      for (uint32_t a = 0; a < b && !m_readings[b].aside; ++a) {
+        if (m_readings[a].starts >> m_readings[b].start & 1) {
+          m_readings[b].aside = Outweighs(m_readings[a], m_readings[b], context);
+        }
+      }
+    }
+    // The first place every reading left goes through.
+    for (;;) {
+      uint32_t low = m_n, high = 0;
+      for (uint32_t i = 0; i < m_count; ++i) {
+        if (m_readings[i].aside) continue;
+        low = std::min(low, m_readings[i].at);
+        high = std::max(high, m_readings[i].at);
+      }
+      if (low == high) return low;
+      for (uint32_t i = 0; i < m_count; ++i) {
+        Reading& r = m_readings[i];
+        if (r.aside || r.at != low) continue;
+        r.at += Unit(r.at).size;
+        if (r.at >= m_n) return std::nullopt;  // they never agree
+      }
+    }
+  }
+
+ private:
+  // A reading: where it begins, and where its frames begin in the first 64
+  // bytes.
+  struct Reading {
+    uint32_t start = 0;
+    uint64_t starts = 0;  // bit i: a frame begins at byte i
+    uint32_t at = 0;      // the agreement walk's place
+    bool aside = false;
+  };
+
+  // A unit of a reading (every one is valid).
+  amr::Unit Unit(uint32_t at) const { return *amr::UnitAt(m_p + at, m_n - at); }
+  // Whether the frames `a` has before `inner` begins outweigh a coincidence:
+  // three of them, or frames that each go on from the stream as it stood and
+  // that the frame `inner` begins with goes on from in the same mode (a
+  // coincidence in the stream's mode just before it changed does not).
+  bool Outweighs(const Reading& a, const Reading& inner, const amr::Context& context) const {
+    uint32_t frames = 0;
+    bool goOn = true;
+    amr::Context after = context;
+    for (uint32_t at = a.start; at < inner.start; at += Unit(at).size) {
+      goOn = goOn && GoesOnAt(after, m_p, m_n, at);
+      after.After(Unit(at), m_p + at);
+      ++frames;
+    }
+    const amr::Unit first = Unit(inner.start);
+    return frames >= kFramesThatOutweigh || (goOn && amr::GoesOn(after, first, m_p + inner.start, m_n - inner.start));
+  }
+
+  const uint8_t* m_p;
+  uint32_t m_n;
+  Reading m_readings[amr::kLongestUnit];
+  uint32_t m_count = 0;
+};
+
+}  // namespace
+
+bool AmrStreamReader::CoversFrom(const uint8_t* p, uint32_t n, uint32_t from, bool good) {
+  uint32_t at = from;
+  while (at < n) {
+    const std::optional<amr::Unit> unit = amr::UnitAt(p + at, n - at);
+    if (!unit || (good && !unit->good)) return false;
+    if (at + unit->size <= n && !amr::PaddingHolds(*unit, p[at + unit->size - 1])) return false;
+    at += unit->size;
+  }
+  return true;
+}
+
+std::optional<uint32_t> AmrStreamReader::Search(const uint8_t* p, uint32_t n, const amr::Context& context) {
+  return Readings(p, n).Agreed(context);
+}
+
+void AmrStreamReader::Hand(const amr::Unit& unit, const uint8_t* bytes, AmrFrameSink& sink) {
+  if (unit.type == amr::kTypeFileHeader) return;
+  sink.OnFrame(bytes, unit.size);
+  m_context.After(unit, bytes);
+}
+
+void AmrStreamReader::ReadInStep(const uint8_t* p, uint32_t n, uint32_t from, AmrFrameSink& sink) {
+  uint32_t at = from;
+  while (at < n) {
+    const amr::Unit unit = *amr::UnitAt(p + at, n - at);  // CoversFrom checked each
+    if (at + unit.size > n) {
+      m_state = State::Cut;
+      m_cutsFrames = true;
+      m_cut = unit;
+      m_kept = n - at;
+      m_need = unit.size - m_kept;
+      std::memcpy(m_start, p + at, m_kept);
+      return;
+    }
+    Hand(unit, p + at, sink);
+    at += unit.size;
+  }
+  m_state = State::Between;
+}
+
+void AmrStreamReader::ReadSearched(const uint8_t* p, uint32_t n, AmrFrameSink& sink) {
+  const std::optional<uint32_t> from = Search(p, n, m_context);
+  if (!from) {
+    m_state = State::Lost;
+    return;
+  }
+  ReadInStep(p, n, *from, sink);
+}
+
+uint32_t AmrStreamReader::WholeFramesIn(const uint8_t* p, uint32_t n) const {
+  const std::optional<uint32_t> from = Search(p, n, m_context);
+  uint32_t frames = 0;
+  for (uint32_t at = from.value_or(n); at < n;) {
+    const amr::Unit unit = *amr::UnitAt(p + at, n - at);
+    if (at + unit.size > n) break;
+    frames += unit.type == amr::kTypeFileHeader ? 0 : 1;
+    at += unit.size;
+  }
+  return frames;
+}
+
+void AmrStreamReader::Read(const uint8_t* p, uint32_t n, Join join, AmrFrameSink& sink) {
+  if (n == 0) return;
+  // A track whose payloads have all ended where a frame ended: its next one
+  // begins with a frame, whatever came between.
+  if (m_state == State::Between && !m_cutsFrames && CoversFrom(p, n, 0, true)) {
+    ReadInStep(p, n, 0, sink);
+    return;
+  }
+  if (m_state == State::Lost || join == Join::Breaks) {
+    ReadSearched(p, n, sink);
+    return;
+  }
+  // Where this payload begins if it goes on from the last one.
+  const uint32_t from = m_state == State::Between ? 0 : m_need;
+  if (from > n || (from == n && join != Join::Continues)) {
+    // All of it the rest of the cut frame: completed where proven, read past
+    // otherwise, unless the format reads whole frames in it that outweigh
+    // a coincidence (a short record after a break: no data in a pause).
+    if (join == Join::Unknown && WholeFramesIn(p, n) >= kFramesThatOutweigh) {
+      ReadSearched(p, n, sink);
+      return;
+    }
+    if (m_state == State::Cut && join == Join::Continues) {
+      std::memcpy(m_start + m_kept, p, n);
+      m_kept += n;
+    } else {
+      m_state = from == n ? State::Between : State::Skipping;
+    }
+    m_need -= n;
+    return;
+  }
+  // The frame the rest completes must end in its padding.
+  const bool restEnds = from == 0 || amr::PaddingHolds(m_cut, p[from - 1]);
+  const bool covers = restEnds && CoversFrom(p, n, from, false);
+  if (join == Join::Continues && covers) {
+    if (m_state == State::Cut) {
+      std::memcpy(m_start + m_kept, p, from);
+      Hand(m_cut, m_start, sink);
+    }
+    ReadInStep(p, n, from, sink);
+    return;
+  }
+  // Not proven (or the bytes disagree with the proof): the cut frame, if
+  // any, is let go whole, and where the payload's frames begin is searched.
+  ReadSearched(p, n, sink);
+}
+
+}  // namespace playsdk

@@ -1,0 +1,98 @@
+#pragma once
+// AmrStreamReader: where the frames of one sound track's AMR stream begin,
+// payload after payload, read from the storage format itself.
+//
+// A source may end a sound record inside a frame and begin the next record
+// of the track with the frame's rest; a record may be lost, damaged, come
+// twice or late, or the port may open or play again in the middle of the
+// stream. So where the next frame begins is never assumed: the reader knows
+// it only where the bytes before it were read in step, and checks it against
+// the format (each frame's header has fixed bits and a type that gives its
+// size, its last byte fixed padding). The states:
+//
+//   Lost      where the next frame begins is not known (the open, a stop, a
+//             payload no reading of the format could place)
+//   Between   the last payload ended where a frame ended
+//   Cut       the last payload ended inside a frame, whose start is kept
+//   Skipping  the same, its start let go: its rest is still to come
+//
+// Each payload is read from the place the last one leaves (in step) where
+// the source's numbers prove it the continuation (Join::Continues) and its
+// bytes agree, or where the track's payloads have all ended where a frame
+// ended (such a source begins each record with a frame, wherever the way
+// breaks) and good frames cover the payload from its start. Otherwise where
+// its frames begin is searched: every place in its first 32 bytes (the rest
+// of a frame is shorter than the longest frame) from which a chain of valid
+// frames, each marked good as a source marks what it writes, covers the
+// payload exactly is a reading; a reading that another goes through after
+// three frames of its own, or after frames that go on in the track's speech
+// mode or pause into a frame of that mode, is set aside; of those left, only
+// the frames from where they all agree are heard. So no byte is ever heard as
+// a frame where the format allows another reading, and a frame the format
+// cannot place is let go. A cut frame is completed only from a payload that
+// the numbers prove its continuation and whose bytes agree. A payload shorter
+// than the rest of the frame the last one cut is read as that rest, unless
+// the format reads three whole frames in it.
+//
+// Decides and hands on; it decodes nothing. Its owner (the audio decode
+// stage, one per track) serialises its use.
+#include <cstdint>
+
+#include "platform/play/AudioDecode/AmrStorage.h"
+#include "platform/play/AudioDecode/CutFrameJoin.h"
+
+namespace playsdk {
+
+// Receives the whole frames of a payload in order (the file header is not
+// handed on). `bytes` lives until the call returns.
+class AmrFrameSink {
+ public:
+  virtual ~AmrFrameSink() = default;
+  virtual void OnFrame(const uint8_t* bytes, uint32_t size) = 0;
+};
+
+class AmrStreamReader {
+ public:
+  enum class State { Lost, Between, Cut, Skipping };
+
+  // Reads the track's next payload; `join` is what the source's numbers tell
+  // of it.
+  void Read(const uint8_t* p, uint32_t n, Join join, AmrFrameSink& sink);
+  // Play stopped: where the next frame begins is not known.
+  void Reset() { *this = AmrStreamReader(); }
+
+  State state() const { return m_state; }
+  // The track's speech mode and pause as its frames last showed them.
+  const amr::Context& context() const { return m_context; }
+
+  // Where a payload read without knowing where it begins is heard from: the
+  // place all readings the format allows agree on, once readings outweighed
+  // (after the context) are set aside; none where they never agree.
+  static std::optional<uint32_t> Search(const uint8_t* p, uint32_t n, const amr::Context& context);
+
+  // Whether a chain of valid frames from `from` covers the payload exactly
+  // (its last frame may be cut by the end); where `good`, each marked good.
+  static bool CoversFrom(const uint8_t* p, uint32_t n, uint32_t from, bool good);
+
+ private:
+  // The whole frames of the payload read where the format's readings agree.
+  uint32_t WholeFramesIn(const uint8_t* p, uint32_t n) const;
+  // Hands a whole unit on, unless it is the file header.
+  void Hand(const amr::Unit& unit, const uint8_t* bytes, AmrFrameSink& sink);
+  // Hands on the whole frames from `from`, and keeps the one the end cuts.
+  void ReadInStep(const uint8_t* p, uint32_t n, uint32_t from, AmrFrameSink& sink);
+  void ReadSearched(const uint8_t* p, uint32_t n, AmrFrameSink& sink);
+
+  State m_state = State::Lost;
+  amr::Unit m_cut;                           // Cut and Skipping: the frame the last payload cut
+  uint8_t m_start[amr::kLongestUnit] = {};  // Cut: its start
+  uint32_t m_kept = 0;                       // Cut: its bytes held
+  uint32_t m_need = 0;                       // Cut and Skipping: its bytes still to come
+  amr::Context m_context;
+  // Whether a payload of the track has ended inside a frame since the open
+  // or the last stop: a source that never does begins each record with a
+  // frame, wherever the way breaks.
+  bool m_cutsFrames = false;
+};
+
+}  // namespace playsdk
