@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -796,8 +797,9 @@ TEST_F(ReconnectionWalk, TheConnectionComesBackOnlyWithItsTree) {
 // login that fails is followed by a logout) and loads the tree. It runs the
 // steps through the real client on the virtual clock. A small model says
 // which sessions are up after each step (and when each module's reconnection
-// timer is due), and each stand-in's own count of the sessions it has up must
-// agree, as must the client's modules. A failing seed prints its steps;
+// timer is due), and each stand-in's own count of the sessions it has up (its
+// "logins" command) must agree, as must the client's modules. The fixed rows
+// walk the roads users took. A failing seed prints its steps;
 // VT_SESSIONS_WALK_SEEDS runs more seeds than CI does, VT_SESSIONS_WALK_FROM
 // moves the first.
 class EverySessionWalk : public VPSDKSession {
@@ -1135,8 +1137,16 @@ TEST_F(EverySessionWalk, EverySessionComesBackAndALogoutEndsThemAll) {
   int seeds = 8;
   if (const char* more = std::getenv("VT_SESSIONS_WALK_SEEDS")) seeds = std::max(1, std::atoi(more));
   if (const char* from = std::getenv("VT_SESSIONS_WALK_FROM")) firstSeed = static_cast<uint32_t>(std::atol(from));
-  std::vector<uint32_t> walk;
-  for (int i = 0; i < seeds; ++i) walk.push_back(firstSeed + static_cast<uint32_t>(i));
+  // Seeds that found a fault once come first: 5002 (a logout with the alarm
+  // server's session waiting) left the modules of the login running, 5006
+  // (a logout after the client reconnected by itself) left the
+  // device-management and alarm servers' sessions up.
+  const uint32_t kFixedSeeds[] = {5002, 5006};
+  std::vector<uint32_t> walk(std::begin(kFixedSeeds), std::end(kFixedSeeds));
+  for (int i = 0; i < seeds; ++i) {
+    const uint32_t seed = firstSeed + static_cast<uint32_t>(i);
+    if (std::find(std::begin(kFixedSeeds), std::end(kFixedSeeds), seed) == std::end(kFixedSeeds)) walk.push_back(seed);
+  }
   for (uint32_t seed : walk) {
     const std::string failed = Walk(seed, kSteps);
     ASSERT_EQ("", failed);
