@@ -811,7 +811,7 @@ class EverySessionWalk : public VPSDKSession {
   static constexpr const char* kAdsId = "ads1";
 
   enum class Server { kCentral, kDms, kAds };
-  enum class Act { kDown, kUp, kDrop, kTick, kLongTick, kLogout, kLogin };
+  enum class Act { kDown, kUp, kDrop, kTick, kLongTick, kLogout, kLogin, kWrongPassword, kUnanswered };
   struct Step {
     Act act;
     Server server = Server::kCentral;  // kDown, kUp and kDrop
@@ -847,6 +847,8 @@ class EverySessionWalk : public VPSDKSession {
       case Act::kLongTick: return "60 s";
       case Act::kLogout: return "logout";
       case Act::kLogin: return "login";
+      case Act::kWrongPassword: return "login with a wrong password";
+      case Act::kUnanswered: return "login never answered";
     }
     return "?";
   }
@@ -862,7 +864,16 @@ class EverySessionWalk : public VPSDKSession {
     }
     steps.push_back({Act::kTick});
     steps.push_back({Act::kLongTick});
-    steps.push_back({m.userIn ? Act::kLogout : Act::kLogin});
+    if (m.userIn) {
+      steps.push_back({Act::kLogout});
+    } else {
+      // The user's slips at the form, and a platform that takes a login in
+      // and never answers it, beside the login itself.
+      steps.push_back({Act::kLogin});
+      steps.push_back({Act::kLogin});
+      steps.push_back({Act::kWrongPassword});
+      if (m.serving[static_cast<int>(Server::kCentral)]) steps.push_back({Act::kUnanswered});
+    }
     return steps;
   }
 
@@ -1033,6 +1044,39 @@ class EverySessionWalk : public VPSDKSession {
         m.centralLinked = false;
         m.dms = m.ads = Listed{};
         return true;
+      case Act::kWrongPassword: {
+        tagLoginInfo info = Account();
+        snprintf(info.szPassword, sizeof info.szPassword, "not-%s", kPassword);
+        const int r = VPSDK_Login(handle_, &info, kTimeoutMs);
+        if (r == VPSDK_RET_SUCCESS) return (why = "logged in with a wrong password"), false;
+        // The form ends what the failed attempt may still open.
+        if (VPSDK_Logout(handle_, kTimeoutMs) != VPSDK_RET_SUCCESS) return (why = "the logout failed"), false;
+        return true;
+      }
+      case Act::kUnanswered: {
+        // The login's second step (its digest) is taken in and never
+        // answered: the caller's wait runs out on the clock, and the form
+        // ends the attempt.
+        const size_t steps = server_->linesOf("cuLogin").size();
+        if (!server_->command("fault cuLogin#" + std::to_string(steps + 2) + ":silent"))
+          return (why = "the fault was not told"), false;
+        std::atomic<int> got{-99};
+        const tagLoginInfo info = Account();
+        std::thread caller([&] { got = VPSDK_Login(handle_, &info, kTimeoutMs); });
+        const bool sent = server_->waitFor([&] { return server_->linesOf("cuLogin").size() >= steps + 2; }, kStepGuard);
+        // The waiter registers before it sleeps: the time moves until it is
+        // out (whatever came of the request, so that the caller returns).
+        while (got.load() == -99) {
+          clock_.advance(kTimeoutMs);
+          m.now += kTimeoutMs;
+          Eventually([&] { return got.load() != -99; }, std::chrono::milliseconds(200));
+        }
+        caller.join();
+        if (!sent) return (why = "the login's second step never reached the server"), false;
+        if (got.load() != VPSDK_RET_TIMEOUT) return (why = "the login answered " + std::to_string(got.load())), false;
+        if (VPSDK_Logout(handle_, kTimeoutMs) != VPSDK_RET_SUCCESS) return (why = "the logout failed"), false;
+        return true;
+      }
       case Act::kLogin: {
         const tagLoginInfo info = Account();
         const int r = VPSDK_Login(handle_, &info, kTimeoutMs);
@@ -1140,16 +1184,16 @@ TEST_F(EverySessionWalk, EverySessionComesBackAndALogoutEndsThemAll) {
   // Seeds that found a fault once come first: 5002 (a logout with the alarm
   // server's session waiting) left the modules of the login running, 5006
   // (a logout after the client reconnected by itself) left the
-  // device-management and alarm servers' sessions up.
-  const uint32_t kFixedSeeds[] = {5002, 5006};
+  // device-management and alarm servers' sessions up, and 5001 (a logout
+  // during the outage, then logins) brought neither up again.
+  const uint32_t kFixedSeeds[] = {5002, 5006, 5001};
   std::vector<uint32_t> walk(std::begin(kFixedSeeds), std::end(kFixedSeeds));
   for (int i = 0; i < seeds; ++i) {
     const uint32_t seed = firstSeed + static_cast<uint32_t>(i);
     if (std::find(std::begin(kFixedSeeds), std::end(kFixedSeeds), seed) == std::end(kFixedSeeds)) walk.push_back(seed);
   }
   for (uint32_t seed : walk) {
-    const std::string failed = Walk(seed, kSteps);
-    ASSERT_EQ("", failed);
+    EXPECT_EQ("", Walk(seed, kSteps));  // every failing seed is told
     if (std::getenv("VT_SESSIONS_WALK_TRACE")) std::printf("%s\n", lastTrace_.c_str());
   }
 }
