@@ -72,7 +72,9 @@ LoginManager& LoginManager::sharedInstance() {
 
 int32_t LoginManager::loginServer(const tagLoginInfo* info) {
   const auto& store = ZUDezuVivozu::sharedInstance();
-  return VPSDK_Login(store.nVPHandle_, info, store.nTimeout);
+  const int32_t result = VPSDK_Login(store.nVPHandle_, info, store.nTimeout);
+  if (result != VPSDK_RET_SUCCESS && info != nullptr) (void)logoutServer();
+  return result;
 }
 
 int32_t LoginManager::logoutServer() {

@@ -17,6 +17,10 @@ class LoginManager {
  public:
   static LoginManager& sharedInstance();
 
+  // A login that fails is ended at once (a logout follows it): the platform
+  // may accept it after the wait has run out, and the session it then opens
+  // behind the screen would refuse every later login as one already logged
+  // in. The result is the login's.
   int32_t loginServer(const tagLoginInfo* info);
   int32_t logoutServer();
   // Loads the platform's whole device tree after a login: the client opens a

@@ -255,6 +255,8 @@ void VTCompanyViewController::testLogin(const std::string& password, const VTPla
   std::weak_ptr<VTCompanyViewController> weak = sharedAs<VTCompanyViewController>();
   LivePlatformQueue::async([weak, info = *info, password, model] {
     auto& login = LoginManager::sharedInstance();
+    // The test proves the platform reachable, and holds no session: a login
+    // that failed the login manager has ended already.
     const int32_t result = login.loginServer(&info);
     if (result == VPSDK_RET_SUCCESS) (void)login.logoutServer();
     kit::mainQueue().async([weak, result, password, model] {

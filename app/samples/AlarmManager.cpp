@@ -17,6 +17,8 @@ namespace {
 const char* const kAlarmBegan = "产生";
 const char* const kAlarmEnded = "消失";
 constexpr int kStatusBegan = 1;
+// The alarm module's answer while its first logged-in session is not flagged so.
+constexpr int32_t kFirstSessionNotLoggedIn = 21;
 }  // namespace
 
 AlarmManager& AlarmManager::sharedInstance() {
@@ -36,6 +38,11 @@ int32_t AlarmManager::enableAlarm(const tagAlarmEnableInfo* info) {
 int32_t AlarmManager::disableAlarm() {
   const auto& store = ZUDezuVivozu::sharedInstance();
   return VPSDK_DisableAlarm(store.nVPHandle_, store.nTimeout);
+}
+
+bool AlarmManager::alarmServerNotConnected(int32_t result) {
+  return result == kNoAlarmServer || result == kFirstSessionNotLoggedIn || result == VPSdk::VPSDK_RET_NOT_SENT ||
+         result == VPSDK_RET_SEND_FAILED;
 }
 
 bool AlarmManager::fillSubscription(const DeviceTreeNode* group, const DeviceTreeNode* node, int32_t alarmType,

@@ -76,17 +76,22 @@ void AlarmViewController::btnEnableAlarm() {
   // The platform call waits for the alarm server: off the main thread.
   LivePlatformQueue::async([item]() mutable {
     tagAlarmEnableInfo info{1, &item};
-    if (AlarmManager::sharedInstance().enableAlarm(&info) != AlarmManager::kNoAlarmServer) return;
-    // The alarm server's session logs in on its own after the platform
-    // login: a tap that comes first would otherwise fail without a word.
-    kit::mainQueue().async([] {
-      app::liveview::VSHudPrecess::sharedInstance().ShowTips(kAlarmServerNotConnected, kTipDelay, nullptr);
-    });
+    sayWhenNotConnected(AlarmManager::sharedInstance().enableAlarm(&info));
   });
 }
 
 void AlarmViewController::btnDisableAlarm() {
-  LivePlatformQueue::async([] { (void)AlarmManager::sharedInstance().disableAlarm(); });
+  LivePlatformQueue::async([] { sayWhenNotConnected(AlarmManager::sharedInstance().disableAlarm()); });
+}
+
+void AlarmViewController::sayWhenNotConnected(int32_t result) {
+  // The alarm server's session logs in on its own after the platform login
+  // and after an outage: a tap that comes first, or while the platform is
+  // away, would otherwise fail without a word.
+  if (!AlarmManager::alarmServerNotConnected(result)) return;
+  kit::mainQueue().async([] {
+    app::liveview::VSHudPrecess::sharedInstance().ShowTips(kAlarmServerNotConnected, kTipDelay, nullptr);
+  });
 }
 
 int32_t AlarmViewController::setAlarmCallback() {

@@ -4,7 +4,7 @@
 // disable, and a table of the reports received so far (AlarmManager's rows,
 // which outlive the screen). Subscribing runs on a worker; the rest on the
 // main thread. The alarm server's session logs in on its own after the
-// platform login: an enable that finds none logged in says so.
+// platform login: an enable or a stop that finds none logged in says so.
 #include <memory>
 #include <string>
 
@@ -44,6 +44,9 @@ class AlarmViewController : public SampleScene, public kit::ui::TableViewDataSou
   void btnEnableAlarm();
   void btnDisableAlarm();
   int32_t setAlarmCallback();
+  // Says that the alarm server is not connected when a subscription's or a
+  // cancellation's result tells so (any thread; the tip shows on the main one).
+  static void sayWhenNotConnected(int32_t result);
   void presentAlarmInfo();
   void reloadalarmInfo();
 

@@ -5,6 +5,7 @@
 #include "app/liveview/VSHudPrecess.h"
 #include "app/samples/TalkManager.h"
 #include "kit/foundation/Dispatch.h"
+#include "platform/client/core/VPSDKDefs.h"
 #include "platform/client/vpsdk/VPSDKInterface.h"
 
 namespace app::samples {
@@ -20,6 +21,8 @@ const char* const kStopTalk = "StopTalk";
 const char* const kPause = "Pause";
 const char* const kResume = "Resume";
 const char* const kUnknownChannelText = "未知通道";
+// A camera command that reached no device-management session.
+const char* const kDeviceServerNotConnected = "设备管理服务器未连接，请稍后再试";
 // What a refused talk start or stop says, followed by the platform's code,
 // or by what of the phone's own the talk lacked.
 const char* const kTalkStartFailed = "对讲失败";
@@ -134,6 +137,17 @@ void PreviewViewController::ptzDirectionControl(int32_t tag, bool stop) {
 void PreviewViewController::ptzDirectionAnswered(int32_t result) {
   if (result == kUnknownChannel)
     app::liveview::VSHudPrecess::sharedInstance().ShowTips(kUnknownChannelText, kTipDelay, nullptr);
+  ptzCameraAnswered(result);
+}
+
+void PreviewViewController::ptzCameraAnswered(int32_t result) {
+  if (deviceServerNotConnected(result))
+    app::liveview::VSHudPrecess::sharedInstance().ShowTips(kDeviceServerNotConnected, kTipDelay, nullptr);
+}
+
+bool PreviewViewController::deviceServerNotConnected(int32_t result) {
+  return result == VPSdk::VPSDK_RET_NO_DMS_MODULE || result == VPSdk::VPSDK_RET_NOT_SENT ||
+         result == VPSDK_RET_SEND_FAILED;
 }
 
 void PreviewViewController::onPtzCamera(kit::ui::Button* sender) { ptzCameralControl(sender->tag, false); }
@@ -141,8 +155,10 @@ void PreviewViewController::onPtzCameraStop(kit::ui::Button* sender) { ptzCamera
 
 void PreviewViewController::ptzCameralControl(int32_t tag, bool stop) {
   const int32_t operation = lensOperationOfTag(tag);
-  LivePlatformQueue::async(
-      [operation, stop] { (void)PreviewManager::sharedInstance().ptzCamara(operation, kPtzStep, stop); });
+  LivePlatformQueue::async([operation, stop] {
+    const int32_t result = PreviewManager::sharedInstance().ptzCamara(operation, kPtzStep, stop);
+    kit::mainQueue().async([result] { ptzCameraAnswered(result); });
+  });
 }
 
 void PreviewViewController::onBtnTalk(kit::ui::Button* sender) {

@@ -58,9 +58,19 @@ class PreviewViewController : public SampleScene {
   void onPtzControlStop(kit::ui::Button* sender);
   void ptzDirectionControl(int32_t tag, bool stop);
   // A direction command's result, on the main thread: exactly 10 tells the
-  // user the channel is unknown; every other result shows nothing. The tip
-  // needs no screen: it shows even when the answer outlives the preview.
+  // user the channel is unknown, and a device-management server with no
+  // session up (deviceServerNotConnected) is said; every other result shows
+  // nothing. The tip needs no screen: it shows even when the answer outlives
+  // the preview.
   static void ptzDirectionAnswered(int32_t result);
+  // A lens command's result, on the main thread: only a device-management
+  // server with no session up is said.
+  static void ptzCameraAnswered(int32_t result);
+  // Whether a camera command's result says that it reached no
+  // device-management session: none is up for the camera's server (19), the
+  // session's connection took nothing (2), or the client is not logged in to
+  // the platform at all (1011).
+  static bool deviceServerNotConnected(int32_t result);
   void onPtzCamera(kit::ui::Button* sender);
   void onPtzCameraStop(kit::ui::Button* sender);
   void ptzCameralControl(int32_t tag, bool stop);

@@ -170,10 +170,8 @@ void LoginViewController::loginServer(const std::string& server, const std::stri
       self->performSegueWithIdentifier("ToPreview", self.get());
     });
   } else {
-    // A login the platform accepts after the wait has run out would open its
-    // session behind the form, and every later 登录 would be refused as one
-    // already logged in: what the attempt may still open is ended first.
-    if (fits) (void)LoginManager::sharedInstance().logoutServer();
+    // What the attempt may still open (a login the platform accepts after the
+    // wait has run out) the login manager has ended: the next 登录 counts.
     loginErrorMsg(result);
   }
 }

@@ -19,8 +19,12 @@ with the form's pairs as the reply's XML elements), "forge OPERATION STATUS
 BASE64 [AS]" (the same with exactly those body bytes, under the operation AS
 when given: a peer answering what no reader of the operation takes), "fault
 RULE" (a fault
-rule as on the command line, from now on) and "clients" (journals the number
-of connected clients as the field "clients" of its control line).
+rule as on the command line, from now on), "clients" (journals the number
+of connected clients as the field "clients" of its control line) and
+"logins" (journals, beside "clients", the number of those whose session is
+up as the field "logins": logged in, or confirmed, as each server takes its
+clients; a client that connected and has not, or has logged out, is not
+counted).
 """
 
 import asyncio
@@ -171,6 +175,11 @@ class CflServer:
     def may_receive_pushes(self, conn):
         return True
 
+    def session_up(self, conn):
+        """Whether the connection's session is up: the server knows its
+        client (the pushes it sends go to such clients only)."""
+        return self.may_receive_pushes(conn)
+
     def reply_session(self, conn):
         return getattr(conn, "session", 0)
 
@@ -295,6 +304,10 @@ class CflServer:
             self.faults.append(Fault.parse(" ".join(words[1:])))
         elif command == "clients":
             self.journal_control(command, {"clients": len(self.clients)})
+            return
+        elif command == "logins":
+            up = sum(1 for conn in self.clients.values() if self.session_up(conn))
+            self.journal_control(command, {"clients": len(self.clients), "logins": up})
             return
         elif command == "down":
             if self.listener is not None:

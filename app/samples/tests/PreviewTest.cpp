@@ -151,6 +151,45 @@ TEST_F(PreviewTest, OnlyAnAnswerOfTenSaysTheChannelIsUnknown) {
   ASSERT_TRUE(platform->dms->command("unlock"));
 }
 
+// A camera command that reached no device-management session says so, for
+// 1.5 s, by direction and by lens alike: none up for the camera's server
+// (19), a connection that took nothing (2), no platform login at all (1011).
+// A refusal, a time-out or a success says nothing of the kind.
+TEST_F(PreviewTest, ACommandThatReachedNoDeviceServerSaysItIsNotConnected) {
+  const char* const kNotConnected = "设备管理服务器未连接，请稍后再试";
+  const std::pair<int32_t, const char*> answers[] = {{19, kNotConnected}, {2, kNotConnected}, {1011, kNotConnected},
+                                                     {1010, ""}, {0, ""}, {1001524, ""}, {20, ""}};
+  for (const auto& [result, text] : answers) {
+    for (auto answered : {&PreviewViewController::ptzDirectionAnswered, &PreviewViewController::ptzCameraAnswered}) {
+      answered(result);
+      driver.runPending();
+      EXPECT_EQ(text, overlayText()) << result;
+      driver.advance(PreviewViewController::kTipDelay);
+      driver.finishAnimations();
+      EXPECT_EQ("", overlayText()) << result << ": the tip hides after its delay";
+    }
+  }
+
+  // The device-management server goes away: once the client has taken the
+  // loss in, a press of the pad and of the lens each say so.
+  ASSERT_TRUE(platform->dms->command("down"));
+  VPSDKPtzInfo info{};
+  snprintf(info.channelId, sizeof info.channelId, "%s", kCamera.c_str());
+  info.stop = 1;
+  const int handle = liveview::ZUDezuVivozu::sharedInstance().nVPHandle_;
+  ASSERT_TRUE(test::RunMainUntil(
+      [&] { return VPSDK_PtzCameraOperation(handle, &info, test::kTimeoutMs) == VPSdk::VPSDK_RET_NO_DMS_MODULE; }));
+  for (bool lens : {false, true}) {
+    SCOPED_TRACE(lens ? "lens" : "direction");
+    lens ? preview->ptzCameralControl(0, false) : preview->ptzDirectionControl(0, false);
+    ASSERT_NO_FATAL_FAILURE(settle());
+    EXPECT_EQ(kNotConnected, overlayText());
+    driver.advance(PreviewViewController::kTipDelay);
+    driver.finishAnimations();
+  }
+  EXPECT_TRUE(platform->dms->linesOf("cuPtz").empty());
+}
+
 TEST_F(PreviewTest, TitlesCarryThePauseAndTalkStates) {
   EXPECT_EQ("RealPlay", preview->title);
   EXPECT_EQ("StartTalk", preview->btnTalk->currentTitle());

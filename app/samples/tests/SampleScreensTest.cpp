@@ -521,6 +521,50 @@ TEST_F(SampleScreensTest, AlarmsArriveAsRowsThatOutliveTheScreen) {
   EXPECT_EQ(2, alarm->numberOfRowsInSection(alarm->alarmInfoTableView.get(), 0));
 }
 
+// A subscription or a cancellation that reached no alarm session says so:
+// the alarm server went away after its session logged in (20 once the client
+// took the loss in), or the platform itself went (the client, logged out of
+// it, sends nothing: 1011). Its other answers say nothing.
+TEST_F(SampleScreensTest, AnAlarmServerOrPlatformAwaySaysTheAlarmServerIsNotConnected) {
+  const std::string kNotConnected = "报警服务器未连接，请稍后再试";
+  struct Row {
+    const char* what;
+    std::function<bool()> goAway;
+  };
+  const Row rows[] = {
+      {"the alarm server", [&] { return platform->ads->command("down"); }},
+      {"the platform", [&] { return platform->cms->command("down"); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SamplePlatform::Options options;
+    options.ads = true;
+    start(options);
+    auto* alarm = openAlarmScreen();
+    ASSERT_TRUE(alarm);
+    ASSERT_TRUE(platform->waitForAlarmServerLogin());
+    ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
+    ASSERT_TRUE(row.goAway());
+    // The client takes the loss in on its own threads: a cancellation (which
+    // the screen's stop sends too) answers as the screen's taps will. One
+    // sent before that waits for an answer that never comes: a short wait.
+    constexpr int kProbeTimeoutMs = 200;
+    const int handle = liveview::ZUDezuVivozu::sharedInstance().nVPHandle_;
+    ASSERT_TRUE(until([&] { return AlarmManager::alarmServerNotConnected(VPSDK_DisableAlarm(handle, kProbeTimeoutMs)); }));
+    for (const char* button : {"启用报警", "停止报警"}) {
+      SCOPED_TRACE(button);
+      ASSERT_TRUE(driver.tapText(button));
+      ASSERT_TRUE(until([&] { return overlayText() == kNotConnected; })) << overlayText();
+      driver.advance(AlarmViewController::kTipDelay);
+      driver.finishAnimations();
+      EXPECT_TRUE(until([&] { return overlayText().empty(); })) << "the tip hides after its delay";
+    }
+    stop();
+  }
+  for (int32_t said : {20, 21, 2, 1011}) EXPECT_TRUE(AlarmManager::alarmServerNotConnected(said)) << said;
+  for (int32_t silent : {0, 1010, 19, 1001400, 50}) EXPECT_FALSE(AlarmManager::alarmServerNotConnected(silent)) << silent;
+}
+
 // Until the alarm server's session has logged in (here it never does: the
 // stand-in leaves the login unanswered), enabling tells the user so instead
 // of failing without a word.

@@ -107,6 +107,11 @@ void CMSLoginDriver::LogOut() {
   KillReconnectTimer();
   ReleaseHeldLogin(VPSDK_RET_CONNECT_FAILED);
   m_trees.ForgetLastGroup();
+  // The device-management, alarm and other servers' sessions belong to the
+  // login that ends here: closed with it, whatever an outage left of them
+  // (stopped by a loss already, or reconnecting by themselves). The next
+  // login makes them anew from its own server lists, for its own user.
+  m_lists.StopDependentModules();
   if (!m_machine.loggedIn()) {
     // Down, or between two attempts of the reconnection: nothing to end on
     // the server. A login in flight ends with its connection; its caller
@@ -230,11 +235,15 @@ void CMSLoginDriver::Accept(cfl::CFLMessage* reply, VPSDKMessage* waiting, const
   session.StartHeartbeat(HeartbeatPeriodMs(response->expires));
   if (decision.endsReconnection && entity) {
     // This login ends a reconnection: the loop stops (its timer is kept for
-    // the next loss) and the modules the loss stopped run again.
+    // the next loss).
     entity->StopTimer(m_reconnectTimer.load());
     m_reconnectRunning = false;
-    m_lists.StartDependentModules();
   }
+  // Every login brings up the modules that make the other servers' sessions
+  // from its server lists, whoever logs in and whatever stopped them: a lost
+  // connection, or a logout (during an outage or after it). Running ones are
+  // left as they are.
+  m_lists.StartDependentModules();
   QueryFtpConfigs();
   m_lists.RequestPostLoginLists();
   // The loss cleared the tree the user had loaded: without it every channel

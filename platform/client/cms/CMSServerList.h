@@ -70,8 +70,10 @@ class CMSServerLists : private CMSPart {
   void RequestServerLists(const std::vector<int32_t>& types);
   // A server (or a device server) registered: cuFunMessage codes 90 and 167.
   void OnServRegisterNotify(cfl::CFLCUMessageRequest* request);
-  // The modules that consume the lists, stopped by a lost connection and
-  // started again by the login that ends the reconnection.
+  // The modules that consume the lists (and hold the sessions made from
+  // them), stopped by a lost connection and by a logout, and started by every
+  // accepted login. Both may run twice: a running module is left running, a
+  // stopped one stays stopped.
   void StopDependentModules();
   void StartDependentModules();
 

@@ -82,6 +82,20 @@ void ServerMgrMdl::SetUser(int32_t userId, const std::string& userName) {
   m_userName = userName;
 }
 
+std::vector<VPSDKModulePtr> ServerMgrMdl::DmsModules() {
+  dsl::DAutoLock<dsl::DMutex> lock(m_modulesMutex);
+  std::vector<VPSDKModulePtr> out;
+  for (const auto& [number, module] : m_DMSClientMdlMap) out.push_back(module);
+  return out;
+}
+
+std::vector<VPSDKModulePtr> ServerMgrMdl::AdsModules() {
+  dsl::DAutoLock<dsl::DMutex> lock(m_modulesMutex);
+  std::vector<VPSDKModulePtr> out;
+  for (const auto& [serverId, module] : m_ADSClientMdlMap) out.push_back(module);
+  return out;
+}
+
 size_t ServerMgrMdl::ParkedCount(const std::string& id) {
   dsl::DAutoLock<dsl::DMutex> lock(m_waitingMutex);
   auto it = m_waitingDevMsgMap.find(id);
@@ -569,7 +583,10 @@ int32_t ServerMgrMdl::CreateDmsMdls(GetServerListMsg* answer) {
       currentNumber = m_entity ? m_entity->NextSequence() : static_cast<uint32_t>(m_DMSClientMdlMap.size() + 1);
       current = MakeModule(VPSDK_MODULE_KIND_DMS, m_entity, m_netEngine, m_userId);
       current->SetServerId(m_userName.c_str());  // the login's user name, sent as the DMS client name
-      m_DMSClientMdlMap[currentNumber] = current;
+      {
+        dsl::DAutoLock<dsl::DMutex> lock(m_modulesMutex);
+        m_DMSClientMdlMap[currentNumber] = current;
+      }
       current->Start();
     }
     if (NotifyServerChange(current.get(), serverId, addresses, VPSDK_SERVER_TYPE_DMS) != 0) return -1;
@@ -584,7 +601,10 @@ int32_t ServerMgrMdl::CreateAdsMdls(GetServerListMsg* answer) {
     if (m_ADSClientMdlMap.count(serverId)) continue;
     VPSDKModulePtr ads = MakeModule(VPSDK_MODULE_KIND_ADS, m_entity, m_netEngine, m_userId);
     ads->SetServerId(m_userName.c_str());
-    m_ADSClientMdlMap[serverId] = ads;
+    {
+      dsl::DAutoLock<dsl::DMutex> lock(m_modulesMutex);
+      m_ADSClientMdlMap[serverId] = ads;
+    }
     ads->SetName("adsMdl");
     ads->Start();
     if (NotifyServerChange(ads.get(), serverId, addresses, VPSDK_SERVER_TYPE_ADS) != 0) return -1;
@@ -710,8 +730,14 @@ int32_t ServerMgrMdl::StopMdlMgr() {
   if (m_queryTimer >= 0 && m_entity) m_entity->KillTimer(m_queryTimer);
   m_queryTimer = -1;
   Stop();
-  for (auto& [number, dms] : m_DMSClientMdlMap) dms->StopMdl();
-  m_DMSClientMdlMap.clear();
+  std::map<uint32_t, VPSDKModulePtr> dmsModules;
+  std::map<std::string, VPSDKModulePtr> adsModules;
+  {
+    dsl::DAutoLock<dsl::DMutex> lock(m_modulesMutex);
+    dmsModules.swap(m_DMSClientMdlMap);
+    adsModules.swap(m_ADSClientMdlMap);
+  }
+  for (auto& [number, dms] : dmsModules) dms->StopMdl();
   m_serverDmsMap.clear();
   m_devServerMap.clear();
   for (auto& [serverId, pes] : m_PESClientMdlMap) pes->StopMdl();
@@ -720,8 +746,7 @@ int32_t ServerMgrMdl::StopMdlMgr() {
     dsl::DAutoLock<dsl::DMutex> lock(m_waitingMutex);
     m_waitingDevMsgMap.clear();
   }
-  for (auto& [serverId, ads] : m_ADSClientMdlMap) ads->StopMdl();
-  m_ADSClientMdlMap.clear();
+  for (auto& [serverId, ads] : adsModules) ads->StopMdl();
   return 0;
 }
 

@@ -20,7 +20,9 @@
 //
 // Threads: the handlers run on the module's worker; m_waitingMutex guards
 // the parked lists because StopMdlMgr may run on another thread (after it
-// stopped the queue). The other tables belong to the worker while it runs.
+// stopped the queue), and m_modulesMutex the device-management and alarm
+// module tables against their observers. The other tables belong to the
+// worker while it runs.
 // Start and StopMdlMgr may be called from two threads at once (the CMS
 // module's worker when the connection drops, the entity's owner when it
 // ends): m_lifeMutex makes them take turns.
@@ -28,6 +30,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/client/core/VPSDKModule.h"
 #include "platform/dsl/DMutex.h"
@@ -62,6 +65,10 @@ class ServerMgrMdl : public VPSDKModule {
   size_t AdsModuleCount() const { return m_ADSClientMdlMap.size(); }
   size_t PesModuleCount() const { return m_PESClientMdlMap.size(); }
   size_t ParkedCount(const std::string& id);
+  // The device-management and alarm modules made from the current login's
+  // server lists (any thread; empty once stopped).
+  std::vector<VPSDKModulePtr> DmsModules();
+  std::vector<VPSDKModulePtr> AdsModules();
   bool KnowsDevice(const std::string& deviceId) const { return m_devServerMap.count(deviceId) != 0; }
 
  protected:
@@ -137,6 +144,9 @@ class ServerMgrMdl : public VPSDKModule {
   std::map<std::string, std::string> m_devServerMap;
   dsl::DMutex m_waitingMutex;
   std::map<std::string, ParkedList> m_waitingDevMsgMap;
+  // Written by the worker and StopMdlMgr under m_modulesMutex, which the
+  // worker's own reads need not take.
+  dsl::DMutex m_modulesMutex;
   std::map<uint32_t, VPSDKModulePtr> m_DMSClientMdlMap;
   // A request handed to every DMS module, by its sequence (worker only).
   struct DmsFanOut {

@@ -1,6 +1,8 @@
 // The alarm-subscription functions of the interface: the handle's kept
 // alarm scheme, sent whole through the Alarm interface of the client core,
 // and its cancellation.
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/client/ads/AlarmScheme.h"
@@ -18,6 +20,19 @@ constexpr int32_t kCancelSubscription = 7;
 constexpr size_t kFirstBuffer = 0x200000;
 constexpr int32_t kAllSections = 15;
 
+// Whether rule is the one an item makes: the item's source alone, with its
+// channel and its alarm input (none for a negative number), and its alarm
+// type alone.
+bool MadeFrom(const VPSdk::AlarmEnable& rule, const tagAlarmSingleEnableInfo& item, const std::string& source) {
+  if (rule.m_ruleId != 0 || !rule.m_departments.empty() || rule.m_devices.size() != 1) return false;
+  const auto& [id, device] = *rule.m_devices.begin();
+  if (id != source || device == nullptr) return false;
+  const std::vector<int32_t> channels = item.nChannel >= 0 ? std::vector<int32_t>{item.nChannel} : std::vector<int32_t>{};
+  const std::vector<int32_t> inputs = item.nInput >= 0 ? std::vector<int32_t>{item.nInput} : std::vector<int32_t>{};
+  return device->Channels() == channels && device->Inputs() == inputs && rule.m_alarmTypes.size() == 1 &&
+         rule.m_alarmTypes.count(item.nAlarmType) == 1;
+}
+
 }  // namespace
 
 namespace VPSdk {
@@ -25,19 +40,31 @@ namespace VPSdk {
 int32_t CPDLLVpsdk::AddAlarmItems(const tagAlarmEnableInfo& info, std::string* document) {
   dsl::DAutoLock<dsl::DMutex> lock(m_alarmLock);
   if (!m_alarmScheme) m_alarmScheme = std::make_unique<AlarmScheme>();
+  bool added = false;
   for (uint32_t i = 0; i < info.count && info.items != nullptr; ++i) {
     const tagAlarmSingleEnableInfo& item = info.items[i];
+    const std::string source = pdll::TextOf(item.szSourceId);
+    // A subscription the scheme holds already (an earlier call's, or this
+    // one's twice) is not made again: the server would report each of its
+    // alarms once per copy.
+    const auto& rules = m_alarmScheme->m_enables;
+    if (std::any_of(rules.begin(), rules.end(), [&](const auto& rule) { return MadeFrom(*rule, item, source); }))
+      continue;
     dsl::DRef<AlarmEnable> rule = m_alarmScheme->AddAlarmEnable(kSchemeId);
     rule->m_ruleId = 0;
-    const std::string source = pdll::TextOf(item.szSourceId);
     AlarmDevice* device = rule->FindDevice(source);
     if (device == nullptr) device = rule->AddDevice(source);
     if (item.nChannel >= 0 && !device->HasChannel(item.nChannel)) device->AddChannel(item.nChannel);
     if (item.nInput >= 0 && !device->HasInput(item.nInput)) device->AddInput(item.nInput);
     rule->SetAlarmType(item.nAlarmType, "");
+    added = true;
   }
-  AlarmTimeRecord& allDay = m_alarmScheme->AddAlarmPeriod(kSchemeId)->AddTime();
-  allDay = AlarmTimeRecord{0, 0, 0, 0, 23, 59, 59, 1};
+  // One all-day period per call that subscribes to something new (or the
+  // scheme's first): a repeated subscription sends the scheme as it stands.
+  if (added || m_alarmScheme->m_periods.empty()) {
+    AlarmTimeRecord& allDay = m_alarmScheme->AddAlarmPeriod(kSchemeId)->AddTime();
+    allDay = AlarmTimeRecord{0, 0, 0, 0, 23, 59, 59, 1};
+  }
   XMLAlarmParser writer(m_alarmScheme.get());
   std::vector<char> buffer(kFirstBuffer, 0);
   size_t length = 0;

@@ -115,13 +115,14 @@ class Stage : public ::testing::Test {
 
   // The device-management and alarm stand-ins, listed by the central one as
   // "dms1" and "ads1". Call before LogIn: the lists are asked for after it.
-  void StartDeviceAndAlarmServers() {
+  // adsArgs: further arguments of the alarm stand-in.
+  void StartDeviceAndAlarmServers(const std::vector<std::string>& adsArgs = {}) {
     // It serves the devices the central stand-in's trees hold by default
     // (1000001 to 1000003, each with channel 1): a request for another
     // device or channel is refused as the real server refuses it.
     dms_ = std::make_unique<cms_test::CmsStandIn>(std::vector<std::string>{}, "tools/dms_server/dms_server.py");
     ASSERT_TRUE(dms_->started());
-    ads_ = std::make_unique<cms_test::CmsStandIn>(std::vector<std::string>{}, "tools/ads_server/ads_server.py");
+    ads_ = std::make_unique<cms_test::CmsStandIn>(adsArgs, "tools/ads_server/ads_server.py");
     ASSERT_TRUE(ads_->started());
     ASSERT_TRUE(cms_->command(ServerLine(kDeviceServerType, "dms1", dms_->port())));
     ASSERT_TRUE(cms_->command(ServerLine(kAlarmServerType, "ads1", ads_->port())));

@@ -180,6 +180,75 @@ TEST_F(PtzAndAlarms, ACancellationReachesTheAlarmServerAndTheNextSubscriptionSta
   EXPECT_EQ(2u, ads_->linesOf("NotifyAlarmSchemeChange").size());
 }
 
+// The alarm stand-in plays a site whose cameras raise alarms, one report per
+// subscribed channel and type every 0.2 s, begun and ended in turn.
+class RepeatedSubscription : public PtzAndAlarms {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StartCms());
+    ASSERT_NO_FATAL_FAILURE(StartDeviceAndAlarmServers({"--alarm-every", "0.2"}));
+    ASSERT_NO_FATAL_FAILURE(LogInEverywhere());
+  }
+};
+
+// A subscription made again, by a second call or twice in one call, is not
+// added to the handle's scheme again: the alarm server, which reports each
+// alarm once per rule that names its channel, reports every alarm once. A
+// call that adds something new still adds its rule and one period.
+TEST_F(RepeatedSubscription, ASubscriptionMadeAgainIsReportedOnce) {
+  tagAlarmSingleEnableInfo gate{};
+  snprintf(gate.szSourceId, sizeof gate.szSourceId, "1000001");
+  gate.nChannel = 1;
+  gate.nInput = -1;
+  gate.nAlarmType = 1;
+  tagAlarmSingleEnableInfo twice[2] = {gate, gate};
+  const tagAlarmEnableInfo once{1, &gate}, both{2, twice};
+  // The documents with periods (the login's own empty one has none).
+  auto last = [&] {
+    std::string xml;
+    for (const std::string& line : ads_->linesOf("SetAlarmEnable")) {
+      const std::string doc = FormField(line, "xml");
+      if (doc.find("<AlarmPeriod") != std::string::npos) xml = doc;
+    }
+    return xml;
+  };
+  struct Call {
+    const char* what;
+    const tagAlarmEnableInfo* info;
+  };
+  for (const Call& call : {Call{"the first", &once}, Call{"again", &once}, Call{"twice in one call", &both}}) {
+    SCOPED_TRACE(call.what);
+    const size_t sent = ads_->linesOf("SetAlarmEnable").size();
+    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_EnableAlarm(handle_, call.info, kTimeoutMs));
+    ASSERT_EQ(sent + 1, ads_->linesOf("SetAlarmEnable").size()) << "the scheme is sent each time";
+    EXPECT_EQ(1u, Occurrences(last(), "<AlarmEnable")) << last();
+    EXPECT_EQ(1u, Occurrences(last(), "<AlarmPeriod")) << last();
+  }
+  // The site's own record of the reports of the last subscription (each
+  // answered subscription ends the reports of the one before): one per
+  // alarm, begun and ended in turn, none twice.
+  auto reports = [&] {
+    std::vector<std::string> statuses;
+    for (const std::string& line : ads_->linesOf(""))
+      if (cms_test::JournalField(line, "command") == "report") statuses.push_back(cms_test::JournalField(line, "Status"));
+    return statuses;
+  };
+  const size_t before = reports().size();
+  ASSERT_TRUE(ads_->waitFor([&] { return reports().size() >= before + 4; })) << reports().size();
+  const std::vector<std::string> seen = reports();
+  for (size_t i = before; i + 1 < seen.size(); ++i)
+    EXPECT_NE(seen[i], seen[i + 1]) << "report " << i + 1 - before << " twice";
+
+  // Another channel is subscribed beside it: one more rule and period.
+  tagAlarmSingleEnableInfo other = gate;
+  snprintf(other.szSourceId, sizeof other.szSourceId, "1000002");
+  tagAlarmSingleEnableInfo pair[2] = {gate, other};
+  const tagAlarmEnableInfo added{2, pair};
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_EnableAlarm(handle_, &added, kTimeoutMs));
+  EXPECT_EQ(2u, Occurrences(last(), "<AlarmEnable")) << last();
+  EXPECT_EQ(2u, Occurrences(last(), "<AlarmPeriod")) << last();
+}
+
 // The values of one alarm callback, copied during the call.
 struct AlarmValues {
   int handle = 0;

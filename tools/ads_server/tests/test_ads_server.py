@@ -51,6 +51,21 @@ class AdsServerTest(unittest.TestCase):
         self.assertEqual(client.exchange("Login", 1, LOGIN).status, 200)
         return server, client
 
+    def test_logins_count_the_logged_in_clients(self):
+        def counts():
+            self.server.command("logins")
+            fields = self.server.lines_of("")[-1]["fields"]
+            return fields["clients"], fields["logins"]
+        other = self.server.connect()
+        other.user = 8   # a user the server does not know: refused
+        self.addCleanup(other.close)
+        self.assertEqual(other.exchange("Login", 1, LOGIN).status, 401)
+        self.assertTrue(self.server.wait_for(lambda: counts() == (2, 0)), "connected, not logged in")
+        self.login()
+        self.assertEqual(counts(), (2, 1))
+        self.client.close()
+        self.assertTrue(self.server.wait_for(lambda: counts() == (1, 0)), "a closed connection's session is down")
+
     def test_login_needs_a_platform_user_and_the_client_form(self):
         cases = [(0, LOGIN), (8, LOGIN),                                  # no user, another user
                  (USER, "Expires=0&Param=0&userId=8&mac="),               # a body naming another user

@@ -788,6 +788,50 @@ class MediaTest(unittest.TestCase):
                          client.request_pdu())
 
 
+class LoginCountTest(unittest.TestCase):
+    """The "logins" command counts the connections whose login stands."""
+
+    def test_a_session_is_up_from_the_accepted_login_to_the_logout_or_the_close(self):
+        server = ServerProcess("--user", USER, "--password", PASSWORD, "--control")
+        self.addCleanup(server.stop)
+        first, second = server.connect(), server.connect()
+        self.addCleanup(first.close)
+        self.addCleanup(second.close)
+
+        def counts():
+            before = len([e for e in server.journal_lines() if e.get("command") == "logins"])
+            server.proc.stdin.write(b"logins\n")
+            server.proc.stdin.flush()
+            deadline = time.monotonic() + WAIT
+            while time.monotonic() < deadline:
+                lines = [e for e in server.journal_lines() if e.get("command") == "logins"]
+                if len(lines) > before:
+                    return lines[-1]["fields"]["clients"], lines[-1]["fields"]["logins"]
+                time.sleep(0.01)
+            raise AssertionError("logins not counted")
+
+        def becomes(expected):
+            deadline = time.monotonic() + WAIT
+            while counts() != expected:
+                if time.monotonic() > deadline:
+                    return False
+                time.sleep(0.01)
+            return True
+
+        self.assertTrue(becomes((2, 0)), "connected, not logged in")
+        self.assertEqual(423, second.digest_login(password="nope")[1].status)
+        self.assertEqual((2, 0), counts(), "a refused login opens no session")
+        login = first.digest_login()[1]
+        self.assertEqual(200, login.status)
+        self.assertEqual((2, 1), counts())
+        self.assertEqual(200, first.exchange("cuLogout", 4, "id=%s" % login.element("id")).status)
+        self.assertEqual((2, 0), counts())
+        self.assertEqual(200, second.digest_login(first_sequence=3)[1].status)
+        self.assertEqual((2, 1), counts())
+        second.close()
+        self.assertTrue(becomes((1, 0)), "a closed connection's session is down")
+
+
 class DataTest(unittest.TestCase):
     def setUp(self):
         self.server = ServerProcess("--user", USER, "--password", PASSWORD, "--control")

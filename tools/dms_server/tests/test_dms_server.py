@@ -282,6 +282,20 @@ class DmsServerTest(unittest.TestCase):
         self.assertTrue(self.server.wait_for(lambda: (self.server.command("clients") or True) and
                                              self.server.lines_of("")[-1]["fields"]["clients"] == 1))
 
+    def test_logins_count_the_confirmed_clients(self):
+        def counts():
+            self.server.command("logins")
+            fields = self.server.lines_of("")[-1]["fields"]
+            return fields["clients"], fields["logins"]
+        second = self.server.connect()
+        self.addCleanup(second.close)
+        self.assertEqual(self.client.exchange("cuPtz", 1, "direct=3").status, 401)
+        self.assertTrue(self.server.wait_for(lambda: counts() == (2, 0)), "connected, not confirmed")
+        self.confirm()
+        self.assertEqual(counts(), (2, 1))
+        self.client.close()
+        self.assertTrue(self.server.wait_for(lambda: counts() == (1, 0)), "a closed connection's session is down")
+
     def test_interrogation_and_lens_replies_are_the_documents_clients_read(self):
         self.confirm()
         cases = [

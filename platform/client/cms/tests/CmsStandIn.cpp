@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -97,9 +98,9 @@ CmsStandIn::~CmsStandIn() {
 bool CmsStandIn::command(const std::string& line) {
   const std::string word = line.substr(0, line.find(' '));
   const auto carriedOut = [&] {
-    size_t n = 0;
-    for (const std::string& l : linesOf("")) n += JournalField(l, "command") == word ? 1 : 0;
-    return n;
+    std::lock_guard<std::mutex> lock(journalMutex_);
+    Refresh();
+    return static_cast<size_t>(std::count(commands_.begin(), commands_.end(), word));
   };
   const size_t before = carriedOut();
   const std::string text = line + "\n";
@@ -130,6 +131,7 @@ void CmsStandIn::Refresh() const {
     journalRead_ += static_cast<std::streamoff>(line.size()) + 1;
     if (line.empty() || line.back() != '}') continue;
     operations_.push_back(JournalField(line, "operation"));
+    commands_.push_back(operations_.back().empty() ? JournalField(line, "command") : std::string());
     lines_.push_back(std::move(line));
   }
 }
@@ -148,6 +150,15 @@ std::vector<std::string> CmsStandIn::linesOf(const std::string& operation) const
     if (operations_[i] == operation) out.push_back(lines_[i]);
   }
   return out;
+}
+
+std::string CmsStandIn::lastLineOfCommand(const std::string& word) const {
+  std::lock_guard<std::mutex> lock(journalMutex_);
+  Refresh();
+  for (size_t i = lines_.size(); i-- > 0;) {
+    if (commands_[i] == word) return lines_[i];
+  }
+  return "";
 }
 
 bool CmsStandIn::waitFor(const std::function<bool()>& pred, std::chrono::milliseconds guard) const {

@@ -40,6 +40,8 @@ class CmsStandIn {
   std::vector<std::string> journalLines() const;
   // Journal lines of an operation ("" for control lines).
   std::vector<std::string> linesOf(const std::string& operation) const;
+  // The last control line of a command ("logins"), or "" when none.
+  std::string lastLineOfCommand(const std::string& word) const;
   // Waits until pred holds for the journal (real time, at most `guard`).
   bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds guard = std::chrono::seconds(10)) const;
 
@@ -54,10 +56,11 @@ class CmsStandIn {
   int control_ = -1;
   uint16_t port_ = 0;
   std::string journal_;
-  mutable std::mutex journalMutex_;       // guards the three below
+  mutable std::mutex journalMutex_;       // guards the four below
   mutable std::streamoff journalRead_ = 0;  // bytes of the journal taken into lines
   mutable std::vector<std::string> lines_;
   mutable std::vector<std::string> operations_;  // of each line ("" for control lines)
+  mutable std::vector<std::string> commands_;    // of each control line ("" for the others)
 };
 
 // The value of a field of a journal line ("count" in "fields"), or none when

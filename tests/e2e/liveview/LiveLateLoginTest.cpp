@@ -1,0 +1,112 @@
+// The venue's platform accepts a login only after the application's wait
+// (5 s) has run out: the online-watch entry's test login, which then opens
+// the status page, and the live view's own login, which then says the
+// connection failed. Either way the next attempt of the user gets in and
+// plays: the late acceptance opens no session that would refuse every later
+// login as one already logged in.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "app/liveview/LivePlatformQueue.h"
+#include "app/liveview/LiveStatusPages.h"
+#include "app/liveview/VTCompanyDetailViewController.h"
+#include "app/liveview/VTCompanyViewController.h"
+#include "kit/ui/NavigationController.h"
+#include "platform/client/transit/tests/StandIn.h"
+#include "tests/e2e/liveview/LiveVenueStage.h"
+
+namespace app::liveview {
+namespace {
+
+using namespace liveview_test;
+
+// Past the application's wait for a login (ZUDezuVivozu's nTimeout, 5 s).
+constexpr const char* kLate = "delay=6";
+
+class LiveLateLoginTest : public LiveVenueTest {
+ protected:
+  static void SetUpTestSuite() { clip_ = transit_test::MakeClip(4); }
+  static void TearDownTestSuite() { unlink(clip_.c_str()); }
+  std::string venueClip() const override { return clip_; }
+
+  size_t acceptedLogins() {
+    size_t n = 0;
+    for (const std::string& line : cms_->linesOf("cuLogin")) n += cms_test::JournalField(line, "status") == "200";
+    return n;
+  }
+  // The platform's own record: its sessions whose login stands.
+  int loginsUp() {
+    if (!cms_->command("logins")) return -1;
+    const auto up = cms_test::JournalFieldOf(cms_->lastLineOfCommand("logins"), "logins");
+    return up ? std::atoi(up->c_str()) : -1;
+  }
+  // The entry's confirmation: the screen it opens (the live view or the
+  // status page) once the test login has its answer.
+  kit::ui::ViewController* confirm() {
+    auto entry = show(std::make_shared<VTCompanyViewController>());
+    if (!driver.type(entry->passFiled.get(), kVideoPassword) || !driver.tap(entry->sureBtn)) return nullptr;
+    driver.advance(VTCompanyViewController::kCheckDelay);
+    kit::ui::ViewController* opened = nullptr;
+    until([&] {
+      driver.runPending();
+      opened = nav->topViewController();
+      return opened != entry.get() && LivePlatformQueue::drain(std::chrono::milliseconds(10));
+    });
+    return opened;
+  }
+
+  static inline std::string clip_;
+};
+
+TEST_F(LiveLateLoginTest, ATestLoginAcceptedLateLetsTheNextEntryIntoTheLiveView) {
+  answerWithTheVenue();
+  // The test login's second step (its digest) is answered late.
+  ASSERT_TRUE(cms_->command(std::string("fault cuLogin#2:") + kLate));
+  auto* status = dynamic_cast<VTCompanyApproveViewController*>(confirm());
+  ASSERT_NE(nullptr, status) << "the failed test login opens the status page\n" << tree();
+  EXPECT_EQ(VTCompanyApproveViewController::kStarted, status->state);
+  ASSERT_TRUE(cms_->waitFor([&] { return acceptedLogins() == 1; }, kGuard)) << "the platform accepted it late";
+  EXPECT_TRUE(cms_->waitFor([&] { return loginsUp() == 0; }, kGuard)) << "no session stays open behind the page";
+  // The page asks for the store's Wi-Fi; the user declines and tries again.
+  driver.finishAnimations();
+  ASSERT_TRUE(driver.tapText("取消")) << tree();
+
+  auto* live = dynamic_cast<VTCompanyDetailViewController*>(confirm());
+  ASSERT_NE(nullptr, live) << "the next confirmation's test login gets in\n" << tree();
+  driver.finishAnimations();
+  EXPECT_TRUE(until([&] { return frames(*live) >= 5; })) << "pictures: " << frames(*live) << "\n" << tree();
+  ASSERT_TRUE(leave(*live));
+}
+
+TEST_F(LiveLateLoginTest, ALiveViewLoginAcceptedLateLetsThePlayIn) {
+  answerWithTheVenue();
+  // The test login (cuLogin #1 and #2) goes through; the live view's own
+  // login's digest (#4) is answered late.
+  ASSERT_TRUE(cms_->command(std::string("fault cuLogin#4:") + kLate));
+  auto* live = dynamic_cast<VTCompanyDetailViewController*>(confirm());
+  ASSERT_NE(nullptr, live) << tree();
+  driver.finishAnimations();
+  ASSERT_TRUE(until([&] { return LivePlatformQueue::drain(std::chrono::milliseconds(10)) && saysConnectError(*live); }))
+      << "the failed login is said\n" << tree();
+  EXPECT_EQ(0u, frames(*live));
+  ASSERT_TRUE(cms_->waitFor([&] { return acceptedLogins() == 2; }, kGuard)) << "the platform accepted it late";
+  EXPECT_TRUE(cms_->waitFor([&] { return loginsUp() == 0; }, kGuard)) << "no session stays open behind the view";
+
+  // Stop and play again: the play's login gets in and the camera plays.
+  driver.advance(2.0);  // the tip fades
+  driver.finishAnimations();
+  if (live->playButton->selected()) ASSERT_TRUE(driver.tap(live->playButton)) << tree();
+  ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
+  driver.runPending();
+  ASSERT_FALSE(live->windowPlayButton->hidden) << tree();
+  ASSERT_TRUE(driver.tap(live->windowPlayButton)) << tree();
+  EXPECT_TRUE(until([&] { return frames(*live) >= 5; })) << "pictures: " << frames(*live) << "\n" << tree();
+  EXPECT_EQ(3u, acceptedLogins());
+  EXPECT_FALSE(saysConnectError(*live));
+  ASSERT_TRUE(leave(*live));
+}
+
+}  // namespace
+}  // namespace app::liveview
