@@ -106,8 +106,10 @@ class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
   bool init(const std::string& cachePath, int64_t platform, const std::optional<std::string>& channel,
             const std::optional<std::string>& clientId, const std::optional<std::string>& version,
             const std::optional<std::string>& language, std::shared_ptr<KChatSDKDelegate> delegate, Error* error);
-  // Releases the run: nothing more is told of it, and its session and
-  // connection are cleaned up on the connection queue (not waited for).
+  // Releases the run: no callback of it begins from now on (one under way
+  // on another thread may still end), and its session and connection are
+  // cleaned up on the connection queue (not waited for). Any thread may
+  // call it, from inside any callback too.
   bool unInitkchat();
 
   // Login, connection and state. A sign-in the facade takes hears exactly one

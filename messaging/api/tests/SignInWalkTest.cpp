@@ -759,6 +759,7 @@ struct Request {
   // nothing waiting behind it; and whether that code was told (as auth:16).
   bool codeOnItsSession = false;
   bool codeTold = false;
+  bool reconnectAfter = false;   // logout: the host's reconnection was asked for after it
   bool held = false;             // the gateway held answers at some time
   bool unsettled = false;        // hung up or no host at some time
   std::optional<std::string> outcome;
@@ -1119,7 +1120,7 @@ class SignInWalkTest : public testing::FacadeFixture {
         for (const Request& q : requests_) r.socketReplaced |= isSession(q) && !q.outcome;
         Error error;
         const bool taken = sdk_->kchatSendMsg("bob", "hi", "", r.tag, 1, 1, kSendTimeout, &error);
-        if (taken != (state.signedIn > 0 && hasRun))
+        if (!agreesWithTheGateway(taken, state, hasRun))
           return std::string(taken ? "a message was taken while the gateway has nobody signed in"
                                    : "a message was refused while signed in") +
                  " (" + WalkDelegate::code(error) + ")";
@@ -1370,7 +1371,7 @@ class SignInWalkTest : public testing::FacadeFixture {
     r.answer = taggedAnswer(op);
     for (const Request& q : requests_) r.socketReplaced |= isSession(q) && !q.outcome;
     const bool taken = walkDelegate_->ask(*sdk_, op, id);
-    if (taken != (state.signedIn > 0 && hasRun))
+    if (!agreesWithTheGateway(taken, state, hasRun))
       return what + (taken ? " was taken while the gateway has nobody signed in" : " was refused while signed in");
     if (!taken) return "";
     if (r.answer.empty())
@@ -1378,6 +1379,14 @@ class SignInWalkTest : public testing::FacadeFixture {
     else
       requests_.push_back(r);
     return "";
+  }
+  // Whether the facade took a request exactly when the gateway held a
+  // signed-in connection of it: as it was just before the call, or, when
+  // that differs, just after (a reconnection the network's return set off,
+  // say, may have ended meanwhile).
+  bool agreesWithTheGateway(bool taken, const GatewayState& before, bool hasRun) {
+    if (taken == (before.signedIn > 0 && hasRun)) return true;
+    return taken == (gatewayState().signedIn > 0 && hasRun);
   }
   // The callback a request of kAsks is answered in.
   static Cb answerOf(Op op) {
@@ -1460,8 +1469,13 @@ class SignInWalkTest : public testing::FacadeFixture {
   void reconnectedByHost() {
     signedOut_ = false;
     replacesTheSession();
-    for (Request& r : requests_)
-      if (!r.outcome) r.connectionWent = true;
+    for (Request& r : requests_) {
+      if (r.outcome) continue;
+      r.connectionWent = true;
+      // A logout or close still waiting is followed by the host's wish for
+      // the connection: its end is not the last word.
+      r.reconnectAfter = true;
+    }
   }
 
   // The gateway events: what each tells the stand-in, whether answers are
@@ -1878,9 +1892,10 @@ class SignInWalkTest : public testing::FacadeFixture {
       if (r.kind == Request::Kind::Logout && r.close != (line.rfind("close:", 0) == 0))
         return "\"" + line + "\" came while " + describe(r) + ", made before, had heard nothing";
       r.outcome = line;
-      // The last request made, a logout or close, ended the session.
+      // The last request made, a logout or close, ended the session (unless
+      // the host asked for the connection again after it).
       if (kind == Request::Kind::Logout && (line == "logout:ok" || line == "logout:31" || line == "close:ok" || line == "close:31"))
-        signedOut_ = isLastRequest(r);
+        signedOut_ = isLastRequest(r) && !r.reconnectAfter;
       return judge(r, line);
     }
     return "\"" + line + "\" answers no request: every one made has heard its outcome";
@@ -2120,6 +2135,12 @@ const FixedRow kFixedRows[] = {
     // the session once the session has gone: it ends at its time-out.
     {"a message sent inside the sign-in's answer while another sign-in waits",
      {inCallback(Cb::Auth, Op::Send), inCallback(Cb::State, Op::SignIn), signIn(Who::Bob, Form::Password, false, 20)}},
+    // The host's reconnection, asked for from inside an answer the gateway
+    // held while a logout made before it waits, comes after that logout:
+    // the client signs in again, as the host last asked.
+    {"a reconnection asked for inside a held answer, behind a held logout",
+     {signIn(Who::Alice, Form::Password, false, 10), hold(), ask(Op::GetFile, Op::Reconnect), send(), logout(),
+      comeBack(), clockJump(8)}},
     // A registration whose token comes once the facade was released by
     // unInitkchat sets nothing up: no connection, no handshake.
     {"released by unInitkchat while a registration waits for its token",
