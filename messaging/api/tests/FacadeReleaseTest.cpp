@@ -33,6 +33,8 @@ using testing::Watchdog;
 constexpr auto kDuePatience = 5s;
 // How long a released call may take before the process ends: a deadlock.
 constexpr auto kReleasePatience = 20s;
+// How long a whole row may take.
+constexpr auto kRowPatience = 120s;
 
 std::string code(const Error& e) { return e ? std::to_string(e->code) : "ok"; }
 
@@ -184,6 +186,9 @@ class FacadeReleaseTest : public testing::FacadeFixture {
   // answers what went wrong, empty when nothing did.
   std::string row(const Kind& kind, How how, bool due) {
     const std::string name = rowName(kind, how, due);
+    // Whatever waits for ever in the row (the facade's end after the answer
+    // has returned, say) ends the process with the row's name.
+    Watchdog rowWatchdog(name + " (the row)", kRowPatience);
     sdk_.reset();
     KChatSDK::purgeSharedInstance();
     gateway_->control(R"({"command": "reset"})");

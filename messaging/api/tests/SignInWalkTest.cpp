@@ -364,6 +364,17 @@ constexpr auto kCallbackPatience = 20s;
 // under way before it calls its operation anyway.
 constexpr auto kDuePatience = 5s;
 
+// A facade the host lets go when this ends, watched: an end that waits for
+// ever is a deadlock.
+struct FacadeLetGo {
+  std::shared_ptr<KChatSDK> facade;
+  ~FacadeLetGo() {
+    if (!facade) return;
+    testing::Watchdog watchdog("the purged facade's end", kCallbackPatience);
+    facade.reset();
+  }
+};
+
 // Whether an operation sets the facade up or releases it.
 bool lifecycleOp(Op op) { return op == Op::Init || op == Op::Register || op == Op::UnInit || op == Op::Purge; }
 
@@ -976,8 +987,11 @@ class SignInWalkTest : public testing::FacadeFixture {
   }
 
   std::string release() {
-    sdk_.reset();
-    KChatSDK::purgeSharedInstance();  // the last reference: its queues have run dry when it returns
+    {
+      testing::Watchdog watchdog("the facade's end", kCallbackPatience);
+      sdk_.reset();
+      KChatSDK::purgeSharedInstance();  // the last reference: its queues have run dry when it returns
+    }
     for (const auto& run : delegates_) run.delegate->releasing();
     // Once the gateway has let the client's connection go, nothing sets the
     // client up again: a registration still waiting for its token gets it
@@ -1163,7 +1177,7 @@ class SignInWalkTest : public testing::FacadeFixture {
         return "";
       }
       case Act::Init: {
-        std::shared_ptr<KChatSDK> left;  // the purged facade: ends once the lock is let go
+        FacadeLetGo left;  // the purged facade: ends once the lock is let go
         std::lock_guard life(WalkDelegate::lifecycle());
         testing::Watchdog watchdog("the host's init", kCallbackPatience);
         if (auto f = absorb(); !f.empty()) return f;
@@ -1181,7 +1195,7 @@ class SignInWalkTest : public testing::FacadeFixture {
           if (sdk_->init(kit::Paths::documents().string(), KChatSDK::kProductionPlatform, "c", kClientId, "1.0",
                          "CN", walkDelegate_, &error))
             return "a purged facade was set up again";
-          left = std::exchange(sdk_, nullptr);
+          left.facade = std::exchange(sdk_, nullptr);
           takeSharedInstance();
         }
         liveDelegate();
