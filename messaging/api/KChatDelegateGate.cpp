@@ -4,20 +4,25 @@
 
 namespace messaging::api {
 
+namespace {
+// How many callbacks the calling thread is inside (a callback may set off another).
+thread_local int tCallbackDepth = 0;
+}  // namespace
+
 void KChatDelegateGate::pass(const std::function<void()>& tell) {
-  std::lock_guard lock(mutex_);
-  if (open_) tell();
+  if (!open_.load(std::memory_order_acquire)) return;
+  struct Inside {
+    Inside() { ++tCallbackDepth; }
+    ~Inside() { --tCallbackDepth; }
+  } inside;
+  tell();
 }
 
-void KChatDelegateGate::close() {
-  std::lock_guard lock(mutex_);
-  open_ = false;
-}
+void KChatDelegateGate::close() { open_.store(false, std::memory_order_release); }
 
-bool KChatDelegateGate::isOpen() const {
-  std::lock_guard lock(mutex_);
-  return open_;
-}
+bool KChatDelegateGate::isOpen() const { return open_.load(std::memory_order_acquire); }
+
+bool KChatDelegateGate::insideCallback() { return tCallbackDepth > 0; }
 
 namespace {
 

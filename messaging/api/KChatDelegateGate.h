@@ -1,23 +1,32 @@
 #pragma once
 // KChatDelegateGate: the one way into the host's delegate. Every callback of
-// a facade's run passes its gate, so that once the facade is released nothing
-// more is told: close() shuts the gate, waiting for a callback under way on
-// another thread (a callback under way on the closing thread, which released
-// the facade from inside it, runs on). Callbacks never overlap one another.
+// a facade's run passes its gate, so that once the run is released nothing
+// more of it begins: close() shuts the gate, and a callback that has not
+// passed it by then is never told.
+//
+// The gate holds nothing while the host's callback runs, and close() waits
+// for nothing: the facade's queues hand callbacks over with waiting, and a
+// callback may release the facade, or wait for a host thread that is
+// releasing it, so a lock held across a callback, or a close that waited for
+// one, would stop the queues and the host together. So a callback that had
+// passed on another thread when the gate closed may still be running after
+// close() returns (it began before the release); none begins afterwards.
+// Callbacks of the session's callback queue come one at a time; those of the
+// main run loop (HTTP answers) may come while one of them runs.
 //
 // The facade makes a gate for each of its runs and closes it at release; the
 // session, the short requests and the service calls hold it through their
-// answers. close() must not be called while the caller holds anything a
-// callback may wait for (the facade's queues): it waits for the callback.
+// answers. Any thread may call it.
 //
 // gatedDelegate() gives a copy of the host's delegate whose every slot, and
 // onkchatAuth, passes the gate; the session is handed that copy, so no call
 // site of the session reaches the host around it. The copy implements the
 // slots the host had filled when it was made (at init), each calling the
-// host's slot as it is at the time of the call.
+// host's slot as it is at the time of the call, and keeps the host's
+// delegate alive while it lives.
+#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "messaging/api/KChatSDKDelegate.h"
 
@@ -27,14 +36,16 @@ class KChatDelegateGate {
  public:
   // Runs `tell` unless the gate is closed.
   void pass(const std::function<void()>& tell);
+  // No callback passes from now on; returns at once.
   void close();
   bool isOpen() const;
+  // Whether the calling thread is inside a callback that passed a gate (of
+  // any run): what it ends there must not wait for the facade's queues,
+  // which may be waiting to hand it the next callback.
+  static bool insideCallback();
 
  private:
-  // Held while a callback runs; recursive, so that a callback may tell
-  // another, or release the facade, from inside itself.
-  mutable std::recursive_mutex mutex_;
-  bool open_ = true;
+  std::atomic<bool> open_{true};
 };
 
 // The host's delegate seen through the gate; none for none.

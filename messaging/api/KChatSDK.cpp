@@ -55,7 +55,7 @@ std::string jsonOf(const kit::Value& object) { return object.toJson(); }
 
 std::shared_ptr<KChatSDK> KChatSDK::sharedInstance() {
   std::lock_guard lock(sharedMutex);
-  if (!sharedSdk) sharedSdk.reset(new KChatSDK());
+  if (!sharedSdk) sharedSdk = std::shared_ptr<KChatSDK>(new KChatSDK(), &KChatSDK::end);
   return sharedSdk;
 }
 
@@ -67,9 +67,21 @@ void KChatSDK::purgeSharedInstance() {
   }
   if (!sdk) return;
   sdk->release(true);
-  // Its destruction waits for its queues: the last reference must not go on
-  // one of them (a host may purge from inside a callback).
-  if (sdk->onOwnThread()) std::thread([sdk = std::move(sdk)]() mutable { sdk.reset(); }).detach();
+  // Where the last reference goes, its end follows (handed on when it must
+  // not wait there).
+}
+
+void KChatSDK::end(KChatSDK* sdk) {
+  // The destruction waits for the facade's queues. On one of them, or inside
+  // a callback (which a queue may be waiting to follow with the next: a
+  // purge from inside a chat-room answer while a session callback is due), it
+  // would wait for itself: there it is handed on to a thread of its own,
+  // which waits for the callbacks under way on the queues to return.
+  if (sdk->onOwnThread() || KChatDelegateGate::insideCallback()) {
+    std::thread([sdk] { delete sdk; }).detach();
+    return;
+  }
+  delete sdk;
 }
 
 KChatSDK::KChatSDK() = default;
@@ -475,8 +487,8 @@ void KChatSDK::tellFailedTurns() {
   // One thread tells at a time, so that they are told in order; a failure
   // kept while another thread tells (or from inside a callback this one
   // tells) is left to that teller. The second teller once waited for the
-  // first, which may itself wait for the callback the second was made in
-  // (callbacks never overlap): neither returned.
+  // first, which may itself wait for the callback the second was made in:
+  // neither returned.
   bool mine = false;
   serverQueue_.sync([&] { mine = !std::exchange(tellingTurns_, true); });
   if (!mine) return;
@@ -627,9 +639,11 @@ class KChatSDK::ShortAnswers final : public transport::KWShortRequestInstance {
 
  private:
   void tell(const std::function<void(KChatSDK&, KChatSDKDelegate&)>& call) {
-    const auto sdk = sdk_.lock();
-    if (!sdk) return;
     gate_->pass([&] {
+      // Held for the callback, and let go inside it: the host may have
+      // purged the facade there, and its end must not wait on this thread.
+      const auto sdk = sdk_.lock();
+      if (!sdk) return;
       if (const auto d = sdk->delegate()) call(*sdk, *d);
     });
   }

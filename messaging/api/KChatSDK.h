@@ -14,11 +14,13 @@
 // queue, which may itself be waiting for that callback (the running-task
 // count is read without it; a release cleans the session up on that queue
 // without waiting). Every callback of a run passes the run's gate, which a
-// release closes: nothing is told once unInitkchat or purgeSharedInstance
-// has returned. The host keeps the delegate alive and sets it before init:
-// the session keeps the one it found at its creation. The host must not
-// drop its last reference to the facade from inside a callback
-// (purgeSharedInstance may be called there: it lets the facade go elsewhere).
+// release closes: no callback begins once unInitkchat or purgeSharedInstance
+// has returned (one under way on another thread then may still end), and
+// none is told under a lock. The host keeps the delegate alive and sets it
+// before init: the session keeps the one it found at its creation. Where the
+// last reference to the facade goes, from inside a callback or on one of its
+// queues included, the facade ends without waiting there: its end is handed
+// on to a thread of its own.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -69,7 +71,6 @@ class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
 
   static std::shared_ptr<KChatSDK> sharedInstance();
   static void purgeSharedInstance();
-  ~KChatSDK();
   KChatSDK(const KChatSDK&) = delete;
   KChatSDK& operator=(const KChatSDK&) = delete;
 
@@ -105,8 +106,10 @@ class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
   bool init(const std::string& cachePath, int64_t platform, const std::optional<std::string>& channel,
             const std::optional<std::string>& clientId, const std::optional<std::string>& version,
             const std::optional<std::string>& language, std::shared_ptr<KChatSDKDelegate> delegate, Error* error);
-  // Releases the run: nothing more is told of it, and its session and
-  // connection are cleaned up on the connection queue (not waited for).
+  // Releases the run: no callback of it begins from now on (one under way
+  // on another thread may still end), and its session and connection are
+  // cleaned up on the connection queue (not waited for). Any thread may
+  // call it, from inside any callback too.
   bool unInitkchat();
 
   // Login, connection and state. A sign-in the facade takes hears exactly one
@@ -250,6 +253,11 @@ class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
  private:
   using Session = session::KWSessionManager;
   KChatSDK();
+  // Destroyed only through end(), the shared instance's deleter.
+  ~KChatSDK();
+  // Ends the facade where its last reference goes: there, or on a thread of
+  // its own when that thread may be one its queues wait for.
+  static void end(KChatSDK* sdk);
 
   // The short requests of one run answer through it, to the delegate set
   // now; a release drops it, so the answers of requests made before then find

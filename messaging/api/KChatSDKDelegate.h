@@ -8,8 +8,11 @@
 // the client only reads the slots, so fill them before handing it over. Most
 // callbacks arrive on the session's callback queue "synccallbackqueue" with the
 // sender waiting; every facade operation may be called from inside any of
-// them (none waits for the connection queue). Callbacks never overlap, and
-// none comes once the facade has been released. The first argument is the
+// them (none waits for the connection queue), release included. No lock is
+// held while a callback runs: those of the callback queue come one at a
+// time, but the HTTP answers (short requests, service and chat-room calls),
+// which come on the main run loop, may come while one of them runs. None
+// begins once the facade has been released. The first argument is the
 // facade that sent the callback (the facade itself is not defined here; it
 // may be null before one exists).
 #include <cstdint>

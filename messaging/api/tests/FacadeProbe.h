@@ -17,6 +17,8 @@ struct FacadeProbe {
       sdk.callbackQueue_.sync([] {});
     }
   }
+  // Whether the facade was purged (it runs no more: the host takes a new one).
+  static bool purged(const KChatSDK& sdk) { return sdk.purged_; }
   // The registrations' turns taken so far, and how many of them the facade
   // still keeps (made before the run had a connection, not yet told).
   static std::pair<uint64_t, size_t> turns(KChatSDK& sdk) {

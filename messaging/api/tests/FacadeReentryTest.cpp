@@ -10,42 +10,14 @@
 #include <unistd.h>
 
 #include "messaging/api/tests/FacadeFixture.h"
+#include "messaging/api/tests/Watchdog.h"
 
 namespace messaging::api {
 namespace {
 
 using testing::FacadeFixture;
 using testing::FacadeProbe;
-
-// Ends the process when `done` is not called within the time given (real
-// time): a deadlock fails the test with its name rather than hang CI.
-class Watchdog {
- public:
-  Watchdog(const char* what, std::chrono::seconds limit)
-      : thread_([this, what, limit] {
-          std::unique_lock lock(mutex_);
-          if (cv_.wait_for(lock, limit, [this] { return done_; })) return;
-          std::fprintf(stderr, "deadlock: %s did not return within %lld s\n", what,
-                       static_cast<long long>(limit.count()));
-          std::fflush(stderr);
-          _exit(1);
-        }) {}
-  ~Watchdog() {
-    done();
-    thread_.join();
-  }
-  void done() {
-    std::lock_guard lock(mutex_);
-    done_ = true;
-    cv_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool done_ = false;
-  std::thread thread_;
-};
+using testing::Watchdog;
 
 // Hears onkchatAuth into a log the test shares between hosts.
 struct AuthLog {
@@ -143,11 +115,12 @@ class FacadeReentryTest : public FacadeFixture {
 };
 
 // Two registrations fail before the facade is set up, one from a host thread
-// and one from inside a short request's answer made while the first waits to
-// be told: the first one's teller waits for that answer to end (callbacks
-// never overlap), and the second, made inside it, once waited for the first
-// one's teller: neither returned and the client stopped for good. Now the
-// second is left to the first's teller, and both are told, in the order made.
+// and one from inside a short request's answer made while the first is being
+// told: the first one's teller once waited for that answer to end (a lock
+// was held across callbacks), and the second, made inside it, waited for the
+// first one's teller: neither returned and the client stopped for good. Now
+// no lock is held across a callback and no teller waits for another: both
+// are told, in the order made.
 TEST_F(FacadeReentryTest, ARegistrationFailingInsideACallbackWhileAnEarlierOneWaitsToBeToldReturns) {
   auto log = std::make_shared<AuthLog>();
   auto first = std::make_shared<NamedHost>("first", log);
@@ -159,7 +132,7 @@ TEST_F(FacadeReentryTest, ARegistrationFailingInsideACallbackWhileAnEarlierOneWa
     const uint64_t before = FacadeProbe::turns(*sdk_).first;
     firstHost = std::thread([&] { sdk_->registerApp("udid-1", "client-1", "", first); });
     // The first registration has taken its turn and taken its failure out
-    // to tell it: its teller now waits for this callback to end.
+    // to tell it, while this callback runs.
     ASSERT_TRUE(waitFor([&] {
       const auto [taken, kept] = FacadeProbe::turns(*sdk_);
       return taken > before && kept == 0;

@@ -3,22 +3,30 @@
 // another user's credentials, by password or by token, in the foreground or
 // the background; one with an empty text; a logout or a close; a
 // registration, also one refused for its secret and one whose token request
-// the gateway holds; a message; the facade's reconnection; a password reset;
-// the facade released by unInitkchat or purgeSharedInstance, and set up
-// again; a facade operation called from inside the next callback of a kind),
-// gateway events (the next handshake answered 401, 902, 903, 901 or 600; a
-// result code, or a notice, pushed on a packet of whatever connection there is; answers
-// held; connections hung up at once or while held; the connection dropped;
-// no host listening; all back to normal), network changes (lost, back on
-// Wi-Fi or on the mobile network) and jumps of the virtual clock to just
-// before, exactly at and past the sign-in time-outs and the reconnection
-// ticks. It runs them through the real facade against the gateway stand-in
-// on loopback and, after every step, holds what the host has heard against a
-// small model:
+// the gateway holds; a message; a request of every other kind that is
+// answered: voice, an upload, a download, a group, a service packet, an
+// unread-number notice, a notice message, a conference room, a short HTTP
+// request, a service call and a chat-room call; the facade's reconnection; a
+// password reset; the facade released by unInitkchat or purgeSharedInstance,
+// and set up again; a facade operation called from inside the next callback
+// of a kind, with a session callback due or not), gateway events (the next
+// handshake answered 401, 902, 903, 901 or 600; a result code, or a notice,
+// pushed on a packet of whatever connection there is; answers held;
+// connections hung up at once or while held; the connection dropped; no
+// host listening; all back to normal), network changes (lost, back on Wi-Fi
+// or on the mobile network) and jumps of the virtual clock to just before,
+// exactly at and past the sign-in time-outs and the reconnection ticks. It
+// runs them through the real facade against the gateway stand-in on loopback
+// and, after every step, holds what the host has heard against a small
+// model:
 // - every sign-in, registration, logout and close the host makes, from its
 //   own thread or from inside a callback, hears one outcome, in the order
 //   the host made them; every message the facade takes hears one; a sign-in
 //   with an empty text is refused at once and hears none;
+// - every other request the facade takes with a tag (voice, files, groups,
+//   service packets) hears one outcome under its tag, every short request,
+//   service call and chat-room call one answer, each true as a message's is;
+//   a notice or conference answer comes only for a request made;
 // - an outcome is true: signed in only with credentials the gateway takes, as
 //   their own user; refused only with credentials the gateway refuses, when
 //   it was told to refuse, or when a code reached the request's own
@@ -37,12 +45,15 @@
 //   signed in, idle or off-line (1, 6) while it holds none;
 // - once a logout has ended the session, nothing signs the client in again
 //   until the host asks for it;
-// - a facade operation called from inside a callback returns (one that does
-//   not within kCallbackPatience of real time ends the process with the
-//   run's steps: a deadlock fails rather than hangs);
-// - once released, the facade tells the host nothing more, and a released
-//   facade starts nothing: a registration whose token comes after the
-//   release signs nobody in.
+// - a facade operation called from inside a callback of any kind, the
+//   answers on the main run loop included, returns, also a purge with a
+//   session callback due (one that does not within kCallbackPatience of real
+//   time ends the process with the run's steps: a deadlock fails rather than
+//   hangs);
+// - once released, the facade tells the host nothing more, and sets nothing
+//   up again until the host does: no token request, no connection and no
+//   handshake in the gateway's record (a registration whose token comes
+//   after the release among them), and no run of its own.
 // A failing run prints its seed and its steps written as a row of the fixed
 // table below, where the faults found so far stay as rows.
 #include <atomic>
@@ -50,13 +61,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <set>
 #include <map>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <thread>
 
 #include "kit/net/Reachability.h"
 #include "messaging/api/tests/FacadeFixture.h"
+#include "messaging/api/tests/Watchdog.h"
 
 namespace messaging::api {
 namespace {
@@ -75,11 +90,12 @@ enum class Act {
   Logout,
   Close,          // the host's close
   Send,
+  Ask,            // op: a request of another kind (one of kAsks), from the host's thread
   Reconnect,      // the facade's reconnection
   ResetPassword,  // value: kResetRight or kResetWrong
   Release,        // value: kUnInit or kPurge
   Init,           // the facade set up again (a new one after a purge)
-  InCallback,     // cb, op: the next callback of that kind calls that facade operation
+  InCallback,     // cb, op, due: the next callback of that kind calls that facade operation
   Network,        // value: kNetLost, kNetWifi, kNetMobile
   Answer,         // value: the next handshake's answer (a result code, or 600)
   PushCode,       // value: a result code on a packet pushed to the connections there are (0: a notice, no code)
@@ -93,13 +109,25 @@ enum class Act {
 };
 enum class Who { Alice, AliceWrong, Bob };
 enum class Form { Password, Token };
-// The callbacks an operation may be called from, and the operations.
-enum class Cb { Auth, Connected, Disconnect, State, Logout, Close, Timeout, SendMsg, KeepAlive, PreClose, Notice };
+// The callbacks an operation may be called from: the session's, and the
+// answers of the HTTP requests on the main run loop (Short, ServiceCall,
+// RoomCall).
+enum class Cb {
+  Auth, Connected, Disconnect, State, Logout, Close, Timeout, SendMsg, KeepAlive, PreClose, Notice,
+  SendFile, FileProgress, GetFile, CreateGroup, AppService, UnreadNotice, NoticeMessage, Conference,
+  Short, ServiceCall, RoomCall
+};
+// The operations a host calls; the last eleven are the requests of kAsks.
 enum class Op {
   RunningTasks, IsRunning, MAuth, Background, KeepAlive, Send, SignIn, Logout, Close, Reconnect, ResetPassword,
-  Register, UnInit, Purge, PreClose, TokenSignIn, Init, SyncGroup
+  Register, UnInit, Purge, PreClose, TokenSignIn, Init, SyncGroup,
+  Voice, SendFile, GetFile, CreateGroup, AppService, SetUnread, NoticeMessage, Conference, ShortRequest,
+  ServiceCall, RoomCall
 };
-constexpr int kCallbacks = 11, kOps = 18;
+constexpr int kCallbacks = 22, kOps = 29;
+constexpr Op kAsks[] = {Op::Voice,        Op::SendFile,      Op::GetFile,    Op::CreateGroup,
+                        Op::AppService,   Op::SetUnread,     Op::NoticeMessage, Op::Conference,
+                        Op::ShortRequest, Op::ServiceCall,   Op::RoomCall};
 constexpr int kEmptyPassword = 0, kEmptyUser = 1, kEmptyToken = 2;
 constexpr int kResetRight = 0, kResetWrong = 1;
 constexpr int kUnInit = 0, kPurge = 1;
@@ -113,6 +141,8 @@ struct Step {
   int value = 0;
   Cb cb = Cb::Auth;
   Op op = Op::RunningTasks;
+  bool due = false;  // InCallback, Ask: the gateway pushes a notice just before the operation inside
+  std::optional<Op> inner;  // Ask: the operation the host calls from inside the request's answer
 };
 
 Step signIn(Who who, Form form, bool background, int timeout) { return {Act::SignIn, who, form, background, timeout}; }
@@ -127,7 +157,12 @@ Step reconnect() { return {Act::Reconnect}; }
 Step resetPassword(int which) { return {Act::ResetPassword, Who::Alice, Form::Password, false, which}; }
 Step releaseFacade(int how) { return {Act::Release, Who::Alice, Form::Password, false, how}; }
 Step initFacade() { return {Act::Init}; }
-Step inCallback(Cb cb, Op op) { return {Act::InCallback, Who::Alice, Form::Password, false, 0, cb, op}; }
+Step inCallback(Cb cb, Op op, bool due = false) {
+  return {Act::InCallback, Who::Alice, Form::Password, false, 0, cb, op, due};
+}
+Step ask(Op op, std::optional<Op> inner = std::nullopt, bool due = false) {
+  return {Act::Ask, Who::Alice, Form::Password, false, 0, Cb::Auth, op, due, inner};
+}
 Step network(int which) { return {Act::Network, Who::Alice, Form::Password, false, which}; }
 Step answer(int code) { return {Act::Answer, Who::Alice, Form::Password, false, code}; }
 Step pushCode(int code) { return {Act::PushCode, Who::Alice, Form::Password, false, code}; }
@@ -148,15 +183,22 @@ const char* whoText(Who who) {
   return "?";
 }
 const char* cbText(Cb cb) {
-  static const char* const kNames[] = {"Auth",  "Connected", "Disconnect", "State",    "Logout", "Close",
-                                       "Timeout", "SendMsg", "KeepAlive",  "PreClose", "Notice"};
+  static const char* const kNames[] = {
+      "Auth",      "Connected",   "Disconnect",   "State",        "Logout",     "Close",
+      "Timeout",   "SendMsg",     "KeepAlive",    "PreClose",     "Notice",     "SendFile",
+      "FileProgress", "GetFile",  "CreateGroup",  "AppService",   "UnreadNotice", "NoticeMessage",
+      "Conference", "Short",      "ServiceCall",  "RoomCall"};
+  static_assert(std::size(kNames) == kCallbacks);
   return kNames[static_cast<int>(cb)];
 }
 const char* opText(Op op) {
   static const char* const kNames[] = {"RunningTasks", "IsRunning", "MAuth", "Background", "KeepAlive",
                                        "Send", "SignIn", "Logout", "Close", "Reconnect",
                                        "ResetPassword", "Register", "UnInit", "Purge", "PreClose",
-                                       "TokenSignIn", "Init", "SyncGroup"};
+                                       "TokenSignIn", "Init", "SyncGroup", "Voice", "SendFile",
+                                       "GetFile", "CreateGroup", "AppService", "SetUnread", "NoticeMessage",
+                                       "Conference", "ShortRequest", "ServiceCall", "RoomCall"};
+  static_assert(std::size(kNames) == kOps);
   return kNames[static_cast<int>(op)];
 }
 
@@ -183,7 +225,14 @@ std::string rowText(const Step& s) {
     case Act::ResetPassword: out << "resetPassword(" << (s.value == kResetRight ? "kResetRight" : "kResetWrong") << ")"; break;
     case Act::Release: out << "releaseFacade(" << (s.value == kPurge ? "kPurge" : "kUnInit") << ")"; break;
     case Act::Init: out << "initFacade()"; break;
-    case Act::InCallback: out << "inCallback(Cb::" << cbText(s.cb) << ", Op::" << opText(s.op) << ")"; break;
+    case Act::InCallback:
+      out << "inCallback(Cb::" << cbText(s.cb) << ", Op::" << opText(s.op) << (s.due ? ", true" : "") << ")";
+      break;
+    case Act::Ask:
+      out << "ask(Op::" << opText(s.op);
+      if (s.inner) out << ", Op::" << opText(*s.inner) << (s.due ? ", true" : "");
+      out << ")";
+      break;
     case Act::Network:
       out << "network(" << (s.value == kNetLost ? "kNetLost" : s.value == kNetWifi ? "kNetWifi" : "kNetMobile") << ")";
       break;
@@ -213,6 +262,9 @@ std::string rowText(const std::vector<Step>& steps) {
 std::vector<Step> draw(uint32_t seed) {
   std::mt19937 random(seed);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+  // An operation called from inside a callback: a third of them release the
+  // facade, the rest any operation.
+  auto inside = [&] { return pick(3) == 0 ? (pick(2) ? Op::Purge : Op::UnInit) : static_cast<Op>(pick(kOps)); };
   auto who = [&] { return pick(3) == 0 ? Who::AliceWrong : pick(3) == 0 ? Who::Bob : Who::Alice; };
   bool resetWrong = false;
   auto signInDrawn = [&] {
@@ -235,12 +287,18 @@ std::vector<Step> draw(uint32_t seed) {
       {3, [&] { return registerHeld(pick(4) == 0 ? Who::Bob : Who::Alice); }},
       {3, [&] { return tokenGo(); }},
       {7, [&] { return pick(4) == 0 ? closeSession() : logout(); }},
-      {4, [&] { return send(); }},
       {3, [&] { return reconnect(); }},
       {3, resetDrawn},
       {3, [&] { return releaseFacade(pick(2) ? kPurge : kUnInit); }},
       {3, [&] { return initFacade(); }},
-      {8, [&] { return inCallback(static_cast<Cb>(pick(kCallbacks)), static_cast<Op>(pick(kOps))); }},
+      {4, [&] { return send(); }},
+      {12, [&] {
+         // Half of them with an operation called from inside their answer.
+         const Op op = kAsks[pick(static_cast<int>(std::size(kAsks)))];
+         if (pick(2)) return ask(op);
+         return ask(op, inside(), pick(2) == 0);
+       }},
+      {10, [&] { return inCallback(static_cast<Cb>(pick(kCallbacks)), inside(), pick(2) == 0); }},
       {3, [&] { return network(pick(3)); }},
       {6, [&] {
          constexpr int kAnswers[] = {401, 902, 903, 901, 600};
@@ -284,7 +342,9 @@ std::vector<Step> draw(uint32_t seed) {
 constexpr double kLogoutTimeout = 10;
 constexpr double kSendTimeout = 10;
 constexpr double kCallbackSignInTimeout = 10;
-constexpr int64_t kCallbackTagBase = 7000;  // messages sent from inside callbacks
+constexpr int64_t kCallbackTagBase = 7000;  // requests made from inside callbacks: 7000 + the operation's serial
+constexpr int64_t kHostTagBase = 6000;      // requests of kAsks made from the host's thread: 6000 + their number (messages: 5000 + ...)
+constexpr double kRequestTimeout = 10;      // the other requests' time-out, seconds
 constexpr const char* kBobUser = "bob";
 constexpr const char* kBobPassword = "b0b";
 constexpr const char* kBobUid = "20002";
@@ -294,72 +354,145 @@ constexpr const char* kClientId = "client-1";
 constexpr const char* kSecret = "secret";
 constexpr const char* kWrongSecret = "not-the-secret";
 constexpr const char* kWrongPassword = "wrong";
+constexpr const char* kDownload = "walk-down";  // a file the gateway holds, of kDownloadBytes
+constexpr uint64_t kDownloadBytes = 3'000;
+constexpr const char* kRoom = "r100";
 // A facade operation called from inside a callback that has not returned
 // after this long (real time) is a deadlock: the run ends the process.
 constexpr auto kCallbackPatience = 20s;
+// How long an answer on the main run loop waits for a due callback to be
+// under way before it calls its operation anyway.
+constexpr auto kDuePatience = 5s;
+
+// A facade the host lets go when this ends, watched: an end that waits for
+// ever is a deadlock.
+struct FacadeLetGo {
+  std::shared_ptr<KChatSDK> facade;
+  ~FacadeLetGo() {
+    if (!facade) return;
+    testing::Watchdog watchdog("the purged facade's end", kCallbackPatience);
+    facade.reset();
+  }
+};
+
+// Whether an operation sets the facade up or releases it.
+bool lifecycleOp(Op op) { return op == Op::Init || op == Op::Register || op == Op::UnInit || op == Op::Purge; }
 
 // Records the callbacks a host meets, one line each: "auth:ok:<uid>",
 // "auth:<code>", "logout:<code or ok>", "close:<code or ok>",
 // "timeout:<tag>:<code>", "sendMsg:<tag>:<code or ok>", "keepAlive:<code or
 // ok>", "preClose:<code or ok>", "connected", "disconnect", "notice",
-// "state:<n>"; and around each facade operation it calls from
-// inside a callback, "made:<serial>:<operation>" before and
-// "done:<serial>:<1 taken, 0 refused>" after. One delegate serves one run of
-// the facade (from its set-up to its release).
+// "state:<n>", "sendFile:<tag>:<code or ok>", "progress:<tag>",
+// "getFile:<tag>:<code or ok>", "createGroup:<tag>:<code or ok>",
+// "appService:<tag>:<code or ok>", "unreadNotice", "noticeMessage",
+// "conference:<code or ok>", "short:<id>:<code or ok>" (a short request's
+// answer; its time-out is "timeout:<id>:504"), "serviceCall:<id>:<code or
+// ok>" and "roomCall:<id>:<code or ok>" (the completions of a service and a
+// chat-room call); and around each facade operation it calls from inside a
+// callback, "made:<serial>:<operation>" before and "done:<serial>:<1 taken,
+// 0 refused>" after (for a short request, 2: the facade had no run once it
+// was made, so its answer goes to the facade's delegate as set, tied to no
+// run). One delegate serves one run of the facade (from its set-up to its
+// release).
+//
+// Its callbacks may run side by side (the callback queue's and the main run
+// loop's); the operations that set the facade up or release it, from any
+// callback or from the host's thread, are made one at a time under the
+// host's own lifecycle lock, so that their order is the order their lines
+// are heard in. A run being released starts no more operations; the lines
+// its callbacks under way still tell are its own until the walk has seen
+// the facade's queues run dry, and late after that.
 class WalkDelegate final : public KChatSDKDelegate, public std::enable_shared_from_this<WalkDelegate> {
  public:
+  // Held around every operation that sets a facade up or releases it.
+  static std::recursive_mutex& lifecycle() {
+    static std::recursive_mutex mutex;
+    return mutex;
+  }
+
   WalkDelegate() {
-    onConnected = [this](KChatSDK* sdk) {
-      record("connected");
-      called(Cb::Connected, sdk);
-    };
-    onDisconnect = [this](KChatSDK* sdk, const Error&) {
-      record("disconnect");
-      called(Cb::Disconnect, sdk);
-    };
-    onConnectState = [this](KChatSDK* sdk, int64_t s) {
-      record("state:" + std::to_string(s));
-      called(Cb::State, sdk);
-    };
+    onConnected = [this](KChatSDK* sdk) { heard("connected", Cb::Connected, sdk); };
+    onDisconnect = [this](KChatSDK* sdk, const Error&) { heard("disconnect", Cb::Disconnect, sdk); };
+    onConnectState = [this](KChatSDK* sdk, int64_t s) { heard("state:" + std::to_string(s), Cb::State, sdk); };
     onLogout = controlOutcome("logout", Cb::Logout);
     onClose = controlOutcome("close", Cb::Close);
     onKeepAlive = controlOutcome("keepAlive", Cb::KeepAlive);
     onPreClose = controlOutcome("preClose", Cb::PreClose);
     onTimeout = [this](KChatSDK* sdk, int64_t tag, const Error& e) {
-      record("timeout:" + std::to_string(tag) + ":" + code(e));
-      called(Cb::Timeout, sdk);
+      heard("timeout:" + std::to_string(tag) + ":" + code(e), Cb::Timeout, sdk);
     };
-    onSendMsg = [this](KChatSDK* sdk, int64_t tag, int64_t, const std::optional<std::string>&, const Error& e) {
-      record("sendMsg:" + std::to_string(tag) + ":" + code(e));
-      called(Cb::SendMsg, sdk);
+    onSendMsg = tagged("sendMsg", Cb::SendMsg);
+    onSendFile = tagged("sendFile", Cb::SendFile);
+    onFileProgress = [this](KChatSDK* sdk, int64_t tag, uint32_t, uint32_t, const Error&) {
+      heard("progress:" + std::to_string(tag), Cb::FileProgress, sdk);
+    };
+    onGetFile = [this](KChatSDK* sdk, const std::string&, int64_t tag, const Error& e) {
+      heard("getFile:" + std::to_string(tag) + ":" + code(e), Cb::GetFile, sdk);
+    };
+    onCreateGroup = [this](KChatSDK* sdk, const std::optional<Bytes>&, int64_t tag, const Error& e) {
+      heard("createGroup:" + std::to_string(tag) + ":" + code(e), Cb::CreateGroup, sdk);
+    };
+    onAppService = [this](KChatSDK* sdk, int64_t tag, const std::optional<Bytes>&, const Error& e) {
+      heard("appService:" + std::to_string(tag) + ":" + code(e), Cb::AppService, sdk);
+    };
+    onUnreadNoticeCallback = [this](KChatSDK* sdk, int64_t) { heard("unreadNotice", Cb::UnreadNotice, sdk); };
+    onRecvNoticeMessage = [this](KChatSDK* sdk, const std::string&, int64_t, const std::string&) {
+      heard("noticeMessage", Cb::NoticeMessage, sdk);
+    };
+    onReceiveConfeneceCallback = [this](KChatSDK* sdk, int64_t, const std::string&, const std::string&,
+                                        const std::string&, const std::string&, const std::optional<Users>&,
+                                        const std::optional<std::string>&, const std::optional<std::string>&,
+                                        const Error& e) { heard("conference:" + code(e), Cb::Conference, sdk); };
+    onShortResponse = [this](KChatSDK* sdk, const std::optional<std::string>&, const std::string& id, const Error& e) {
+      heard("short:" + id + ":" + code(e), Cb::Short, sdk);
     };
     onPushNotice = [this](KChatSDK* sdk, const Bytes&, const Error&) {
-      record("notice");
-      called(Cb::Notice, sdk);
+      ++notices_;
+      heard("notice", Cb::Notice, sdk);
     };
   }
-  // The token a sign-in made from inside a callback signs in with.
-  void setToken(std::string token) {
+  // The token a sign-in made from inside a callback signs in with; the file
+  // an upload sends; what makes a session callback due (the gateway pushes a
+  // notice; true when a signed-in connection was there to take it); what
+  // gives the gateway a file to download.
+  void setUp(std::string token, std::string upload, std::function<bool()> makeDue,
+             std::function<void(const std::string& fid)> addDownload) {
     std::lock_guard lock(mutex_);
     token_ = std::move(token);
+    upload_ = std::move(upload);
+    makeDue_ = std::move(makeDue);
+    addDownload_ = std::move(addDownload);
   }
   void onkchatAuth(KChatSDK* sdk, const std::optional<kit::Value>& info, const Error& e) override {
-    record(e ? "auth:" + std::to_string(e->code) : "auth:ok:" + (info ? (*info)["uid"].textOr("") : ""));
-    called(Cb::Auth, sdk);
+    heard(e ? "auth:" + std::to_string(e->code) : "auth:ok:" + (info ? (*info)["uid"].textOr("") : ""), Cb::Auth, sdk);
   }
   static std::string code(const Error& e) { return e ? std::to_string(e->code) : "ok"; }
   // The outcome of a logout, close, keep-alive or pre-close: "<name>:<code or ok>".
   std::function<void(KChatSDK*, const Error&)> controlOutcome(std::string name, Cb cb) {
-    return [this, name = std::move(name), cb](KChatSDK* sdk, const Error& e) {
-      record(name + ":" + code(e));
-      called(cb, sdk);
+    return [this, name = std::move(name), cb](KChatSDK* sdk, const Error& e) { heard(name + ":" + code(e), cb, sdk); };
+  }
+  // The outcome of a tagged send: "<name>:<tag>:<code or ok>".
+  std::function<void(KChatSDK*, int64_t, int64_t, const std::optional<std::string>&, const Error&)> tagged(
+      std::string name, Cb cb) {
+    return [this, name = std::move(name), cb](KChatSDK* sdk, int64_t tag, int64_t, const std::optional<std::string>&,
+                                              const Error& e) {
+      heard(name + ":" + std::to_string(tag) + ":" + code(e), cb, sdk);
     };
   }
+  // A callback heard: its line, then the operation planned for its kind.
+  // Every callback is watched from its start to its end: one that does not
+  // return (its operation, or what follows it, waits for ever) is a deadlock.
+  void heard(const std::string& line, Cb cb, KChatSDK* sdk) {
+    Watched watched(*this, std::string("the ") + cbText(cb) + " callback");
+    record(line);
+    called(cb, sdk, watched.key);
+  }
 
-  // The next callback of `cb` calls `op` (replacing an operation planned before).
-  void plan(Cb cb, Op op) {
+  // The next callback of `cb` calls `op` (replacing an operation planned
+  // before), after making a session callback due when `due`.
+  void plan(Cb cb, Op op, bool due) {
     std::lock_guard lock(mutex_);
-    plans_[cb] = op;
+    plans_[cb] = {op, due};
   }
   std::vector<std::string> lines() const {
     std::lock_guard lock(mutex_);
@@ -374,59 +507,186 @@ class WalkDelegate final : public KChatSDKDelegate, public std::enable_shared_fr
     std::lock_guard lock(mutex_);
     return late_;
   }
+  // Its run is being released (from inside one of its callbacks, or by the
+  // host): it starts no more operations.
+  void releasing() {
+    std::lock_guard lock(mutex_);
+    releasing_ = true;
+  }
+  bool isReleasing() const {
+    std::lock_guard lock(mutex_);
+    return releasing_ || released_;
+  }
+  // The facade's queues have run dry since: whatever it hears now is late.
   void release() {
     std::lock_guard lock(mutex_);
-    released_ = true;
+    releasing_ = released_ = true;
   }
   bool released() const {
     std::lock_guard lock(mutex_);
     return released_;
   }
-  // The operation called from inside a callback that has not returned, and since when.
-  std::optional<std::pair<std::chrono::steady_clock::time_point, std::string>> inCall() const {
+  // The operations called from inside a callback that have not returned, and since when.
+  std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> inCalls() const {
     std::lock_guard lock(mutex_);
-    return inCall_;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> out;
+    for (const auto& [serial, call] : inCalls_) out.push_back(call);
+    return out;
+  }
+
+  // Makes the request `op` of kAsks with the id (tag, callback id) given;
+  // answers whether the facade took it. The answers of a service or
+  // chat-room call are heard here, as callbacks of their own kind.
+  bool ask(KChatSDK& sdk, Op op, int64_t id) {
+    std::string upload;
+    std::function<void(const std::string&)> addDownload;
+    {
+      std::lock_guard lock(mutex_);
+      upload = upload_;
+      addDownload = addDownload_;
+    }
+    Error error;
+    switch (op) {
+      case Op::Voice:
+        return sdk.kchatSendVoice("bob", sdk.getVoiceSpanId("bob"), 1, "amr", "", id, 1, kRequestTimeout, &error);
+      case Op::SendFile:
+        return sdk.kchatSendFile("bob", std::nullopt, upload, "", 1, id, 3, 1, kRequestTimeout, &error).has_value();
+      case Op::GetFile: {
+        // A file of its own: downloads of one file id would share the session's entry for it.
+        const std::string fid = std::string(kDownload) + "-" + std::to_string(id);
+        if (addDownload) addDownload(fid);
+        return sdk.kchatGetFile(fid, kDownloadBytes, id, kRequestTimeout, &error);
+      }
+      case Op::CreateGroup: return sdk.kchatCreateGroup({"bob"}, id, kRequestTimeout, &error);
+      case Op::AppService: return sdk.dormaCommonWithJson(R"({"op":"walk"})", "", id, kRequestTimeout, &error);
+      case Op::SetUnread: return sdk.kchatSetUnreadNumber(1, id, &error);
+      case Op::NoticeMessage: return sdk.kchatSendNoticeMessage("bob", 1, "walk", &error);
+      case Op::Conference: return sdk.kchatConferenceRequestRoomWithGroupID("g1", "", &error);
+      case Op::ShortRequest:
+        return sdk.dormaShortRequest("/echo", "POST", "walk=1", id, kRequestTimeout, std::nullopt, std::nullopt, {},
+                                     &error);
+      case Op::ServiceCall:
+        sdk.serviceCalls().getUserGroupsWithCompletionHandler(
+            [self = weak_from_this(), facade = sdk.weak_from_this(), id](const std::optional<kit::Value>&,
+                                                                          const Error& e) {
+              if (auto d = self.lock()) d->answered("serviceCall", Cb::ServiceCall, id, e, facade);
+            });
+        return true;
+      case Op::RoomCall:
+        sdk.chatRoomCalls().chatRoomGetMembers(
+            kRoom, [self = weak_from_this(), facade = sdk.weak_from_this(), id](const std::optional<kit::Value>&,
+                                                                                 const Error& e) {
+              if (auto d = self.lock()) d->answered("roomCall", Cb::RoomCall, id, e, facade);
+            });
+        return true;
+      default: return false;
+    }
   }
 
  private:
+  // A service or chat-room call's completion: "<name>:<id>:<code or ok>".
+  void answered(const std::string& name, Cb cb, int64_t id, const Error& e, const std::weak_ptr<KChatSDK>& facade) {
+    Watched watched(*this, std::string("the ") + cbText(cb) + " callback");
+    // Held as a host holds it while using it, and let go inside the answer:
+    // a purge there lets the facade go here.
+    auto sdk = facade.lock();
+    record(name + ":" + std::to_string(id) + ":" + code(e));
+    called(cb, sdk.get(), watched.key);
+    sdk.reset();
+  }
+
+  // An entry of inCalls_ while it lives.
+  struct Watched {
+    Watched(WalkDelegate& d, std::string what) : delegate(d) {
+      std::lock_guard lock(d.mutex_);
+      key = -++d.watches_;
+      d.inCalls_[key] = {std::chrono::steady_clock::now(), std::move(what)};
+    }
+    ~Watched() {
+      std::lock_guard lock(delegate.mutex_);
+      delegate.inCalls_.erase(key);
+    }
+    WalkDelegate& delegate;
+    int key = 0;
+  };
+
   void record(std::string line) {
     std::lock_guard lock(mutex_);
     (released_ ? late_ : lines_).push_back(std::move(line));
   }
 
-  void called(Cb cb, KChatSDK* sdk) {
-    Op op;
-    int serial;
+  // The operation planned for the callback `cb`, whose watch entry is `watch`.
+  void called(Cb cb, KChatSDK* sdk, int watch) {
+    if (!sdk) return;
+    bool lifecycleWait = false;
+    int waitKey = 0;
     {
       std::lock_guard lock(mutex_);
       auto planned = plans_.find(cb);
-      if (released_ || !sdk || planned == plans_.end()) return;
-      op = planned->second;
+      if (releasing_ || released_ || planned == plans_.end()) return;
+      lifecycleWait = lifecycleOp(planned->second.first);
+      // Waiting for the lifecycle lock counts as the call: the watchdog sees it.
+      if (lifecycleWait)
+        inCalls_[waitKey = -++watches_] = {std::chrono::steady_clock::now(),
+                                           std::string("the lifecycle lock, awaited inside the ") + cbText(cb) +
+                                               " callback"};
+    }
+    // Set-ups and releases one at a time, from whatever thread (recursive: a
+    // registration told its failure at once calls back on its own thread).
+    std::unique_lock<std::recursive_mutex> life(lifecycle(), std::defer_lock);
+    if (lifecycleWait) life.lock();
+    Op op;
+    bool due;
+    int serial;
+    std::function<bool()> makeDue;
+    {
+      std::unique_lock lock(mutex_);
+      if (waitKey) inCalls_.erase(waitKey);
+      auto planned = plans_.find(cb);
+      if (planned == plans_.end() || releasing_ || released_) return;
+      if (lifecycleOp(planned->second.first) && !life.owns_lock()) return;  // replaced meanwhile: next time
+      op = planned->second.first;
+      due = planned->second.second;
       plans_.erase(planned);
       serial = ++serial_;
       lines_.push_back("made:" + std::to_string(serial) + ":" + opText(op));
-      inCall_.emplace(std::chrono::steady_clock::now(),
-                      std::string(opText(op)) + " called from inside the " + cbText(cb) + " callback");
+      const std::string what = std::string(opText(op)) + " called from inside the " + cbText(cb) + " callback" +
+                               (due ? ", a session callback due" : "");
+      inCalls_[serial] = {std::chrono::steady_clock::now(), what};
+      // The callback itself is named by what it called from then on.
+      if (auto entry = inCalls_.find(watch); entry != inCalls_.end()) entry->second.second += " (" + what + ")";
+      makeDue = makeDue_;
     }
-    const bool taken = call(op, serial, *sdk);
+    if (due && makeDue) {
+      const int before = notices_;
+      // An answer on the main run loop waits until the notice's callback is
+      // under way on the callback queue (bounded: a client that holds a lock
+      // across this answer never lets it in); one on the session's queues
+      // has the notice wait behind it.
+      if (makeDue() && (cb == Cb::Short || cb == Cb::ServiceCall || cb == Cb::RoomCall)) {
+        const auto end = std::chrono::steady_clock::now() + kDuePatience;
+        while (notices_ == before && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+      }
+    }
+    const int taken = call(op, serial, *sdk);
     {
       std::lock_guard lock(mutex_);
-      inCall_.reset();
-      (released_ ? late_ : lines_).push_back("done:" + std::to_string(serial) + ":" + (taken ? "1" : "0"));
+      inCalls_.erase(serial);
+      (released_ ? late_ : lines_).push_back("done:" + std::to_string(serial) + ":" + std::to_string(taken));
+      if (op == Op::UnInit || op == Op::Purge) releasing_ = true;
     }
-    if (op == Op::UnInit || op == Op::Purge) release();
   }
 
   // Calls the operation as a host would from inside the callback; answers
-  // whether the facade took what it asked for.
-  bool call(Op op, int serial, KChatSDK& sdk) {
+  // whether the facade took what it asked for (2: see "done:" above).
+  int call(Op op, int serial, KChatSDK& sdk) {
     Error error;
     switch (op) {
       case Op::RunningTasks: return sdk.kchatGetRunningTaskInfo() >= 0;
-      case Op::IsRunning: sdk.isRunning(&error); return true;
-      case Op::MAuth: sdk.kchatGetMAuth(); return true;
+      case Op::IsRunning: sdk.isRunning(&error); return 1;
+      case Op::MAuth: sdk.kchatGetMAuth(); return 1;
       case Op::Background: return sdk.kchatSetBackgroudTask(false, nullptr);
-      case Op::KeepAlive: sdk.kchatKeepAlive(kLogoutTimeout); return true;
+      case Op::KeepAlive: sdk.kchatKeepAlive(kLogoutTimeout); return 1;
       case Op::Send:
         return sdk.kchatSendMsg("bob", "from a callback", "", kCallbackTagBase + serial, 1, 1, kSendTimeout, &error);
       case Op::SignIn:
@@ -439,12 +699,12 @@ class WalkDelegate final : public KChatSDKDelegate, public std::enable_shared_fr
         }
         return sdk.kchatLoginWithToken(token, std::string("refresh"), false, kCallbackSignInTimeout, &error);
       }
-      case Op::Logout: sdk.kchatLogout(kLogoutTimeout); return true;
-      case Op::Close: sdk.kchatClose(kLogoutTimeout); return true;
-      case Op::PreClose: sdk.kchatPreClose(kLogoutTimeout); return true;
-      case Op::Reconnect: sdk.kchatReconnect(); return true;
+      case Op::Logout: sdk.kchatLogout(kLogoutTimeout); return 1;
+      case Op::Close: sdk.kchatClose(kLogoutTimeout); return 1;
+      case Op::PreClose: sdk.kchatPreClose(kLogoutTimeout); return 1;
+      case Op::Reconnect: sdk.kchatReconnect(); return 1;
       case Op::ResetPassword: return sdk.kchatResetPassword(std::string(kWrongPassword), nullptr);
-      case Op::Register: sdk.registerApp(kAliceDevice, kClientId, kSecret, shared_from_this()); return true;
+      case Op::Register: sdk.registerApp(kAliceDevice, kClientId, kSecret, shared_from_this()); return 1;
       case Op::UnInit: return sdk.unInitkchat();
       case Op::Init:
         // Set up already (a callback comes only from a run): changes nothing.
@@ -453,26 +713,40 @@ class WalkDelegate final : public KChatSDKDelegate, public std::enable_shared_fr
       case Op::SyncGroup:
         sdk.syncBlockGroup(std::string("g1"), std::nullopt);
         sdk.exitBlockGroup(std::string("g1"));
-        return true;
-      case Op::Purge: KChatSDK::purgeSharedInstance(); return true;
+        return 1;
+      case Op::Purge: KChatSDK::purgeSharedInstance(); return 1;
+      case Op::ShortRequest: {
+        const bool taken = ask(sdk, op, kCallbackTagBase + serial);
+        return taken && !sdk.stateManager() ? 2 : taken;
+      }
+      default: return ask(sdk, op, kCallbackTagBase + serial);
     }
-    return false;
   }
 
   mutable std::mutex mutex_;
   std::vector<std::string> lines_, late_;
+  bool releasing_ = false;
   bool released_ = false;
-  std::map<Cb, Op> plans_;
+  std::map<Cb, std::pair<Op, bool>> plans_;
   int serial_ = 0;
+  int watches_ = 0;  // counts the callbacks and lifecycle-lock waits watched (their keys in inCalls_: -1, -2, ...)
   std::string token_;
-  std::optional<std::pair<std::chrono::steady_clock::time_point, std::string>> inCall_;
+  std::string upload_;
+  std::function<bool()> makeDue_;
+  std::function<void(const std::string&)> addDownload_;
+  std::atomic<int> notices_{0};  // the pushed notices heard
+  std::map<int, std::pair<std::chrono::steady_clock::time_point, std::string>> inCalls_;
 };
 
 // ---- The model
 
 // A request the host made that is to hear one outcome.
 struct Request {
-  enum class Kind { SignIn, Logout, Send } kind;
+  // Tagged: voice, an upload, a download, a group or a service packet, heard
+  // under its tag as "<answer>:<tag>:..." or its time-out. Short: a short
+  // HTTP request, heard as "short:<id>:..." or "timeout:<id>:504". Http: a
+  // service or chat-room call, heard as "<answer>:<id>:...".
+  enum class Kind { SignIn, Logout, Send, Tagged, Short, Http } kind;
   size_t step;            // the step that made it
   int serial = 0;         // made from inside a callback: the operation's serial
   bool valid = false;     // sign-in: credentials the gateway takes
@@ -481,7 +755,8 @@ struct Request {
   bool background = false;
   double timeout = 0;     // seconds
   double madeAt = 0;      // virtual seconds since the run began
-  int64_t tag = 0;        // message
+  int64_t tag = 0;        // message, tagged request: its tag; short and HTTP request: its id
+  std::string answer;     // tagged and HTTP request: the name its outcome is heard by
   // What happened while it waited.
   bool refusalScripted = false;  // the gateway was told to refuse a handshake
   bool codeWhileFirst = false;   // sign-in: a code was pushed while no request before it waited
@@ -495,6 +770,7 @@ struct Request {
   // nothing waiting behind it; and whether that code was told (as auth:16).
   bool codeOnItsSession = false;
   bool codeTold = false;
+  bool reconnectAfter = false;   // logout: the host's reconnection was asked for after it
   bool held = false;             // the gateway held answers at some time
   bool unsettled = false;        // hung up or no host at some time
   std::optional<std::string> outcome;
@@ -535,6 +811,8 @@ class SignInWalkTest : public testing::FacadeFixture {
     bobToken_ = token(kBobDevice);
     ASSERT_FALSE(aliceToken_.empty());
     ASSERT_FALSE(bobToken_.empty());
+    upload_ = (dir_ / "walk-up.bin").string();
+    std::ofstream(upload_, std::ios::binary) << std::string(3'000, 'u');
     watchdog_ = std::thread([this] { watch(); });
   }
   void TearDown() override {
@@ -579,9 +857,9 @@ class SignInWalkTest : public testing::FacadeFixture {
   std::string report(const std::string& failure, const std::vector<Step>& steps) const {
     std::ostringstream out;
     out << failure << "\nsteps (as a fixed row): " << rowText(steps) << "\nheard:\n";
-    for (const auto& d : delegates_) {
-      for (const auto& line : d->lines()) out << "  " << line << "\n";
-      for (const auto& line : d->late()) out << "  (after its release) " << line << "\n";
+    for (const auto& run : delegates_) {
+      for (const auto& line : run.delegate->lines()) out << "  " << line << "\n";
+      for (const auto& line : run.delegate->late()) out << "  (after its release) " << line << "\n";
       out << "  --\n";
     }
     const auto journal = gateway_->journalSince(journalStart_);
@@ -606,7 +884,11 @@ class SignInWalkTest : public testing::FacadeFixture {
     codePushed_ = false;
     toldState_.reset();
     heldRegistration_ = false;
-    purged_ = false;
+    hostDown_ = downMarkPending_ = false;
+    downMark_.reset();
+    exemptShorts_.clear();
+    hostAsks_ = 0;
+    walkDelegate_.reset();
     {
       std::lock_guard lock(watchMutex_);
       delegates_.clear();
@@ -616,8 +898,7 @@ class SignInWalkTest : public testing::FacadeFixture {
   std::string startFacade() {
     sdk_.reset();
     KChatSDK::purgeSharedInstance();
-    sdk_ = KChatSDK::sharedInstance();
-    sdk_->setAnalytics(analytics_, analytics_);
+    takeSharedInstance();
     newRun();
     Error error;
     if (!sdk_->init(kit::Paths::documents().string(), KChatSDK::kProductionPlatform, "c", kClientId, "1.0", "CN",
@@ -629,16 +910,53 @@ class SignInWalkTest : public testing::FacadeFixture {
   // The delegate the next run is set up with: the current one, unless its
   // run was released.
   void liveDelegate() {
-    if (walkDelegate_->released()) newRun();
+    if (walkDelegate_->isReleasing()) newRun();
   }
-  // A new run of the facade begins: it gets a delegate of its own.
+  // A new run of the facade begins: it gets a delegate of its own (once what
+  // the run before told has been heard to its end).
   void newRun() {
+    if (walkDelegate_) absorb();
     walkDelegate_ = std::make_shared<WalkDelegate>();
-    walkDelegate_->setToken(aliceToken_);
+    GatewayStandIn* gateway = gateway_.get();
+    walkDelegate_->setUp(
+        aliceToken_, upload_,
+        [gateway] {
+          const auto state = kit::Value::parseJson(gateway->control(R"({"command": "state"})"));
+          gateway->control(R"({"command": "push", "sort": 276, "content": "due"})");
+          return state.ok() && state.value()["signed_in"].intOr(0) > 0;
+        },
+        [gateway](const std::string& fid) {
+          gateway->control(R"({"command": "add_file", "fid": ")" + fid + R"(", "size": )" +
+                           std::to_string(kDownloadBytes) + R"(, "piecesize": 51200})");
+        });
     absorbed_ = 0;
     toldState_.reset();
+    runReleased_ = false;
+    untaggedMade_.clear();
+    untaggedHeard_.clear();
     std::lock_guard lock(watchMutex_);
-    delegates_.push_back(walkDelegate_);
+    delegates_.push_back({walkDelegate_, facades_});
+  }
+  // The runs being released whose facade's queues have run dry since: what
+  // they hear from now on is late. That is the facade the host holds, just
+  // drained, or one that has gone: it has ended once nothing of it holds the
+  // run's delegate any more (its last member goes after its queues have run
+  // what they held). The test's thread runs the main run loop, so no answer
+  // of it is under way here. Answers whether every run released is marked.
+  bool markReleased() {
+    std::lock_guard lock(watchMutex_);
+    bool all = true;
+    for (const auto& run : delegates_) {
+      if (!run.delegate->isReleasing() || run.delegate->released()) continue;
+      // Held by this list, as the current run's, and by a registration waiting for its token.
+      const long held = 1 + (run.delegate == walkDelegate_);
+      const bool waiting = heldRegistration_ && heldDelegate_ == run.delegate;
+      if (run.facade == facades_ || (!waiting && run.delegate.use_count() <= held))
+        run.delegate->release();
+      else
+        all = false;
+    }
+    return all;
   }
   // Whether the facade has a run (set up, not released).
   bool setUp() const { return sdk_->stateManager() != nullptr; }
@@ -669,16 +987,47 @@ class SignInWalkTest : public testing::FacadeFixture {
   }
 
   std::string release() {
-    sdk_.reset();
-    KChatSDK::purgeSharedInstance();
-    for (const auto& d : delegates_) d->release();
-    // A registration still waiting for its token gets it now: it starts nothing.
+    {
+      testing::Watchdog watchdog("the facade's end", kCallbackPatience);
+      sdk_.reset();
+      KChatSDK::purgeSharedInstance();  // the last reference: its queues have run dry when it returns
+    }
+    for (const auto& run : delegates_) run.delegate->releasing();
+    // Once the gateway has let the client's connection go, nothing sets the
+    // client up again: a registration still waiting for its token gets it
+    // now and starts nothing, and no timer of the run does, however long the
+    // clock runs on.
+    waitUntil([&] { return gatewayState().connections == 0; }, 10s);
+    const size_t mark = quietJournal();
     letTokenGo();
+    // Every facade of the run has ended (one purged inside a callback ends on a thread of its own).
+    if (!waitUntil([&] { return markReleased(); }, 10s)) return "a purged facade never ended";
     clock_->advance(10min);
     gateway_->control(R"({"command": "state"})");
     std::this_thread::sleep_for(5ms);
     if (auto late = lateLine()) return "heard after the facade was released: " + *late;
+    if (auto again = setUpSince(mark)) return "the released facade set itself up again: " + *again;
     return "";
+  }
+  // The journal's length once nothing more has been written to it for a moment.
+  size_t quietJournal() const {
+    size_t count = gateway_->journalCount();
+    for (int still = 0; still < 3;) {
+      std::this_thread::sleep_for(1ms);
+      const size_t now = gateway_->journalCount();
+      still = now == count ? still + 1 : 0;
+      count = now;
+    }
+    return count;
+  }
+  // What the gateway's record holds since `from` that sets a client up: a
+  // token request, a connection or a handshake.
+  std::optional<std::string> setUpSince(size_t from) const {
+    for (const auto& e : gateway_->journalSince(from)) {
+      const std::string event = e["event"].textOr("");
+      if (event == "token" || event == "connect" || event == "handshake") return e.toJson();
+    }
+    return std::nullopt;
   }
 
   // ---- The watchdog
@@ -689,15 +1038,15 @@ class SignInWalkTest : public testing::FacadeFixture {
     while (!stopWatching_) {
       std::this_thread::sleep_for(100ms);
       std::lock_guard lock(watchMutex_);
-      for (const auto& d : delegates_) {
-        const auto call = d->inCall();
-        if (!call || std::chrono::steady_clock::now() - call->first < kCallbackPatience) continue;
-        std::fprintf(stderr, "DEADLOCK: %s did not return within %lld s\nrun: %s\n", call->second.c_str(),
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kCallbackPatience).count()),
-                     runName_.c_str());
-        std::fflush(stderr);
-        std::_Exit(1);
-      }
+      for (const auto& run : delegates_)
+        for (const auto& call : run.delegate->inCalls()) {
+          if (std::chrono::steady_clock::now() - call.first < kCallbackPatience) continue;
+          std::fprintf(stderr, "DEADLOCK: %s did not return within %lld s\nrun: %s\n", call.second.c_str(),
+                       static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kCallbackPatience).count()),
+                       runName_.c_str());
+          std::fflush(stderr);
+          std::_Exit(1);
+        }
     }
   }
 
@@ -764,7 +1113,7 @@ class SignInWalkTest : public testing::FacadeFixture {
         Request r = made(Request::Kind::Logout);
         r.timeout = kLogoutTimeout;
         r.signedOutWhenMade = gatewayState().signedIn == 0;
-        for (const Request& q : requests_) r.behindSignIn |= q.kind != Request::Kind::Send && !q.outcome;
+        for (const Request& q : requests_) r.behindSignIn |= isSession(q) && !q.outcome;
         r.close = s.act == Act::Close;
         if (r.close)
           sdk_->kchatClose(kLogoutTimeout);
@@ -782,10 +1131,10 @@ class SignInWalkTest : public testing::FacadeFixture {
         r.tag = 5000 + static_cast<int64_t>(requests_.size());
         r.timeout = kSendTimeout;
         // A sign-in or logout still under way ends the session it goes out on.
-        for (const Request& q : requests_) r.socketReplaced |= q.kind != Request::Kind::Send && !q.outcome;
+        for (const Request& q : requests_) r.socketReplaced |= isSession(q) && !q.outcome;
         Error error;
         const bool taken = sdk_->kchatSendMsg("bob", "hi", "", r.tag, 1, 1, kSendTimeout, &error);
-        if (taken != (state.signedIn > 0 && hasRun))
+        if (!agreesWithTheGateway(taken, state, hasRun))
           return std::string(taken ? "a message was taken while the gateway has nobody signed in"
                                    : "a message was refused while signed in") +
                  " (" + WalkDelegate::code(error) + ")";
@@ -808,14 +1157,30 @@ class SignInWalkTest : public testing::FacadeFixture {
                                       nullptr))
           return "a password reset was refused";
         return "";
-      case Act::Release:
-        if (s.value == kPurge)
-          KChatSDK::purgeSharedInstance();
-        else
-          sdk_->unInitkchat();
-        released(s.value == kPurge, true);
+      case Act::Release: {
+        {
+          // One at a time with the releases made inside callbacks, whose
+          // lines are heard first.
+          std::lock_guard life(WalkDelegate::lifecycle());
+          testing::Watchdog watchdog("the host's release", kCallbackPatience);
+          if (auto f = absorb(); !f.empty()) return f;
+          walkDelegate_->releasing();
+          if (s.value == kPurge)
+            KChatSDK::purgeSharedInstance();
+          else
+            sdk_->unInitkchat();
+          released(s.value == kPurge);
+        }
+        // Once the queues have run what they held, the run hears nothing more.
+        testing::FacadeProbe::drain(*sdk_);
+        markReleased();
         return "";
+      }
       case Act::Init: {
+        FacadeLetGo left;  // the purged facade: ends once the lock is let go
+        std::lock_guard life(WalkDelegate::lifecycle());
+        testing::Watchdog watchdog("the host's init", kCallbackPatience);
+        if (auto f = absorb(); !f.empty()) return f;
         if (setUp()) {
           // Set up already: a second init changes nothing.
           Error error;
@@ -824,26 +1189,29 @@ class SignInWalkTest : public testing::FacadeFixture {
             return "a second init failed (" + WalkDelegate::code(error) + ")";
           return "";
         }
-        if (purged_) {
+        if (purged()) {
           // Purged: a purged facade is set up no more; the host takes the new one.
           Error error;
           if (sdk_->init(kit::Paths::documents().string(), KChatSDK::kProductionPlatform, "c", kClientId, "1.0",
                          "CN", walkDelegate_, &error))
             return "a purged facade was set up again";
-          sdk_ = KChatSDK::sharedInstance();
-          sdk_->setAnalytics(analytics_, analytics_);
-          purged_ = false;
+          left.facade = std::exchange(sdk_, nullptr);
+          takeSharedInstance();
         }
         liveDelegate();
         Error error;
         if (!sdk_->init(kit::Paths::documents().string(), KChatSDK::kProductionPlatform, "c", kClientId, "1.0", "CN",
                         walkDelegate_, &error))
           return "init failed (" + WalkDelegate::code(error) + ")";
+        setUpByHost();
         return "";
       }
       case Act::InCallback:
-        walkDelegate_->plan(s.cb, s.op);
+        walkDelegate_->plan(s.cb, s.op, s.due);
         return "";
+      case Act::Ask:
+        if (s.inner) walkDelegate_->plan(answerOf(s.op), *s.inner, s.due);
+        return asked(s.op);
       case Act::Network: {
         auto monitor = std::dynamic_pointer_cast<kit::net::ManualReachabilityMonitor>(sdk_->reachabilityMonitor());
         if (!monitor) return "";  // no run follows the network
@@ -851,7 +1219,7 @@ class SignInWalkTest : public testing::FacadeFixture {
         monitor->setStatus(s.value == kNetMobile ? ReachabilityStatus::ReachableViaWWAN
                            : s.value == kNetWifi ? ReachabilityStatus::ReachableViaWiFi
                                                  : ReachabilityStatus::NotReachable);
-        kit::RunLoop::main().runOnce();  // the monitor reports on the main run loop
+        pumpMainLoop();  // the monitor reports on the main run loop
         // A loss ends the session signed in; a return, or another kind of
         // network, reconnects it (what waited on it fails).
         for (Request& r : requests_)
@@ -883,7 +1251,7 @@ class SignInWalkTest : public testing::FacadeFixture {
           Request* waiting = nullptr;
           int count = 0;
           for (Request& r : requests_)
-            if (r.kind != Request::Kind::Send && !r.outcome && count++ == 0) waiting = &r;
+            if (isSession(r) && !r.outcome && count++ == 0) waiting = &r;
           if (count == 1 && waiting->kind == Request::Kind::Logout && !waiting->connectionWent &&
               gatewayState().signedIn > 0)
             waiting->codeOnItsSession = true;
@@ -892,7 +1260,7 @@ class SignInWalkTest : public testing::FacadeFixture {
         for (Request& r : requests_) {
           if (r.outcome) continue;
           r.connectionWent = true;
-          if (r.kind == Request::Kind::Send) continue;
+          if (!isSession(r)) continue;
           if (first && r.kind == Request::Kind::SignIn && !r.tokenHeld) r.codeWhileFirst = true;
           first = false;
         }
@@ -918,7 +1286,7 @@ class SignInWalkTest : public testing::FacadeFixture {
   // thread of its own with its token request held until TokenGo. A purged
   // facade takes none; one with no run is set up by it (a new run).
   std::string registration(Who who, bool held) {
-    const bool purged = purged_;
+    const bool purged = this->purged();
     const bool wrongSecret = who == Who::AliceWrong;
     const char* device = who == Who::Bob ? kBobDevice : kAliceDevice;
     const char* secret = wrongSecret ? kWrongSecret : kSecret;
@@ -928,7 +1296,13 @@ class SignInWalkTest : public testing::FacadeFixture {
       if (gateway_->journalCount("token") != tokens) return "a purged facade asked for a token";
       return "";
     }
-    if (!setUp()) liveDelegate();
+    // One at a time with the releases made inside callbacks: a registration
+    // made with no run sets one up, one made in a run belongs to it.
+    std::lock_guard life(WalkDelegate::lifecycle());
+    testing::Watchdog watchdog("the host's registration", kCallbackPatience);
+    if (auto f = absorb(); !f.empty()) return f;
+    const bool settingUp = !setUp();
+    if (settingUp) liveDelegate();
     Request r = made(Request::Kind::SignIn);
     r.valid = !wrongSecret;
     r.wrongSecret = wrongSecret;
@@ -941,11 +1315,19 @@ class SignInWalkTest : public testing::FacadeFixture {
     requests_.push_back(r);
     if (!held) {
       sdk_->registerApp(device, kClientId, secret, walkDelegate_);
+      // One refused for its secret sets nothing up: from here on nothing may
+      // (unless one made before waits for its token to set the facade up).
+      if (settingUp && !setUp() && !settingUpHeld_) downAgain();
+      if (settingUp && setUp()) setUpByHost();
       return "";
     }
     const size_t before = gateway_->journalCount("held");
     gateway_->control(R"({"command": "hold", "path": "/app/token", "count": 1})");
     heldRegistration_ = true;
+    // Until its token comes, what it sets up is the host's.
+    if (settingUp) setUpByHost();
+    settingUpHeld_ = settingUp;
+    heldDelegate_ = walkDelegate_;
     registering_ = std::thread([sdk = sdk_, delegate = walkDelegate_, device, secret] {
       sdk->registerApp(device, kClientId, secret, delegate);
     });
@@ -954,32 +1336,160 @@ class SignInWalkTest : public testing::FacadeFixture {
     return "";
   }
 
+  // A request of kAsks from the host's thread. The session's requests are
+  // taken exactly when a message would be; a short request goes out whatever
+  // the facade's state (one made with no run is answered to the facade's
+  // delegate as set, tied to no run, and one on a purged facade not at all);
+  // a service or chat-room call with no run is refused at once.
+  std::string asked(Op op) {
+    const bool hasRun = setUp();
+    const int64_t id = kHostTagBase + ++hostAsks_;
+    const std::string what = std::string("the host's ") + opText(op) + " " + std::to_string(id);
+    if (op == Op::ShortRequest) {
+      if (purged() || !hasRun) {
+        if (!purged()) exemptShorts_.insert(id);
+        walkDelegate_->ask(*sdk_, op, id);
+        return "";
+      }
+      Request r = made(Request::Kind::Short);
+      r.tag = id;
+      r.timeout = kRequestTimeout;
+      requests_.push_back(r);
+      if (!walkDelegate_->ask(*sdk_, op, id)) return what + " was refused";
+      return "";
+    }
+    if (op == Op::ServiceCall || op == Op::RoomCall) {
+      if (!hasRun) {
+        // Refused on this thread, before anything is sent; heard by nobody's run.
+        std::optional<Error> heard;
+        const auto completion = [&](const std::optional<kit::Value>&, const Error& e) { heard = e; };
+        if (op == Op::ServiceCall)
+          sdk_->serviceCalls().getUserGroupsWithCompletionHandler(completion);
+        else
+          sdk_->chatRoomCalls().chatRoomGetMembers(kRoom, completion);
+        if (!heard || !*heard || (*heard)->code != 21) return what + " of a facade with no run was not refused at once";
+        return "";
+      }
+      Request r = made(Request::Kind::Http);
+      r.tag = id;
+      r.answer = op == Op::ServiceCall ? "serviceCall" : "roomCall";
+      requests_.push_back(r);
+      walkDelegate_->ask(*sdk_, op, id);
+      return "";
+    }
+    // The session's requests: taken as a message is.
+    const GatewayState state = gatewayState();
+    Request r = made(Request::Kind::Tagged);
+    r.tag = id;
+    r.timeout = kRequestTimeout;
+    r.answer = taggedAnswer(op);
+    for (const Request& q : requests_) r.socketReplaced |= isSession(q) && !q.outcome;
+    const bool taken = walkDelegate_->ask(*sdk_, op, id);
+    if (!agreesWithTheGateway(taken, state, hasRun))
+      return what + (taken ? " was taken while the gateway has nobody signed in" : " was refused while signed in");
+    if (!taken) return "";
+    if (r.answer.empty())
+      ++untaggedMade_[untaggedAnswer(op)];
+    else
+      requests_.push_back(r);
+    return "";
+  }
+  // Whether the facade took a request exactly when the gateway held a
+  // signed-in connection of it: as it was just before the call, or, when
+  // that differs, just after (a reconnection the network's return set off,
+  // say, may have ended meanwhile).
+  bool agreesWithTheGateway(bool taken, const GatewayState& before, bool hasRun) {
+    if (taken == (before.signedIn > 0 && hasRun)) return true;
+    return taken == (gatewayState().signedIn > 0 && hasRun);
+  }
+  // The callback a request of kAsks is answered in.
+  static Cb answerOf(Op op) {
+    switch (op) {
+      case Op::Voice: return Cb::SendMsg;
+      case Op::SendFile: return Cb::SendFile;
+      case Op::GetFile: return Cb::GetFile;
+      case Op::CreateGroup: return Cb::CreateGroup;
+      case Op::AppService: return Cb::AppService;
+      case Op::SetUnread: return Cb::UnreadNotice;
+      case Op::NoticeMessage: return Cb::NoticeMessage;
+      case Op::Conference: return Cb::Conference;
+      case Op::ShortRequest: return Cb::Short;
+      case Op::ServiceCall: return Cb::ServiceCall;
+      default: return Cb::RoomCall;
+    }
+  }
+  // The name a tagged request's outcome is heard by; empty for the untagged ones.
+  static std::string taggedAnswer(Op op) {
+    switch (op) {
+      case Op::Voice: return "sendMsg";
+      case Op::SendFile: return "sendFile";
+      case Op::GetFile: return "getFile";
+      case Op::CreateGroup: return "createGroup";
+      case Op::AppService: return "appService";
+      default: return "";
+    }
+  }
+  // The line an untagged request's answer is heard as (up to its first colon).
+  static std::string untaggedAnswer(Op op) {
+    switch (op) {
+      case Op::SetUnread: return "unreadNotice";
+      case Op::NoticeMessage: return "noticeMessage";
+      case Op::Conference: return "conference";
+      default: return "";
+    }
+  }
+  // A sign-in, logout or close: what ends the session the others go out on.
+  static bool isSession(const Request& r) {
+    return r.kind == Request::Kind::SignIn || r.kind == Request::Kind::Logout;
+  }
+
   // The token request held (if any) is answered; its registration returns.
   void letTokenGo() {
     if (!heldRegistration_) return;
     gateway_->control(R"({"command": "release", "path": "/app/token", "stop_holding": true})");
     registering_.join();
     heldRegistration_ = false;
+    heldDelegate_.reset();
     for (Request& r : requests_) r.tokenHeld = false;
+    // One that was to set the facade up and did not (refused, or released
+    // meanwhile): from here on nothing may.
+    if (std::exchange(settingUpHeld_, false) && sdk_ && !setUp() && !purged()) downAgain();
   }
 
-  // The facade's run was released (by the host, here or from inside a
-  // callback, whose delegate then marks itself): what waited hears nothing
-  // more, and its delegate nothing at all.
-  void released(bool purge, bool byHost) {
+  // The facade's run was released (by the host, from its thread or from
+  // inside a callback): what waited hears nothing more, the run's delegate
+  // nothing once the queues have run dry, and the facade sets nothing up
+  // again until the host does.
+  void released(bool purge) {
     requests_.clear();
-    if (byHost) walkDelegate_->release();
     toldState_.reset();
     signedOut_ = false;
-    purged_ = purged_ || purge;
+    runReleased_ = true;
+    downAgain();
+  }
+  // From the next quiet moment on, the gateway's record must show nothing
+  // that sets the client up, and the facade no run, until the host sets it up.
+  void downAgain() {
+    hostDown_ = true;
+    downMark_.reset();
+    downMarkPending_ = true;
+  }
+  void setUpByHost() {
+    hostDown_ = downMarkPending_ = false;
+    downMark_.reset();
   }
 
   // The host's reconnection, from its thread or from inside a callback.
   void reconnectedByHost() {
     signedOut_ = false;
     replacesTheSession();
-    for (Request& r : requests_)
-      if (!r.outcome) r.connectionWent = true;
+    for (Request& r : requests_) {
+      if (r.outcome) continue;
+      r.connectionWent = true;
+      // A logout or close still waiting is followed by the host's wish for
+      // the connection: its end is not the last word.
+      r.reconnectAfter = true;
+    }
   }
 
   // The gateway events: what each tells the stand-in, whether answers are
@@ -1029,13 +1539,13 @@ class SignInWalkTest : public testing::FacadeFixture {
     r.unsettled = r.connectionWent = unsettled_;
     r.refusalScripted = kind == Request::Kind::SignIn && scripted_ > consumedScripts();
     // Behind a registration whose token is held, it waits as long as that does.
-    for (const Request& q : requests_) r.held = r.held || (!q.outcome && q.held && q.kind != Request::Kind::Send);
+    for (const Request& q : requests_) r.held = r.held || (!q.outcome && q.held && isSession(q));
     return r;
   }
   // A sign-in or logout ends the session the waiting messages went out on.
   void replacesTheSession() {
     for (Request& r : requests_)
-      if (r.kind == Request::Kind::Send && !r.outcome) r.socketReplaced = true;
+      if ((r.kind == Request::Kind::Send || r.kind == Request::Kind::Tagged) && !r.outcome) r.socketReplaced = true;
   }
   size_t consumedScripts() const {
     size_t n = 0;
@@ -1065,18 +1575,34 @@ class SignInWalkTest : public testing::FacadeFixture {
     std::string disagreement = "never quiet";
     for (;;) {
       std::this_thread::sleep_for(500us);
+      pumpMainLoop();  // the HTTP answers
       testing::FacadeProbe::drain(*sdk_);
+      markReleased();
       const GatewayState state = gatewayState();
       const size_t nowHeard = walkDelegate_->size(), nowJournalled = gateway_->journalCount();
-      const bool still = nowHeard == heard && nowJournalled == journalled && state.connections == connections;
+      const bool still = nowHeard == heard && nowJournalled == journalled && state.connections == connections &&
+                         !kit::RunLoop::main().hasPendingWork();
       quiet = still && state.busy == 0 ? quiet + 1 : 0;
       heard = nowHeard;
       journalled = nowJournalled;
       connections = state.connections;
       if (auto f = absorb(); !f.empty()) return f;
-      if (quiet >= 2 && (disagreement = agreement(state)).empty()) return "";
+      if (quiet >= 2 && (disagreement = agreement(state)).empty()) return stillDown();
       if (std::chrono::steady_clock::now() > end) return disagreement;
     }
+  }
+  // Once the facade was released, and until the host sets it up again, the
+  // gateway's record shows nothing that sets the client up: marked at the
+  // first quiet moment after the release, judged at each one after.
+  std::string stillDown() {
+    if (!hostDown_) return "";
+    if (std::exchange(downMarkPending_, false)) {
+      downMark_ = gateway_->journalCount();
+      return "";
+    }
+    if (!downMark_) return "";
+    if (auto again = setUpSince(*downMark_)) return "the released facade set itself up again: " + *again;
+    return "";
   }
 
   GatewayState gatewayState() const {
@@ -1100,6 +1626,7 @@ class SignInWalkTest : public testing::FacadeFixture {
       return std::string("the facade says it is ") + (facade ? "" : "not ") + "signed in, the gateway that it is " +
              (gateway.signedIn > 0 ? "" : "not");
     if (!setUp() && gateway.connections > 0) return "a facade with no run keeps a connection";
+    if (hostDown_ && setUp()) return "the released facade has a run again, though the host set none up";
     if (signedOut_ && gateway.signedIn > 0) return "signed in again after the host's logout, with no sign-in asked for";
     if (facade && sdk_->userId() != gateway.uids.front())
       return "the facade names user " + sdk_->userId().value_or("none") + ", the gateway signed in " +
@@ -1117,14 +1644,35 @@ class SignInWalkTest : public testing::FacadeFixture {
     return "";
   }
 
-  static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  // Polls `done`, running the main run loop (the HTTP answers) in between.
+  bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
       std::this_thread::sleep_for(200us);
+      pumpMainLoop();
     }
     return true;
   }
+  // Runs what the main run loop holds (the HTTP answers, the network
+  // monitor's reports). Meanwhile the host holds the facade only as hosts
+  // do, through the shared instance: a purge inside an answer lets the
+  // facade go there. Once it has gone, the host takes the new instance.
+  void pumpMainLoop() {
+    const bool holding = sdk_ != nullptr;
+    std::weak_ptr<KChatSDK> held = std::exchange(sdk_, nullptr);
+    kit::RunLoop::main().runOnce();
+    sdk_ = held.lock();
+    if (holding && !sdk_) takeSharedInstance();
+  }
+  // The shared instance, a new one after a purge.
+  void takeSharedInstance() {
+    sdk_ = KChatSDK::sharedInstance();
+    sdk_->setAnalytics(analytics_, analytics_);
+    ++facades_;
+  }
+  // Whether the facade the host holds was purged (it takes the new one at its next set-up).
+  bool purged() const { return testing::FacadeProbe::purged(*sdk_); }
 
   // A request that the gateway, answering at once all the while, ends at
   // once: none held since it was made, none behind a request that is not, and
@@ -1134,20 +1682,26 @@ class SignInWalkTest : public testing::FacadeFixture {
   bool mustEndPromptly(const Request& r) const {
     if (r.outcome) return false;
     if (r.codeOnItsSession) return true;  // its session ended, held answers or not
+    // The HTTP requests' answers are never held.
+    if (r.kind == Request::Kind::Short || r.kind == Request::Kind::Http) return true;
     auto prompt = [](const Request& q) {
       return !q.held && !(q.kind == Request::Kind::SignIn && q.background && q.unsettled);
     };
     if (!prompt(r)) return false;
-    if (r.kind == Request::Kind::Send) return true;
+    // A message whose session a sign-in or leave ends may be taken in by the
+    // session only once that session has gone: it then waits in the folder's
+    // list until the next sync of that folder, or its time-out.
+    if ((r.kind == Request::Kind::Send || r.kind == Request::Kind::Tagged) && r.socketReplaced) return false;
+    if (r.kind == Request::Kind::Send || r.kind == Request::Kind::Tagged) return true;
     for (const Request& q : requests_) {
       if (&q == &r) break;
-      if (q.kind != Request::Kind::Send && !q.outcome && !prompt(q)) return false;
+      if (isSession(q) && !q.outcome && !prompt(q)) return false;
     }
     return true;
   }
   bool isLastRequest(const Request& r) const {
     for (auto q = requests_.rbegin(); q != requests_.rend(); ++q)
-      if (q->kind != Request::Kind::Send) return &*q == &r;
+      if (isSession(*q)) return &*q == &r;
     return false;
   }
   bool allEnded() const {
@@ -1160,12 +1714,23 @@ class SignInWalkTest : public testing::FacadeFixture {
       if (mustEndPromptly(r)) return false;
     return true;
   }
-  // A line a released run's delegate heard, if any.
+  // A line a released run's delegate heard, if any. The answer of a short
+  // request made while the facade had no run is not one: it goes to the
+  // facade's delegate as set, whatever its run.
   std::optional<std::string> lateLine() const {
     std::lock_guard lock(watchMutex_);
-    for (const auto& d : delegates_)
-      if (auto late = d->late(); !late.empty()) return late.front();
+    for (const auto& run : delegates_)
+      for (const auto& line : run.delegate->late())
+        if (!exemptShortAnswer(line)) return line;
     return std::nullopt;
+  }
+  // "short:<id>:..." or "timeout:<id>:504" of a short request made with no run.
+  bool exemptShortAnswer(const std::string& line) const {
+    const bool shortAnswer = line.rfind("short:", 0) == 0;
+    if (!shortAnswer && (line.rfind("timeout:", 0) != 0 || line.size() < 4 || line.substr(line.size() - 4) != ":504"))
+      return false;
+    const auto from = line.find(':') + 1;
+    return exemptShorts_.count(std::stoll(line.substr(from, line.find(':', from) - from))) > 0;
   }
 
   // Matches the lines heard since the last call to the requests waiting for
@@ -1178,6 +1743,10 @@ class SignInWalkTest : public testing::FacadeFixture {
     return failure_;
   }
   std::string absorbLine(const std::string& line) {
+    // Once its run is released, what the run's callbacks under way still
+    // tell answers nothing the model waits for (and nothing begins later:
+    // lateLine()).
+    if (runReleased_) return "";
     if (line.rfind("made:", 0) == 0) return madeInCallback(line);
     if (line.rfind("done:", 0) == 0) return doneInCallback(line);
     if (line.rfind("state:", 0) == 0) {
@@ -1187,15 +1756,38 @@ class SignInWalkTest : public testing::FacadeFixture {
     if (line.rfind("auth:", 0) == 0) return answerInOrder(Request::Kind::SignIn, line);
     if (line.rfind("logout:", 0) == 0 || line.rfind("timeout:-4:", 0) == 0 || line.rfind("close:", 0) == 0)
       return answerInOrder(Request::Kind::Logout, line);
-    if (line.rfind("sendMsg:", 0) != 0 && (line.rfind("timeout:", 0) != 0 || line[8] == '-')) return "";
-    const int64_t tag = std::stoll(line.substr(line.find(':') + 1));
+    const std::string name = line.substr(0, line.find(':'));
+    // The answers of the untagged requests: one for a request made, at most.
+    if (name == "unreadNotice" || name == "noticeMessage" || name == "conference") {
+      if (++untaggedHeard_[name] > untaggedMade_[name])
+        return "\"" + line + "\" answers no request: " + std::to_string(untaggedMade_[name]) + " made";
+      return "";
+    }
+    static const std::set<std::string> kOutcomes = {"sendMsg",     "sendFile",    "getFile", "createGroup",
+                                                    "appService",  "short",       "timeout", "serviceCall",
+                                                    "roomCall"};
+    if (!kOutcomes.count(name) || (name == "timeout" && line[8] == '-')) return "";
+    const int64_t tag = std::stoll(line.substr(name.size() + 1));
+    if (name == "short" && exemptShorts_.count(tag)) return "";
     for (Request& r : requests_) {
-      if (r.kind != Request::Kind::Send || r.tag != tag) continue;
-      if (r.outcome) return "\"" + line + "\" answers a message that heard \"" + *r.outcome + "\"";
+      if (r.tag != tag || !answeredBy(r, name)) continue;
+      if (r.outcome) return "\"" + line + "\" answers " + describe(r) + ", which heard \"" + *r.outcome + "\"";
       r.outcome = line;
       return judge(r, line);
     }
-    return "\"" + line + "\" answers no message";
+    if (name == "timeout" && line.size() > 4 && line.substr(line.size() - 4) == ":504" && exemptShorts_.count(tag))
+      return "";
+    return "\"" + line + "\" answers no request";
+  }
+  // Whether a line of that name can be the outcome of the request.
+  static bool answeredBy(const Request& r, const std::string& name) {
+    switch (r.kind) {
+      case Request::Kind::Send: return name == "sendMsg" || name == "timeout";
+      case Request::Kind::Tagged: return name == r.answer || name == "timeout";
+      case Request::Kind::Short: return name == "short" || name == "timeout";
+      case Request::Kind::Http: return name == r.answer;
+      default: return false;
+    }
   }
 
   // "made:<serial>:<operation>": a facade operation called from inside a
@@ -1220,7 +1812,7 @@ class SignInWalkTest : public testing::FacadeFixture {
       // and so does a logout or close that has ended it (the socket closes
       // once the callback telling it has returned).
       r.socketReplaced = signedOut_;
-      for (const Request& q : requests_) r.socketReplaced |= q.kind != Request::Kind::Send && !q.outcome;
+      for (const Request& q : requests_) r.socketReplaced |= isSession(q) && !q.outcome;
       requests_.push_back(r);
     } else if (op == opText(Op::SignIn) || op == opText(Op::TokenSignIn) || op == opText(Op::Register)) {
       Request r = request(Request::Kind::SignIn);
@@ -1235,23 +1827,58 @@ class SignInWalkTest : public testing::FacadeFixture {
       r.timeout = kLogoutTimeout;
       r.close = op == opText(Op::Close);
       r.signedOutWhenMade = true;  // what the gateway held then is not known here
-      for (const Request& q : requests_) r.behindSignIn |= q.kind != Request::Kind::Send && !q.outcome;
+      for (const Request& q : requests_) r.behindSignIn |= isSession(q) && !q.outcome;
       replacesTheSession();
       requests_.push_back(r);
     } else if (op == opText(Op::Reconnect)) {
       reconnectedByHost();
     } else if (op == opText(Op::UnInit) || op == opText(Op::Purge)) {
-      released(op == opText(Op::Purge), false);
+      released(op == opText(Op::Purge));
+    } else if (op == opText(Op::ShortRequest)) {
+      Request r = request(Request::Kind::Short);
+      r.tag = kCallbackTagBase + serial;
+      r.timeout = kRequestTimeout;
+      requests_.push_back(r);
+    } else if (op == opText(Op::ServiceCall) || op == opText(Op::RoomCall)) {
+      Request r = request(Request::Kind::Http);
+      r.tag = kCallbackTagBase + serial;
+      r.answer = op == opText(Op::ServiceCall) ? "serviceCall" : "roomCall";
+      requests_.push_back(r);
+    } else {
+      for (const Op asked : kAsks) {
+        if (op != opText(asked)) continue;
+        if (const std::string untagged = untaggedAnswer(asked); !untagged.empty()) {
+          // Counted as made until the facade is known to have refused it.
+          ++untaggedMade_[untagged];
+          untaggedSerials_[serial] = untagged;
+          break;
+        }
+        Request r = request(Request::Kind::Tagged);
+        r.tag = kCallbackTagBase + serial;
+        r.timeout = kRequestTimeout;
+        r.answer = taggedAnswer(asked);
+        r.socketReplaced = signedOut_;
+        for (const Request& q : requests_) r.socketReplaced |= isSession(q) && !q.outcome;
+        requests_.push_back(r);
+      }
     }
     return "";
   }
-  // "done:<serial>:<taken>": a request the facade refused hears nothing.
+  // "done:<serial>:<taken>": a request the facade refused hears nothing; a
+  // short request made with no run (2) is answered tied to no run.
   std::string doneInCallback(const std::string& line) {
     const auto colon = line.find(':', 5);
     const int serial = std::stoi(line.substr(5, colon - 5));
-    if (line.substr(colon + 1) != "0") return "";
+    const std::string taken = line.substr(colon + 1);
+    if (auto untagged = untaggedSerials_.extract(serial); untagged && taken == "0") --untaggedMade_[untagged.mapped()];
+    if (taken == "1") return "";
     for (auto r = requests_.begin(); r != requests_.end(); ++r) {
       if (r->serial != serial) continue;
+      if (taken == "2") {
+        exemptShorts_.insert(r->tag);
+        requests_.erase(r);
+        break;
+      }
       if (r->outcome) return "the refused " + describe(*r) + " heard \"" + *r->outcome + "\"";
       requests_.erase(r);
       break;
@@ -1273,15 +1900,16 @@ class SignInWalkTest : public testing::FacadeFixture {
       }
     }
     for (Request& r : requests_) {
-      if (r.kind == Request::Kind::Send || r.outcome) continue;
+      if (!isSession(r) || r.outcome) continue;
       if (r.kind != kind)
         return "\"" + line + "\" came while " + describe(r) + ", made before, had heard nothing";
       if (r.kind == Request::Kind::Logout && r.close != (line.rfind("close:", 0) == 0))
         return "\"" + line + "\" came while " + describe(r) + ", made before, had heard nothing";
       r.outcome = line;
-      // The last request made, a logout or close, ended the session.
+      // The last request made, a logout or close, ended the session (unless
+      // the host asked for the connection again after it).
       if (kind == Request::Kind::Logout && (line == "logout:ok" || line == "logout:31" || line == "close:ok" || line == "close:31"))
-        signedOut_ = isLastRequest(r);
+        signedOut_ = isLastRequest(r) && !r.reconnectAfter;
       return judge(r, line);
     }
     return "\"" + line + "\" answers no request: every one made has heard its outcome";
@@ -1320,16 +1948,24 @@ class SignInWalkTest : public testing::FacadeFixture {
       return untrue("no logout ends so");
     }
     const std::string code = line.substr(line.rfind(':') + 1);
-    if (line.rfind("sendMsg:", 0) == 0 && code == "ok") return "";
+    if (r.kind == Request::Kind::Short) {
+      if (line.rfind("short:", 0) == 0) return code == "ok" ? "" : untrue("the gateway answers it at once");
+      return waited >= r.timeout ? "" : untrue("its time had not passed");
+    }
+    // Refused (21) while the facade had not signed in since its set-up.
+    if (r.kind == Request::Kind::Http) return code == "ok" || code == "21" ? "" : untrue("no service call ends so");
+    if (line.rfind("timeout:", 0) != 0 && code == "ok") return "";
     if (code == "31") return r.connectionWent || r.socketReplaced ? "" : untrue("its connection stayed");
     if (code == "32" || code == "34") return waited >= r.timeout ? "" : untrue("its time had not passed");
-    return untrue("no message ends so");
+    return untrue("no request ends so");
   }
 
   std::string describe(const Request& r) const {
     std::string what = r.kind == Request::Kind::SignIn   ? "the sign-in"
                        : r.kind == Request::Kind::Logout ? (r.close ? "the close" : "the logout")
-                                                         : "the message " + std::to_string(r.tag);
+                       : r.kind == Request::Kind::Send   ? "the message " + std::to_string(r.tag)
+                       : r.kind == Request::Kind::Short  ? "the short request " + std::to_string(r.tag)
+                                                         : "the " + r.answer + " request " + std::to_string(r.tag);
     return what + " of step " + std::to_string(r.step + 1) + (r.serial ? " (from inside a callback)" : "");
   }
 
@@ -1352,12 +1988,36 @@ class SignInWalkTest : public testing::FacadeFixture {
   bool scriptPending_ = false;     // a scripted handshake answer was not used up when the step began
   std::optional<int> toldState_;   // the connection state the current run told last
   bool heldRegistration_ = false;  // a registration waits for its held token
-  bool purged_ = false;            // sdk_ was purged: the host takes a new one to set up
   std::thread registering_;        // that registration's
+  bool settingUpHeld_ = false;     // that registration was made with no run: it is to set one up
   std::string failure_;
+  // The current run was released: what its callbacks under way still tell is not judged.
+  bool runReleased_ = false;
+  // The facade was released and the host has set nothing up since: the
+  // gateway's record may show nothing that sets the client up from the
+  // first quiet moment after (downMark_, once taken) on.
+  bool hostDown_ = false;
+  bool downMarkPending_ = false;
+  std::optional<size_t> downMark_;
+  // The short requests made while the facade had no run: answered to the
+  // facade's delegate as set, tied to no run.
+  std::set<int64_t> exemptShorts_;
+  // The untagged requests (notices, conference rooms) made and answered in
+  // this run, by their answer's name; those made from inside callbacks, by
+  // their operation's serial, until the facade took or refused them.
+  std::map<std::string, int> untaggedMade_, untaggedHeard_;
+  std::map<int, std::string> untaggedSerials_;
+  int64_t hostAsks_ = 0;           // the requests of kAsks made from the host's thread
+  std::string upload_;             // the file an upload sends
   // Every run's delegate of this walk, and the walk's name, for the watchdog.
   mutable std::mutex watchMutex_;
-  std::vector<std::shared_ptr<WalkDelegate>> delegates_;
+  struct Run {
+    std::shared_ptr<WalkDelegate> delegate;
+    uint64_t facade;  // which of the facades the host took it served (facades_ then)
+  };
+  std::vector<Run> delegates_;
+  uint64_t facades_ = 0;  // the facades the host has taken from the shared instance
+  std::shared_ptr<WalkDelegate> heldDelegate_;  // the registration waiting for its token was given it
   std::string runName_;
   std::atomic<bool> stopWatching_{false};
   std::thread watchdog_;
@@ -1471,6 +2131,35 @@ const FixedRow kFixedRows[] = {
     {"the reset password after a reconnection on the gateway's credential",
      {signIn(Who::Alice, Form::Password, true, 20), resetPassword(kResetWrong), drop(), clockJump(4),
       signIn(Who::AliceWrong, Form::Password, false, 20)}},
+    // A purge inside an answer on the main run loop, with a session callback
+    // due: the facade's last reference went there while the callback queue
+    // waited for a lock the answer held, and the facade's end waited for that
+    // queue: the client and the host's main run loop stopped for good.
+    {"purged inside a service call's answer, a callback due",
+     {signIn(Who::Alice, Form::Password, false, 20), ask(Op::ServiceCall, Op::Purge, true), initFacade(),
+      signIn(Who::Alice, Form::Token, false, 20)}},
+    {"purged inside a chat-room call's answer, a callback due",
+     {signIn(Who::Alice, Form::Token, false, 20), ask(Op::RoomCall, Op::Purge, true), initFacade(),
+      signIn(Who::Alice, Form::Password, false, 20)}},
+    {"purged inside a short request's answer, a callback due",
+     {signIn(Who::Alice, Form::Password, false, 20), ask(Op::ShortRequest, Op::Purge, true), initFacade(),
+      signIn(Who::Alice, Form::Password, false, 20)}},
+    // A message sent from inside the sign-in's answer, while a sign-in made
+    // inside a state callback waits to replace that session, is taken in by
+    // the session once the session has gone: it ends at its time-out.
+    {"a message sent inside the sign-in's answer while another sign-in waits",
+     {inCallback(Cb::Auth, Op::Send), inCallback(Cb::State, Op::SignIn), signIn(Who::Bob, Form::Password, false, 20)}},
+    // The host's reconnection, asked for from inside an answer the gateway
+    // held while a logout made before it waits, comes after that logout:
+    // the client signs in again, as the host last asked.
+    {"a reconnection asked for inside a held answer, behind a held logout",
+     {signIn(Who::Alice, Form::Password, false, 10), hold(), ask(Op::GetFile, Op::Reconnect), send(), logout(),
+      comeBack(), clockJump(8)}},
+    // A registration whose token comes once the facade was released by
+    // unInitkchat sets nothing up: no connection, no handshake.
+    {"released by unInitkchat while a registration waits for its token",
+     {signIn(Who::Alice, Form::Password, false, 20), registerHeld(Who::Alice), releaseFacade(kUnInit), tokenGo(),
+      clockJump(60)}},
     // A registration's early failure (a wrong secret) made while a logout
     // waits is answered after the logout, in the order the host made them.
     {"a registration refused for its secret behind a held logout",

@@ -1,0 +1,390 @@
+// The host lets the facade go from inside an answer of every kind: by
+// unInitkchat, by purgeSharedInstance (which drops the last reference there)
+// and by dropping its own last reference after a purge; with a session
+// callback due (pushed by the gateway just before, and, for an answer on the
+// main run loop, under way on the callback queue and held there by the host
+// until the release has returned) and without. Each release returns (a real-
+// time watchdog ends the process otherwise), the released run tells nothing
+// more, keeps no connection and sets nothing up again at the gateway (no
+// token request, connection or handshake in its record), and a new run signs
+// in.
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "messaging/api/tests/FacadeFixture.h"
+#include "messaging/api/tests/Watchdog.h"
+
+namespace messaging::api {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FacadeProbe;
+using testing::GatewayStandIn;
+using testing::Watchdog;
+
+// How long the host waits, inside an answer on the main run loop, for the
+// due callback to be under way on the callback queue before it releases
+// anyway (a client that holds a lock across that answer never lets it in).
+constexpr auto kDuePatience = 5s;
+// How long a released call may take before the process ends: a deadlock.
+constexpr auto kReleasePatience = 20s;
+// How long a whole row may take.
+constexpr auto kRowPatience = 120s;
+
+std::string code(const Error& e) { return e ? std::to_string(e->code) : "ok"; }
+
+// Hears every answer kind as one line; runs a piece of work inside the first
+// callback whose line begins as given; and holds the pushed notice "due" in
+// its callback until told that the release has returned.
+class AnswerHost final : public KChatSDKDelegate {
+ public:
+  AnswerHost() {
+    onConnected = [this](KChatSDK*) { heard("connected"); };
+    onDisconnect = [this](KChatSDK*, const Error&) { heard("disconnect"); };
+    onConnectState = [this](KChatSDK*, int64_t s) { heard("state:" + std::to_string(s)); };
+    onTimeout = [this](KChatSDK*, int64_t tag, const Error& e) {
+      heard("timeout:" + std::to_string(tag) + ":" + code(e));
+    };
+    onSendMsg = [this](KChatSDK*, int64_t tag, int64_t, const std::optional<std::string>&, const Error& e) {
+      heard("sendMsg:" + std::to_string(tag) + ":" + code(e));
+    };
+    onSendFile = [this](KChatSDK*, int64_t tag, int64_t, const std::optional<std::string>&, const Error& e) {
+      heard("sendFile:" + std::to_string(tag) + ":" + code(e));
+    };
+    onFileProgress = [this](KChatSDK*, int64_t tag, uint32_t index, uint32_t, const Error&) {
+      heard("progress:" + std::to_string(tag) + ":" + std::to_string(index));
+    };
+    onGetFile = [this](KChatSDK*, const std::string&, int64_t tag, const Error& e) {
+      heard("getFile:" + std::to_string(tag) + ":" + code(e));
+    };
+    onCreateGroup = [this](KChatSDK*, const std::optional<Bytes>&, int64_t tag, const Error& e) {
+      heard("createGroup:" + std::to_string(tag) + ":" + code(e));
+    };
+    onUnreadNoticeCallback = [this](KChatSDK*, int64_t tag) { heard("unreadNotice:" + std::to_string(tag)); };
+    onRecvNoticeMessage = [this](KChatSDK*, const std::string& from, int64_t, const std::string&) {
+      heard("noticeMessage:" + from);
+    };
+    onReceiveConfeneceCallback = [this](KChatSDK*, int64_t type, const std::string&, const std::string&,
+                                        const std::string&, const std::string&, const std::optional<Users>&,
+                                        const std::optional<std::string>&, const std::optional<std::string>&,
+                                        const Error& e) { heard("conference:" + std::to_string(type) + ":" + code(e)); };
+    onAppService = [this](KChatSDK*, int64_t tag, const std::optional<Bytes>&, const Error& e) {
+      heard("appService:" + std::to_string(tag) + ":" + code(e));
+    };
+    onShortResponse = [this](KChatSDK*, const std::optional<std::string>&, const std::string& id, const Error& e) {
+      heard("short:" + id + ":" + code(e));
+    };
+    onPushNotice = [this](KChatSDK*, const Bytes& content, const Error&) {
+      heard("notice:" + content);
+      if (content == kDue) holdWhileReleasing();
+    };
+  }
+  void onkchatAuth(KChatSDK*, const std::optional<kit::Value>&, const Error& error) override {
+    heard("auth:" + code(error));
+  }
+
+  static constexpr const char* kDue = "due";
+
+  void heard(const std::string& line) {
+    std::function<void()> work;
+    {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(line);
+      if (work_ && line.rfind(prefix_, 0) == 0) work = std::exchange(work_, {});
+    }
+    if (work) work();
+  }
+  void hookOnce(std::string prefix, std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    prefix_ = std::move(prefix);
+    work_ = std::move(work);
+  }
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  size_t count(const std::string& line) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<size_t>(std::count(lines_.begin(), lines_.end(), line));
+  }
+  // The release has returned: the due notice's callback may end.
+  void releaseReturned() {
+    std::lock_guard lock(mutex_);
+    releaseReturned_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  // The due callback stays under way, its queue waiting, until the release
+  // made in the other thread's answer has returned (bounded: a release that
+  // never returns is the watchdog's to report).
+  void holdWhileReleasing() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, kReleasePatience + 5s, [this] { return releaseReturned_; });
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> lines_;
+  std::string prefix_;
+  std::function<void()> work_;
+  bool releaseReturned_ = false;
+};
+
+enum class How { UnInit, Purge, Release };
+const char* howText(How how) {
+  switch (how) {
+    case How::UnInit: return "unInitkchat";
+    case How::Purge: return "purgeSharedInstance";
+    case How::Release: return "the host's last reference dropped after a purge";
+  }
+  return "?";
+}
+
+class FacadeReleaseTest : public testing::FacadeFixture {
+ protected:
+  // An answer kind: the line its callback is heard as, where it comes, and
+  // how a signed-in host asks for it.
+  struct Kind {
+    const char* name;
+    const char* line;  // the prefix of the line the release is made inside
+    bool onMainLoop;   // answered on the main run loop, else on the session's queues
+    std::function<void(FacadeReleaseTest&, KChatSDK&, const std::shared_ptr<AnswerHost>&)> ask;  // none: the sign-in
+  };
+
+  // Runs the main run loop (the HTTP answers come there) until `done`, 30 s at most.
+  static bool pumpUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 3000 && !done(); ++i)
+      kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(10));
+    return done();
+  }
+  int gatewayConnections() const {
+    const auto state = kit::Value::parseJson(gateway_->control(R"({"command": "state"})"));
+    return state.ok() ? static_cast<int>(state.value()["connections"].intOr(-1)) : -1;
+  }
+  std::string writeFile(const std::string& name, size_t size) const {
+    std::ofstream(dir_ / name, std::ios::binary) << std::string(size, 'f');
+    return (dir_ / name).string();
+  }
+  // The gateway's record since `from` of what sets a client up: token
+  // requests, connections and handshakes.
+  std::vector<std::string> setUpSince(size_t from) const {
+    std::vector<std::string> out;
+    for (const auto& e : gateway_->journalSince(from)) {
+      const std::string event = e["event"].textOr("");
+      if (event == "token" || event == "connect" || event == "handshake") out.push_back(e.toJson());
+    }
+    return out;
+  }
+
+  // One row: a signed-in run released from inside the answer of `kind`;
+  // answers what went wrong, empty when nothing did.
+  std::string row(const Kind& kind, How how, bool due) {
+    const std::string name = rowName(kind, how, due);
+    // Whatever waits for ever in the row (the facade's end after the answer
+    // has returned, say) ends the process with the row's name.
+    Watchdog rowWatchdog(name + " (the row)", kRowPatience);
+    sdk_.reset();
+    KChatSDK::purgeSharedInstance();
+    gateway_->control(R"({"command": "reset"})");
+    if (!waitFor([&] { return gatewayConnections() == 0; })) return "the gateway kept a connection of the last row";
+    sdk_ = KChatSDK::sharedInstance();
+    sdk_->setAnalytics(analytics_, analytics_);
+    const std::string cache = (dir_ / "cache").string();
+    std::filesystem::create_directories(cache);
+    auto first = std::make_shared<AnswerHost>();
+    Error error;
+    if (!sdk_->init(cache, 1, "ch", "client-1", "1.0", "EN", first, &error)) return "init failed";
+    const bool signInAnswer = !kind.ask;
+    if (!signInAnswer) {
+      if (!sdk_->kchatLogin(GatewayStandIn::kUser, GatewayStandIn::kPassword, false, 10, &error))
+        return "the sign-in was refused";
+      if (!pumpUntil([&] { return sdk_->isRunning(nullptr); })) return "never signed in";
+      FacadeProbe::drain(*sdk_);
+    }
+
+    // The facade as the host holds it: for a purge, only the shared instance
+    // does, so that the purge drops the last reference; for a release, the
+    // host's own reference is the other one, dropped after the purge.
+    KChatSDK* facade = sdk_.get();
+    std::weak_ptr<KChatSDK> gone = sdk_;
+    std::shared_ptr<KChatSDK> hostsOwn;
+    if (how == How::Release) hostsOwn = sdk_;
+    if (how != How::UnInit) sdk_.reset();
+
+    std::atomic<bool> returned{false};
+    first->hookOnce(kind.line, [&, name] {
+      Watchdog watchdog(name, kReleasePatience);
+      if (due) {
+        gateway_->control(R"({"command": "push", "sort": 276, "content": "due"})");
+        // On the main run loop the due callback comes on the callback queue
+        // meanwhile; on a session queue it waits behind this one.
+        if (kind.onMainLoop) {
+          const auto end = std::chrono::steady_clock::now() + kDuePatience;
+          while (!first->count("notice:due") && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(1ms);
+        }
+      }
+      switch (how) {
+        case How::UnInit: facade->unInitkchat(); break;
+        case How::Purge: KChatSDK::purgeSharedInstance(); break;
+        case How::Release:
+          KChatSDK::purgeSharedInstance();
+          hostsOwn.reset();
+          break;
+      }
+      watchdog.done();
+      first->releaseReturned();
+      returned = true;
+    });
+    if (signInAnswer)
+      facade->kchatLogin(GatewayStandIn::kUser, GatewayStandIn::kPassword, false, 10, &error);
+    else
+      kind.ask(*this, *facade, first);
+    if (!pumpUntil([&] { return returned.load(); })) return "the answer never came\n" + heard(*first);
+    if (due && kind.onMainLoop && first->count("notice:due") != 1)
+      return "the due callback was not under way during the release\n" + heard(*first);
+
+    // Once its queues have run what they held (the facade ended, for a
+    // purge), the released run tells nothing more and sets nothing up again,
+    // however long the clock runs on.
+    if (!pumpUntil([&] { return gatewayConnections() == 0; })) return "the released run kept its connection";
+    if (how == How::UnInit) {
+      FacadeProbe::drain(*facade);
+    } else if (!pumpUntil([&] { return gone.expired() && first.use_count() == 1; })) {
+      return "the purged facade never ended";
+    }
+    const size_t told = first->lines().size();
+    const size_t journalled = gateway_->journalCount();
+    clock_->advance(2min);
+    // What the clock set off: the queues' work, and the main run loop's.
+    if (how == How::UnInit) FacadeProbe::drain(*facade);
+    kit::RunLoop::main().runUntil([] { return false; }, 20ms);
+    if (auto again = setUpSince(journalled); !again.empty())
+      return "the released run set itself up again at the gateway: " + again.front();
+
+    // A new run signs in; the old one hears nothing of it.
+    if (how != How::UnInit) {
+      sdk_ = KChatSDK::sharedInstance();
+      sdk_->setAnalytics(analytics_, analytics_);
+      facade = sdk_.get();
+    }
+    auto second = std::make_shared<AnswerHost>();
+    if (!facade->init(cache, 1, "ch", "client-1", "1.0", "EN", second, &error)) return "the new run's init failed";
+    if (!facade->kchatLogin(GatewayStandIn::kUser, GatewayStandIn::kPassword, false, 10, &error))
+      return "the new run's sign-in was refused";
+    if (!pumpUntil([&] { return second->count("auth:ok") == 1; })) return "the new run never signed in";
+    gateway_->control(R"({"command": "push", "sort": 276, "content": "after"})");
+    if (!pumpUntil([&] { return second->count("notice:after") == 1; })) return "the new run heard no notice";
+    if (gatewayConnections() != 1) return "the gateway holds " + std::to_string(gatewayConnections()) + " connections";
+    if (first->lines().size() != told) return "the released run told more\n" + heard(*first);
+    return "";
+  }
+
+  static std::string rowName(const Kind& kind, How how, bool due) {
+    return std::string(kind.name) + ", " + howText(how) + (due ? ", a callback due" : ", no callback due");
+  }
+  static std::string heard(const AnswerHost& host) {
+    std::string out = "heard:";
+    for (const auto& line : host.lines()) out += " " + line;
+    return out;
+  }
+
+  // Every answer kind a host meets.
+  std::vector<Kind> kinds() {
+    return {
+        {"sign-in answer", "auth:", false, nullptr},
+        {"message answer", "sendMsg:5:", false,
+         [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
+           EXPECT_TRUE(s.kchatSendMsg("bob", "hi", "", 5, 1, 1, 10, nullptr));
+         }},
+        {"voice answer", "sendMsg:6:", false,
+         [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
+           EXPECT_TRUE(s.kchatSendVoice("bob", s.getVoiceSpanId("bob"), 1, "amr", "", 6, 1, 10, nullptr));
+         }},
+        {"file progress", "progress:7:", false,
+         [](FacadeReleaseTest& t, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
+           EXPECT_TRUE(s.kchatSendFile("bob", std::nullopt, t.writeFile("up.bin", 120'000), "", 1, 7, 3, 1, 30, nullptr));
+         }},
+        {"file sent", "sendFile:8:", false,
+         [](FacadeReleaseTest& t, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
+           EXPECT_TRUE(s.kchatSendFile("bob", std::nullopt, t.writeFile("up.bin", 120'000), "", 1, 8, 3, 1, 30, nullptr));
+         }},
+        {"file got", "getFile:9:", false,
+         [](FacadeReleaseTest& t, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
+           t.gateway_->control(R"({"command": "add_file", "fid": "got", "size": 120000, "piecesize": 51200})");
+           EXPECT_TRUE(s.kchatGetFile("got", 120'000, 9, 30, nullptr));
+         }},
+        {"group answer", "createGroup:10:", false,
+         [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
+           EXPECT_TRUE(s.kchatCreateGroup({"bob"}, 10, 10, nullptr));
+         }},
+        {"unread-number notice answer", "unreadNotice:", false,
+         [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
+           EXPECT_TRUE(s.kchatSetUnreadNumber(5, 11, nullptr));
+         }},
+        {"notice message answer", "noticeMessage:", false,
+         [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
+           EXPECT_TRUE(s.kchatSendNoticeMessage("bob", 1, "hi", nullptr));
+         }},
+        {"conference answer", "conference:", false,
+         [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
+           EXPECT_TRUE(s.kchatConferenceRequestRoomWithGroupID("g1", "", nullptr));
+         }},
+        {"service packet answer", "appService:12:", false,
+         [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
+           EXPECT_TRUE(s.dormaCommonWithJson(R"({"op":"x"})", "", 12, 10, nullptr));
+         }},
+        {"pushed notice", "notice:answer", false,
+         [](FacadeReleaseTest& t, KChatSDK&, const std::shared_ptr<AnswerHost>&) {
+           t.gateway_->control(R"({"command": "push", "sort": 276, "content": "answer"})");
+         }},
+        {"disconnect", "disconnect", false,
+         [](FacadeReleaseTest& t, KChatSDK&, const std::shared_ptr<AnswerHost>&) {
+           t.gateway_->control(R"({"command": "close"})");
+         }},
+        {"short-request answer", "short:13:", true,
+         [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
+           s.dormaShortRequest("/echo", "POST", "a=1", 13, 10, std::nullopt, std::nullopt, {}, nullptr);
+         }},
+        {"service call answer", "serviceCall:", true,
+         [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>& host) {
+           s.serviceCalls().getUserGroupsWithCompletionHandler(
+               [weak = std::weak_ptr<AnswerHost>(host)](const std::optional<kit::Value>&, const Error& e) {
+                 if (auto h = weak.lock()) h->heard("serviceCall:" + code(e));
+               });
+         }},
+        {"chat-room answer", "roomCall:", true,
+         [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>& host) {
+           s.chatRoomCalls().chatRoomGetMembers(
+               "r100", [weak = std::weak_ptr<AnswerHost>(host)](const std::optional<kit::Value>&, const Error& e) {
+                 if (auto h = weak.lock()) h->heard("roomCall:" + code(e));
+               });
+         }},
+    };
+  }
+
+  // VT_RELEASE_ROW="text" runs only the rows whose name holds the text.
+  void rows(How how) {
+    const char* only = std::getenv("VT_RELEASE_ROW");
+    for (const Kind& kind : kinds())
+      for (const bool due : {true, false}) {
+        const std::string name = rowName(kind, how, due);
+        if (only && name.find(only) == std::string::npos) continue;
+        const std::string failure = row(kind, how, due);
+        EXPECT_TRUE(failure.empty()) << name << ": " << failure << "\n" << gateway_->journalText();
+      }
+  }
+};
+
+TEST_F(FacadeReleaseTest, UnInitInsideEveryAnswerReturns) { rows(How::UnInit); }
+TEST_F(FacadeReleaseTest, PurgeInsideEveryAnswerReturns) { rows(How::Purge); }
+TEST_F(FacadeReleaseTest, DroppingTheLastReferenceInsideEveryAnswerReturns) { rows(How::Release); }
+
+}  // namespace
+}  // namespace messaging::api
