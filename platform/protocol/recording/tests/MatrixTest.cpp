@@ -125,7 +125,8 @@ TEST_F(Matrix, SessionReplies) {
     uint32_t session;
   } cases[] = {
       {"<session>17</session>", 0, 17},
-      {"<session></session>", 0, 99},
+      {"<session></session>", -1, 99},  // a number element without its number does not read
+      {"<session>1x</session>", -1, 99},
       {"<useless>x</useless>", -1, 99},
   };
   for (const auto& c : cases) {

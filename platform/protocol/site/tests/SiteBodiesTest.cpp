@@ -293,7 +293,7 @@ TEST(SiteBodies, OptionCommandBodies) {
   CFLFiveUnionListInResponse status;
   ASSERT_GT(decodeText(status, reply("FiveUnionListIn", "<other><status>3</status></other>")), 0);
   EXPECT_EQ(status.status, 3);
-  EXPECT_GT(decodeText(status, reply("FiveUnionListIn", "not xml")), 0);
+  EXPECT_EQ(decodeText(status, reply("FiveUnionListIn", "not xml")), -1) << "a reply that is no document";
 }
 
 TEST(SiteBodies, LabelListAppendsUnitsOnly) {
