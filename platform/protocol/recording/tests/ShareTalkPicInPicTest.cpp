@@ -234,14 +234,17 @@ TEST_F(ShareTalk, TalkRecordsTravelWhole) {
 TEST_F(ShareTalk, TalkRecordReplyReadsItsAttributes) {
   CFLCUQueryTalkRecordResponse reply;
   const std::string first = "<TalkRecords><talkRecordInfo TalkRecId=\"r1\" Provider=\"-3\" "
-                            "RecStartTime=\"18446744073709551615\" UserId=\"x\"/><other/>"
+                            "RecStartTime=\"18446744073709551615\" UserId=\"4294967295\"/><other/>"
                             "<talkRecordInfo TalkRecId=\"r2\" DeviceName=\"d&amp;e\"><Remark>ignored</Remark>"
                             "</talkRecordInfo></TalkRecords>";
   EXPECT_EQ(reply.parseBody(first.c_str()), 0);
   ASSERT_EQ(reply.TalkRecords.size(), 2u);
   EXPECT_EQ(reply.TalkRecords.front().Provider, -3);
   EXPECT_EQ(reply.TalkRecords.front().RecStartTime, UINT64_MAX);
-  EXPECT_EQ(reply.TalkRecords.front().UserId, 0u);
+  EXPECT_EQ(reply.TalkRecords.front().UserId, 4294967295u);
+  // A number that is there and no number: the body's records go, never a 0.
+  EXPECT_EQ(reply.parseBody("<TalkRecords><talkRecordInfo TalkRecId=\"rx\" UserId=\"x\"/></TalkRecords>"), -1);
+  ASSERT_EQ(reply.TalkRecords.size(), 2u);
   EXPECT_EQ(reply.TalkRecords.back().DeviceName, "d&e");
   EXPECT_EQ(reply.TalkRecords.back().Remark, "");
   // Records outside TalkRecords count for nothing; earlier ones stay in front.
