@@ -96,6 +96,12 @@ class ReplyRead {
     T value{};
     return Take(cfl::peerNumber(object, key, &value), value, out, false);
   }
+  // A JSON value that is itself a number (an element of a list): needed.
+  template <class T>
+  ReplyRead& Element(const Json::Value& value, T* out) {
+    T v{};
+    return Take(cfl::peerValueNumber(value, &v), v, out, true);
+  }
   // A text that is itself a number (a leader's id, a channel number).
   template <class T>
   ReplyRead& Number(std::string_view text, T* out) {

@@ -402,19 +402,37 @@ void DMSPushes::OnOptionResponse(cfl::CFLOptionResponse* reply, const std::strin
       }
     }
   } else if (o.command == "PTZLocationInfo") {
+    // The position is the answer: each of its numbers needed.
     if (auto* b = dynamic_cast<QueryPtzSitInfoMsg*>(body)) {
-      b->m_locationX = o.Number("X");
-      b->m_locationY = o.Number("Y");
-      b->m_locationZoom = o.Number("PTZZoom");
+      int32_t x = 0, y = 0, zoom = 0;
+      if (!o.Read("X", &x) || !o.Read("Y", &y) || !o.Read("PTZZoom", &zoom)) {
+        AnswerUnreadReply(waiting);
+        return;
+      }
+      b->m_locationX = x;
+      b->m_locationY = y;
+      b->m_locationZoom = zoom;
     }
   } else if (o.command == "ChnViewInfoResponse") {
     if (auto* b = dynamic_cast<QueryChannelViewInfoMsg*>(body)) {
-      b->m_distance = o.Number("Distance");
-      b->m_viewAngle = o.Number("ViewAngle");
-      b->m_viewAzimuth = o.Number("ViewAzimuth");
+      int32_t distance = 0, angle = 0, azimuth = 0;
+      if (!o.Read("Distance", &distance) || !o.Read("ViewAngle", &angle) || !o.Read("ViewAzimuth", &azimuth)) {
+        AnswerUnreadReply(waiting);
+        return;
+      }
+      b->m_distance = distance;
+      b->m_viewAngle = angle;
+      b->m_viewAzimuth = azimuth;
     }
   } else if (o.command == "QueryClusterState") {
-    if (auto* b = dynamic_cast<QueryDeviceClusterStatusMsg*>(body)) b->m_clusterState = o.Number("State");
+    if (auto* b = dynamic_cast<QueryDeviceClusterStatusMsg*>(body)) {
+      int32_t state = 0;
+      if (!o.Read("State", &state)) {
+        AnswerUnreadReply(waiting);
+        return;
+      }
+      b->m_clusterState = state;
+    }
   } else if (o.command == "SubPtzAlarmInfo") {
     VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_SUB_PTZ_SIT_INFO);
     if (auto* b = notice->Body<SubPtzSitInfoMsg>()) {

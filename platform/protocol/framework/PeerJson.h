@@ -41,14 +41,16 @@ int32_t peerInt(const Json::Value& v);
 // A member's number by the reading rule of every peer number (PeerNumber.h):
 // absent (a missing member, or v is no object), read into *out, or
 // unreadable (*out unchanged): a member that is no whole number of T's width
-// (a fraction, a boolean, an object, null) is never read as 0. A string
+// (a fraction, a boolean, an object) is never read as 0; null is absent. A string
 // member that holds such a number reads as that number, as the platform
 // writes some of its numbers as strings.
 PeerField peerNumber(const Json::Value& v, const char* key, int64_t* out);
+// The same for a value itself (an element of a list): absent for null.
+PeerField peerValueNumber(const Json::Value& value, int64_t* out);
 template <class T>
-PeerField peerNumber(const Json::Value& v, const char* key, T* out) {
+PeerField peerValueNumber(const Json::Value& value, T* out) {
   int64_t wide = 0;
-  const PeerField read = peerNumber(v, key, &wide);
+  const PeerField read = peerValueNumber(value, &wide);
   if (read != PeerField::kRead) return read;
   // The member's text reading decides the width (a string), a number must
   // lie within T's width as a signed or unsigned value.
@@ -57,6 +59,13 @@ PeerField peerNumber(const Json::Value& v, const char* key, T* out) {
   if (!fits) return PeerField::kUnreadable;
   *out = static_cast<T>(wide);
   return PeerField::kRead;
+}
+template <class T>
+PeerField peerNumber(const Json::Value& v, const char* key, T* out) {
+  if (!v.isObject() || key == nullptr) return PeerField::kAbsent;
+  const Json::Value* found = v.find(key, key + std::char_traits<char>::length(key));
+  if (found == nullptr) return PeerField::kAbsent;
+  return peerValueNumber(*found, out);
 }
 
 }  // namespace cfl
