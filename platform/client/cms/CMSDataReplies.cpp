@@ -16,6 +16,7 @@
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/RecordingBodies.h"
 #include "platform/client/core/ReplyRead.h"
 #include "platform/client/core/VPSDKModule.h"
 #include "platform/dsl/DLog.h"
@@ -284,6 +285,16 @@ void CMSDataRequests::OnOptionResponse(cfl::CFLMessage* reply, VPSDKMessage* wai
   cfl::OptionCommand command;
   command.fromXml(BodyText(reply, text).c_str());
   const std::string name = command.command.substr(0, kCommandNameMax);
+  // A request that reads values of its reply waits for its own command: a
+  // reply of another (or none: a body that is no command) is no answer.
+  const char* expected = waiting->Body<FirstRecordMsg>()            ? CMSRecordRequests::kFirstRecordCommand
+                         : waiting->Body<GetDeviceStatusInfoMsg>() ? "QueryDecoderStatus"
+                         : waiting->Body<GetDeviceInfoMsg>()       ? "QueryDecoderSysInfo"
+                                                                   : nullptr;
+  if (expected != nullptr && name != expected) {
+    AnswerUnreadReply(waiting);
+    return;
+  }
   if (name == CMSRecordRequests::kFirstRecordCommand) {
     if (!m_records.OnFirstRecordReply(reply, waiting, text)) waiting->Reply(0);
     return;

@@ -11,7 +11,9 @@
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
@@ -375,9 +377,30 @@ bool DMSPushes::OnFeatureReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, co
   return true;
 }
 
+namespace {
+// The command a request that reads its option reply's values waits for
+// (null: one that only hears the status). A reply of another command (or
+// none: a body that is no command) is no answer to it.
+const char* ExpectedCommand(VPSDKCBMessage* body) {
+  if (dynamic_cast<GetDeviceStatusInfoMsg*>(body)) return "DeviceStatusInfo";
+  if (dynamic_cast<GetDeviceInfoMsg*>(body)) return "DeviceInfo";
+  if (dynamic_cast<HDDevInfoMsg*>(body)) return "HDIPCDeviceInfo";
+  if (dynamic_cast<HDDevStatusMsg*>(body)) return "HDIPCDeviceStatus";
+  if (dynamic_cast<AlarmInEnableMsg*>(body)) return "SetDevAlarmInStatus";
+  if (dynamic_cast<QueryPtzSitInfoMsg*>(body)) return "PTZLocationInfo";
+  if (dynamic_cast<QueryChannelViewInfoMsg*>(body)) return "ChnViewInfoResponse";
+  if (dynamic_cast<QueryDeviceClusterStatusMsg*>(body)) return "QueryClusterState";
+  return nullptr;
+}
+}  // namespace
+
 void DMSPushes::OnOptionResponse(cfl::CFLOptionResponse* reply, const std::string& bodyText, VPSDKMessage* waiting) {
   const OptionView o = ViewOf(*reply);
   VPSDKCBMessage* body = waiting->GetInnerMsg();
+  if (const char* expected = ExpectedCommand(body); expected != nullptr && o.command != expected) {
+    AnswerUnreadReply(waiting);
+    return;
+  }
   if (OnDeviceOptionReply(o, bodyText, body, [this](VPSDKMessage* notice) { PostToCallback(notice); })) {
     // filled or noticed above
   } else if (o.command == "SetDevAlarmInStatus") {

@@ -206,6 +206,15 @@ TEST_F(CmsClientTest, DecoderQueriesAreOptionCommands) {
     VPSDKMessagePtr answer = recorder->WaitAnswer(sequence);
     ASSERT_TRUE(answer) << c.command;
     EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal) << c.command;
+    // The decoder's report reaches the caller.
+    if (auto* status = answer->Body<GetDeviceStatusInfoMsg>(); status && c.answer == 0) {
+      EXPECT_STREQ("dec-1", status->m_status.devId);
+      EXPECT_STREQ("2026-01-01 00:00:00", status->m_status.deviceTime);
+    }
+    if (auto* info = answer->Body<GetDeviceInfoMsg>(); info && c.answer == 0) {
+      EXPECT_STREQ("SN-0001", info->m_info.sn);
+      EXPECT_STREQ("1500", info->m_info.diskRemained);
+    }
     ASSERT_TRUE(WaitJournalCount("cuOption", ++sent));
     const std::string line = server_->linesOf("cuOption").back();
     EXPECT_EQ("dec-1", JournalField(line, "DevId")) << line;
@@ -814,8 +823,8 @@ class AnswerLog : public VPSDKModule {
 // Option replies by command: the decoder status copies its parameters or
 // stops at the first missing one, writes its error text and answers "reply
 // unreadable"; the authority question without its limits is answered
-// unreadable too (never left to the caller's time-out); any other command
-// answers 0. The stand-in
+// unreadable too (never left to the caller's time-out); a reply of another
+// command is no decoder status either. The stand-in
 // keeps silent and is told each reply; a later request answered shows the
 // reply was handled before.
 TEST_F(CmsClientTest, OptionRepliesAreHandledByTheirCommand) {
@@ -857,7 +866,9 @@ TEST_F(CmsClientTest, OptionRepliesAreHandledByTheirCommand) {
        xml("QueryDecoderStatus", without("Record")), kUnread, "GetParam Record is NULL"},
       {"decoder status without Online", VPSDK_CMD_GET_DECORDER_DEVICE_STATUS_INFO, "cuOption",
        xml("QueryDecoderStatus", without("Online")), kUnread, "GetParam Online is NULL"},
-      {"another command", VPSDK_CMD_GET_DECORDER_DEVICE_STATUS_INFO, "cuOption", xml("Whatever", {}), 0, ""},
+      // A reply of another command is no decoder status (never 0 with
+      // nothing copied).
+      {"another command", VPSDK_CMD_GET_DECORDER_DEVICE_STATUS_INFO, "cuOption", xml("Whatever", {}), kUnread, ""},
       {"authority without VideoLenLimit", VPSDK_CMD_ASK_FOR_USER_AUTHORITY, "GetUserAuthority",
        xml("CU_GET_USER_AUTHORITY", {{"VideoLimit", "4"}}), kUnread, ""},
       {"database type", VPSDK_CMD_ASK_FOR_SYSTEM_TIME, "GetUserAuthority", xml("CU_GET_DB_TYPE", {{"DB_TYPE", "3"}}),
