@@ -434,10 +434,10 @@ int32_t CMSFamilyRequests::ReadGeneralMessage(CMSFamilyRequests*, cfl::CFLMessag
   const pugi::xml_node root = doc.document_element();
   const std::string first = root.child_value("_strMsg1");
   if (auto* time = waiting->Body<GetAlarmReDealTimeMsg>()) {
-    char* end = nullptr;
-    const long minutes = std::strtol(first.c_str(), &end, 10);
-    if (first.empty() || *end != 0) return VPSDK_RET_BAD_REPLY;
-    time->m_reDealTime = static_cast<int32_t>(minutes);
+    // The minutes are the first text, read as a number (PeerNumber.h).
+    int32_t minutes = 0;
+    if (!ReplyRead().Number(first, &minutes).ok()) return VPSDK_RET_BAD_REPLY;
+    time->m_reDealTime = minutes;
     return 0;
   }
   auto* body = waiting->Body<GeneralMessageMsg>();
@@ -469,10 +469,8 @@ int32_t CMSFamilyRequests::ReadInterrogationSeq(CMSFamilyRequests*, cfl::CFLMess
   pugi::xml_document doc;
   if (body == nullptr || !LoadBodyXml(doc, reply, text)) return VPSDK_RET_BAD_REPLY;
   const pugi::xml_node root = doc.document_element();
-  const std::string seq = root.child_value("m_seq");
-  char* end = nullptr;
-  const unsigned long number = std::strtoul(seq.c_str(), &end, 10);
-  if (seq.empty() || *end != 0) return VPSDK_RET_BAD_REPLY;
+  uint32_t number = 0;
+  if (!ReplyRead().Needed(root, "m_seq", &number).ok()) return VPSDK_RET_BAD_REPLY;
   BoundedCopy(body->m_replyCaseId, std::string(root.child_value("m_caseId")).substr(0, kShortText).c_str());
   body->m_replySequence = static_cast<int32_t>(number);
   return 0;

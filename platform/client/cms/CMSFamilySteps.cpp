@@ -42,7 +42,6 @@ namespace {
 
 constexpr int32_t kDataBaseType = 3;       // GetUserAuthority: the platform's database type
 constexpr const char* kDataBaseCommand = "CU_GET_DB_TYPE";
-constexpr int32_t kNoBody = VPSDK_RET_NO_REQUEST;  // a server-status reply without its document
 constexpr size_t kAreaIdMax = 63;          // characters of an area id a save or a points query sends
 constexpr size_t kDeletedIdMax = 1023;     // characters of a delete's id (the area id and "$")
 constexpr size_t kAreaAttributeMax = 31;
@@ -547,7 +546,7 @@ int32_t CMSFamilyRequests::ReadServersStatus(CMSFamilyRequests*, cfl::CFLMessage
   auto* body = waiting->Body<QueryServerListMsg>();
   if (body == nullptr) return VPSDK_RET_BAD_REPLY;
   const BodyView view = BodyOf(reply, text);
-  if (view.data == nullptr || view.length == 0) return kNoBody;
+  if (view.data == nullptr || view.length == 0) return VPSDK_RET_BAD_REPLY;  // no document is no status
   pugi::xml_document doc;
   if (!LoadBodyXml(doc, reply, text)) return VPSDK_RET_BAD_REPLY;
   const pugi::xml_node platform = PlatformOf(doc);
@@ -579,7 +578,7 @@ int32_t CMSFamilyRequests::ReadServerDesc(CMSFamilyRequests*, cfl::CFLMessage* r
   auto* body = waiting->Body<QueryServerInfoBaseMsg>();
   if (body == nullptr) return VPSDK_RET_BAD_REPLY;
   const BodyView view = BodyOf(reply, text);
-  if (view.data == nullptr || view.length == 0) return kNoBody;
+  if (view.data == nullptr || view.length == 0) return VPSDK_RET_BAD_REPLY;  // no document is no status
   pugi::xml_document doc;
   if (!LoadBodyXml(doc, reply, text)) return VPSDK_RET_BAD_REPLY;
   const pugi::xml_node platform = PlatformOf(doc);

@@ -207,7 +207,9 @@ CFLCuGetTVWallListResponse::CFLCuGetTVWallListResponse() : CFLTableResponse(358,
 int32_t CFLCuGetTVWallListResponse::parseBody(const char* body, int32_t length) {
   if (body == nullptr || length <= 0) return -1;
   pugi::xml_document doc;
-  parsePugiDocument(doc, body, strnlen(body, static_cast<size_t>(length)));  // a broken tail keeps what was read
+  // A broken tail keeps what was read; a body of which nothing reads is no list.
+  const bool parsed = parsePugiDocument(doc, body, strnlen(body, static_cast<size_t>(length)));
+  if (!parsed && !doc.child("TVWallList").child("TVWallInfo")) return -1;
   // A wall's id is needed, its other numbers must read when they are there
   // (PeerNumber.h): a wall that breaks either makes the list unreadable.
   const auto number = [](pugi::xml_node wall, const char* name, auto* out, bool needed) {
