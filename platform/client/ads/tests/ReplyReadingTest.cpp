@@ -239,8 +239,11 @@ class ReplyReadingTest : public ServerModuleTest {
         const std::string forged = cfl::base64Encode(v.body.data(), v.body.size());
         ASSERT_TRUE(server_->command("forge " + row.operation + " 200 " + forged));
         const VPSDKMessagePtr answer = AskModule(module, row.type, row.fill);
-        ASSERT_TRUE(answer) << "not answered without the clock moving";
         EXPECT_EQ(0u, module->WaitingCountOf(row.type)) << "nothing left for the purge";
+        if (!answer) {
+          ADD_FAILURE() << "not answered without the clock moving";
+          continue;
+        }
         if (!v.reads) {
           EXPECT_EQ(VPSDK_RET_BAD_REPLY, answer->GetInnerMsg()->m_retVal) << "an unreadable reply";
           continue;
