@@ -543,6 +543,35 @@ TEST_F(ReplyReadingTest, CentralRepliesAreReadWholeOrAnswered51) {
          return b.m_rtspUrl + "," + S(b.m_sessionForCMS) + "," + S(b.m_token);
        }),
        "rtsp://10.0.0.2:554/live/1,7001,42"},
+      // A talk's and a recording's stream: the URL, the session and the token
+      // are handed on; the audio the device answers may be left out.
+      {"cuStartTalk", "cuStartTalk", VPSDK_CMD_START_TALK,
+       Fill<StartTalkExMsg>([](StartTalkExMsg& b) {
+         BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+         b.m_talkType = 1;
+         b.m_audioType = 2;
+       }),
+       Shape::kXml, "body",
+       {NeededNumber("token", "4242"), NeededNumber("autiotype", "2"), NeededNumber("session", "7002"),
+        NeededText("url", "rtsp://10.0.0.2:554/talk/1"), Number("audiobit", "16"), Number("auSampleRate", "8000")},
+       Handed<StartTalkExMsg>([](StartTalkExMsg& b) {
+         return b.m_rtspUrl + "," + S(b.m_sessionForCMS) + "," + S(b.m_token) + "," + S(b.m_answerAudioType) + "," +
+                S(b.m_answerAudioBits) + "," + S(b.m_answerSampleRate);
+       }),
+       "rtsp://10.0.0.2:554/talk/1,7002,4242,2,16,8000"},
+      {"cuStartTimePlayback", "cuStartTimePlayback", VPSDK_CMD_START_PB_BY_TIME,
+       Fill<StartPbByTimeExMsg>([](StartPbByTimeExMsg& b) {
+         BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+         b.m_beginTime = 1700000000;
+         b.m_endTime = 1700000600;
+       }),
+       Shape::kXml, "body",
+       {NeededText("url", "rtsp://10.0.0.2:554/playback/1"), NeededNumber("session", "7003"),
+        NeededNumber("prot", "1"), NeededNumber("token", "4243"), Number("isFromDeviceGetStream", "0")},
+       Handed<StartPbByTimeExMsg>([](StartPbByTimeExMsg& b) {
+         return b.m_urlList + "," + S(b.m_sessionForCMS) + "," + S(b.m_token);
+       }),
+       "rtsp://10.0.0.2:554/playback/1,7003,4243"},
       {"cuGetDevDms", "cuGetDevDms", VPSDK_CMD_QUERY_DEV_SERVER,
        Fill<QueryDevServerMsg>([](QueryDevServerMsg& b) {
          BoundedCopy(b.m_deviceId, "dev1");
