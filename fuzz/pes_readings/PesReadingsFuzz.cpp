@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       reply->parseLargeBody(body, length);
       const std::vector<VPSdk::EnvEntry> entries = VPSdk::UsedEnvEntries(reply->envInfos);
       (void)VPSdk::EnvLines(entries).size();
-      (void)VPSdk::DefencesOf(entries).size();
+      if (const auto zones = VPSdk::DefencesOf(entries)) (void)zones->size();
     } else if (auto* report = dynamic_cast<cfl::CFLCUEnvReportRequest*>(&m)) {
       (void)VPSdk::ReadEnvReport(*report).value;
     } else if (auto* device = dynamic_cast<cfl::CFLMCDReportDevDataRequest*>(&m)) {

@@ -12,7 +12,10 @@ The option command "ChnlFirstRecord" ("ChnnalID", a full channel id) is
 answered with the same command carrying the channel and "BeginTime", when the
 channel's recordings begin (told per channel with "firstrecord CHANNEL
 SECONDS"); a channel id that is not an encoder channel of the tree served is
-refused with 400.
+refused with 400. The decoder queries "QueryDecoderStatus" and
+"QueryDecoderSysInfo" ("DevId" the decoder asked about) are answered with the
+same command and every parameter a decoder reports (DECODER_STATUS and
+DECODER_INFO, "DevId" the one asked about).
 """
 
 import json
@@ -207,8 +210,29 @@ def first_record(server, params):
     return 200, option_document(FIRST_RECORD_COMMAND, [("ChnnalID", channel), ("BeginTime", str(begin))])
 
 
+# What a decoder reports of its status and of its system, in the parameter
+# order of the platform's answers ("DevId" is the decoder asked about).
+DECODER_STATUS = [("OutAlarmNum", "2"), ("Record", "1"), ("DeviceTime", "2026-01-01 00:00:00"), ("Statu", "ok"),
+                  ("DevId", ""), ("Online", "1"), ("OutAlarmChannID1", "1"), ("OutalarmStatus1", "0")]
+DECODER_INFO = [("SN", "SN-0001"), ("DevId", ""), ("DevType", "decoder"), ("Manufacturer", "daver"),
+                ("Model", "D-16"), ("Firmware", "2.1"), ("ChanNum", "16"), ("OutAlarmNum", "4"), ("DiskNum", "1"),
+                ("DiskCapacity", "2000"), ("DiskUsed", "500"), ("DiskRemained", "1500"), ("Encode", "h264")]
+
+
+def decoder_answer(command, reported, params):
+    """A decoder query's answer: the command with every reported parameter."""
+    device = params.get("DevId", "")
+    return 200, option_document(command, [(k, device if k == "DevId" else v) for k, v in reported])
+
+
 # Option commands answered from the server's state, by command.
-OPTION_HANDLERS = {FIRST_RECORD_COMMAND: lambda server, conn, body: first_record(server, option_params(body))}
+OPTION_HANDLERS = {
+    FIRST_RECORD_COMMAND: lambda server, conn, body: first_record(server, option_params(body)),
+    "QueryDecoderStatus": lambda server, conn, body: decoder_answer("QueryDecoderStatus", DECODER_STATUS,
+                                                                    option_params(body)),
+    "QueryDecoderSysInfo": lambda server, conn, body: decoder_answer("QueryDecoderSysInfo", DECODER_INFO,
+                                                                     option_params(body)),
+}
 
 
 @logged_in

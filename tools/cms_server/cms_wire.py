@@ -47,8 +47,10 @@ GOLDEN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
 
 DEFAULT_MEDIA_URL = "rtsp://%s:554/live/1" % HOST
 DEFAULT_MEDIA_TOKEN = 1
-MEDIA_MODEL = "VT-IPC"
-MEDIA_MANUFACTURER = "daver"
+# A video reply's device model and manufacturer are the platform's numeric
+# codes (16 bits each), never names.
+MEDIA_MODEL = 3
+MEDIA_MANUFACTURER = 1
 
 
 def md5_hex(text):

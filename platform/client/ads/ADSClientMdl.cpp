@@ -20,6 +20,7 @@
 #include "platform/protocol/alarm/TransferMessages.h"
 #include "platform/protocol/site/DoorMessages.h"
 #include "platform/protocol/framework/CFL_Registry.h"
+#include "platform/protocol/framework/PeerNumber.h"
 #include "platform/protocol/live/LiveMessages.h"
 #include "platform/protocol/traffic/VehicleAlarmMessages.h"
 
@@ -119,15 +120,20 @@ void FillAlarmParts(QueryAlarmMsg* page, ReplyBytes bytes) {
 }
 
 // The count, and with the all-channels flag the per-plan counts (at most
-// seven; texts that are no number count 0).
-void FillAlarmCount(QueryAlarmCountMsg* count, const cfl::CFLCUQueryAlarmCountResponse& reply) {
-  count->m_totalCount = reply.count;
-  if (count->m_condition.countByLevel == 0) return;
+// seven): false, nothing written, when a plan's count is no number (never a
+// count of 0).
+bool FillAlarmCount(QueryAlarmCountMsg* count, const cfl::CFLCUQueryAlarmCountResponse& reply) {
+  int32_t levels[QueryAlarmCountMsg::kLevelCount] = {};
   int i = 0;
-  for (const std::string& plan : reply.planNames) {
-    if (i == QueryAlarmCountMsg::kLevelCount) break;
-    count->m_levelCounts[i++] = std::atoi(plan.c_str());
+  if (count->m_condition.countByLevel != 0) {
+    for (const std::string& plan : reply.planNames) {
+      if (i == QueryAlarmCountMsg::kLevelCount) break;
+      if (!cfl::readPeerNumber(plan, &levels[i++])) return false;
+    }
   }
+  count->m_totalCount = reply.count;
+  for (int j = 0; j < i; ++j) count->m_levelCounts[j] = levels[j];
+  return true;
 }
 
 void FillVideoAlarms(TodayVideoAlarmMsg* page, bool structured, ReplyBytes bytes) {
@@ -279,23 +285,31 @@ void ADSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_
       }
       if (auto* answer = dynamic_cast<cfl::CFLTransferAlarmResponse*>(reply)) {
         if (auto* b = waiting->Body<ADSTransferAlarmMsg>()) BoundedCopy(b->m_replyText, answer->AlarmID);
+        waiting->Reply(0);
+      } else {
+        AnswerUnreadReply(waiting);  // a reply of another class is no answer
       }
-      waiting->Reply(0);
       return;
     case kOpAlarmUpdate:
     case kOpAlarmUpdateConfirm:
       waiting->Reply(ok ? 0 : kUpdateRefused);
       return;
-    case kOpDoorInAndOut:
-      if (auto* answer = dynamic_cast<cfl::CFLCUQueryDoorInAndOutResponse*>(reply); ok && answer != nullptr) {
+    case kOpDoorInAndOut: {
+      auto* answer = dynamic_cast<cfl::CFLCUQueryDoorInAndOutResponse*>(reply);
+      if (ok && answer != nullptr) {
         if (auto* b = waiting->Body<QueryDoorInAndOutMsg>()) {
           b->m_inDoorCount = static_cast<int32_t>(answer->inDoorCount);
           b->m_outDoorCount = static_cast<int32_t>(answer->outDoorCount);
         }
       }
       // A refusal is not a count of zero: the caller hears of it.
-      waiting->Reply(ok ? 0 : kRefusedBase + status);
+      if (ok && answer == nullptr) {
+        AnswerUnreadReply(waiting);
+      } else {
+        waiting->Reply(ok ? 0 : kRefusedBase + status);
+      }
       return;
+    }
     case kOpAllUserExtInfo:
       if (auto* b = waiting->Body<QueryAllUserExtInfoMsg>(); ok && b != nullptr) {
         const ReplyBytes text = BodyOf(reply, body, length);
@@ -329,8 +343,10 @@ void ADSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_
       return;
     case kOpQueryAlarmCount: {
       auto* answer = dynamic_cast<cfl::CFLCUQueryAlarmCountResponse*>(reply);
-      if (auto* count = waiting->Body<QueryAlarmCountMsg>(); ok && count != nullptr && answer != nullptr) {
-        FillAlarmCount(count, *answer);
+      auto* count = waiting->Body<QueryAlarmCountMsg>();
+      if (ok && (answer == nullptr || (count != nullptr && !FillAlarmCount(count, *answer)))) {
+        AnswerUnreadReply(waiting);
+        return;
       }
       waiting->Reply(ok ? 0 : kQueryRefused);
       return;
@@ -343,8 +359,13 @@ void ADSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_
       waiting->Reply(ok ? 0 : kQueryRefused);
       return;
     case kOpQueryAllAlarmCount: {
+      // Its class needs the count; a reply of another class is no count.
       auto* answer = dynamic_cast<cfl::CFLCUQueryAllAlarmCountResponse*>(reply);
-      if (auto* count = waiting->Body<TodayVideoAlarmMsg>(); ok && count != nullptr && answer != nullptr) {
+      if (ok && answer == nullptr) {
+        AnswerUnreadReply(waiting);
+        return;
+      }
+      if (auto* count = waiting->Body<TodayVideoAlarmMsg>(); ok && count != nullptr) {
         count->m_totalCount = answer->count;
       }
       waiting->Reply(ok ? 0 : kQueryRefused);

@@ -19,6 +19,7 @@
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
 #include "platform/client/core/FieldFit.h"
+#include "platform/client/core/ReplyRead.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/protocol/case/CaseMessages.h"
@@ -433,16 +434,20 @@ int32_t CMSFamilyRequests::ReadGeneralMessage(CMSFamilyRequests*, cfl::CFLMessag
   const pugi::xml_node root = doc.document_element();
   const std::string first = root.child_value("_strMsg1");
   if (auto* time = waiting->Body<GetAlarmReDealTimeMsg>()) {
-    char* end = nullptr;
-    const long minutes = std::strtol(first.c_str(), &end, 10);
-    if (first.empty() || *end != 0) return VPSDK_RET_BAD_REPLY;
-    time->m_reDealTime = static_cast<int32_t>(minutes);
+    // The minutes are the first text, read as a number (PeerNumber.h).
+    int32_t minutes = 0;
+    if (!ReplyRead().Number(first, &minutes).ok()) return VPSDK_RET_BAD_REPLY;
+    time->m_reDealTime = minutes;
     return 0;
   }
   auto* body = waiting->Body<GeneralMessageMsg>();
-  if (body == nullptr || !root.child("_iParam1")) return VPSDK_RET_BAD_REPLY;
-  body->m_param1 = static_cast<int32_t>(std::strtoul(root.child_value("_iParam1"), nullptr, 10));
-  body->m_param2 = static_cast<int32_t>(std::strtoul(root.child_value("_iParam2"), nullptr, 10));
+  // The first number is needed; the second must read when it is there.
+  int32_t params[2] = {};
+  if (body == nullptr || !ReplyRead().Needed(root, "_iParam1", &params[0]).Optional(root, "_iParam2", &params[1]).ok()) {
+    return VPSDK_RET_BAD_REPLY;
+  }
+  body->m_param1 = params[0];
+  body->m_param2 = params[1];
   BoundedCopy(body->m_text1, first.c_str());
   BoundedCopy(body->m_text2, root.child_value("_strMsg2"));
   body->m_reply = BodyText(reply, text);
@@ -464,10 +469,8 @@ int32_t CMSFamilyRequests::ReadInterrogationSeq(CMSFamilyRequests*, cfl::CFLMess
   pugi::xml_document doc;
   if (body == nullptr || !LoadBodyXml(doc, reply, text)) return VPSDK_RET_BAD_REPLY;
   const pugi::xml_node root = doc.document_element();
-  const std::string seq = root.child_value("m_seq");
-  char* end = nullptr;
-  const unsigned long number = std::strtoul(seq.c_str(), &end, 10);
-  if (seq.empty() || *end != 0) return VPSDK_RET_BAD_REPLY;
+  uint32_t number = 0;
+  if (!ReplyRead().Needed(root, "m_seq", &number).ok()) return VPSDK_RET_BAD_REPLY;
   BoundedCopy(body->m_replyCaseId, std::string(root.child_value("m_caseId")).substr(0, kShortText).c_str());
   body->m_replySequence = static_cast<int32_t>(number);
   return 0;
@@ -600,12 +603,19 @@ int32_t CMSFamilyRequests::ReadBurnParam(CMSFamilyRequests*, cfl::CFLMessage* re
   if (body == nullptr || !LoadBodyXml(doc, reply, text)) return VPSDK_RET_BAD_REPLY;
   const pugi::xml_node param = doc.child("Root").child("BurnParam");
   if (!param) return VPSDK_RET_BAD_REPLY;
+  // The parameters' numbers must read when they are there (absent: 0).
+  int32_t numbers[3] = {};
+  ReplyRead read;
+  read.Optional(param, "expectTime", &numbers[0])
+      .Optional(param, "dataCheckOsdEn", &numbers[1])
+      .Optional(param, "multiBurnerDataCheckSpeed", &numbers[2]);
+  if (!read.ok()) return VPSDK_RET_BAD_REPLY;
   BoundedCopy(body->m_deviceId, param.child_value("devId"));
-  body->m_expectedTime = std::atoi(param.child_value("expectTime"));
+  body->m_expectedTime = numbers[0];
   BoundedCopy(body->m_discPassword, param.child_value("pwd"));
-  body->m_dataCheckOsd = std::atoi(param.child_value("dataCheckOsdEn"));
+  body->m_dataCheckOsd = numbers[1];
   body->m_multiBurnerCheck = Switch(param.child_value("multiBurnerDataCheck")) ? 1 : 0;
-  body->m_multiBurnerCheckSpeed = std::atoi(param.child_value("multiBurnerDataCheckSpeed"));
+  body->m_multiBurnerCheckSpeed = numbers[2];
   body->m_appendFile = Switch(param.child_value("appendFile")) ? 1 : 0;
   return 0;
 }

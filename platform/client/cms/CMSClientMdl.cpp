@@ -448,7 +448,7 @@ void CMSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const 
       m_trees.OnGetTreeResponse(reply, waiting, body);
       return;
     case kOpQueryFtpConfig:
-      return;  // consumed without effect
+      break;  // nothing read: a request that waits for it hears 0 (the login's own queries wait for nobody)
     case kOpGetFile:
       m_files.OnGetFileResponse(reply, waiting, body);
       return;

@@ -16,10 +16,13 @@
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/RecordingBodies.h"
+#include "platform/client/core/ReplyRead.h"
 #include "platform/client/core/VPSDKModule.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/framework/CFL_Message.h"
 #include "platform/protocol/framework/MessageHelper.h"
+#include "platform/protocol/framework/PeerJson.h"
 #include "platform/protocol/live/ServerListMessages.h"
 
 namespace VPSdk {
@@ -34,8 +37,6 @@ constexpr int32_t kOpGetLeaderIds = 2220;    // cuGetLeadIds
 constexpr size_t kCommandNameMax = 63;       // characters of an option command's name compared
 constexpr int32_t kDecoderErrorMax = 64;     // the body's error text
 constexpr const char* kTvWallRunCount = "nCount";  // a run-information reply's record count
-
-int32_t Decimal(const char* text) { return static_cast<int32_t>(std::strtol(text ? text : "", nullptr, 10)); }
 
 // The texts of every element of that name in a reply document, in order.
 // The replies are read here rather than through their message classes, whose
@@ -115,9 +116,11 @@ bool CopyDecoderParams(const cfl::OptionCommand& command, const DecoderParam<Rep
 int32_t FillTvWallRunRecords(const cfl::OptionCommand& command, TvWallProjRunInfoMsg& body) {
   body.m_count = 0;
   body.m_records.clear();
-  if (!HasParam(command, kTvWallRunCount)) return 0;  // nothing to copy
-  const long long stated = std::strtoll(command.getParam(kTvWallRunCount), nullptr, 10);
-  if (stated <= 0) return 0;  // a wall that runs nothing: an empty list
+  long long stated = 0;
+  ReplyRead read;
+  read.Optional(command, kTvWallRunCount, &stated);
+  if (!read.ok()) return VPSDK_RET_BAD_REPLY;  // a count that is no number
+  if (stated <= 0) return 0;                    // no count, or a wall that runs nothing: an empty list
   // Every record takes at least one parameter beside the count: a count
   // past that is refused before anything walks or is sized by it. Then each
   // record it names must be there with at least one of its parameters.
@@ -131,14 +134,16 @@ int32_t FillTvWallRunRecords(const cfl::OptionCommand& command, TvWallProjRunInf
   for (size_t i = 0; i < n; ++i) {
     if (!present(i)) return VPSDK_RET_BAD_REPLY;
   }
-  body.m_records.assign(n, TvWallProjRunRecord{});
+  std::vector<TvWallProjRunRecord> records(n);
   for (size_t i = 0; i < n; ++i) {
     const std::string index = std::to_string(i);
-    TvWallProjRunRecord& record = body.m_records[i];
-    record.tvWallId = Decimal(command.getParam(("nWallID" + index).c_str()));
+    TvWallProjRunRecord& record = records[i];
+    read.Optional(command, ("nWallID" + index).c_str(), &record.tvWallId);  // a wall id that is there must read
     BoundedCopy(record.projName, command.getParam(("strProjName" + index).c_str()));
     BoundedCopy(record.taskId, command.getParam(("strTaskID" + index).c_str()));
   }
+  if (!read.ok()) return VPSDK_RET_BAD_REPLY;
+  body.m_records = std::move(records);
   body.m_count = static_cast<int32_t>(n);
   return 0;
 }
@@ -178,80 +183,118 @@ bool CMSDataRequests::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, con
   }
 }
 
+// The rights' list; a reply that is no document is no list.
 void CMSDataRequests::OnGetMenuRightResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
   auto* body = waiting->Body<GetMenuRightMsg>();
   pugi::xml_document doc;
-  LoadBodyXml(doc, reply, text);  // an unreadable list is an empty one
-  if (body != nullptr) {
+  const bool read = LoadBodyXml(doc, reply, text);
+  if (read && body != nullptr) {
     body->m_rights = ElementTexts(doc, "type");
     body->m_rightCount = static_cast<int32_t>(body->m_rights.size());
   }
-  waiting->Reply(0);
+  AnswerReadReply(waiting, read);
   DSL_LOG_INFO("[PSDK] Got MenuRight from CMS and send to DUVClient.");
 }
 
+// The right and whether it is enabled are the answer: both needed.
 void CMSDataRequests::OnGetFunRightResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
   auto* body = waiting->Body<GetFunRightMsg>();
   pugi::xml_document doc;
-  if (body != nullptr && LoadBodyXml(doc, reply, text)) {
-    body->m_right = Decimal(ElementText(doc, "right"));
-    body->m_enable = Decimal(ElementText(doc, "enable"));
+  ReplyRead read;
+  read.Require(LoadBodyXml(doc, reply, text));
+  int32_t right = 0;
+  int32_t enable = 0;
+  read.Needed(doc.document_element(), "right", &right).Needed(doc.document_element(), "enable", &enable);
+  if (read.ok() && body != nullptr) {
+    body->m_right = right;
+    body->m_enable = enable;
   }
-  waiting->Reply(0);
+  AnswerReadReply(waiting, read.ok());
   DSL_LOG_INFO("[PSDK] Got FunRight from CMS and send to DUVClient.");
 }
 
+// A database type needs "DB_TYPE"; the user's limits need "VideoLimit" and
+// "VideoLenLimit" ("userType" may be left out). A reply without them is
+// answered unreadable, never left to the caller's time-out.
 void CMSDataRequests::OnGetAuthorityResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
   cfl::OptionCommand command;
   command.fromXml(BodyText(reply, text).c_str());
   auto* body = waiting->Body<AskForUserAuthorityMsg>();
+  ReplyRead read;
   if (command.command.substr(0, kCommandNameMax) == "CU_GET_DB_TYPE") {
-    if (!HasParam(command, "DB_TYPE")) return;  // unanswered: the caller's time-out ends its wait
-    const int32_t type = Decimal(command.getParam("DB_TYPE"));
-    if (body != nullptr) body->m_first = type;
-    // The system-time body keeps only a flag: whether a database type is set.
-    if (auto* time = waiting->Body<AskForSystemTimeMsg>()) time->m_flag = type != 0;
-    waiting->Reply(0);
+    int32_t type = 0;
+    if (read.Needed(command, "DB_TYPE", &type).ok()) {
+      if (body != nullptr) body->m_first = type;
+      // The system-time body keeps only a flag: whether a database type is set.
+      if (auto* time = waiting->Body<AskForSystemTimeMsg>()) time->m_flag = type != 0;
+    }
+    AnswerReadReply(waiting, read.ok());
     return;
   }
-  if (!HasParam(command, "VideoLimit") || !HasParam(command, "VideoLenLimit")) return;
-  if (body != nullptr) {
-    body->m_first = Decimal(command.getParam("VideoLimit"));
-    body->m_second = Decimal(command.getParam("VideoLenLimit"));
-    if (HasParam(command, "userType")) body->m_third = Decimal(command.getParam("userType"));
+  int32_t limits[3] = {};
+  const bool hasType = command.has("userType");
+  read.Needed(command, "VideoLimit", &limits[0]).Needed(command, "VideoLenLimit", &limits[1]);
+  read.Optional(command, "userType", &limits[2]);
+  if (read.ok() && body != nullptr) {
+    body->m_first = limits[0];
+    body->m_second = limits[1];
+    if (hasType) body->m_third = limits[2];
   }
-  waiting->Reply(0);
+  AnswerReadReply(waiting, read.ok());
 }
 
+// Whether the user leads, and the leaders: an entry "<id>:<name>" whose id
+// is no number makes the reply unreadable (an entry without ":" is 0 and "").
 void CMSDataRequests::OnGetLeadersInfoResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
   auto* body = waiting->Body<GetMemberBelogToLeaderMsg>();
   pugi::xml_document doc;
-  LoadBodyXml(doc, reply, text);
-  if (body != nullptr) {
-    body->m_isLeader = Decimal(ElementText(doc, "isLeader")) == 1;
-    for (const std::string& entry : ElementTexts(doc, "leader")) {
-      int32_t id = 0;
-      std::string name;
-      SplitLeaderEntry(entry, &id, &name);
-      body->m_leaderIds.push_back(id);
-      body->m_leaderNames.push_back(name);
-    }
+  ReplyRead read;
+  read.Require(LoadBodyXml(doc, reply, text));
+  int32_t isLeader = 0;
+  read.Needed(doc.document_element(), "isLeader", &isLeader);
+  std::vector<int32_t> ids;
+  std::vector<std::string> names;
+  for (const std::string& entry : ElementTexts(doc, "leader")) {
+    int32_t id = 0;
+    std::string name;
+    read.Require(SplitLeaderEntry(entry, &id, &name));
+    ids.push_back(id);
+    names.push_back(std::move(name));
   }
-  waiting->Reply(0);
+  if (read.ok() && body != nullptr) {
+    body->m_isLeader = isLeader == 1;
+    body->m_leaderIds.insert(body->m_leaderIds.end(), ids.begin(), ids.end());
+    body->m_leaderNames.insert(body->m_leaderNames.end(), names.begin(), names.end());
+  }
+  AnswerReadReply(waiting, read.ok());
   DSL_LOG_INFO("[PSDK] Got OnGetLeadersInfo from CMS and send to DUVClient.");
 }
 
+// Only the people count's own code answers it; a reply of another code (or
+// of another class) is no answer to it: unreadable.
 void CMSDataRequests::OnReportPeopleNumResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting) {
   auto* message = dynamic_cast<cfl::CFLCUMessageResponse*>(reply);
-  if (message == nullptr || message->code != kPeopleNumCode) return;  // another code: unanswered
-  if (auto* body = waiting->Body<ReportPeopleNumMsg>()) body->m_reported = 1;
-  waiting->Reply(0);
+  const bool read = message != nullptr && message->code == kPeopleNumCode;
+  if (read) {
+    if (auto* body = waiting->Body<ReportPeopleNumMsg>()) body->m_reported = 1;
+  }
+  AnswerReadReply(waiting, read);
 }
 
 void CMSDataRequests::OnOptionResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
   cfl::OptionCommand command;
   command.fromXml(BodyText(reply, text).c_str());
   const std::string name = command.command.substr(0, kCommandNameMax);
+  // A request that reads values of its reply waits for its own command: a
+  // reply of another (or none: a body that is no command) is no answer.
+  const char* expected = waiting->Body<FirstRecordMsg>()            ? CMSRecordRequests::kFirstRecordCommand
+                         : waiting->Body<GetDeviceStatusInfoMsg>() ? "QueryDecoderStatus"
+                         : waiting->Body<GetDeviceInfoMsg>()       ? "QueryDecoderSysInfo"
+                                                                   : nullptr;
+  if (expected != nullptr && name != expected) {
+    AnswerUnreadReply(waiting);
+    return;
+  }
   if (name == CMSRecordRequests::kFirstRecordCommand) {
     if (!m_records.OnFirstRecordReply(reply, waiting, text)) waiting->Reply(0);
     return;
@@ -262,14 +305,19 @@ void CMSDataRequests::OnOptionResponse(cfl::CFLMessage* reply, VPSDKMessage* wai
       waiting->Reply(0);
       return;
     }
+    // A missing required parameter writes its error text into the body and
+    // answers the request unreadable.
     char* error = reinterpret_cast<char*>(body->m_status.lead);  // the reply's leading error text
-    if (!CopyDecoderParams(command, kStatusHead, body->m_status, error)) return;
-    if (!HasParam(command, "DeviceTime")) {
+    bool read = CopyDecoderParams(command, kStatusHead, body->m_status, error);
+    if (read && !HasParam(command, "DeviceTime")) {
       BoundedCopy(error, kDecoderErrorMax, "GetParam DeviceTime is NULL");
-      return;
+      read = false;
     }
-    BoundedCopy(body->m_status.deviceTime, command.getParam("DeviceTime"));
-    if (CopyDecoderParams(command, kStatusTail, body->m_status, error)) waiting->Reply(0);
+    if (read) {
+      BoundedCopy(body->m_status.deviceTime, command.getParam("DeviceTime"));
+      read = CopyDecoderParams(command, kStatusTail, body->m_status, error);
+    }
+    AnswerReadReply(waiting, read);
     return;
   }
   if (name == "QueryDecoderSysInfo") {
@@ -278,7 +326,7 @@ void CMSDataRequests::OnOptionResponse(cfl::CFLMessage* reply, VPSDKMessage* wai
       waiting->Reply(0);
       return;
     }
-    if (CopyDecoderParams(command, kInfoParams, body->m_info, body->m_reserved)) waiting->Reply(0);
+    AnswerReadReply(waiting, CopyDecoderParams(command, kInfoParams, body->m_info, body->m_reserved));
     return;
   }
   if (name == kTvWallRunInfoCommand) {
@@ -299,9 +347,15 @@ int32_t CMSDataRequests::OnQueryFtpPicResponse(const Json::Value& doc, cfl::CFLM
   if (m_context.module.TakeWaitingMsg(static_cast<int32_t>(message->sequence), &waiting) != 0 || !waiting) return -1;
   VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_QUERY_RESP_FTP_PIC);
   auto* body = notice->Body<QueryRespFtpPicMsg>();
-  if (body == nullptr) return -1;
-  const Json::Value& params = doc["params"];
-  FillFtpPictures(params.isObject() ? params["DevInfoList"] : Json::Value(), *body);
+  if (body == nullptr) {
+    AnswerUnreadReply(waiting.get());
+    return -1;
+  }
+  if (FillFtpPictures(cfl::peerMember(cfl::peerMember(doc, "params"), "DevInfoList"), *body) < 0) {
+    // No list, or one that does not read: the query hears it as its answer.
+    AnswerUnreadReply(waiting.get());
+    return 0;
+  }
   // The query's own sequence pairs the notice with the caller's wait.
   notice->GetInnerMsg()->m_sequence = waiting->GetInnerMsg()->m_sequence;
   return m_context.PostNotice(notice.get(), false);

@@ -34,6 +34,7 @@
 #include "platform/protocol/site/CalibrationMessages.h"
 #include "platform/protocol/site/PatrolMessages.h"
 #include "platform/protocol/framework/PeerJson.h"
+#include "platform/protocol/framework/PeerNumber.h"
 
 namespace VPSdk {
 
@@ -76,25 +77,39 @@ static_assert(sizeof(FtpPictureRecord) == 388, "the callback reads records of 38
 
 }  // namespace
 
-void SplitLeaderEntry(const std::string& entry, int32_t* id, std::string* name) {
+bool SplitLeaderEntry(const std::string& entry, int32_t* id, std::string* name) {
   const size_t colon = entry.find(':');
   if (colon == std::string::npos) {
     *id = 0;
     name->clear();
-    return;
+    return true;
   }
-  *id = Decimal(entry.substr(0, colon).c_str());
+  if (!cfl::readPeerNumber(std::string_view(entry).substr(0, colon), id)) return false;
   *name = entry.substr(colon + 1);
+  return true;
 }
 
 int32_t FillFtpPictures(const Json::Value& list, QueryRespFtpPicMsg& body) {
-  const int32_t n = list.isArray() ? static_cast<int32_t>(list.size()) : 0;
+  if (!list.isArray()) return -1;  // no list is no answer, not an empty one
+  const int32_t n = static_cast<int32_t>(list.size());
   if (n > CMSDataRequests::kMaxFtpPictures) {
     DSL_LOG_ERR(" userCMS.QueryPicResponse's data size = %d, max[%d]", n, CMSDataRequests::kMaxFtpPictures);
   }
   const int32_t kept = std::min(n, CMSDataRequests::kMaxFtpPictures);
   const size_t countAt = CMSDataRequests::kMaxFtpPictures * sizeof(FtpPictureRecord);
   if (body.m_area.size() < countAt + sizeof(int32_t)) return 0;
+  // Every channel number that is there must read (its first seven
+  // characters, as the platform's own reader takes them) before anything
+  // is written.
+  for (int32_t i = 0; i < kept; ++i) {
+    const Json::Value& v = cfl::peerMember(list[i], "ChannelNo");
+    if (v.isNull()) continue;
+    int32_t channel = 0;
+    if (v.isArray() || v.isObject() || v.isBool() ||
+        !cfl::readPeerNumber(std::string_view(v.asString()).substr(0, kFtpChannelDigits), &channel)) {
+      return -1;
+    }
+  }
   for (int32_t i = 0; i < kept; ++i) {
     const Json::Value& item = list[i];
     FtpPictureRecord record{};
@@ -105,7 +120,8 @@ int32_t FillFtpPictures(const Json::Value& list, QueryRespFtpPicMsg& body) {
       return v.isArray() || v.isObject() ? std::string() : v.asString();
     };
     BoundedCopy(record.deviceId, text("DeviceID").c_str());
-    record.channelNo = Decimal(text("ChannelNo").substr(0, kFtpChannelDigits).c_str());
+    const std::string channel = text("ChannelNo");
+    if (!channel.empty()) cfl::readPeerNumber(std::string_view(channel).substr(0, kFtpChannelDigits), &record.channelNo);
     BoundedCopy(record.capTime, text("CapTime").c_str());
     BoundedCopy(record.picPath, text("PicPath").c_str());
     std::memcpy(body.m_area.data() + static_cast<size_t>(i) * sizeof record, &record, sizeof record);

@@ -41,12 +41,14 @@ class TvWallProjRunInfoMsg;
 inline constexpr const char* kTvWallRunInfoCommand = "GetTVWallRunInfo";
 
 // A leader entry "<id>:<name>": the decimal id before the first ":" and the
-// rest as name; an entry without ":" gives 0 and "".
-void SplitLeaderEntry(const std::string& entry, int32_t* id, std::string* name);
+// rest as name; an entry without ":" gives 0 and "". False for an id that is
+// no number (PeerNumber.h).
+bool SplitLeaderEntry(const std::string& entry, int32_t* id, std::string* name);
 
 // Writes the pictures of a "DevInfoList" into the reply area (records of the
 // callback's layout, then their count): at most kMaxFtpPictures, in order.
-// Returns the number of records written.
+// Returns the number of records written, or -1 (nothing written) for a list
+// that is none or a channel number that does not read.
 int32_t FillFtpPictures(const Json::Value& list, QueryRespFtpPicMsg& body);
 
 // Reads the walls' running tasks of a "GetTVWallRunInfo" reply into the body

@@ -15,6 +15,7 @@
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
+#include "platform/client/core/ReplyRead.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/framework/Base64.h"
@@ -251,20 +252,30 @@ int32_t CMSDocumentTranslator::BroadcastStarted(const Json::Value& doc, cfl::CFL
     waiting->Reply(kNoTargets);
     return 0;
   }
-  auto number = [](const Json::Value& v) { return cfl::peerInt(v); };
+  // Each target's stream session and token are what the caller opens it
+  // with: needed; its other numbers must read when they are there. A
+  // target that breaks either makes the answer unreadable (never a stream
+  // of session 0).
   auto text = [](const Json::Value& v) { return v.isString() ? v.asString() : std::string(); };
+  ReplyRead read;
+  std::vector<BroadcastTarget> targets;
   for (const Json::Value& item : list) {
     BroadcastTarget t;
+    read.Require(item.isObject());
     t.devId = text(cfl::peerMember(item, "DevId"));
-    t.channelId = number(cfl::peerMember(item, "ChannelId"));
     t.rtspUrl = text(cfl::peerMember(item, "RtspUrl"));
-    t.token = number(cfl::peerMember(item, "Token"));
-    t.sessionId = number(cfl::peerMember(item, "SessionId"));
-    t.audioType = number(cfl::peerMember(item, "AudioType"));
-    t.audioBit = number(cfl::peerMember(item, "AudioBit"));
-    t.sampleRate = number(cfl::peerMember(item, "SampleRate"));
-    t.result = number(cfl::peerMember(item, "result"));
     t.desc = text(cfl::peerMember(item, "desc"));
+    read.Needed(item, "SessionId", &t.sessionId).Needed(item, "Token", &t.token);
+    read.Optional(item, "ChannelId", &t.channelId).Optional(item, "AudioType", &t.audioType);
+    read.Optional(item, "AudioBit", &t.audioBit).Optional(item, "SampleRate", &t.sampleRate);
+    read.Optional(item, "result", &t.result);
+    targets.push_back(std::move(t));
+  }
+  if (!read.ok()) {
+    AnswerUnreadReply(waiting.get());
+    return 0;
+  }
+  for (BroadcastTarget& t : targets) {
     if (!t.rtspUrl.empty() && b->m_streams.count(t.rtspUrl) == 0) {
       b->m_streams[t.rtspUrl] = {t.rtspUrl, t.sessionId, t.token, t.audioType, t.audioBit, t.sampleRate, false};
     }

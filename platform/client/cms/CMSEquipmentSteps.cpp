@@ -23,6 +23,7 @@
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
 #include "platform/client/core/FieldFit.h"
+#include "platform/client/core/ReplyRead.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
@@ -277,9 +278,11 @@ int32_t CMSFamilyRequests::ReadHolder(CMSFamilyRequests*, cfl::CFLMessage* reply
   for (const char* required : kHolderElements) {
     if (!doc.document_element().child(required)) return VPSDK_RET_BAD_REPLY;
   }
+  int32_t gender = 0;
+  if (!ReplyRead().Needed(doc.document_element(), "gender", &gender).ok()) return VPSDK_RET_BAD_REPLY;
   CardHolderRecord& to = body->m_holder;
   BoundedCopy(to.name, ElementText(doc, "name"));
-  to.gender = static_cast<int32_t>(std::strtoul(ElementText(doc, "gender"), nullptr, 10));
+  to.gender = gender;
   BoundedCopy(to.department, ElementText(doc, "department"));
   BoundedCopy(to.mobile, ElementText(doc, "mobile"));
   BoundedCopy(to.phone, ElementText(doc, "phone"));

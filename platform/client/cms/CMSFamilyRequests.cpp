@@ -16,6 +16,7 @@
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
 #include "platform/client/core/FieldFit.h"
+#include "platform/client/core/ReplyRead.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
@@ -513,10 +514,11 @@ int32_t CMSFamilyRequests::ReadSavedScheme(CMSFamilyRequests*, cfl::CFLMessage* 
                                            const char* text) {
   auto* body = waiting->Body<SaveSchemeFileMsg>();
   pugi::xml_document doc;
-  if (body == nullptr || !LoadBodyXml(doc, reply, text) || !doc.document_element().child("id")) {
+  int32_t id = 0;
+  if (body == nullptr || !LoadBodyXml(doc, reply, text) || !ReplyRead().Needed(doc.document_element(), "id", &id).ok()) {
     return VPSDK_RET_BAD_REPLY;
   }
-  body->m_schemeId = static_cast<int32_t>(std::strtol(ElementText(doc, "id"), nullptr, 10));
+  body->m_schemeId = id;  // the scheme's id, as the platform numbered it
   return 0;
 }
 

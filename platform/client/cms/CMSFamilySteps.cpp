@@ -20,6 +20,7 @@
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
 #include "platform/client/core/FieldFit.h"
+#include "platform/client/core/ReplyRead.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
@@ -41,7 +42,6 @@ namespace {
 
 constexpr int32_t kDataBaseType = 3;       // GetUserAuthority: the platform's database type
 constexpr const char* kDataBaseCommand = "CU_GET_DB_TYPE";
-constexpr int32_t kNoBody = VPSDK_RET_NO_REQUEST;  // a server-status reply without its document
 constexpr size_t kAreaIdMax = 63;          // characters of an area id a save or a points query sends
 constexpr size_t kDeletedIdMax = 1023;     // characters of a delete's id (the area id and "$")
 constexpr size_t kAreaAttributeMax = 31;
@@ -63,23 +63,31 @@ int32_t StoredFileType(int32_t type) {
   }
 }
 
-int32_t Number(const pugi::xml_node& node, const char* name) {
-  return static_cast<int32_t>(std::strtol(node.child_value(name), nullptr, 10));
+// A figure of a status document: 0 when its element is absent; one that is
+// there and does not read makes `read` fail (never a 0 handed on).
+int32_t Number(const pugi::xml_node& node, const char* name, ReplyRead& read) {
+  int32_t v = 0;
+  read.Optional(node, name, &v);
+  return v;
 }
-int64_t Number64(const pugi::xml_node& node, const char* name) {
-  return std::strtoll(node.child_value(name), nullptr, 10);
+int64_t Number64(const pugi::xml_node& node, const char* name, ReplyRead& read) {
+  int64_t v = 0;
+  read.Optional(node, name, &v);
+  return v;
 }
 
-// A "Server" element as a status record.
-ServerStatusRecord StatusRecord(const pugi::xml_node& server) {
+// A "Server" element as a status record: its type and code name it, so
+// both are needed.
+ServerStatusRecord StatusRecord(const pugi::xml_node& server, ReplyRead& read) {
   ServerStatusRecord r;
-  r.serverType = Number(server, "type");
-  BoundedCopy(r.serverCode, std::to_string(Number64(server, "code")).c_str());
-  r.status = Number(server, "status");
+  int64_t code = 0;
+  read.Needed(server, "type", &r.serverType).Needed(server, "code", &code);
+  BoundedCopy(r.serverCode, std::to_string(code).c_str());
+  r.status = Number(server, "status", read);
   BoundedCopy(r.name, server.child_value("name"));
   BoundedCopy(r.org, server.child_value("org"));
   BoundedCopy(r.ip, server.child_value("ip"));
-  r.port = Number(server, "port");
+  r.port = Number(server, "port", read);
   return r;
 }
 
@@ -92,9 +100,13 @@ pugi::xml_node PlatformOf(const pugi::xml_document& doc) {
 
 // The one "Server" element a single server's query reads: the first only
 // (CMS, DMS, SS, VMS), the last match (ADS) or the first match (MTS).
-pugi::xml_node MatchingServer(const pugi::xml_node& platform, int32_t type, int32_t serverType, const char* code) {
+pugi::xml_node MatchingServer(const pugi::xml_node& platform, int32_t type, int32_t serverType, const char* code,
+                              ReplyRead& read) {
   const auto matches = [&](const pugi::xml_node& s) {
-    return Number(s, "type") == serverType && std::to_string(Number64(s, "code")) == code;
+    int32_t sType = 0;
+    int64_t sCode = 0;
+    read.Needed(s, "type", &sType).Needed(s, "code", &sCode);
+    return read.ok() && sType == serverType && std::to_string(sCode) == code;
   };
   if (type == VPSDK_CMD_QUERY_ADS_INFO || type == VPSDK_CMD_QUERY_MTS_INFO) {
     pugi::xml_node found;
@@ -109,57 +121,57 @@ pugi::xml_node MatchingServer(const pugi::xml_node& platform, int32_t type, int3
   return first && matches(first) ? first : pugi::xml_node();
 }
 
-void FillServerFigures(int32_t type, const pugi::xml_node& s, QueryServerInfoBaseMsg& body) {
-  body.m_status = Number(s, "status");
+void FillServerFigures(int32_t type, const pugi::xml_node& s, QueryServerInfoBaseMsg& body, ReplyRead& read) {
+  body.m_status = Number(s, "status", read);
   BoundedCopy(body.m_version, s.child_value("version"));
-  body.m_cpu = Number(s, "cpu");
-  body.m_memUsed = Number(s, "memUsed");
-  body.m_diskUsed = Number64(s, "diskUsed");
-  body.m_diskTotal = Number64(s, "diskTotal");
+  body.m_cpu = Number(s, "cpu", read);
+  body.m_memUsed = Number(s, "memUsed", read);
+  body.m_diskUsed = Number64(s, "diskUsed", read);
+  body.m_diskTotal = Number64(s, "diskTotal", read);
   const pugi::xml_node net = s.child("Net");
   switch (type) {
     case VPSDK_CMD_QUERY_CMS_INFO:
-      static_cast<QueryCMSInfoMsg&>(body).m_onlineUsers = Number(s.child("User"), "activeNum");
+      static_cast<QueryCMSInfoMsg&>(body).m_onlineUsers = Number(s.child("User"), "activeNum", read);
       break;
     case VPSDK_CMD_QUERY_DMS_INFO: {
       auto& dms = static_cast<QueryDMSInfoMsg&>(body);
-      dms.m_onlineDevices = Number(s.child("Device"), "activeNum");
-      dms.m_totalDevices = Number(s.child("Device"), "totalNum");
-      dms.m_onlineChannels = Number(s.child("Channel"), "activeNum");
-      dms.m_alarmTotal = Number64(s.child("Alarm"), "totalNum");
+      dms.m_onlineDevices = Number(s.child("Device"), "activeNum", read);
+      dms.m_totalDevices = Number(s.child("Device"), "totalNum", read);
+      dms.m_onlineChannels = Number(s.child("Channel"), "activeNum", read);
+      dms.m_alarmTotal = Number64(s.child("Alarm"), "totalNum", read);
       break;
     }
     case VPSDK_CMD_QUERY_ADS_INFO:
-      static_cast<QueryADSInfoMsg&>(body).m_alarmTotal = Number64(s.child("Alarm"), "totalNum");
+      static_cast<QueryADSInfoMsg&>(body).m_alarmTotal = Number64(s.child("Alarm"), "totalNum", read);
       break;
     case VPSDK_CMD_QUERY_MTS_INFO: {
       auto& mts = static_cast<QueryMTSInfoMsg&>(body);
-      mts.m_streamInputs = Number(s.child("Stream"), "inputNum");
-      mts.m_streamOutputs = Number(s.child("Stream"), "outputNum");
-      mts.m_netIn = Number64(net, "netIn");
-      mts.m_netOut = Number64(net, "netOut");
+      mts.m_streamInputs = Number(s.child("Stream"), "inputNum", read);
+      mts.m_streamOutputs = Number(s.child("Stream"), "outputNum", read);
+      mts.m_netIn = Number64(net, "netIn", read);
+      mts.m_netOut = Number64(net, "netOut", read);
       break;
     }
     case VPSDK_CMD_QUERY_SS_INFO: {
       auto& ss = static_cast<QuerySSInfoMsg&>(body);
       const pugi::xml_node record = s.child("Record");
       const pugi::xml_node disk = s.child("Disk");
-      ss.m_recordInputs = Number(record, "inputNum");
-      ss.m_recordStorage = Number(record, "storageNum");
-      ss.m_recordOutputs = Number(record, "outputNum");
-      ss.m_netIn = Number64(net, "netIn");
-      ss.m_netOut = Number64(net, "netOut");
-      ss.m_diskIn = Number64(disk, "diskIn");
-      ss.m_diskOut = Number64(disk, "diskOut");
-      ss.m_diskUsedTotal = Number64(disk, "diskUsed");
-      ss.m_diskTotalAll = Number64(disk, "diskTotal");
+      ss.m_recordInputs = Number(record, "inputNum", read);
+      ss.m_recordStorage = Number(record, "storageNum", read);
+      ss.m_recordOutputs = Number(record, "outputNum", read);
+      ss.m_netIn = Number64(net, "netIn", read);
+      ss.m_netOut = Number64(net, "netOut", read);
+      ss.m_diskIn = Number64(disk, "diskIn", read);
+      ss.m_diskOut = Number64(disk, "diskOut", read);
+      ss.m_diskUsedTotal = Number64(disk, "diskUsed", read);
+      ss.m_diskTotalAll = Number64(disk, "diskTotal", read);
       ss.UpdateDiskRatio();
       break;
     }
     case VPSDK_CMD_QUERY_VMS_INFO: {
       auto& vms = static_cast<QueryVMSInfoMsg&>(body);
-      vms.m_onlineDevices = Number(s.child("Device"), "activeNum");
-      vms.m_totalDevices = Number(s.child("Device"), "totalNum");
+      vms.m_onlineDevices = Number(s.child("Device"), "activeNum", read);
+      vms.m_totalDevices = Number(s.child("Device"), "totalNum", read);
       break;
     }
     default:
@@ -487,10 +499,11 @@ int32_t CMSFamilyRequests::ReadDataBaseType(CMSFamilyRequests*, cfl::CFLMessage*
   auto* body = waiting->Body<GetDataBaseTypeMsg>();
   cfl::OptionCommand command;
   command.fromXml(BodyText(reply, text).c_str());
-  if (body == nullptr || command.command != kDataBaseCommand || command.params.count("DB_TYPE") == 0) {
+  int32_t dbType = 0;
+  if (body == nullptr || command.command != kDataBaseCommand || !ReplyRead().Needed(command, "DB_TYPE", &dbType).ok()) {
     return VPSDK_RET_BAD_REPLY;
   }
-  body->m_dbType = static_cast<int32_t>(std::strtol(command.getParam("DB_TYPE"), nullptr, 10));
+  body->m_dbType = dbType;
   return 0;
 }
 
@@ -533,23 +546,28 @@ int32_t CMSFamilyRequests::ReadServersStatus(CMSFamilyRequests*, cfl::CFLMessage
   auto* body = waiting->Body<QueryServerListMsg>();
   if (body == nullptr) return VPSDK_RET_BAD_REPLY;
   const BodyView view = BodyOf(reply, text);
-  if (view.data == nullptr || view.length == 0) return kNoBody;
+  if (view.data == nullptr || view.length == 0) return VPSDK_RET_BAD_REPLY;  // no document is no status
   pugi::xml_document doc;
   if (!LoadBodyXml(doc, reply, text)) return VPSDK_RET_BAD_REPLY;
   const pugi::xml_node platform = PlatformOf(doc);
   if (!platform) return VPSDK_RET_BAD_REPLY;
-  BoundedCopy(body->m_platformVersion, platform.child_value("version"));
-  body->m_platformStatus = Number(platform, "status");
-  body->m_servers.clear();
-  for (pugi::xml_node s : platform.children("Server")) body->m_servers.push_back(StatusRecord(s));
-  body->m_serverCount = static_cast<int32_t>(body->m_servers.size());
-  body->m_subPlatforms.clear();
+  ReplyRead read;
+  const int32_t status = Number(platform, "status", read);
+  std::vector<ServerStatusRecord> servers;
+  for (pugi::xml_node s : platform.children("Server")) servers.push_back(StatusRecord(s, read));
+  std::vector<SubPlatformRecord> subPlatforms;
   for (pugi::xml_node p : platform.children("Platform")) {
     SubPlatformRecord sub;
     BoundedCopy(sub.domainId, p.child_value("domainID"));
-    sub.status = Number(p, "status");
-    body->m_subPlatforms.push_back(sub);
+    sub.status = Number(p, "status", read);
+    subPlatforms.push_back(sub);
   }
+  if (!read.ok()) return VPSDK_RET_BAD_REPLY;
+  BoundedCopy(body->m_platformVersion, platform.child_value("version"));
+  body->m_platformStatus = status;
+  body->m_servers = std::move(servers);
+  body->m_serverCount = static_cast<int32_t>(body->m_servers.size());
+  body->m_subPlatforms = std::move(subPlatforms);
   body->m_subPlatformCount = static_cast<int32_t>(body->m_subPlatforms.size());
   return 0;
 }
@@ -560,15 +578,18 @@ int32_t CMSFamilyRequests::ReadServerDesc(CMSFamilyRequests*, cfl::CFLMessage* r
   auto* body = waiting->Body<QueryServerInfoBaseMsg>();
   if (body == nullptr) return VPSDK_RET_BAD_REPLY;
   const BodyView view = BodyOf(reply, text);
-  if (view.data == nullptr || view.length == 0) return kNoBody;
+  if (view.data == nullptr || view.length == 0) return VPSDK_RET_BAD_REPLY;  // no document is no status
   pugi::xml_document doc;
   if (!LoadBodyXml(doc, reply, text)) return VPSDK_RET_BAD_REPLY;
   const pugi::xml_node platform = PlatformOf(doc);
   if (!platform) return VPSDK_RET_BAD_REPLY;
   const int32_t type = waiting->GetInnerMsg()->m_cmd;
-  const pugi::xml_node server = MatchingServer(platform, type, body->m_serverType, body->m_serverCode);
-  if (server) FillServerFigures(type, server, *body);
-  return 0;
+  ReplyRead read;
+  const pugi::xml_node server = MatchingServer(platform, type, body->m_serverType, body->m_serverCode, read);
+  if (!read.ok()) return VPSDK_RET_BAD_REPLY;
+  if (!server) return 0;
+  FillServerFigures(type, server, *body, read);
+  return read.ok() ? 0 : VPSDK_RET_BAD_REPLY;
 }
 
 void CMSFamilyRequests::OnReportServerStatus(cfl::CFLMessage* request, const char* text) {
@@ -576,17 +597,25 @@ void CMSFamilyRequests::OnReportServerStatus(cfl::CFLMessage* request, const cha
   if (BodyOf(request, text).length == 0 || !LoadBodyXml(doc, request, text)) return;
   const pugi::xml_node platform = PlatformOf(doc);
   if (!platform) return;
+  // A report whose figures do not read tells nothing: no notice.
+  ReplyRead read;
+  const int32_t status = Number(platform, "status", read);
+  std::vector<ServerStatusRecord> servers;
+  for (pugi::xml_node s : platform.children("Server")) {
+    ServerStatusRecord r;
+    int64_t code = 0;
+    r.serverType = Number(s, "type", read);
+    code = Number64(s, "code", read);
+    BoundedCopy(r.serverCode, std::to_string(code).c_str());
+    r.status = Number(s, "status", read);
+    servers.push_back(r);
+  }
+  if (!read.ok()) return;
   m_context.PostNoticeOf<ServerStatusNotifyMsg>(VPSDK_CMD_SERVER_STATUS_NOTIFY, false, [&](ServerStatusNotifyMsg& n) {
     BoundedCopy(n.m_domainId, platform.child_value("domainID"));
     BoundedCopy(n.m_platformVersion, platform.child_value("version"));
-    n.m_platformStatus = Number(platform, "status");
-    for (pugi::xml_node s : platform.children("Server")) {
-      ServerStatusRecord r;
-      r.serverType = Number(s, "type");
-      BoundedCopy(r.serverCode, std::to_string(Number64(s, "code")).c_str());
-      r.status = Number(s, "status");
-      n.m_servers.push_back(r);
-    }
+    n.m_platformStatus = status;
+    n.m_servers = servers;
     n.m_serverCount = static_cast<int32_t>(n.m_servers.size());
   });
 }

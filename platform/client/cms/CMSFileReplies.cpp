@@ -9,13 +9,16 @@
 
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
+#include "platform/client/core/ReplyRead.h"
 #include "platform/client/core/ServerSession.h"
+#include "platform/client/core/VPSDKModule.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/devices/ResourceMessages.h"
+#include "platform/protocol/framework/PeerNumber.h"
 #include "platform/protocol/live/ServerListMessages.h"
 
 namespace VPSdk {
@@ -34,8 +37,10 @@ bool StoreInReply(VPSDKMessage* waiting, const BodyView& file) {
 
 // The "host[:port]" entries of an e-map address list ("|"-separated): a
 // missing or empty host is the CMS's, a missing or empty port 80. Hosts that
-// are not plain addresses or names are never probed.
-std::vector<ServerAddressEntry> EmapEntries(const std::string& list, const char* cmsAddress, int32_t defaultPort) {
+// are not plain addresses or names are never probed. *readable turns false
+// for a port that is no number.
+std::vector<ServerAddressEntry> EmapEntries(const std::string& list, const char* cmsAddress, int32_t defaultPort,
+                                            bool* readable) {
   std::vector<ServerAddressEntry> entries;
   size_t start = 0;
   while (start <= list.size()) {
@@ -48,10 +53,11 @@ std::vector<ServerAddressEntry> EmapEntries(const std::string& list, const char*
     std::string host = entry.substr(0, colon);
     const std::string port = colon == std::string::npos ? "" : entry.substr(colon + 1);
     if (host.empty()) host = cmsAddress;
-    if (host.size() > static_cast<size_t>(CMSFileReplies::kEmapHostMax) || !cfl::isPlainHost(host)) continue;
     ServerAddressEntry e;
+    e.port = defaultPort;
+    if (!port.empty() && !cfl::readPeerNumber(port, &e.port)) *readable = false;
+    if (host.size() > static_cast<size_t>(CMSFileReplies::kEmapHostMax) || !cfl::isPlainHost(host)) continue;
     BoundedCopy(e.addr, host.c_str());
-    e.port = port.empty() ? defaultPort : std::atoi(port.c_str());
     entries.push_back(e);
   }
   return entries;
@@ -102,9 +108,13 @@ int32_t StoreReceivedFile(VPSDKMessage* waiting, const char* data, size_t length
     case VPSDK_CMD_AREA_TIME_RANGE:
       StoreInReply<AskForAreaPointsMsg>(waiting, file);
       return 0;
-    case VPSDK_CMD_GET_EMAP_CAR_ICON_TYPE:
-      if (auto* icon = waiting->Body<GetEmapCarIconTypeMSg>()) icon->m_value = std::atoi(std::string(data, length).c_str());
+    case VPSDK_CMD_GET_EMAP_CAR_ICON_TYPE: {
+      // The file is the icon type's number: one that is no number is no answer.
+      int32_t type = 0;
+      if (!cfl::readPeerNumber(std::string_view(data, length), &type)) return kFileUnreadable;
+      if (auto* icon = waiting->Body<GetEmapCarIconTypeMSg>()) icon->m_value = type;
       return 0;
+    }
     case VPSDK_CMD_GET_DEV_INFO_BY_REG_DEV_ID:
       if (auto* dev = waiting->Body<GetDevInfoByRegDevIdMsg>()) {
         const std::string text(data, length);
@@ -145,8 +155,11 @@ int32_t StoreLoadedData(VPSDKMessage* waiting, const std::string& form) {
 
 int32_t ChooseEmapServer(const std::string& ip, const std::string& addr, int32_t port, const char* cmsAddress,
                          GetConfigInfoMsg& body) {
+  bool readable = true;
   if (!addr.empty()) {
-    std::vector<ServerAddressEntry> entries = EmapEntries(addr, cmsAddress, CMSFileReplies::kDefaultEmapPort);
+    std::vector<ServerAddressEntry> entries =
+        EmapEntries(addr, cmsAddress, CMSFileReplies::kDefaultEmapPort, &readable);
+    if (!readable) return VPSDK_RET_BAD_REPLY;
     if (const ServerAddressEntry* found = FirstReachable(entries)) {
       BoundedCopy(body.m_addr, found->addr);
       body.m_port = found->port;
@@ -159,7 +172,8 @@ int32_t ChooseEmapServer(const std::string& ip, const std::string& addr, int32_t
   if (ip.empty()) return CMSFileReplies::kNoEmapAddress;
   // At most two addresses; every one carries the reply's port.
   static constexpr size_t kMaxIpEntries = 2;
-  std::vector<ServerAddressEntry> entries = EmapEntries(ip, cmsAddress, port);
+  std::vector<ServerAddressEntry> entries = EmapEntries(ip, cmsAddress, port, &readable);
+  if (!readable) return VPSDK_RET_BAD_REPLY;
   if (entries.size() > kMaxIpEntries) entries.resize(kMaxIpEntries);
   for (ServerAddressEntry& e : entries) e.port = port;
   const ServerAddressEntry* found = FirstReachable(entries);
@@ -173,6 +187,10 @@ int32_t ChooseEmapServer(const std::string& ip, const std::string& addr, int32_t
 int32_t CMSFileReplies::OnGetFileResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large) {
   const BodyView file = BodyOf(reply, large);
   const int32_t r = StoreReceivedFile(waiting, file.data, file.length);
+  if (r == kFileUnreadable) {
+    waiting->Reply(kEmptyFile);
+    return -1;
+  }
   if (r < 0) {
     // Nothing to store, but the caller must still hear: left unanswered it
     // would wait out its whole time-out for a file that is not coming.
@@ -193,13 +211,19 @@ int32_t CMSFileReplies::OnLoadDataResponse(cfl::CFLMessage* reply, VPSDKMessage*
 
 int32_t CMSFileReplies::OnGetEmapInfoResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large) {
   auto* body = waiting->Body<GetConfigInfoMsg>();
-  if (body == nullptr || body->m_configKind != 0) return -1;  // other kinds stay unanswered
   pugi::xml_document doc;
-  LoadBodyXml(doc, reply, large);
+  ReplyRead read;
+  // Only kind 0 is ever sent: another kind here reads as no answer to it.
+  read.Require(body != nullptr && body->m_configKind == 0 && LoadBodyXml(doc, reply, large));
+  int32_t port = 0;
+  read.Optional(doc.document_element(), "port", &port);  // a port that is there must read
+  if (!read.ok()) {
+    AnswerUnreadReply(waiting);
+    return -1;
+  }
   char cms[kAddressLen] = {};
   m_context.session.CopyServerAddress(cms, sizeof cms);
-  const int32_t r = ChooseEmapServer(ElementText(doc, "ip"), ElementText(doc, "addr"),
-                                     std::atoi(ElementText(doc, "port")), cms, *body);
+  const int32_t r = ChooseEmapServer(ElementText(doc, "ip"), ElementText(doc, "addr"), port, cms, *body);
   waiting->Reply(r);
   return r == 0 ? 0 : -1;
 }

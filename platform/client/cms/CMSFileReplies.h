@@ -26,12 +26,16 @@ class GetConfigInfoMsg;
 // The steps of the replies, apart from the module (any thread; they touch
 // only the message given).
 // Stores a received file in the waiting message by its type: 0 to answer it,
-// 1 when a waiter was woken instead, -1 for an empty file (nothing stored).
+// 1 when a waiter was woken instead, -1 for an empty file (nothing stored),
+// kFileUnreadable for a file its type reads that does not read (an icon
+// type that is no number; nothing stored).
+inline constexpr int32_t kFileUnreadable = -2;
 int32_t StoreReceivedFile(VPSDKMessage* waiting, const char* data, size_t length);
 // Stores the "size" bytes of the "xml" of a cuLoadData form: 0, or 51.
 int32_t StoreLoadedData(VPSDKMessage* waiting, const std::string& form);
 // Fills the e-map address and port from a reply's "ip", "addr" and "port",
-// probing the candidates: 0, or 2 without any address.
+// probing the candidates: 0, 2 without any address, or 51 for an entry whose
+// port is no number.
 int32_t ChooseEmapServer(const std::string& ip, const std::string& addr, int32_t port, const char* cmsAddress,
                          GetConfigInfoMsg& body);
 

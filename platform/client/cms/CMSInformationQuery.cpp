@@ -70,7 +70,10 @@ int32_t CMSInformationQuery::HandleGetGroupByType(VPSDKMessage* msg) {
 void CMSInformationQuery::OnQueryInformationResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting,
                                                      const char* large) {
   auto* body = waiting->Body<GetGroupByTypeMsg>();
-  if (body == nullptr) return;
+  if (body == nullptr) {
+    waiting->Reply(kBrokenRecords);  // never left waiting
+    return;
+  }
   const BodyView view = BodyOf(reply, large);
   waiting->Reply(StoreInformationRecords(*body, view.data, view.length) < 0 ? kBrokenRecords : 0);
 }

@@ -13,6 +13,7 @@
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
 #include "platform/client/core/FieldFit.h"
+#include "platform/client/core/ReplyRead.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/VPSDKModule.h"
@@ -293,25 +294,36 @@ int32_t CMSMediaRequests::HandleQueryTalkRecord(VPSDKMessage* msg) {
 }
 
 void CMSMediaRequests::OnQueryTalkRecordReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large) {
+  // The recordings' list (an empty body: none, the body left as it was); a
+  // reply that is no document, or a recording whose number is there and
+  // does not read, is no list (never zeros).
   auto* body = waiting->Body<QueryTalkFileInfoMsg>();
   pugi::xml_document doc;
-  if (body != nullptr && LoadBodyXml(doc, reply, large)) {
-    int32_t count = 0;
-    const pugi::xpath_node_set items = doc.select_nodes("//talkRecordInfo");
-    for (const pugi::xpath_node& item : items) {
-      TalkRecordInfo record;
-      for (const TalkRecordField& f : kTalkRecordFields) {
-        const pugi::xml_text text = item.node().child(f.element).text();
-        if (f.text) record.*f.text = text.get();
-        if (f.number) record.*f.number = text.as_int();
-        if (f.time) record.*f.time = static_cast<int64_t>(text.as_ullong());
-      }
-      body->m_records.push_back(std::move(record));
-      ++count;
-    }
-    body->m_recordCount = count;
+  ReplyRead read;
+  if (BodyOf(reply, large).length == 0) {
+    waiting->Reply(0);
+    return;
   }
-  waiting->Reply(0);
+  read.Require(LoadBodyXml(doc, reply, large));
+  std::vector<TalkRecordInfo> records;
+  for (const pugi::xpath_node& item : doc.select_nodes("//talkRecordInfo")) {
+    TalkRecordInfo record;
+    for (const TalkRecordField& f : kTalkRecordFields) {
+      if (f.text) record.*f.text = item.node().child(f.element).text().get();
+      if (f.number) read.Optional(item.node(), f.element, &(record.*f.number));
+      if (f.time) {
+        uint64_t time = 0;
+        read.Optional(item.node(), f.element, &time);
+        record.*f.time = static_cast<int64_t>(time);
+      }
+    }
+    records.push_back(std::move(record));
+  }
+  if (read.ok() && body != nullptr) {
+    body->m_recordCount = static_cast<int32_t>(records.size());
+    for (TalkRecordInfo& r : records) body->m_records.push_back(std::move(r));
+  }
+  AnswerReadReply(waiting, read.ok());
 }
 
 // ---- Broadcasts ---------------------------------------------------------------------

@@ -15,6 +15,8 @@
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
 #include "platform/client/core/FieldFit.h"
+#include "platform/client/core/VPSDKModule.h"
+#include "platform/protocol/framework/PeerNumber.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/protocol/framework/CFL_Registry.h"
@@ -79,19 +81,18 @@ int32_t CMSPlatformRequests::HandleQueryPlatformFlow(VPSDKMessage* msg) {
 
 void CMSPlatformRequests::OnQueryPlatformFlowResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting,
                                                       const char* large) {
+  // The figures come as the reply's form fields, all of which its class
+  // needs; a reply of another class carries none of them and is no answer.
   auto* body = waiting->Body<HDPlatformFlowMsg>();
-  if (body == nullptr) return;
-  // The figures come as the reply's form fields; a reply of another class
-  // carries none of them.
   auto* flow = dynamic_cast<cfl::CFLQueryPlatformFlowResponse*>(reply);
-  if (flow != nullptr) {
+  if (flow != nullptr && body != nullptr) {
     BoundedCopy(body->m_platformName, flow->_platformName);
     BoundedCopy(body->m_totalBandwidth, flow->_totalWB);
     BoundedCopy(body->m_usedBandwidth, flow->_usedWB);
     BoundedCopy(body->m_totalWays, flow->_totalWay);
     BoundedCopy(body->m_resultFlag, flow->_resultFlag);
   }
-  waiting->Reply(0);
+  AnswerReadReply(waiting, flow != nullptr);
 }
 
 int32_t CMSPlatformRequests::HandleSetPoliceStatus(VPSDKMessage* msg) {
@@ -176,16 +177,24 @@ int32_t CMSPlatformRequests::SendSyncTimeStep(VPSDKMessage* msg, int32_t step) {
   return m_context.session.SendRawAndWait("syncTime", form, msg, m_context.NextSequence(), false);
 }
 
+// The platform's step decides: the answer to step 1 sends step 3, step 4
+// ends it. A reply whose step is missing, no number or no step of the
+// exchange is answered unreadable, and a step 3 that cannot be sent is
+// answered with the send's code: the request never waits for an answer that
+// is not coming.
 void CMSPlatformRequests::OnSyncTimeResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large) {
   pugi::xml_document doc;
   LoadBodyXml(doc, reply, large);
   const pugi::xml_node node =
       doc.find_node([](pugi::xml_node n) { return std::string_view(n.name()) == "step"; });
-  const int32_t step = node ? node.text().as_int() : 0;
-  if (step == kSyncDoneStep) {
+  int32_t step = 0;
+  const bool read = node && cfl::readPeerNumber(node.text().get(), &step);
+  if (read && step == kSyncDoneStep) {
     waiting->Reply(0);
-  } else if (step == kSyncAnswerStep) {
-    SendSyncTimeStep(waiting, kSyncThirdStep);  // a failed send leaves the request unanswered
+  } else if (read && step == kSyncAnswerStep) {
+    if (const int32_t sent = SendSyncTimeStep(waiting, kSyncThirdStep); sent != 0) waiting->Reply(sent);
+  } else {
+    AnswerUnreadReply(waiting);
   }
 }
 
@@ -261,7 +270,7 @@ namespace {
 // unreadable: a reply its reader refuses, or one of another class than the
 // operation's, is never left unanswered.
 template <class Body, class Reply, class Fill>
-void AnswerReadReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large, int32_t unreadable,
+void AnswerTvWallReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large, int32_t unreadable,
                      Fill fill) {
   auto* body = waiting->Body<Body>();
   auto* read = dynamic_cast<Reply*>(reply);
@@ -274,7 +283,7 @@ void AnswerReadReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* 
 }  // namespace
 
 void CMSPlatformRequests::OnTvWallListResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large) {
-  AnswerReadReply<GetTvWallListMsg, cfl::CFLCuGetTVWallListResponse>(
+  AnswerTvWallReply<GetTvWallListMsg, cfl::CFLCuGetTVWallListResponse>(
       reply, waiting, large, kTvWallReplyUnreadable, [](const cfl::CFLCuGetTVWallListResponse& read, GetTvWallListMsg& body) {
         body.m_walls.clear();
         for (const cfl::CFLTVWallInfo& wall : read.list) {
@@ -295,7 +304,7 @@ void CMSPlatformRequests::OnTvWallListResponse(cfl::CFLMessage* reply, VPSDKMess
 void CMSPlatformRequests::OnTvWallTaskListResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting,
                                                    const char* large) {
   using Read = cfl::CFLCUQueryTVWallTaskListResponse;
-  AnswerReadReply<GetTvWallSchemeListMsg, Read>(
+  AnswerTvWallReply<GetTvWallSchemeListMsg, Read>(
       reply, waiting, large, kTvWallReplyUnreadable, [](const Read& read, GetTvWallSchemeListMsg& body) {
         body.m_tasks.clear();
         for (const cfl::TVWallTask& task : read.Task) {
@@ -314,7 +323,7 @@ void CMSPlatformRequests::OnTvWallTaskListResponse(cfl::CFLMessage* reply, VPSDK
 void CMSPlatformRequests::OnTvWallTaskInfoResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting,
                                                    const char* large) {
   using Read = cfl::CFLCUGetTVWallTaskInfoResponse;
-  AnswerReadReply<GetTvWallSchemeInfoMsg, Read>(
+  AnswerTvWallReply<GetTvWallSchemeInfoMsg, Read>(
       reply, waiting, large, kTvWallReplyUnreadable, [](const Read& read, GetTvWallSchemeInfoMsg& body) {
         // The stated count names the document's length, never more than arrived.
         if (read.getDataLength() == 0) return false;

@@ -14,7 +14,9 @@
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
 #include "platform/client/core/FieldFit.h"
+#include "platform/client/core/ReplyRead.h"
 #include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKModule.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/VPSDKTime.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
@@ -164,7 +166,7 @@ void CMSRecordRequests::OnRecordStatusReply(cfl::CFLMessage* reply, VPSDKMessage
   if (auto* body = waiting->Body<QueryDateHasRecordMsg>(); body && status) {
     BoundedCopy(body->m_dayText, Cut(status->day, kDayTextMax).c_str());
   }
-  waiting->Reply(0);
+  AnswerReadReply(waiting, status != nullptr);  // a reply of another class is no answer
 }
 
 void CMSRecordRequests::OnQueryTagReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body) {
@@ -199,7 +201,7 @@ void CMSRecordRequests::OnOperateTagReply(cfl::CFLMessage* reply, VPSDKMessage* 
     body->m_tag.tagId = static_cast<int32_t>(operate->id);
   }
   // The server's result word is not passed on.
-  waiting->Reply(0);
+  AnswerReadReply(waiting, operate != nullptr);
 }
 
 bool CMSRecordRequests::OnFirstRecordReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body) {
@@ -207,19 +209,28 @@ bool CMSRecordRequests::OnFirstRecordReply(cfl::CFLMessage* reply, VPSDKMessage*
   if (first == nullptr) return false;
   cfl::OptionCommand command;
   command.fromXml(BodyText(reply, body).c_str());
-  const char* begin = command.getParam("BeginTime");
-  first->m_firstRecordTime = begin ? std::strtoll(begin, nullptr, 10) : 0;
-  waiting->Reply(0);
+  // The first record's time is the answer: needed, and a number.
+  int64_t begin = 0;
+  if (ReplyRead().Needed(command, "BeginTime", &begin).ok()) {
+    first->m_firstRecordTime = begin;
+    waiting->Reply(0);
+  } else {
+    AnswerUnreadReply(waiting);
+  }
   return true;
 }
 
 bool CMSRecordRequests::OnDeviceSyncTimeReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body) {
   auto* sync = waiting->Body<SyncTimeMsg>();
   if (sync == nullptr) return false;
+  // The platform's time is the answer: needed, and a number. The body is
+  // read here whatever class the registry made.
   pugi::xml_document doc;
-  LoadBodyXml(doc, reply, body);
-  sync->m_platformTime = static_cast<int32_t>(std::strtol(ElementText(doc, "time"), nullptr, 10));
-  waiting->Reply(0);
+  uint32_t time = 0;
+  ReplyRead read;
+  read.Require(LoadBodyXml(doc, reply, body)).Needed(doc.document_element(), "time", &time);
+  if (read.ok()) sync->m_platformTime = static_cast<int32_t>(time);
+  AnswerReadReply(waiting, read.ok());
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/client/core/ServerMgrMdl.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/VPSDKModule.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/devices/StatusMessages.h"
 #include "platform/protocol/live/ServerListMessages.h"
@@ -50,7 +51,9 @@ ServerListRecords ParseServerListReply(const char* text, int32_t length, uint32_
   ServerListRecords records;
   if (text == nullptr || length < 1) return records;
   cfl::CFLCUGetServerListResponse reply;
-  reply.parseServerList(text, length, serverType);
+  // No list of the type is an empty one; a list that breaks is no list.
+  records.malformed = reply.parseServerList(text, length, serverType) == cfl::kServerListMalformed;
+  if (records.malformed) return records;
   for (const auto& [id, list] : reply.m_serverAddrs) {
     std::vector<ServerListAddress>& out = records.addresses[id];
     for (const cfl::ServerAddress& a : list) {
@@ -196,13 +199,20 @@ void CMSServerLists::Remember(int32_t type, const char* addr, int32_t port) {
 
 void CMSServerLists::OnGetServerListResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* largeBody) {
   auto* body = waiting->Body<GetServerListMsg>();
-  if (body == nullptr) return;
+  if (body == nullptr) {
+    AnswerUnreadReply(waiting);
+    return;
+  }
   const int32_t type = static_cast<int32_t>(body->m_serverType);
   const BodyView text = BodyOf(reply, largeBody);
   // Hosts that are no plain address text are dropped here, before any URL
   // or connect can see them.
   const ServerListRecords records =
       ParseServerListReply(text.data, static_cast<int32_t>(text.length), static_cast<uint32_t>(type));
+  if (records.malformed) {
+    AnswerUnreadReply(waiting);
+    return;
+  }
   if (records.refused > 0) DSL_LOG_WARN("[PSDK] server list type %d: %d entries refused", type, records.refused);
 
   const bool probed = RowOf(type).probed;
@@ -251,7 +261,10 @@ int32_t CMSServerLists::HandleQueryDevServer(VPSDKMessage* msg) {
 void CMSServerLists::OnGetDevDmsResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* large) {
   auto* body = waiting->Body<QueryDevServerMsg>();
   auto* response = dynamic_cast<cfl::CFLCUGetDevDmsResponse*>(reply);
-  if (body == nullptr || response == nullptr) return;
+  if (body == nullptr || response == nullptr) {
+    AnswerUnreadReply(waiting);
+    return;
+  }
   BoundedCopy(body->m_serverId, response->dmsId);
   BoundedCopy(body->m_serverAddr, response->dmsAddr);
   waiting->Reply(0);

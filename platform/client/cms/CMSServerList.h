@@ -38,15 +38,17 @@ struct ServerListRecords {
   std::map<std::string, std::vector<ServerListAddress>> addresses;  // server id -> addresses, in list order
   std::map<std::string, std::string> orgCodes;                      // server id -> organisation code
   int32_t refused = 0;                                              // entries dropped for their host text
+  bool malformed = false;  // no XML, or a server without its id or addresses: the reply does not read
 };
 
 // True for a host text that may enter a URL or a connect.
 bool IsAddressText(const std::string& host);
 
 // Reads a `cuGetServerList` reply body for a server type (the root element
-// is the type's name followed by "List"; type 28 is "SCS"). An unparsable
-// reply gives empty records. Entries with a refused host are dropped and
-// counted.
+// is the type's name followed by "List"; type 28 is "SCS"). A reply without
+// the type's list gives empty records; one that is no XML, or whose server
+// lacks its id or addresses, is marked malformed. Entries with a refused
+// host are dropped and counted.
 ServerListRecords ParseServerListReply(const char* text, int32_t length, uint32_t serverType);
 
 class CMSServerLists : private CMSPart {

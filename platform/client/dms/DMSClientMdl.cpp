@@ -11,6 +11,7 @@
 #include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/ServerMgrMdl.h"
+#include "platform/client/core/ReplyRead.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
@@ -83,9 +84,10 @@ int32_t StatusOf(cfl::CFLMessage* reply) {
 }
 
 // The lock holder of a PTZ reply into the request's lock-holder fields.
-void CopyLockHolder(cfl::CFLMessage* reply, VPSDKMessage* waiting) {
+// False when the reply does not read (answered unreadable).
+bool CopyLockHolder(cfl::CFLMessage* reply, VPSDKMessage* waiting) {
   auto* target = waiting ? waiting->Body<PtzLockUserInfoMsg>() : nullptr;
-  if (target == nullptr) return;
+  if (target == nullptr) return true;
   if (auto* arrange = dynamic_cast<cfl::CFLCUPtzArrangeResponse*>(reply)) {
     BoundedCopy(target->m_lockUserName, arrange->clientname);
     target->m_lockUserLevel = arrange->level;
@@ -99,12 +101,16 @@ void CopyLockHolder(cfl::CFLMessage* reply, VPSDKMessage* waiting) {
     // reply document, read here.
     pugi::xml_document doc;
     const auto* text = reinterpret_cast<const char*>(reply->pdu().getBody());
-    if (!doc.load_buffer(text, static_cast<size_t>(reply->pdu().getBodyLength()))) return;
+    if (!doc.load_buffer(text, static_cast<size_t>(reply->pdu().getBodyLength()))) return false;
     const pugi::xml_node root = doc.document_element();
+    uint8_t level = 0;
+    bool locked = false;
+    if (!ReplyRead().Optional(root, "level", &level).Optional(root, "isLocked", &locked).ok()) return false;
     BoundedCopy(target->m_lockUserName, root.child("clientname").text().as_string());
-    target->m_lockUserLevel = static_cast<uint8_t>(root.child("level").text().as_uint());
-    target->m_locked = root.child("isLocked").text().as_uint() != 0 ? 1 : 0;
+    target->m_lockUserLevel = level;
+    target->m_locked = locked ? 1 : 0;
   }
+  return true;
 }
 
 bool IsRefusalWithStatus(int32_t status) {
@@ -344,8 +350,7 @@ void DMSClientMdl::OnReply(cfl::CFLMessage* reply, const char* body, int32_t bod
       OnConnectToDmsResponse(reply, waiting.get());
       return;
     case kOpPtzArrange:
-      CopyLockHolder(reply, waiting.get());
-      waiting->Reply(0);
+      AnswerReadReply(waiting.get(), CopyLockHolder(reply, waiting.get()));
       return;
     case kOpGetPtzCfg:
       if (auto* query = waiting->Body<PtzTimeTaskQueryMsg>()) {

@@ -527,12 +527,13 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
       return true;
     }
     case kOpStartFindIvsf: {
+      // Its class needs both numbers; a reply of another class is no answer.
       auto* answer = dynamic_cast<cfl::CFLCUStartFindIvsfAlarmResponse*>(reply);
       if (auto* b = waiting->Body<QueryIvsfAlarmCountMsg>(); b != nullptr && answer != nullptr) {
         b->m_querySequence = static_cast<int32_t>(answer->_querySequence);
         b->m_totalCount = static_cast<int32_t>(answer->_totalCount);
       }
-      waiting->Reply(0);
+      AnswerReadReply(waiting, answer != nullptr);
       return true;
     }
     case kOpDoFindIvsf: {
@@ -553,7 +554,7 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
         b->m_querySequence = static_cast<int32_t>(answer->_querySequence);
         b->m_totalCount = static_cast<int32_t>(answer->_totalCount);
       }
-      waiting->Reply(0);
+      AnswerReadReply(waiting, answer != nullptr);
       return true;
     }
     case kOpDoFindFace: {
@@ -627,7 +628,7 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
         static_assert(std::size(state) == std::extent_v<decltype(GetDevBurnerCDStateMsg::m_state)>);
         std::copy(std::begin(state), std::end(state), b->m_state);
       }
-      waiting->Reply(0);
+      AnswerReadReply(waiting, answer != nullptr);
       return true;
     }
     case kOpGetEncodePlan: {
@@ -637,7 +638,7 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
         b->m_bitRate = static_cast<int32_t>(answer->bitRate);
         b->m_replyPlans1.assign(answer->encodeTypes.begin(), answer->encodeTypes.end());
       }
-      waiting->Reply(0);
+      AnswerReadReply(waiting, answer != nullptr);
       return true;
     }
     case kOpFocusValue: {
@@ -647,7 +648,7 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
         b->m_focus = answer->focus;
         b->m_focusState = static_cast<int32_t>(answer->statue);
       }
-      waiting->Reply(0);
+      AnswerReadReply(waiting, answer != nullptr);
       return true;
     }
     case kOpStartPersonCount: {
@@ -656,7 +657,7 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
         b->m_count = static_cast<int32_t>(answer->count);
         b->m_querySession = static_cast<int32_t>(answer->querySession);
       }
-      waiting->Reply(0);
+      AnswerReadReply(waiting, answer != nullptr);
       return true;
     }
     case kOpControlOut: {

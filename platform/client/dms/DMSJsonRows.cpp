@@ -11,6 +11,7 @@
 #include "platform/client/cms/CMSHelpers.h"
 #include "platform/client/cms/CMSText.h"
 #include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/ReplyRead.h"
 #include "platform/client/core/VPSDKModule.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
@@ -47,7 +48,6 @@ const Json::Value& Member(const Json::Value& v, const char* name) {
   static const Json::Value kNull;
   return v.isObject() && v.isMember(name) ? v[name] : kNull;
 }
-int32_t IntOf(const Json::Value& v) { return v.isInt() ? v.asInt() : 0; }
 std::string TextOf(const Json::Value& v) { return v.isString() ? v.asString() : std::string(); }
 
 // The device part of a channel id.
@@ -246,10 +246,15 @@ void OnDmsJsonReply(cfl::CFLMessage* reply, const char* body, int32_t length, VP
   VPSDKCBMessage* request = waiting->GetInnerMsg();
   switch (request ? request->m_cmd : 0) {
     case VPSDK_CMD_DEV_RECORD_TIME_RANGE: {
+      // The channel names what the plan is of: needed, and a number.
       auto* b = dynamic_cast<DevRecordTimeRangeMsg*>(request);
-      if (b == nullptr) return;
+      int32_t channel = 0;
+      if (b == nullptr || !ReplyRead().Needed(Member(doc, "common"), "chId", &channel).ok()) {
+        AnswerUnreadReply(waiting);
+        return;
+      }
       BoundedCopy(b->m_deviceId, TextOf(Member(Member(doc, "_head"), "devId")).substr(0, kDeviceIdMax).c_str());
-      b->m_channel = IntOf(Member(Member(doc, "common"), "chId"));
+      b->m_channel = channel;
       b->m_reply = CompactJson(Member(Member(doc, "response"), "sdkcfg")).substr(0, kPlanTextMax);
       waiting->Reply(0);
       return;
@@ -260,20 +265,38 @@ void OnDmsJsonReply(cfl::CFLMessage* reply, const char* body, int32_t length, VP
       waiting->Reply(0);
       return;
     case VPSDK_CMD_GET_COMBINED_SCREEN: {
+      // The channel and the screen mode are the answer: needed; each
+      // screen of the detail list must be a number.
       auto* b = dynamic_cast<GetCombinedScreenMsg*>(request);
-      if (b == nullptr) return;
       const Json::Value& response = Member(doc, "response");
-      b->m_chId = IntOf(Member(Member(doc, "common"), "chId"));
-      b->m_value = IntOf(Member(response, "compmode"));
-      const Json::Value& screens = Member(response, "compdetail");
-      if (screens.isArray()) {
-        for (const Json::Value& screen : screens) b->m_screens.push_back(IntOf(screen));
+      int32_t channel = 0;
+      int32_t mode = 0;
+      ReplyRead read;
+      read.Require(b != nullptr).Needed(Member(doc, "common"), "chId", &channel).Needed(response, "compmode", &mode);
+      std::vector<int32_t> screens;
+      const Json::Value& detail = Member(response, "compdetail");
+      read.Require(detail.isNull() || detail.isArray());
+      if (detail.isArray()) {
+        for (const Json::Value& screen : detail) {
+          int32_t number = 0;
+          read.Element(screen, &number);
+          screens.push_back(number);
+        }
       }
+      if (!read.ok()) {
+        AnswerUnreadReply(waiting);
+        return;
+      }
+      b->m_chId = channel;
+      b->m_value = mode;
+      b->m_screens.insert(b->m_screens.end(), screens.begin(), screens.end());
       waiting->Reply(0);
       return;
     }
     default:
-      return;  // the caller's own time-out ends the wait
+      // An accepted command whose reply nothing reads: answered as taken.
+      waiting->Reply(0);
+      return;
   }
 }
 

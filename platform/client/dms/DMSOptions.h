@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/client/core/VPSDKMessage.h"
+#include "platform/protocol/framework/PeerNumber.h"
 
 namespace DGP {
 class DGroupParser;
@@ -30,17 +31,27 @@ using OptionParams = std::vector<std::pair<std::string, std::string>>;
 struct OptionView {
   std::string command;
   std::function<std::string(const char*)> param;
+  std::function<bool(const char*)> has;  // whether the command carries the parameter
 
   std::string Text(const char* name, size_t max) const { return param(name).substr(0, max); }
-  // The decimal conversion that stops at the first non-digit: "" reads 0.
+  // The decimal conversion that stops at the first non-digit: "" reads 0
+  // (what a pushed notice carries; a reply's numbers go through Read).
   int32_t Number(const char* name, size_t max = 63) const {
     return static_cast<int32_t>(std::strtol(Text(name, max).c_str(), nullptr, 10));
+  }
+  // A reply's number the caller is handed, by the reading rule
+  // (PeerNumber.h) over the parameter's first `max` characters: false when
+  // it is absent or does not read (*out unchanged).
+  template <class T>
+  bool Read(const char* name, T* out, size_t max = 63) const {
+    return has(name) && cfl::readPeerNumber(Text(name, max), out);
   }
 };
 
 template <class Option>
 OptionView ViewOf(Option& option) {
-  return OptionView{option.getCommand(), [&option](const char* name) { return std::string(option.getParam(name)); }};
+  return OptionView{option.getCommand(), [&option](const char* name) { return std::string(option.getParam(name)); },
+                    [&option](const char* name) { return option.hasParam(name); }};
 }
 
 // Fills the command and its parameters from the body; false when the body

@@ -11,7 +11,9 @@
 #include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/VPSDKEntity.h"
+#include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/ExtraBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
 #include "platform/client/core/bodies/PtzBodies.h"
 #include "platform/client/core/bodies/TalkBodies.h"
@@ -375,9 +377,30 @@ bool DMSPushes::OnFeatureReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, co
   return true;
 }
 
+namespace {
+// The command a request that reads its option reply's values waits for
+// (null: one that only hears the status). A reply of another command (or
+// none: a body that is no command) is no answer to it.
+const char* ExpectedCommand(VPSDKCBMessage* body) {
+  if (dynamic_cast<GetDeviceStatusInfoMsg*>(body)) return "DeviceStatusInfo";
+  if (dynamic_cast<GetDeviceInfoMsg*>(body)) return "DeviceInfo";
+  if (dynamic_cast<HDDevInfoMsg*>(body)) return "HDIPCDeviceInfo";
+  if (dynamic_cast<HDDevStatusMsg*>(body)) return "HDIPCDeviceStatus";
+  if (dynamic_cast<AlarmInEnableMsg*>(body)) return "SetDevAlarmInStatus";
+  if (dynamic_cast<QueryPtzSitInfoMsg*>(body)) return "PTZLocationInfo";
+  if (dynamic_cast<QueryChannelViewInfoMsg*>(body)) return "ChnViewInfoResponse";
+  if (dynamic_cast<QueryDeviceClusterStatusMsg*>(body)) return "QueryClusterState";
+  return nullptr;
+}
+}  // namespace
+
 void DMSPushes::OnOptionResponse(cfl::CFLOptionResponse* reply, const std::string& bodyText, VPSDKMessage* waiting) {
   const OptionView o = ViewOf(*reply);
   VPSDKCBMessage* body = waiting->GetInnerMsg();
+  if (const char* expected = ExpectedCommand(body); expected != nullptr && o.command != expected) {
+    AnswerUnreadReply(waiting);
+    return;
+  }
   if (OnDeviceOptionReply(o, bodyText, body, [this](VPSDKMessage* notice) { PostToCallback(notice); })) {
     // filled or noticed above
   } else if (o.command == "SetDevAlarmInStatus") {
@@ -402,19 +425,37 @@ void DMSPushes::OnOptionResponse(cfl::CFLOptionResponse* reply, const std::strin
       }
     }
   } else if (o.command == "PTZLocationInfo") {
+    // The position is the answer: each of its numbers needed.
     if (auto* b = dynamic_cast<QueryPtzSitInfoMsg*>(body)) {
-      b->m_locationX = o.Number("X");
-      b->m_locationY = o.Number("Y");
-      b->m_locationZoom = o.Number("PTZZoom");
+      int32_t x = 0, y = 0, zoom = 0;
+      if (!o.Read("X", &x) || !o.Read("Y", &y) || !o.Read("PTZZoom", &zoom)) {
+        AnswerUnreadReply(waiting);
+        return;
+      }
+      b->m_locationX = x;
+      b->m_locationY = y;
+      b->m_locationZoom = zoom;
     }
   } else if (o.command == "ChnViewInfoResponse") {
     if (auto* b = dynamic_cast<QueryChannelViewInfoMsg*>(body)) {
-      b->m_distance = o.Number("Distance");
-      b->m_viewAngle = o.Number("ViewAngle");
-      b->m_viewAzimuth = o.Number("ViewAzimuth");
+      int32_t distance = 0, angle = 0, azimuth = 0;
+      if (!o.Read("Distance", &distance) || !o.Read("ViewAngle", &angle) || !o.Read("ViewAzimuth", &azimuth)) {
+        AnswerUnreadReply(waiting);
+        return;
+      }
+      b->m_distance = distance;
+      b->m_viewAngle = angle;
+      b->m_viewAzimuth = azimuth;
     }
   } else if (o.command == "QueryClusterState") {
-    if (auto* b = dynamic_cast<QueryDeviceClusterStatusMsg*>(body)) b->m_clusterState = o.Number("State");
+    if (auto* b = dynamic_cast<QueryDeviceClusterStatusMsg*>(body)) {
+      int32_t state = 0;
+      if (!o.Read("State", &state)) {
+        AnswerUnreadReply(waiting);
+        return;
+      }
+      b->m_clusterState = state;
+    }
   } else if (o.command == "SubPtzAlarmInfo") {
     VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_SUB_PTZ_SIT_INFO);
     if (auto* b = notice->Body<SubPtzSitInfoMsg>()) {

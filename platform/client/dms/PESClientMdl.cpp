@@ -255,7 +255,14 @@ void PESClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_
   const std::vector<EnvEntry> entries = UsedEnvEntries(answer->envInfos);
   if (auto* b = waiting->Body<QueryAHostAbilityMsg>()) b->m_result = EnvLines(entries);
   if (auto* b = waiting->Body<QueryDoorInfoMsg>()) b->m_result = EnvLines(entries);
-  if (auto* b = waiting->Body<QueryDefInfoMsg>()) b->m_defences = DefencesOf(entries);
+  if (auto* b = waiting->Body<QueryDefInfoMsg>()) {
+    std::optional<std::vector<DefenceRecord>> zones = DefencesOf(entries);
+    if (!zones) {
+      AnswerUnreadReply(waiting);
+      return;
+    }
+    b->m_defences = std::move(*zones);
+  }
   waiting->Reply(0);
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/client/core/VPSDKDefs.h"
+#include "platform/protocol/framework/PeerNumber.h"
 
 namespace VPSdk {
 
@@ -28,10 +29,6 @@ int32_t LeadingNumber(const char* text) {
   if (end == text) return 0;
   return static_cast<int32_t>(
       std::clamp<long long>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-int32_t NumberField(const std::vector<std::string>& fields, size_t index) {
-  return index < fields.size() ? LeadingNumber(fields[index].c_str()) : 0;
 }
 
 }  // namespace
@@ -69,16 +66,21 @@ std::string EnvLines(const std::vector<EnvEntry>& entries) {
   return text;
 }
 
-std::vector<DefenceRecord> DefencesOf(const std::vector<EnvEntry>& entries) {
+std::optional<std::vector<DefenceRecord>> DefencesOf(const std::vector<EnvEntry>& entries) {
   std::vector<DefenceRecord> zones;
   zones.reserve(entries.size());
+  // A zone's field that is there must read as its number (PeerNumber.h):
+  // a value as 32 bits, a flag as 8; one missing is 0.
+  const auto number = [](const std::vector<std::string>& fields, size_t index, auto* out) {
+    return index >= fields.size() || cfl::readPeerNumber(fields[index], out);
+  };
   for (const EnvEntry& e : entries) {
     DefenceRecord zone;
     if (!e.fields.empty()) BoundedCopy(zone.name, e.fields[kZoneName].c_str());
-    zone.values[0] = NumberField(e.fields, kZoneFirst);
-    zone.values[1] = NumberField(e.fields, kZoneSecond);
-    zone.flags[0] = static_cast<uint8_t>(NumberField(e.fields, kZoneFirstFlag) & 0xff);
-    zone.flags[1] = static_cast<uint8_t>(NumberField(e.fields, kZoneSecondFlag) & 0xff);
+    if (!number(e.fields, kZoneFirst, &zone.values[0]) || !number(e.fields, kZoneSecond, &zone.values[1]) ||
+        !number(e.fields, kZoneFirstFlag, &zone.flags[0]) || !number(e.fields, kZoneSecondFlag, &zone.flags[1])) {
+      return std::nullopt;
+    }
     zones.push_back(zone);
   }
   return zones;

@@ -8,6 +8,7 @@
 // thread.
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,10 @@ std::vector<EnvEntry> UsedEnvEntries(const std::list<cfl::EnvInfo>& infos);
 std::string EnvLines(const std::vector<EnvEntry>& entries);
 
 // The defence zones, one per entry: the fields are the zone's name (at most
-// 63 characters), its two numbers and its two flags (the low byte of each);
-// a field missing or not a number reads 0.
-std::vector<DefenceRecord> DefencesOf(const std::vector<EnvEntry>& entries);
+// 63 characters), its two numbers and its two 8-bit flags; a field missing
+// reads 0. Nothing when a field that is there is no number of its width
+// (the reply is unreadable, never a zone of 0).
+std::optional<std::vector<DefenceRecord>> DefencesOf(const std::vector<EnvEntry>& entries);
 
 // What a pushed environment report becomes for the caller.
 enum class EnvReportKind {

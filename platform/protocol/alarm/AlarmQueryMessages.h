@@ -151,7 +151,8 @@ CFL_TABLE_CLASS(CFLCUQueryAllAlarmResponse, CFLTableResponse, CFL_NO_FIELDS)
   F(C, uint32_t, orderType, 0, "orderType", 0)
 CFL_TABLE_CLASS(CFLCUQueryAllAlarmCountRequest, CFLTableRequest, CFL_QUERY_ALL_ALARM_COUNT_FIELDS)
 
-#define CFL_QUERY_ALL_ALARM_COUNT_REPLY_FIELDS(F, B, C) F(C, int32_t, count, 0, "count", 0)
+// The count is the answer: a reply without it does not read.
+#define CFL_QUERY_ALL_ALARM_COUNT_REPLY_FIELDS(F, B, C) F(C, int32_t, count, 0, "count", CFL_REQUIRED)
 CFL_TABLE_CLASS(CFLCUQueryAllAlarmCountResponse, CFLTableResponse, CFL_QUERY_ALL_ALARM_COUNT_REPLY_FIELDS)
 
 #define CFL_ALARM_UPDATE_FIELDS(F, B, C)                   \

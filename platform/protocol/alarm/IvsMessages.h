@@ -48,10 +48,12 @@ CFL_TABLE_CLASS(CFLGetIvsAlarmPicResponse, CFLTableResponse, CFL_NO_FIELDS)
   F(C, uint32_t, _chnId, 0, "_chnId", 0)
 CFL_TABLE_CLASS(CFLCUStartFindIvsfAlarmRequest, CFLTableRequest, CFL_START_FIND_IVSF_FIELDS)
 
-// The search number is read as a 64-bit decimal whose low 32 bits count.
-#define CFL_START_FIND_IVSF_REPLY_FIELDS(F, B, C)                 \
-  F(C, uint32_t, _querySequence, 0, "_querySequence", CFL_ATOLL)  \
-  F(C, uint32_t, _totalCount, 0, "_totalCount", 0)
+// The search's number and its hits are the answer: a reply without either,
+// or with a search number beyond 32 bits (the platform would keep its low
+// bits, naming another search), does not read.
+#define CFL_START_FIND_IVSF_REPLY_FIELDS(F, B, C)                                \
+  F(C, uint32_t, _querySequence, 0, "_querySequence", CFL_ATOLL | CFL_REQUIRED)  \
+  F(C, uint32_t, _totalCount, 0, "_totalCount", CFL_REQUIRED)
 CFL_TABLE_CLASS(CFLCUStartFindIvsfAlarmResponse, CFLTableResponse, CFL_START_FIND_IVSF_REPLY_FIELDS)
 
 #define CFL_DO_FIND_IVSF_FIELDS(F, B, C)                  \

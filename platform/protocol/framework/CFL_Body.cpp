@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <system_error>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "platform/protocol/framework/FlatXml.h"
 #include "platform/protocol/framework/HTTP/String.h"
 #include "platform/protocol/framework/MessageHelper.h"
+#include "platform/protocol/framework/PeerNumber.h"
 #include "platform/protocol/framework/XmlDoc.h"
 
 namespace cfl {
@@ -40,9 +42,14 @@ bool keyIs(const CFLField& f, std::string_view key) {
 }
 bool isRead(const CFLField& f) { return (f.flags & CFL_WRITE_ONLY) == 0; }
 
-// A value as it stands in a received body, set with the number rules of a
-// family (defined with the form reader below).
-void setFieldFromView(CFLMessage& m, const CFLField& f, std::string_view value, CFLBodyFamily family);
+// A value as it stands in a received body, set by the one reading rule of
+// every family (defined with the form reader below): false for a number
+// that does not read, the field left as it was.
+bool setFieldFromView(CFLMessage& m, const CFLField& f, std::string_view value, CFLBodyFamily family);
+// The value a field reads as when its pair or element is absent from a family
+// that assigns every field (key/value, helper XML): 0, false or empty.
+void clearField(CFLMessage& m, const CFLField& f);
+bool isRequired(const CFLField& f, const CFLBodyLayout& layout);
 
 std::span<const CFLField> readOrder(const CFLBodyLayout& layout) {
   return layout.readFields.empty() ? layout.fields : layout.readFields;
@@ -89,16 +96,30 @@ void writeInteger(CFLMessage& m, const CFLField& f, uint64_t v) {
   }
 }
 
-// atof in the C locale: leading blanks, then the longest decimal number.
-double readDouble(const char* text) {
-  while (*text == ' ' || *text == '\t') ++text;
-  if (*text == '+') ++text;
-  double v = 0;
-  std::from_chars(text, text + std::strlen(text), v);
-  return v;
+bool is64(CFLFieldType t) { return t == CFLFieldType::Int64 || t == CFLFieldType::UInt64; }
+
+bool isTextType(CFLFieldType t) {
+  return t == CFLFieldType::Text || t == CFLFieldType::String || t == CFLFieldType::KitString;
 }
 
-bool is64(CFLFieldType t) { return t == CFLFieldType::Int64 || t == CFLFieldType::UInt64; }
+// The bits of an integer field's type.
+unsigned widthOf(CFLFieldType t) {
+  switch (t) {
+    case CFLFieldType::Int8:
+    case CFLFieldType::UInt8: return 8;
+    case CFLFieldType::Int16:
+    case CFLFieldType::UInt16: return 16;
+    case CFLFieldType::Int64:
+    case CFLFieldType::UInt64: return 64;
+    default: return 32;
+  }
+}
+
+// A field the reply's reader needs: marked, or the layout needs them all.
+bool isRequired(const CFLField& f, const CFLBodyLayout& layout) {
+  return (f.flags & CFL_REQUIRED) != 0 ||
+         (layout.family == CFLBodyFamily::ElementXml && (layout.options & CFL_BODY_ALL_REQUIRED) != 0);
+}
 
 // True when a text holds "&", "=", CR or LF.
 bool breaksForm(const char* text, size_t len) {
@@ -355,9 +376,10 @@ int32_t decodeWebPost(CFLMessage& message, const CFLBodyLayout& layout, int32_t 
   return r;
 }
 
+// A form whose number does not read, or that lacks the pair of a required
+// field, does not read (-1).
 int32_t decodeForm(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) {
-  readFormText(message, layout, reinterpret_cast<const char*>(message.pdu().getBody()));
-  return r;
+  return readFormText(message, layout, reinterpret_cast<const char*>(message.pdu().getBody())) ? r : -1;
 }
 
 int32_t encodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout) {
@@ -380,9 +402,9 @@ int32_t encodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout) {
 // Reads the body with UrlHelper's rules where it stands, without building its
 // map: pairs split at every "&", the key is the text before the pair's last
 // "=" (untrimmed), a later pair of a key wins, and every read field is
-// assigned (one without a pair reads as empty). A body without the pair of a
-// CFL_REQUIRED field does not read (-1): its reader needs that pair, and a
-// number without one would read as 0.
+// assigned (one without a pair reads as 0 or empty). A body without the pair
+// of a CFL_REQUIRED field, or with a number that does not read, does not read
+// (-1): its reader needs that pair, and neither may read as 0.
 int32_t decodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) {
   const char* body = reinterpret_cast<const char*>(message.pdu().getBody());
   const std::span<const CFLField> fields = readOrder(layout);
@@ -392,8 +414,12 @@ int32_t decodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout, int32_t
     form.parse(body);
     for (const CFLField& f : fields) {
       if (!isRead(f)) continue;
-      if ((f.flags & CFL_REQUIRED) && !form.has(f.key)) return -1;
-      setFieldFromText(message, f, form.getStdString(f.key).c_str(), CFLBodyFamily::KeyValue);
+      if (!form.has(f.key)) {
+        if (isRequired(f, layout)) return -1;
+        clearField(message, f);
+      } else if (!setFieldFromText(message, f, form.getStdString(f.key).c_str(), CFLBodyFamily::KeyValue)) {
+        return -1;
+      }
     }
     return r;
   }
@@ -420,13 +446,16 @@ int32_t decodeKeyValue(CFLMessage& message, const CFLBodyLayout& layout, int32_t
     p = amp + 1;
   }
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (isRead(fields[i]) && (fields[i].flags & CFL_REQUIRED) && values[i].at == nullptr) return -1;
+    if (isRead(fields[i]) && isRequired(fields[i], layout) && values[i].at == nullptr) return -1;
   }
   for (size_t i = 0; i < fields.size(); ++i) {
     if (!isRead(fields[i])) continue;
-    setFieldFromView(message, fields[i],
-                     values[i].at != nullptr ? std::string_view(values[i].at, values[i].length) : std::string_view(""),
-                     CFLBodyFamily::KeyValue);
+    if (values[i].at == nullptr) {
+      clearField(message, fields[i]);
+    } else if (!setFieldFromView(message, fields[i], std::string_view(values[i].at, values[i].length),
+                                 CFLBodyFamily::KeyValue)) {
+      return -1;
+    }
   }
   return r;
 }
@@ -447,6 +476,22 @@ int32_t encodeEmptyXml(CFLMessage& message, const CFLBodyLayout&) {
 }
 
 const char* bodyText(CFLMessage& message) { return reinterpret_cast<const char*>(message.pdu().getBody()); }
+
+// An empty (or blank) body of an XML family is a document without elements:
+// it reads when the layout needs none of its fields; any other text must be
+// XML.
+bool isBlankBody(const char* text) {
+  for (; *text != '\0'; ++text) {
+    if (!isBlank(static_cast<unsigned char>(*text))) return false;
+  }
+  return true;
+}
+bool requiredAbsent(const CFLBodyLayout& layout) {
+  for (const CFLField& f : readOrder(layout)) {
+    if (isRead(f) && isRequired(f, layout)) return true;
+  }
+  return false;
+}
 
 int32_t decodeEmptyXml(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) {
   // Most replies are flat documents: read those without building a tree.
@@ -481,17 +526,23 @@ int32_t encodeElementXml(CFLMessage& message, const CFLBodyLayout& layout) {
   return printIntoBody(message, doc);
 }
 
+// An absent element leaves its field as it was (a required one fails the
+// decode); a text element's empty text too. A number element must hold a
+// number: an empty or non-numeric one fails the decode.
 int32_t decodeElementXml(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) {
+  const bool reply = message.getMessageType() == CFL_MESSAGE_RESPONSE;
+  if (reply && isBlankBody(bodyText(message))) return requiredAbsent(layout) ? -1 : r;
   FlatXmlBody flat;
   if (flat.read(bodyText(message))) {
     for (const CFLField& f : readOrder(layout)) {
       if (!isRead(f)) continue;
       const FlatXmlBody::Element* e = flat.find(std::string_view(f.key, f.keyLength));
       if (e == nullptr) {
-        if ((f.flags & CFL_REQUIRED) || (layout.options & CFL_BODY_ALL_REQUIRED)) return -1;
+        if (isRequired(f, layout)) return -1;
         continue;
       }
-      if (!e->text.empty()) setFieldFromText(message, f, e->text.data(), CFLBodyFamily::ElementXml);
+      if (e->text.empty() && (isTextType(f.type) || !reply)) continue;
+      if (!setFieldFromView(message, f, e->text, CFLBodyFamily::ElementXml)) return -1;
     }
     return r;
   }
@@ -502,12 +553,13 @@ int32_t decodeElementXml(CFLMessage& message, const CFLBodyLayout& layout, int32
     if (!isRead(f)) continue;
     TiXmlElement* e = body->FirstChildElement(f.key);
     if (e == nullptr) {
-      if ((f.flags & CFL_REQUIRED) || (layout.options & CFL_BODY_ALL_REQUIRED)) return -1;
+      if (isRequired(f, layout)) return -1;
       continue;
     }
-    if (const TiXmlNode* child = e->FirstChild()) {
-      setFieldFromText(message, f, child->Value(), CFLBodyFamily::ElementXml);
-    }
+    const TiXmlNode* child = e->FirstChild();
+    const char* text = child != nullptr ? child->Value() : "";
+    if (text[0] == '\0' && (isTextType(f.type) || !reply)) continue;
+    if (!setFieldFromText(message, f, text, CFLBodyFamily::ElementXml)) return -1;
   }
   return r;
 }
@@ -526,13 +578,28 @@ int32_t encodeHelperXml(CFLMessage& message, const CFLBodyLayout& layout) {
   return finishPdu(message, len, HTTP_CONTENT_TEXT_XML);
 }
 
+// Every read field is assigned: one without an element reads as 0 or empty.
+// A body that is no XML document, one without the element of a required
+// field, or with a number element that does not read, does not read (-1).
 int32_t decodeHelperXml(CFLMessage& message, const CFLBodyLayout& layout, int32_t r) {
   HTTPCommon& pdu = message.pdu();
+  const char* body = reinterpret_cast<const char*>(pdu.getBody());
   XmlHelper xml;
-  xml.parse(reinterpret_cast<const char*>(pdu.getBody()));  // unreadable: every field reads empty
+  if (message.getMessageType() != CFL_MESSAGE_RESPONSE) {
+    xml.parse(body);  // a request that does not parse reads every field empty
+  } else if (isBlankBody(body)) {
+    if (requiredAbsent(layout)) return -1;
+  } else if (xml.parse(body) != 0) {
+    return -1;
+  }
   for (const CFLField& f : readOrder(layout)) {
     if (!isRead(f)) continue;
-    setFieldFromText(message, f, xml.getStdString(f.key).c_str(), CFLBodyFamily::HelperXml);
+    if (!xml.has(f.key)) {
+      if (isRequired(f, layout)) return -1;
+      clearField(message, f);
+    } else if (!setFieldFromText(message, f, xml.getStdString(f.key).c_str(), CFLBodyFamily::HelperXml)) {
+      return -1;
+    }
   }
   return r;
 }
@@ -617,64 +684,27 @@ std::string fieldText(CFLMessage& message, const CFLField& field, CFLBodyFamily 
   return out;
 }
 
-void setFieldFromText(CFLMessage& m, const CFLField& f, const char* text, CFLBodyFamily family) {
-  switch (f.type) {
-    case CFLFieldType::Text:
-    case CFLFieldType::String:
-    case CFLFieldType::KitString:
-      copyText(m, f, text);
-      return;
-    case CFLFieldType::Float:
-      at<float>(m, f) = static_cast<float>(readDouble(text));
-      return;
-    case CFLFieldType::Double:
-      at<double>(m, f) = readDouble(text);
-      return;
-    case CFLFieldType::Bool:
-      if (family == CFLBodyFamily::HelperXml) {
-        at<bool>(m, f) = text[0] != '\0' && std::strchr("1tTyY", text[0]) != nullptr;
-        return;
-      }
-      break;
-    default:
-      break;
-  }
-  uint64_t v;
-  switch (family) {
-    case CFLBodyFamily::KeyValue:
-      v = is64(f.type) ? static_cast<uint64_t>(std::atoll(text)) : static_cast<uint64_t>(std::atoi(text));
-      break;
-    case CFLBodyFamily::HelperXml:
-      v = is64(f.type) ? static_cast<uint64_t>(std::strtoll(text, nullptr, 10))
-                       : static_cast<uint64_t>(std::strtol(text, nullptr, 10));
-      break;
-    default:
-      if (f.flags & CFL_ATOLL) {
-        v = static_cast<uint64_t>(std::atoll(text));
-      } else {
-        v = is64(f.type) ? std::strtoull(text, nullptr, 10) : static_cast<uint64_t>(std::strtoul(text, nullptr, 10));
-      }
-      break;
-  }
-  writeInteger(m, f, v);
+bool setFieldFromText(CFLMessage& m, const CFLField& f, const char* text, CFLBodyFamily family) {
+  return setFieldFromView(m, f, text != nullptr ? std::string_view(text) : std::string_view(), family);
 }
 
 namespace {
 // When the pair at `pos` names a field that runs to the body's end, reads the
-// rest of the text into it: true. The key is trimmed, the value is not.
-bool readToBodyEnd(CFLMessage& message, std::span<const CFLField> fields, const char* pos) {
+// rest of the text into it: that field's row. The key is trimmed, the value
+// is not.
+const CFLField* readToBodyEnd(CFLMessage& message, std::span<const CFLField> fields, const char* pos) {
   const char* eq = std::strchr(pos, '=');
   const char* amp = std::strchr(pos, '&');
-  if (eq == nullptr || (amp != nullptr && amp < eq)) return false;
+  if (eq == nullptr || (amp != nullptr && amp < eq)) return nullptr;
   std::string key(pos, static_cast<size_t>(eq - pos));
   const char* trimmed = trim(key.data());
   for (const CFLField& f : fields) {
     if ((f.flags & CFL_TO_BODY_END) && isRead(f) && std::strcmp(f.key, trimmed) == 0) {
       copyText(message, f, eq + 1);
-      return true;
+      return &f;
     }
   }
-  return false;
+  return nullptr;
 }
 }  // namespace
 
@@ -719,39 +749,116 @@ int32_t writeFormText(CFLMessage& message, const CFLBodyLayout& layout, char* ou
 }
 
 namespace {
-// A form value as it stands in the body: texts copied by their length,
-// numbers read from a terminated copy with the form's rules.
-void setFieldFromView(CFLMessage& m, const CFLField& f, std::string_view value, CFLBodyFamily family) {
+// A received request's number by the family's published rule (a pushed
+// request is read as the platform's own classes read it): KeyValue atoi or
+// atoll, HelperXml strtol or strtoll, the others strtoul or strtoull (atoll
+// where the field says so), each to its first non-digit, reduced to the
+// field's width; a fraction by atof. Always true.
+bool setRequestNumber(CFLMessage& m, const CFLField& f, const char* text, CFLBodyFamily family) {
+  if (f.type == CFLFieldType::Float || f.type == CFLFieldType::Double) {
+    while (*text == ' ' || *text == '\t') ++text;
+    if (*text == '+') ++text;
+    double v = 0;
+    std::from_chars(text, text + std::strlen(text), v);
+    if (f.type == CFLFieldType::Float) {
+      at<float>(m, f) = static_cast<float>(v);
+    } else {
+      at<double>(m, f) = v;
+    }
+    return true;
+  }
+  if (f.type == CFLFieldType::Bool && family == CFLBodyFamily::HelperXml) {
+    at<bool>(m, f) = text[0] != '\0' && std::strchr("1tTyY", text[0]) != nullptr;
+    return true;
+  }
+  uint64_t v;
+  switch (family) {
+    case CFLBodyFamily::KeyValue:
+      v = is64(f.type) ? static_cast<uint64_t>(std::atoll(text)) : static_cast<uint64_t>(std::atoi(text));
+      break;
+    case CFLBodyFamily::HelperXml:
+      v = is64(f.type) ? static_cast<uint64_t>(std::strtoll(text, nullptr, 10))
+                       : static_cast<uint64_t>(std::strtol(text, nullptr, 10));
+      break;
+    default:
+      if (f.flags & CFL_ATOLL) {
+        v = static_cast<uint64_t>(std::atoll(text));
+      } else {
+        v = is64(f.type) ? std::strtoull(text, nullptr, 10) : static_cast<uint64_t>(std::strtoul(text, nullptr, 10));
+      }
+      break;
+  }
+  writeInteger(m, f, v);
+  return true;
+}
+
+// A value as it stands in the body: texts copied by their length. A reply's
+// numbers are read by the one rule of every family (PeerNumber.h); a
+// received request's by the family's published rule (setRequestNumber).
+bool setFieldFromView(CFLMessage& m, const CFLField& f, std::string_view value, CFLBodyFamily family) {
+  if (!isTextType(f.type) && m.getMessageType() != CFL_MESSAGE_RESPONSE) {
+    char number[64];
+    if (value.size() < sizeof number) {
+      std::memcpy(number, value.data(), value.size());
+      number[value.size()] = '\0';
+      return setRequestNumber(m, f, number, family);
+    }
+    return setRequestNumber(m, f, std::string(value).c_str(), family);
+  }
   switch (f.type) {
     case CFLFieldType::Text:
       boundedCopy(static_cast<char*>(f.ref(m)), f.capacity, value.data(), value.size());
-      return;
+      return true;
     case CFLFieldType::String:
       at<std::string>(m, f).assign(value);
-      return;
+      return true;
     case CFLFieldType::KitString:
       at<dsl::DStr>(m, f) = dsl::DStr(value);
-      return;
+      return true;
+    case CFLFieldType::Float:
+      return readPeerNumber(value, &at<float>(m, f));
+    case CFLFieldType::Double:
+      return readPeerNumber(value, &at<double>(m, f));
+    case CFLFieldType::Bool:
+      return readPeerNumber(value, &at<bool>(m, f));
     default:
       break;
   }
-  // Plain digits that cannot overflow read the same under every number rule
-  // of the forms (strtoul, strtoull, atoll, atoi): no library call needed.
-  const bool integer = f.type != CFLFieldType::Float && f.type != CFLFieldType::Double;
-  if (integer && !value.empty() && value.size() <= 9 &&
+  // Plain digits of a number every integer field holds need no library call.
+  const unsigned bits = widthOf(f.type);
+  if (!value.empty() && value.size() <= 2 && bits >= 8 &&
       std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     uint64_t v = 0;
     for (char c : value) v = v * 10 + static_cast<uint64_t>(c - '0');
     writeInteger(m, f, v);
-    return;
+    return true;
   }
-  char number[64];
-  if (value.size() < sizeof number) {
-    std::memcpy(number, value.data(), value.size());
-    number[value.size()] = '\0';
-    setFieldFromText(m, f, number, family);
-  } else {
-    setFieldFromText(m, f, std::string(value).c_str(), family);
+  uint64_t v = 0;
+  if (!readPeerWhole(value, bits, &v)) return false;
+  writeInteger(m, f, v);
+  return true;
+}
+
+void clearField(CFLMessage& m, const CFLField& f) {
+  switch (f.type) {
+    case CFLFieldType::Text:
+      if (f.capacity > 0) static_cast<char*>(f.ref(m))[0] = '\0';
+      return;
+    case CFLFieldType::String:
+      at<std::string>(m, f).clear();
+      return;
+    case CFLFieldType::KitString:
+      at<dsl::DStr>(m, f) = dsl::DStr();
+      return;
+    case CFLFieldType::Float:
+      at<float>(m, f) = 0;
+      return;
+    case CFLFieldType::Double:
+      at<double>(m, f) = 0;
+      return;
+    default:
+      writeInteger(m, f, 0);
+      return;
   }
 }
 }  // namespace
@@ -777,17 +884,37 @@ struct KeyFilter {
 };
 }  // namespace
 
-void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* text) {
+bool readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* text) {
   size_t pieceSize = layout.decodePiece ? layout.decodePiece : 128;
   if (pieceSize > kMaxPiece) pieceSize = kMaxPiece;
   std::span<const CFLField> fields = readOrder(layout);
   const bool toBodyEnd =
       std::any_of(fields.begin(), fields.end(), [](const CFLField& f) { return (f.flags & CFL_TO_BODY_END) != 0; });
+  // The rows of the required fields the body has named so far (a class has
+  // few of them; the bits of the first 64 rows, a list beyond).
+  const bool anyRequired =
+      std::any_of(fields.begin(), fields.end(), [&](const CFLField& f) { return isRead(f) && isRequired(f, layout); });
+  uint64_t namedLow = 0;
+  std::vector<size_t> namedHigh;
+  const auto named = [&](size_t i) {
+    if (!anyRequired) return;
+    if (i < 64) {
+      namedLow |= uint64_t{1} << i;
+    } else {
+      namedHigh.push_back(i);
+    }
+  };
+  bool readable = true;
   const char* pos = text;
   size_t next = 0;
   KeyFilter missMask;
   while (*pos != '\0') {
-    if (toBodyEnd && readToBodyEnd(message, fields, pos)) break;
+    if (toBodyEnd) {
+      if (const CFLField* f = readToBodyEnd(message, fields, pos)) {
+        named(static_cast<size_t>(f - fields.data()));
+        break;
+      }
+    }
     // The pair is read where it stands, as far as the piece buffer the peer
     // reads it with would hold it.
     const char* amp = std::strchr(pos, '&');
@@ -810,7 +937,8 @@ void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* 
         for (size_t n = 0, i = next; n < fields.size(); ++n, ++i) {
           if (i >= fields.size()) i -= fields.size();
           if (isRead(fields[i]) && keyIs(fields[i], key)) {
-            setFieldFromView(message, fields[i], value, CFLBodyFamily::Form);
+            if (!setFieldFromView(message, fields[i], value, CFLBodyFamily::Form)) readable = false;
+            named(i);
             next = i + 1;
             found = true;
             break;
@@ -821,16 +949,25 @@ void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* 
     }
     if (last) break;
   }
+  if (!anyRequired) return readable;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (!isRead(fields[i]) || !isRequired(fields[i], layout)) continue;
+    const bool wasNamed = i < 64 ? (namedLow >> i & 1) != 0
+                                 : std::find(namedHigh.begin(), namedHigh.end(), i) != namedHigh.end();
+    if (!wasNamed) return false;
+  }
+  return readable;
 }
 
-bool readFormPair(CFLMessage& message, const CFLBodyLayout& layout, std::string_view key, std::string_view value) {
+FormPairRead readFormPair(CFLMessage& message, const CFLBodyLayout& layout, std::string_view key,
+                          std::string_view value) {
   for (const CFLField& f : readOrder(layout)) {
     if (isRead(f) && keyIs(f, key)) {
-      setFieldFromView(message, f, value, CFLBodyFamily::Form);
-      return true;
+      return setFieldFromView(message, f, value, CFLBodyFamily::Form) ? FormPairRead::kRead
+                                                                       : FormPairRead::kUnreadable;
     }
   }
-  return false;
+  return FormPairRead::kUnknown;
 }
 
 CFLFamilyRequest::CFLFamilyRequest(int32_t opcode, int32_t httpMethod) {

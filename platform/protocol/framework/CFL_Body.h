@@ -13,7 +13,8 @@
 //               read back trimmed, split at the first "=" (requests of the
 //               live road and most families).
 //   KeyValue    the same text through UrlHelper: read untrimmed, split at the
-//               last "=", numbers by atoi.
+//               last "=", every field assigned (an absent one 0 or empty);
+//               a request's numbers by atoi.
 //   Raw         the body is whatever the sender put there; nothing is parsed.
 //   EmptyXml    <body><useless>..</useless></body>: replies without data.
 //   ElementXml  <body> with one element per field (TinyXML), each element
@@ -41,6 +42,21 @@
 // a text value holding "&", "=", CR or LF would add or break fields: encode
 // refuses such a value (-1) instead of sending it.
 //
+// Reading a reply, one rule for every family that reads fields (form,
+// key/value, element XML, helper XML): a number that is there must read as
+// its field's type (PeerNumber.h: decimal, within the field's width; an
+// empty or non-numeric one, or one out of range, never reads as 0), and a
+// field marked CFL_REQUIRED must be there; otherwise the decode fails (-1),
+// and the session answers the request that waits for the reply "reply
+// unreadable". Which fields a reply needs is its class's choice: a value its
+// reader hands on (a result, a state, a count, a sequence, an id) that the
+// platform always sends; a field the platform may leave out stays optional.
+// The XML families also need an XML document: a body that is none does not
+// read, an empty one is a document without elements. A received request (a
+// push) keeps each family's published number rule (atoi, strtol, strtoul:
+// to the first non-digit, reduced to the field's width), as the platform's
+// own classes read it; its required fields must be there all the same.
+//
 // The codecs keep no state; they run on the thread that owns the message.
 #include <cstdint>
 #include <span>
@@ -58,8 +74,8 @@ enum class CFLFieldType : uint8_t {
 };
 
 enum CFLFieldFlags : uint32_t {
-  CFL_REQUIRED = 1u << 0,     // ElementXml, KeyValue: a missing element or pair fails the decode
-  CFL_ATOLL = 1u << 1,        // Form: read the number with atoll instead of strtoul
+  CFL_REQUIRED = 1u << 0,     // every reading family: a missing element or pair fails the decode
+  CFL_ATOLL = 1u << 1,        // the platform reads the field with atoll (ours reads every number alike)
   CFL_AS_UNSIGNED = 1u << 2,  // write a signed number as unsigned ("%u")
   CFL_AS_SIGNED = 1u << 3,    // write an unsigned number as signed ("%d")
   CFL_WRITE_ONLY = 1u << 4,   // written, never read back
@@ -329,13 +345,20 @@ int32_t decodeBody(CFLMessage& message, const CFLBodyLayout& layout, const char*
 // instead (what formFits tells, in the same pass).
 int32_t writeFormText(CFLMessage& message, const CFLBodyLayout& layout, char* out, int32_t size,
                       bool refuseCut = false);
-// Reads a form text into the layout's fields (Form rules).
-void readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* text);
+// Reads a form text into the layout's fields (Form rules): false when a
+// number does not read or a required field has no pair (every other pair is
+// still read).
+bool readFormText(CFLMessage& message, const CFLBodyLayout& layout, const char* text);
 // Reads one pair of a received form (key and value already cut and trimmed)
-// into the layout's field of that key, by the Form rules: false when no read
-// field has the key. For classes that walk a form once for their lists and
-// their fields together.
-bool readFormPair(CFLMessage& message, const CFLBodyLayout& layout, std::string_view key, std::string_view value);
+// into the layout's field of that key, by the Form rules. For classes that
+// walk a form once for their lists and their fields together.
+enum class FormPairRead : uint8_t {
+  kUnknown,     // no read field has the key
+  kRead,        // the field took the value
+  kUnreadable,  // the field's number does not read (the field is unchanged)
+};
+FormPairRead readFormPair(CFLMessage& message, const CFLBodyLayout& layout, std::string_view key,
+                          std::string_view value);
 // True when a text may travel as a form value.
 bool isFormSafe(const char* text);
 // True when every written piece of the form fits its piece buffer (its "&"
@@ -343,8 +366,9 @@ bool isFormSafe(const char* text);
 bool formFits(CFLMessage& message, const CFLBodyLayout& layout);
 // The completeness check of a layout (ByFamily resolved).
 CFLCompleteness completenessOf(const CFLBodyLayout& layout);
-// Sets one field from received text with the rules of a family.
-void setFieldFromText(CFLMessage& message, const CFLField& field, const char* text, CFLBodyFamily family);
+// Sets one field from received text by the reading rule: false, the field
+// unchanged, for a number that does not read.
+bool setFieldFromText(CFLMessage& message, const CFLField& field, const char* text, CFLBodyFamily family);
 // The field's value as wire text with the rules of a family.
 std::string fieldText(CFLMessage& message, const CFLField& field, CFLBodyFamily family);
 

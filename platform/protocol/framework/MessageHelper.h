@@ -5,6 +5,11 @@
 // as one XML element). A message creates a codec as a local object in its
 // encode or decode (an OptionCommand lives as long as its message); nothing is
 // shared between threads.
+//
+// The getters of the published interface read a missing or unreadable number
+// as 0. A reader that hands a peer's number on reads it with readNumber
+// instead, which tells an absent value from one that does not read as its
+// type (PeerNumber.h), so the reply is refused rather than misread.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,6 +18,7 @@
 #include <pugixml.hpp>
 
 #include "platform/dsl/DStr.h"
+#include "platform/protocol/framework/PeerNumber.h"
 
 namespace cfl {
 
@@ -67,6 +73,14 @@ class UrlHelper : public MessageHelper {
   // True when the parsed text has a pair of that name (getString reads ""
   // for a missing one as for an empty one).
   bool has(const char* name) const { return find(name) != nullptr; }
+  // The pair's number by the reading rule: absent, read into *out, or
+  // unreadable (*out unchanged).
+  template <class T>
+  PeerField readNumber(const char* name, T* out) const {
+    const std::string* v = find(name);
+    if (v == nullptr) return PeerField::kAbsent;
+    return readPeerNumber(*v, out) ? PeerField::kRead : PeerField::kUnreadable;
+  }
   const std::string& text() const { return text_; }
 
  private:
@@ -103,6 +117,17 @@ class XmlHelper : public MessageHelper {
   int getStringList(const char* name, std::vector<std::string>& out);
 
   pugi::xml_node rootNode() const { return root_; }
+  // True when `root` has a child element of that name (getters read "" for
+  // a missing one as for one without text).
+  bool has(const char* name) const { return root_ && root_.child(name); }
+  // The first such element's number by the reading rule: absent, read into
+  // *out, or unreadable (*out unchanged; an element without text too).
+  template <class T>
+  PeerField readNumber(const char* name, T* out) const {
+    if (!has(name)) return PeerField::kAbsent;
+    const char* t = textOf(name);
+    return readPeerNumber(t != nullptr ? t : "", out) ? PeerField::kRead : PeerField::kUnreadable;
+  }
 
  private:
   const char* textOf(const char* name) const;  // nullptr when absent
@@ -124,6 +149,16 @@ class OptionCommand {
   // The parameter's value, or "" (valid while the parameter is not set again).
   const char* getParam(const char* name) const;
   int setParam(const char* name, const char* value);
+
+  bool has(const char* name) const { return params.count(name ? name : "") != 0; }
+  // The parameter's number by the reading rule: absent, read into *out, or
+  // unreadable (*out unchanged).
+  template <class T>
+  PeerField readNumber(const char* name, T* out) const {
+    auto it = params.find(name ? name : "");
+    if (it == params.end()) return PeerField::kAbsent;
+    return readPeerNumber(it->second, out) ? PeerField::kRead : PeerField::kUnreadable;
+  }
 
   const std::string& getCommand() const { return command; }
   void setCommand(const std::string& name) { command = name; }

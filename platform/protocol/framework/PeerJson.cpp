@@ -61,4 +61,29 @@ int32_t peerInt(const Json::Value& v) {
   return static_cast<int32_t>(d);
 }
 
+PeerField peerNumber(const Json::Value& v, const char* key, int64_t* out) {
+  if (!v.isObject() || key == nullptr) return PeerField::kAbsent;
+  const Json::Value* found = v.find(key, key + std::strlen(key));
+  if (found == nullptr) return PeerField::kAbsent;
+  return peerValueNumber(*found, out);
+}
+
+PeerField peerValueNumber(const Json::Value& value, int64_t* out) {
+  const Json::Value* found = &value;
+  if (found->isNull()) return PeerField::kAbsent;
+  if (found->isString()) {
+    return readPeerNumber(found->asString(), out) ? PeerField::kRead : PeerField::kUnreadable;
+  }
+  if (found->isBool() || !found->isIntegral()) return PeerField::kUnreadable;
+  if (found->isInt64()) {
+    *out = found->asInt64();
+    return PeerField::kRead;
+  }
+  if (found->isUInt64()) {
+    *out = static_cast<int64_t>(found->asUInt64());  // the bits of a 64-bit unsigned value
+    return PeerField::kRead;
+  }
+  return PeerField::kUnreadable;
+}
+
 }  // namespace cfl

@@ -11,6 +11,8 @@
 
 #include <json/json.h>
 
+#include "platform/protocol/framework/PeerNumber.h"
+
 namespace cfl {
 
 // Arrays and objects nested deeper than this are refused. Platform documents
@@ -36,5 +38,34 @@ const Json::Value& peerMember(const Json::Value& v, const char* key);
 // A number as an int32, cut to the int32 range (fractions dropped); 0 for
 // anything that is not a number.
 int32_t peerInt(const Json::Value& v);
+// A member's number by the reading rule of every peer number (PeerNumber.h):
+// absent (a missing member, or v is no object), read into *out, or
+// unreadable (*out unchanged): a member that is no whole number of T's width
+// (a fraction, a boolean, an object) is never read as 0; null is absent. A string
+// member that holds such a number reads as that number, as the platform
+// writes some of its numbers as strings.
+PeerField peerNumber(const Json::Value& v, const char* key, int64_t* out);
+// The same for a value itself (an element of a list): absent for null.
+PeerField peerValueNumber(const Json::Value& value, int64_t* out);
+template <class T>
+PeerField peerValueNumber(const Json::Value& value, T* out) {
+  int64_t wide = 0;
+  const PeerField read = peerValueNumber(value, &wide);
+  if (read != PeerField::kRead) return read;
+  // The member's text reading decides the width (a string), a number must
+  // lie within T's width as a signed or unsigned value.
+  const bool fits = sizeof(T) == 8 || (wide >= -(int64_t{1} << (sizeof(T) * 8 - 1)) &&
+                                       wide <= static_cast<int64_t>((uint64_t{1} << (sizeof(T) * 8)) - 1));
+  if (!fits) return PeerField::kUnreadable;
+  *out = static_cast<T>(wide);
+  return PeerField::kRead;
+}
+template <class T>
+PeerField peerNumber(const Json::Value& v, const char* key, T* out) {
+  if (!v.isObject() || key == nullptr) return PeerField::kAbsent;
+  const Json::Value* found = v.find(key, key + std::char_traits<char>::length(key));
+  if (found == nullptr) return PeerField::kAbsent;
+  return peerValueNumber(*found, out);
+}
 
 }  // namespace cfl

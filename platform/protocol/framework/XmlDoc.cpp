@@ -1,5 +1,7 @@
 #include "platform/protocol/framework/XmlDoc.h"
 
+#include "platform/protocol/framework/PeerNumber.h"
+
 #include <strings.h>
 
 #include <cctype>
@@ -532,7 +534,11 @@ const char* firstChildText(TiXmlElement* e) {
 }
 }  // namespace
 
-int32_t XmlDoc::get_int(const char* name) {
+// A number item's value by the reading rule of every peer number
+// (PeerNumber.h): text that is no number of the type fails the document,
+// never reads as 0.
+template <class T>
+T XmlDoc::number(const char* name) {
   TiXmlElement* e = item(name, "current node is NULL when get int value,item=");
   if (e == nullptr) return 0;
   const char* text = firstChildText(e);
@@ -540,23 +546,18 @@ int32_t XmlDoc::get_int(const char* name) {
     fail("NONE firstChild found for item=", name);
     return 0;
   }
-  return std::atoi(text);
-}
-
-uint32_t XmlDoc::get_uint(const char* name) {
-  TiXmlElement* e = item(name, "current node is NULL when get int value,item=");
-  if (e == nullptr) return 0;
-  const char* text = firstChildText(e);
-  if (text == nullptr) {
-    fail("NONE firstChild found for item=", name);
+  T value = 0;
+  if (!readPeerNumber(text, &value)) {
+    fail("not a number, item=", name);
     return 0;
   }
-  return static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
+  return value;
 }
 
-int64_t XmlDoc::get_int64(const char* name) { return std::strtoll(get_string(name).c_str(), nullptr, 10); }
-
-uint64_t XmlDoc::get_uint64(const char* name) { return std::strtoull(get_string(name).c_str(), nullptr, 10); }
+int32_t XmlDoc::get_int(const char* name) { return number<int32_t>(name); }
+uint32_t XmlDoc::get_uint(const char* name) { return number<uint32_t>(name); }
+int64_t XmlDoc::get_int64(const char* name) { return number<int64_t>(name); }
+uint64_t XmlDoc::get_uint64(const char* name) { return number<uint64_t>(name); }
 
 bool XmlDoc::set_string(const char* name, const char* value) {
   if (!checkOpened(true)) return false;
@@ -621,11 +622,20 @@ std::string XmlDoc::getAttrValue(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-int32_t XmlDoc::getAttrInt(const char* name) { return std::atoi(getAttrValue(name).c_str()); }
-
-uint32_t XmlDoc::getAttrUInt(const char* name) {
-  return static_cast<uint32_t>(std::strtoul(getAttrValue(name).c_str(), nullptr, 10));
+template <class T>
+T XmlDoc::attrNumber(const char* name) {
+  const std::string text = getAttrValue(name);
+  if (!ok()) return 0;
+  T value = 0;
+  if (!readPeerNumber(text, &value)) {
+    fail("not a number, attr=", name);
+    return 0;
+  }
+  return value;
 }
+
+int32_t XmlDoc::getAttrInt(const char* name) { return attrNumber<int32_t>(name); }
+uint32_t XmlDoc::getAttrUInt(const char* name) { return attrNumber<uint32_t>(name); }
 
 bool XmlDoc::setAttrValue(const char* name, const char* value) {
   if (!checkOpened(true)) return false;

@@ -6,8 +6,9 @@
 // and the attributes of the current element, and turns the document into text
 // and back.
 //
-// Every misuse and every missing element or attribute is a failure, returned
-// as a value: the operation answers false (a getter 0 or empty text) and the
+// Every misuse, every missing element or attribute and every number item or
+// attribute whose text is no number of its type (PeerNumber.h) is a failure,
+// returned as a value: the operation answers false (a getter 0 or empty text) and the
 // document keeps the first failure's text in error(). A failed document
 // refuses every later operation the same way, so a caller may run a whole
 // encode or decode and look at ok() once at the end, and nothing is written
@@ -90,6 +91,12 @@ class XmlDoc {
   TiXmlElement* item(const char* name, const char* nullContext);
   // Records the failure (the first one is kept); always false.
   bool fail(const char* text, const char* name = nullptr);
+  // A number item's or attribute's value (PeerNumber.h); 0 with a failure
+  // recorded for text that is no number of T.
+  template <class T>
+  T number(const char* name);
+  template <class T>
+  T attrNumber(const char* name);
 
   TiXmlElement* current_ = nullptr;    // not owned: a node of document_
   std::vector<TiXmlElement*> stack_;   // not owned: ancestors of current_

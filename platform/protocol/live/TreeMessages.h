@@ -76,6 +76,7 @@ class CFLOptionRequest : public CFLMessageRequest {
   const char* getCommand() const { return command_.command.c_str(); }
   int32_t setParam(const char* name, const char* value);
   const char* getParam(const char* name) const { return command_.getParam(name); }
+  bool hasParam(const char* name) const { return command_.has(name); }
   // Reads the command from a body delivered apart (8,192 bytes or more):
   // -1 for a null or empty text, else 0.
   int32_t parseCommand(const char* text);
@@ -95,6 +96,7 @@ class CFLOptionResponse : public CFLMessageResponse {
   const char* getCommand() const { return command_.command.c_str(); }
   int32_t setParam(const char* name, const char* value);
   const char* getParam(const char* name) const { return command_.getParam(name); }
+  bool hasParam(const char* name) const { return command_.has(name); }
 
  private:
   OptionCommand command_;  // owned for the message's life

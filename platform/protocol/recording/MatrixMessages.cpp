@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/framework/PeerNumber.h"
 #include "platform/protocol/framework/PugiText.h"
 
 namespace cfl {
@@ -206,15 +207,24 @@ CFLCuGetTVWallListResponse::CFLCuGetTVWallListResponse() : CFLTableResponse(358,
 int32_t CFLCuGetTVWallListResponse::parseBody(const char* body, int32_t length) {
   if (body == nullptr || length <= 0) return -1;
   pugi::xml_document doc;
-  parsePugiDocument(doc, body, strnlen(body, static_cast<size_t>(length)));  // a broken tail keeps what was read
+  // A broken tail keeps what was read; a body of which nothing reads is no list.
+  const bool parsed = parsePugiDocument(doc, body, strnlen(body, static_cast<size_t>(length)));
+  if (!parsed && !doc.child("TVWallList").child("TVWallInfo")) return -1;
+  // A wall's id is needed, its other numbers must read when they are there
+  // (PeerNumber.h): a wall that breaks either makes the list unreadable.
+  const auto number = [](pugi::xml_node wall, const char* name, auto* out, bool needed) {
+    const pugi::xml_attribute a = wall.attribute(name);
+    return a ? readPeerNumber(a.value(), out) : !needed;
+  };
   for (pugi::xml_node wall : doc.child("TVWallList").children("TVWallInfo")) {
     CFLTVWallInfo info;
-    info.dbid = static_cast<uint32_t>(std::strtoul(wall.attribute("dbid").value(), nullptr, 10));
+    if (!number(wall, "dbid", &info.dbid, true) || !number(wall, "stat", &info.stat, false) ||
+        !number(wall, "right", &info.right, false) || !number(wall, "version", &info.version, false)) {
+      list.clear();
+      return -1;
+    }
     boundedCopy(info.name, sizeof info.name, wall.attribute("name").value());
     boundedCopy(info.orgCode, sizeof info.orgCode, wall.attribute("orgCode").value());
-    info.stat = static_cast<int32_t>(std::strtol(wall.attribute("stat").value(), nullptr, 10));
-    info.right = static_cast<int32_t>(std::strtol(wall.attribute("right").value(), nullptr, 10));
-    info.version = static_cast<int32_t>(std::strtol(wall.attribute("version").value(), nullptr, 10));
     list.push_back(info);
   }
   return 0;

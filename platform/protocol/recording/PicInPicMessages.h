@@ -46,7 +46,9 @@ class CFLSanLianPicInPicRequest : public CFLAttachedDataRequest {
   CFL_DECLARE_FIELDS(CFL_PIC_IN_PIC_FIELDS, CFLSanLianPicInPicRequest)
   PicInPicScreen Screen[kScreens];
 };
-#define CFL_PIC_IN_PIC_REPLY_FIELDS(F, B, C) F(C, int32_t, state, -1, "state", 0)
+// The state is the answer: a reply without it does not read (never state 0,
+// "the wall took the layout").
+#define CFL_PIC_IN_PIC_REPLY_FIELDS(F, B, C) F(C, int32_t, state, -1, "state", CFL_REQUIRED)
 CFL_TABLE_CLASS(CFLSanLianPicInPicResponse, CFLTableResponse, CFL_PIC_IN_PIC_REPLY_FIELDS)
 
 CFL_TABLE_CLASS(CFLCUSetPicInPicRequest, CFLTableRequest, CFL_NO_FIELDS)

@@ -17,12 +17,6 @@ namespace cfl {
 namespace {
 constexpr CFLBodyLayout kBinaryReply = rawBody();
 constexpr CFLBodyLayout kJsonReply = rawBody();
-
-// A JSON member as an integer, 0 when it is missing or no integer.
-int32_t intOf(const Json::Value& v, const char* name) {
-  const Json::Value& m = v[name];
-  return m.isInt() ? m.asInt() : (m.isUInt() ? static_cast<int32_t>(m.asUInt()) : 0);
-}
 }  // namespace
 
 CFL_TABLE_FIELDS(CFLCUQueryPointRequest, CFL_QUERY_POINT_FIELDS)
@@ -92,6 +86,10 @@ int32_t CFLCUQueryPointExResponse::encode() {
   return toStream() < 0 ? -1 : 0;
 }
 
+// The points of the JSON reply, by the reading rule of every peer number: a
+// point's "Code" is needed, its other numbers must read when they are there,
+// and a list or a point that is no list or object makes the reply
+// unreadable. "QueryPointList" null is a camera without points.
 int32_t CFLCUQueryPointExResponse::decode(const char* bytes, int32_t length) {
   const int32_t r = CFLTableResponse::decode(bytes, length);
   if (r <= 0) return r;
@@ -99,21 +97,27 @@ int32_t CFLCUQueryPointExResponse::decode(const char* bytes, int32_t length) {
   Json::Value root;
   if (!parsePeerJson(text, text + std::strlen(text), root)) return refusedOr(*this, r, -1);
   count = 0;
-  if (!root.isObject() || !root["params"].isObject()) return r;
-  const Json::Value& list = root["params"]["QueryPointList"];
-  if (!list.isArray()) return r;
+  const Json::Value& params = peerMember(root, "params");
+  if (!params.isObject()) return refusedOr(*this, r, -1);
+  const Json::Value& list = peerMember(params, "QueryPointList");
+  if (list.isNull()) return r;
+  if (!list.isArray()) return refusedOr(*this, r, -1);
+  PointRecordEx read[kPointTableSize];
   size_t n = 0;
   for (const Json::Value& point : list) {
     if (n == kPointTableSize) break;  // the table's end
-    if (!point.isObject()) continue;
-    PointRecordEx& rec = points[n++];
-    rec.Code = static_cast<uint8_t>(intOf(point, "Code"));
-    const Json::Value& name = point["Name"];
+    if (!point.isObject()) return refusedOr(*this, r, -1);
+    PointRecordEx& rec = read[n++];
+    const Json::Value& name = peerMember(point, "Name");
+    if (!name.isNull() && !name.isString()) return refusedOr(*this, r, -1);
     boundedCopy(rec.Name, sizeof rec.Name, name.isString() ? name.asCString() : "");
-    rec.WatchPoint = intOf(point, "WatchPoint");
-    rec.LeisureTime = intOf(point, "LeisureTime");
-    rec.Enable = intOf(point, "Enable");
+    if (peerNumber(point, "Code", &rec.Code) != PeerField::kRead) return refusedOr(*this, r, -1);
+    for (int32_t* field : {&rec.WatchPoint, &rec.LeisureTime, &rec.Enable}) {
+      const char* key = field == &rec.WatchPoint ? "WatchPoint" : field == &rec.LeisureTime ? "LeisureTime" : "Enable";
+      if (peerNumber(point, key, field) == PeerField::kUnreadable) return refusedOr(*this, r, -1);
+    }
   }
+  for (size_t i = 0; i < n; ++i) points[i] = read[i];
   count = static_cast<uint8_t>(n);
   return r;
 }

@@ -30,7 +30,9 @@ CFL_TABLE_CLASS(CFLPtzResponse, CFLTableResponse, CFL_NO_FIELDS)
 CFL_TABLE_CLASS(CFLCULoadCruiseRequest, CFLTableRequest, CFL_LOAD_CRUISE_FIELDS)
 // The route document is the body's only pair: read to the body's end, so a
 // document holding "&" arrives whole.
-#define CFL_LOAD_CRUISE_REPLY_FIELDS(F, B, C) F(C, CFLText<7168>, xml, {}, "xml", CFL_TO_BODY_END)
+// The route is the answer (empty for a camera without one): a reply without
+// its pair does not read.
+#define CFL_LOAD_CRUISE_REPLY_FIELDS(F, B, C) F(C, CFLText<7168>, xml, {}, "xml", CFL_TO_BODY_END | CFL_REQUIRED)
 CFL_TABLE_CLASS(CFLCULoadCruiseResponse, CFLTableResponse, CFL_LOAD_CRUISE_REPLY_FIELDS)
 
 #define CFL_SAVE_CRUISE_FIELDS(F, B, C)             \

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/protocol/framework/PeerNumber.h"
 #include "platform/protocol/framework/HTTP/String.h"
 #include "platform/protocol/framework/PugiText.h"
 
@@ -44,14 +45,21 @@ int32_t CFLCUQueryRecordTagResponse::parseBody(const char* text) {
   if (text == nullptr) return -1;
   pugi::xml_document doc;
   if (!parsePugiDocument(doc, text, std::strlen(text))) return -1;
+  // A tag's id is needed; its other numbers must read when they are there
+  // (PeerNumber.h): a tag that breaks either makes the list unreadable.
+  const auto number = [](pugi::xml_node tag, const char* name, auto* out, bool needed) {
+    const pugi::xml_attribute a = tag.attribute(name);
+    if (!a) return !needed;
+    return readPeerNumber(a.value(), out);
+  };
   for (pugi::xml_node tag : doc.children("RecordTag")) {
     RecordTagItem& item = tags.emplace_back();
-    item.tagid = static_cast<int32_t>(std::strtol(tag.attribute("tagid").value(), nullptr, 10));
-    item.source = static_cast<int32_t>(std::strtol(tag.attribute("source").value(), nullptr, 10));
-    item.ownerid = static_cast<int32_t>(std::strtol(tag.attribute("ownerid").value(), nullptr, 10));
-    item.tagtime = std::strtoll(tag.attribute("tagtime").value(), nullptr, 10);
-    item.endtime = std::strtoll(tag.attribute("endtime").value(), nullptr, 10);
-    item.ownertime = std::strtoll(tag.attribute("ownertime").value(), nullptr, 10);
+    if (!number(tag, "tagid", &item.tagid, true) || !number(tag, "source", &item.source, false) ||
+        !number(tag, "ownerid", &item.ownerid, false) || !number(tag, "tagtime", &item.tagtime, false) ||
+        !number(tag, "endtime", &item.endtime, false) || !number(tag, "ownertime", &item.ownertime, false)) {
+      tags.clear();
+      return -1;
+    }
     boundedCopy(item.cameraId, sizeof item.cameraId, tag.attribute("cameraId").value());
     boundedCopy(item.subject, sizeof item.subject, tag.attribute("subject").value());
     boundedCopy(item.content, sizeof item.content, tag.attribute("content").value());

@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include "platform/protocol/framework/MessageHelper.h"
+#include "platform/protocol/framework/PeerNumber.h"
 
 namespace cfl {
 
@@ -68,14 +69,21 @@ int32_t CFLCUQueryTalkRecordResponse::parseBody(const char* text) {
   pugi::xml_document doc;
   doc.load_string(text != nullptr ? text : "");  // what was read before an error counts
   const pugi::xml_node records = doc.child("TalkRecords");
+  const size_t before = TalkRecords.size();
   for (pugi::xml_node e = records.child("talkRecordInfo"); e; e = e.next_sibling("talkRecordInfo")) {
     TalkRecordInfo record;
     for (const TalkAttribute& a : kTalkAttributes) {
-      const char* value = e.attribute(a.name).value();  // "" when absent
+      const pugi::xml_attribute attribute = e.attribute(a.name);
+      const char* value = attribute.value();  // "" when absent
       if (a.text) record.*a.text = value;
-      if (a.integer) record.*a.integer = static_cast<int32_t>(std::strtol(value, nullptr, 10));
-      if (a.count) record.*a.count = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
-      if (a.wide) record.*a.wide = std::strtoull(value, nullptr, 10);
+      // A number that is there must read (PeerNumber.h); an absent one is 0.
+      const bool read = !attribute || (a.integer && readPeerNumber(value, &(record.*a.integer))) ||
+                        (a.count && readPeerNumber(value, &(record.*a.count))) ||
+                        (a.wide && readPeerNumber(value, &(record.*a.wide))) || a.text;
+      if (!read) {
+        TalkRecords.resize(before);  // the records of this body go; earlier ones stay
+        return -1;
+      }
     }
     TalkRecords.push_back(std::move(record));
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/framework/PeerNumber.h"
 #include "platform/protocol/framework/PugiText.h"
 #include "platform/protocol/framework/XmlDoc.h"
 
@@ -75,8 +76,13 @@ int32_t CFLCUGetPeopleCountResponse::parseBody(const char* text, size_t length) 
     r.endTime = d.attribute("endTime").as_string();
     r.memo = d.attribute("memo").as_string();
     r.department_code = d.attribute("department_code").as_string();
-    r.count_in_ship = static_cast<int32_t>(std::strtol(d.attribute("count_in_ship").as_string(), nullptr, 10));
-    r.count_out_ship = static_cast<int32_t>(std::strtol(d.attribute("count_out_ship").as_string(), nullptr, 10));
+    // The counts are the record: both needed, both numbers.
+    const pugi::xml_attribute in = d.attribute("count_in_ship");
+    const pugi::xml_attribute out = d.attribute("count_out_ship");
+    if (!in || !out || !readPeerNumber(in.value(), &r.count_in_ship) || !readPeerNumber(out.value(), &r.count_out_ship)) {
+      records.clear();
+      return -1;
+    }
     records.push_back(std::move(r));
   }
   return 0;

@@ -14,12 +14,14 @@
 namespace cfl {
 
 #define CFL_PLATFORM_FLOW_FIELDS(F, B, C) F(C, CFLText<256>, _orgCode, {}, "_orgCode", 0)
-#define CFL_PLATFORM_FLOW_REPLY_FIELDS(F, B, C)             \
-  F(C, CFLText<256>, _platformName, {}, "_platformName", 0) \
-  F(C, CFLText<64>, _totalWB, {}, "_totalWB", 0)            \
-  F(C, CFLText<64>, _totalWay, {}, "_totalWay", 0)          \
-  F(C, CFLText<64>, _usedWB, {}, "_usedWB", 0)              \
-  F(C, CFLText<64>, _resultFlag, {}, "_resultFlag", 0)
+// The figures and the result flag are the whole answer, every one of them
+// handed on: a reply without one of them does not read.
+#define CFL_PLATFORM_FLOW_REPLY_FIELDS(F, B, C)                        \
+  F(C, CFLText<256>, _platformName, {}, "_platformName", CFL_REQUIRED) \
+  F(C, CFLText<64>, _totalWB, {}, "_totalWB", CFL_REQUIRED)            \
+  F(C, CFLText<64>, _totalWay, {}, "_totalWay", CFL_REQUIRED)          \
+  F(C, CFLText<64>, _usedWB, {}, "_usedWB", CFL_REQUIRED)              \
+  F(C, CFLText<64>, _resultFlag, {}, "_resultFlag", CFL_REQUIRED)
 CFL_TABLE_CLASS(CFLQueryPlatformFlowRequest, CFLTableRequest, CFL_PLATFORM_FLOW_FIELDS)
 CFL_TABLE_CLASS(CFLQueryPlatformFlowResponse, CFLTableResponse, CFL_PLATFORM_FLOW_REPLY_FIELDS)
 

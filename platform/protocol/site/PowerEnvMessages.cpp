@@ -17,9 +17,8 @@ constexpr uint16_t kEnvPiece = 4224;
 // instead of wrapping into a small count that cuts the entry's data. A
 // negative count of any size is an entry without data.
 bool readDataLen(XmlDoc& document, int32_t* dataLen) {
-  (void)document.get_int("DataLen");  // a missing item or one without text is the document's error
+  const std::string text = document.get_string("DataLen");  // a missing item is the document's error
   if (!document.ok()) return false;
-  const std::string text = document.get_string("DataLen");
   std::string_view number(text);
   const size_t first = number.find_first_not_of(" \t\r\n");
   number = first == std::string_view::npos ? std::string_view() : number.substr(first);

@@ -32,9 +32,11 @@ CFL_TABLE_CLASS(CFLCUFaceCongnitionRegResponse, CFLTableResponse, CFL_NO_FIELDS)
   F(C, uint32_t, faceType, 0, "faceType", 0)      \
   F(C, uint32_t, chnId, 0, "chnId", 0)
 CFL_TABLE_CLASS(CFLCUStartFindFaceRequest, CFLAttachedDataRequest, CFL_START_FIND_FACE_FIELDS)
-#define CFL_START_FIND_FACE_REPLY_FIELDS(F, B, C)                 \
-  F(C, uint32_t, _querySequence, 0, "_querySequence", CFL_ATOLL)  \
-  F(C, uint32_t, _totalCount, 0, "_totalCount", 0)
+// The search's number and its hits are the answer: a reply without either
+// does not read.
+#define CFL_START_FIND_FACE_REPLY_FIELDS(F, B, C)                                \
+  F(C, uint32_t, _querySequence, 0, "_querySequence", CFL_ATOLL | CFL_REQUIRED)  \
+  F(C, uint32_t, _totalCount, 0, "_totalCount", CFL_REQUIRED)
 CFL_TABLE_CLASS(CFLCUStartFindFaceReponese, CFLTableResponse, CFL_START_FIND_FACE_REPLY_FIELDS)
 
 #define CFL_DO_FIND_FACE_FIELDS(F, B, C)                 \

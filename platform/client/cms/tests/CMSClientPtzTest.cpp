@@ -24,7 +24,8 @@ class CmsPtzTest : public CmsRequestTest {
 };
 
 TEST_F(CmsPtzTest, PresetPointsComeBackAsRecordsOrAsTheExtendedList) {
-  // 260 keeps its low eight bits; a 40-character name its first 31.
+  // The binary records keep a code's low eight bits (260 is 4 there); a
+  // 40-character name keeps its first 31.
   ASSERT_TRUE(server_->command("points 1000001$1 3:gate 260:" + std::string(40, 'n') + ":1:30:1"));
   VPSDKMessagePtr plain = Ask<PtzPointQueryMsg>(VPSDK_CMD_PTZ_POINT_QUERY,
                                                 [](PtzPointQueryMsg& b) { BoundedCopy(b.m_channelId, kChannel); });
@@ -42,6 +43,13 @@ TEST_F(CmsPtzTest, PresetPointsComeBackAsRecordsOrAsTheExtendedList) {
   EXPECT_EQ("0", JournalField(line, "clientid"));
   EXPECT_EQ("", JournalField(line, "cameraid"));
 
+  // The extended list's JSON carries 260 as it is: no 8-bit code, so the
+  // reply does not read (never the cut 4); with the code 4 it does.
+  VPSDKMessagePtr wide = Ask<PtzPointQueryEXMsg>(
+      VPSDK_CMD_PTZ_POINT_QUERY_EX, [](PtzPointQueryEXMsg& b) { BoundedCopy(b.m_channelId, kChannel); });
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(VPSDK_RET_BAD_REPLY, wide->GetInnerMsg()->m_retVal);
+  ASSERT_TRUE(server_->command("points 1000001$1 3:gate 4:" + std::string(40, 'n') + ":1:30:1"));
   VPSDKMessagePtr extended = Ask<PtzPointQueryEXMsg>(
       VPSDK_CMD_PTZ_POINT_QUERY_EX, [](PtzPointQueryEXMsg& b) { BoundedCopy(b.m_channelId, kChannel); });
   ASSERT_TRUE(extended);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -205,6 +206,15 @@ TEST_F(CmsClientTest, DecoderQueriesAreOptionCommands) {
     VPSDKMessagePtr answer = recorder->WaitAnswer(sequence);
     ASSERT_TRUE(answer) << c.command;
     EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal) << c.command;
+    // The decoder's report reaches the caller.
+    if (auto* status = answer->Body<GetDeviceStatusInfoMsg>(); status && c.answer == 0) {
+      EXPECT_STREQ("dec-1", status->m_status.devId);
+      EXPECT_STREQ("2026-01-01 00:00:00", status->m_status.deviceTime);
+    }
+    if (auto* info = answer->Body<GetDeviceInfoMsg>(); info && c.answer == 0) {
+      EXPECT_STREQ("SN-0001", info->m_info.sn);
+      EXPECT_STREQ("1500", info->m_info.diskRemained);
+    }
     ASSERT_TRUE(WaitJournalCount("cuOption", ++sent));
     const std::string line = server_->linesOf("cuOption").back();
     EXPECT_EQ("dec-1", JournalField(line, "DevId")) << line;
@@ -548,13 +558,20 @@ TEST(DataFamily, LeaderEntriesSplitAtTheFirstColon) {
     int32_t id;
     std::string name;
   };
-  const Case cases[] = {{"12:Li", 12, "Li"}, {"30", 0, ""}, {"7:a:b", 7, "a:b"}, {":x", 0, "x"}, {"", 0, ""}};
+  const Case cases[] = {{"12:Li", 12, "Li"}, {"30", 0, ""}, {"7:a:b", 7, "a:b"}, {"", 0, ""}};
   for (const Case& c : cases) {
     int32_t id = -1;
     std::string name = "left";
-    SplitLeaderEntry(c.entry, &id, &name);
+    EXPECT_TRUE(SplitLeaderEntry(c.entry, &id, &name)) << c.entry;
     EXPECT_EQ(c.id, id) << c.entry;
     EXPECT_EQ(c.name, name) << c.entry;
+  }
+  // An id that is there must be a number: an empty one, or one that is not,
+  // makes the entry unreadable (never leader 0).
+  for (const char* entry : {":x", "x1:Li", "12a:Li", "4294967296:Li"}) {
+    int32_t id = -1;
+    std::string name = "left";
+    EXPECT_FALSE(SplitLeaderEntry(entry, &id, &name)) << entry;
   }
 }
 
@@ -603,9 +620,20 @@ TEST(DataFamily, PictureRepliesKeepAtMost256RecordsAndLogTheCut) {
     EXPECT_EQ("/ftp/" + std::to_string(kept - 1) + ".jpg", area.Text(kept - 1, 132));
     EXPECT_EQ(n > 256, log.Contains(" userCMS.QueryPicResponse's data size = " + std::to_string(n) + ", max[256]"));
   }
+  // No list is no answer (never no pictures); a channel number that is
+  // there must read.
   QueryRespFtpPicMsg none;
-  EXPECT_EQ(0, FillFtpPictures(Json::Value("no list"), none));
+  EXPECT_EQ(-1, FillFtpPictures(Json::Value("no list"), none));
   EXPECT_EQ(0, PictureArea(none).Count());
+  Json::Value badChannel(Json::arrayValue);
+  badChannel.append(Json::Value(Json::objectValue));
+  badChannel[0]["ChannelNo"] = "channel";
+  QueryRespFtpPicMsg unread;
+  EXPECT_EQ(-1, FillFtpPictures(badChannel, unread));
+  EXPECT_EQ(0, PictureArea(unread).Count());
+  badChannel[0]["ChannelNo"] = "7";
+  EXPECT_EQ(1, FillFtpPictures(badChannel, unread));
+  EXPECT_EQ(7, PictureArea(unread).Channel(0));
 }
 
 // Each member against the stand-in: what goes on the wire, where the start
@@ -771,11 +799,17 @@ class AnswerLog : public VPSDKModule {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_answered.count(sequence) != 0;
   }
+  // The answer's code (-1000: none).
+  int32_t Code(int32_t sequence) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_answered.find(sequence);
+    return it == m_answered.end() ? -1000 : it->second;
+  }
 
  protected:
   int32_t DealWithOneResponse(VPSDKMessage* msg) override {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_answered.insert(msg->GetInnerMsg()->m_sequence);
+    m_answered[msg->GetInnerMsg()->m_sequence] = msg->GetInnerMsg()->m_retVal;
     m_cv.notify_all();
     return 0;
   }
@@ -783,12 +817,14 @@ class AnswerLog : public VPSDKModule {
  private:
   std::mutex m_mutex;  // guards m_answered
   std::condition_variable m_cv;
-  std::set<int32_t> m_answered;
+  std::map<int32_t, int32_t> m_answered;  // sequence -> the answer's code
 };
 
 // Option replies by command: the decoder status copies its parameters or
-// stops at the first missing one, unanswered; the authority question stays
-// unanswered without its limits; any other command answers 0. The stand-in
+// stops at the first missing one, writes its error text and answers "reply
+// unreadable"; the authority question without its limits is answered
+// unreadable too (never left to the caller's time-out); a reply of another
+// command is no decoder status either. The stand-in
 // keeps silent and is told each reply; a later request answered shows the
 // reply was handled before.
 TEST_F(CmsClientTest, OptionRepliesAreHandledByTheirCommand) {
@@ -819,23 +855,26 @@ TEST_F(CmsClientTest, OptionRepliesAreHandledByTheirCommand) {
     const char* what;
     int32_t type;
     std::string operation, reply;
-    bool answered;
+    int32_t answer;
     std::string error;  // the decoder body's error text
   };
+  constexpr int32_t kUnread = VPSDK_RET_BAD_REPLY;
   const Case cases[] = {
       {"decoder status whole", VPSDK_CMD_GET_DECORDER_DEVICE_STATUS_INFO, "cuOption",
-       xml("QueryDecoderStatus", status), true, ""},
+       xml("QueryDecoderStatus", status), 0, ""},
       {"decoder status without Record", VPSDK_CMD_GET_DECORDER_DEVICE_STATUS_INFO, "cuOption",
-       xml("QueryDecoderStatus", without("Record")), false, "GetParam Record is NULL"},
+       xml("QueryDecoderStatus", without("Record")), kUnread, "GetParam Record is NULL"},
       {"decoder status without Online", VPSDK_CMD_GET_DECORDER_DEVICE_STATUS_INFO, "cuOption",
-       xml("QueryDecoderStatus", without("Online")), false, "GetParam Online is NULL"},
-      {"another command", VPSDK_CMD_GET_DECORDER_DEVICE_STATUS_INFO, "cuOption", xml("Whatever", {}), true, ""},
+       xml("QueryDecoderStatus", without("Online")), kUnread, "GetParam Online is NULL"},
+      // A reply of another command is no decoder status (never 0 with
+      // nothing copied).
+      {"another command", VPSDK_CMD_GET_DECORDER_DEVICE_STATUS_INFO, "cuOption", xml("Whatever", {}), kUnread, ""},
       {"authority without VideoLenLimit", VPSDK_CMD_ASK_FOR_USER_AUTHORITY, "GetUserAuthority",
-       xml("CU_GET_USER_AUTHORITY", {{"VideoLimit", "4"}}), false, ""},
+       xml("CU_GET_USER_AUTHORITY", {{"VideoLimit", "4"}}), kUnread, ""},
       {"database type", VPSDK_CMD_ASK_FOR_SYSTEM_TIME, "GetUserAuthority", xml("CU_GET_DB_TYPE", {{"DB_TYPE", "3"}}),
-       true, ""},
+       0, ""},
       {"database type without DB_TYPE", VPSDK_CMD_ASK_FOR_SYSTEM_TIME, "GetUserAuthority", xml("CU_GET_DB_TYPE", {}),
-       false, ""},
+       kUnread, ""},
   };
   int32_t sequence = 9300;
   for (const Case& c : cases) {
@@ -856,16 +895,17 @@ TEST_F(CmsClientTest, OptionRepliesAreHandledByTheirCommand) {
     VPSDKMessagePtr follow = Request(VPSDK_CMD_GET_MENU_RIGHT, laterSeq, &later);
     ASSERT_EQ(0, follow->Post(cms(), answers.get(), 0));
     ASSERT_TRUE(answers->Wait(laterSeq));
-    EXPECT_EQ(c.answered, answers->Answered(seq));
+    ASSERT_TRUE(answers->Wait(seq)) << "every reply answers its request";
+    EXPECT_EQ(c.answer, answers->Code(seq));
     if (auto* s = msg->Body<GetDeviceStatusInfoMsg>()) {
       EXPECT_STREQ(c.error.c_str(), reinterpret_cast<const char*>(s->m_status.lead));
-      if (c.answered && c.reply.find("QueryDecoderStatus") != std::string::npos) {
+      if (c.answer == 0 && c.reply.find("QueryDecoderStatus") != std::string::npos) {
         EXPECT_STREQ("2026-01-01 00:00:00", s->m_status.deviceTime);
         EXPECT_STREQ("dec-1", s->m_status.devId);
         EXPECT_STREQ("ok", s->m_status.status);
       }
     }
-    if (c.answered && c.type == VPSDK_CMD_ASK_FOR_SYSTEM_TIME) {
+    if (c.answer == 0 && c.type == VPSDK_CMD_ASK_FOR_SYSTEM_TIME) {
       EXPECT_TRUE(msg->Body<AskForSystemTimeMsg>()->m_flag) << "database type 3";
     }
   }

@@ -288,8 +288,8 @@ TEST_F(DMSFeatureRowsTest, JsonRepliesFillTheRequestsThatReadThem) {
   ASSERT_TRUE(server_->command(R"(json M_GetRecordPlan {"sdkcfg": {"days": [1, 2], "on": true}})"));
   ASSERT_TRUE(server_->command(R"(json P_GetCombinedChnl {"compmode": 4, "compdetail": [3, 1, 2]})"));
 
-  // A request that no reply answers, sent first: the answered ones after it
-  // show that its reply has come and gone.
+  // A command whose reply nothing reads, sent first: it is answered as
+  // taken (never left to its time-out).
   const int32_t matrix = Post<SetMatrixSwitchMsg>(VPSDK_CMD_SET_MATRIX_SWITCH, [](auto& b) {
     BoundedCopy(b.m_cameraId, "dev1$1$0$1");
   });
@@ -314,16 +314,24 @@ TEST_F(DMSFeatureRowsTest, JsonRepliesFillTheRequestsThatReadThem) {
   EXPECT_EQ(6, s->m_chId);
   EXPECT_EQ(4, s->m_value);
   EXPECT_EQ((std::vector<int32_t>{3, 1, 2}), s->m_screens);
-  EXPECT_FALSE(recorder_->Answered(matrix));
+  EXPECT_TRUE(recorder_->Answered(matrix));
 
-  // Values of the wrong kinds read as nothing rather than failing.
-  ASSERT_TRUE(server_->command(R"(json P_GetCombinedChnl {"compmode": "four", "compdetail": {"a": 1}})"));
-  VPSDKMessagePtr odd = Send<GetCombinedScreenMsg>(VPSDK_CMD_GET_COMBINED_SCREEN, [](auto& b) {
-    BoundedCopy(b.m_cameraId, "dev1$1$0$1");
-  });
-  ASSERT_TRUE(odd);
-  EXPECT_EQ(0, odd->Body<GetCombinedScreenMsg>()->m_value);
-  EXPECT_TRUE(odd->Body<GetCombinedScreenMsg>()->m_screens.empty());
+  // Values of the wrong kinds do not read: the caller hears "reply
+  // unreadable", never a mode or screens of 0.
+  for (const char* told : {R"(json P_GetCombinedChnl {"compmode": "four", "compdetail": [1]})",
+                           R"(json P_GetCombinedChnl {"compmode": 4, "compdetail": {"a": 1}})",
+                           R"(json P_GetCombinedChnl {"compmode": 4, "compdetail": [1, "x"]})",
+                           R"(json P_GetCombinedChnl {"compdetail": [1]})"}) {
+    SCOPED_TRACE(told);
+    ASSERT_TRUE(server_->command(told));
+    VPSDKMessagePtr odd = Send<GetCombinedScreenMsg>(VPSDK_CMD_GET_COMBINED_SCREEN, [](auto& b) {
+      BoundedCopy(b.m_cameraId, "dev1$1$0$1");
+    });
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(VPSDK_RET_BAD_REPLY, odd->GetInnerMsg()->m_retVal);
+    EXPECT_EQ(0, odd->Body<GetCombinedScreenMsg>()->m_value);
+    EXPECT_TRUE(odd->Body<GetCombinedScreenMsg>()->m_screens.empty());
+  }
 }
 
 TEST_F(DMSFeatureRowsTest, JsonMethodsGoOverTheGeneralTransport) {

@@ -119,7 +119,7 @@ TEST_F(PESClientTest, ADoorProgramNamesTheTreesDoorChannel) {
 TEST_F(PESClientTest, EnvironmentQueriesFillTheBodyFromTheEntries) {
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
   ASSERT_TRUE(server_->command("env host1 103/3 1:zones^8 2:outputs^2^spare:9 3:none:0 4:gone:-1"));
-  ASSERT_TRUE(server_->command("env host1 103/1 1:Gate^3^4^1^0 1:Hall^5^x^257 1:Cut^1^2:5 1:Far^7^8^0^1:99999"));
+  ASSERT_TRUE(server_->command("env host1 103/1 1:Gate^3^4^1^0 1:Hall^5^-1^255 1:Cut^1^2:5 1:Far^7^8^0^1:99999"));
   ASSERT_TRUE(server_->command("env host1 101/5 5:door^open"));
 
   const VPSDKMessagePtr ability = Ask<QueryAHostAbilityMsg>(VPSDK_CMD_QUERY_A_HOST_ABILITY, "host1$1$0$1");
@@ -138,8 +138,8 @@ TEST_F(PESClientTest, EnvironmentQueriesFillTheBodyFromTheEntries) {
     heard += std::string(z.name) + ":" + std::to_string(z.values[0]) + "," + std::to_string(z.values[1]) + "," +
              std::to_string(z.flags[0]) + "," + std::to_string(z.flags[1]) + ";";
   }
-  EXPECT_EQ("Gate:3,4,1,0;Hall:5,0,1,0;Cut:1,0,0,0;Far:7,8,0,1;", heard)
-      << "a field not a number reads 0, a flag keeps its low byte, a DataLen of 5 cuts \"Cut^1^2\" to \"Cut^1\", "
+  EXPECT_EQ("Gate:3,4,1,0;Hall:5,-1,255,0;Cut:1,0,0,0;Far:7,8,0,1;", heard)
+      << "a field missing reads 0, a DataLen of 5 cuts \"Cut^1^2\" to \"Cut^1\", "
          "one beyond the data reads what the data holds";
 
   const VPSDKMessagePtr door = Ask<QueryDoorInfoMsg>(VPSDK_CMD_QUERY_DOOR_INFO, kDoor);
@@ -172,6 +172,11 @@ TEST_F(PESClientTest, EnvironmentQueryFailuresReachTheCaller) {
        VPSDK_RET_BAD_REPLY, 1},
       // Wrapped to 5 the other way: an entry without data all the same.
       {"an entry's negative DataLen past 32 bits", "env host1 103/1 1:Long^1^2:-4294967291", "host1", 0, 1},
+      // A zone's field that is no number of its width: no zones at all
+      // (never a value or flag of 0, nor a flag cut to its low byte).
+      {"a zone's value that is no number", "env host1 103/1 1:Gate^3^4^1^0 1:Hall^5^x^1", "host1",
+       VPSDK_RET_BAD_REPLY, 1},
+      {"a zone's flag beyond 8 bits", "env host1 103/1 1:Gate^3^4^257^0", "host1", VPSDK_RET_BAD_REPLY, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -95,10 +95,14 @@ TEST(AlarmBodies, NarrowAndWideNumbersKeepTheirWidth) {
   EXPECT_EQ(bodyOf(info), "SchemeID=4294967295&NotifyType=&State=0");
 
   CFLCUStartFindIvsfAlarmResponse search;
-  const std::string found = "_querySequence=4294967297&_totalCount=8";
+  const std::string found = "_querySequence=4294967295&_totalCount=8";
   ASSERT_GT(decodeText(search, shortPdu(false, "CU_StartFindIvsfAlarm", found, found.size())), 0);
-  EXPECT_EQ(search._querySequence, 1u);
+  EXPECT_EQ(search._querySequence, 4294967295u);
   EXPECT_EQ(search._totalCount, 8u);
+  // A search number beyond 32 bits is no search number: never read as 1.
+  CFLCUStartFindIvsfAlarmResponse wide;
+  const std::string beyond = "_querySequence=4294967297&_totalCount=8";
+  EXPECT_EQ(decodeText(wide, shortPdu(false, "CU_StartFindIvsfAlarm", beyond, beyond.size())), -1);
   search._querySequence = 4294967295u;
   ASSERT_EQ(search.encode(), 0);
   EXPECT_EQ(bodyOf(search), "_querySequence=4294967295&_totalCount=8");

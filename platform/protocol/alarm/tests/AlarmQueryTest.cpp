@@ -167,10 +167,15 @@ TEST(AlarmQuery, AllAlarmCountReplyWaitsForAShortBody) {
   CFLCUQueryAllAlarmCountResponse whole;
   ASSERT_GT(decodeText(whole, shortPdu(false, "CU_QueryAllAlarmCount", body, body.size())), 0);
   EXPECT_EQ(whole.count, -5);
+  // A body that is no document, or one without the count, is no count at
+  // all: the reply does not read (never 0 alarms).
   CFLCUQueryAllAlarmCountResponse notXml;
   notXml.count = 9;
-  ASSERT_GT(decodeText(notXml, shortPdu(false, "CU_QueryAllAlarmCount", "count=3", 7)), 0);
-  EXPECT_EQ(notXml.count, 0);
+  EXPECT_EQ(decodeText(notXml, shortPdu(false, "CU_QueryAllAlarmCount", "count=3", 7)), -1);
+  EXPECT_EQ(notXml.count, 9);
+  const std::string noCount = "<?xml version=\"1.0\"?><body></body>";
+  CFLCUQueryAllAlarmCountResponse missing;
+  EXPECT_EQ(decodeText(missing, shortPdu(false, "CU_QueryAllAlarmCount", noCount, noCount.size())), -1);
 }
 
 TEST(AlarmQuery, TypeAndTemplateListsRoundTripAndAnEmptyListFails) {

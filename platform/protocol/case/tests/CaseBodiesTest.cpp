@@ -100,7 +100,8 @@ TEST(CaseBodies, BurnerListReadsEveryBurnerOnceCountAllowsIt) {
   const std::string b = "<Burner driverType=\"1\" busType=\"2\" totalSpace=\"3\" remainSpace=\"4\" driverName=\"x\"/>";
   const Case cases[] = {
       {"count 0 reads nothing", "<DevBurnerInfo count=\"0\">" + b + "</DevBurnerInfo>", 0, 0, nullptr},
-      {"count not a number", "<DevBurnerInfo count=\"many\">" + b + "</DevBurnerInfo>", 0, 0, nullptr},
+      {"count not a number", "<DevBurnerInfo count=\"many\">" + b + "</DevBurnerInfo>", -2, 0,
+       "decode failed, err=not a number, attr=count.\n"},
       {"count does not bound the walk", "<DevBurnerInfo count=\"1\">" + b + b + b + "</DevBurnerInfo>", 0, 3,
        nullptr},
       {"no burner", "<DevBurnerInfo count=\"1\"/>", -2, 0, "decode failed, err=Burner not found.\n"},
@@ -163,16 +164,25 @@ TEST(CaseBodies, BurnHeaderDocument) {
 TEST(CaseBodies, DiscStateReplyReadsInOrderUntilTheFirstMissing) {
   CFLCUGetDevBurnerCDStateResponse state;
   state._totalSpace = 77;
-  ASSERT_GT(decodeText(state, xmlReply("CU_GetDevBurnerCDState",
-                                       "<_burnerId>1</_burnerId><_burnerState>2</_burnerState><_romType>3</_romType>"
-                                       "<_operateType>4</_operateType><_processState>5</_processState>"
-                                       "<_startTime>6</_startTime><_elapseTime>7</_elapseTime><_totalSpace/>"
-                                       "<_remainSpace>9</_remainSpace><_burned>10</_burned>"
-                                       "<_channelMask>11</_channelMask><_emMode>12</_emMode><_emPack>13</_emPack>")),
-            0);
-  EXPECT_EQ(state._totalSpace, 77u);
+  const std::string all = "<_burnerId>1</_burnerId><_burnerState>2</_burnerState><_romType>3</_romType>"
+                          "<_operateType>4</_operateType><_processState>5</_processState>"
+                          "<_startTime>6</_startTime><_elapseTime>7</_elapseTime><_totalSpace>8</_totalSpace>"
+                          "<_remainSpace>9</_remainSpace><_burned>10</_burned>"
+                          "<_channelMask>11</_channelMask><_emMode>12</_emMode><_emPack>13</_emPack>";
+  ASSERT_GT(decodeText(state, xmlReply("CU_GetDevBurnerCDState", all)), 0);
+  EXPECT_EQ(state._totalSpace, 8u);
   EXPECT_EQ(state._remainSpace, 9u);
   EXPECT_EQ(state._emPack, 13u);
+
+  // A number element without its number does not read: the reply stops
+  // there, the field as it was.
+  CFLCUGetDevBurnerCDStateResponse empty;
+  empty._totalSpace = 77;
+  std::string withEmpty = all;
+  withEmpty.replace(withEmpty.find("<_totalSpace>8</_totalSpace>"), 28, "<_totalSpace/>");
+  EXPECT_EQ(decodeText(empty, xmlReply("CU_GetDevBurnerCDState", withEmpty)), -1);
+  EXPECT_EQ(empty._totalSpace, 77u);
+  EXPECT_EQ(empty._elapseTime, 7u);
 
   CFLCUGetDevBurnerCDStateResponse cut;
   cut._operateType = 55;

@@ -84,7 +84,10 @@ TEST_F(Resources, EmapReplyAndQueryFile) {
 
   CFLCUGetEmapInfoResponse notXml;
   wire = reply("getEmapInfo", "not xml at all");
-  EXPECT_EQ(decodeText(notXml, wire), static_cast<int32_t>(wire.size()));
+  EXPECT_EQ(decodeText(notXml, wire), -1) << "a reply that is no document does not read";
+  CFLCUGetEmapInfoResponse badPort;
+  wire = reply("getEmapInfo", "<body><ip>a</ip><port>80x</port></body>");
+  EXPECT_EQ(decodeText(badPort, wire), -1) << "a port that is no number does not read";
 
   CFLCUQueryFileResponse file;
   EXPECT_EQ(decodeText(file, reply("cuQueryFile", "<body>", 100)), -2);

@@ -81,8 +81,6 @@ const KnownLoss kKnownLosses[] = {
     {"CFLStopRecordRequest.id", kAtoll},
     {"CFLUpdatePlanStorageRequest.endtime", kAtoll},
     {"CFLUpdatePlanStorageRequest.startTime", kAtoll},
-    {"CFLFunRecordFileNotifyResponse.recordDBID",
-     "a signed 64-bit id written unsigned and read with atoll: the minimum comes back as 2^63 - 1"},
     {"CFLAddDvrRequest:encode", kRefusedAtCapacity},
     {"CFLAddISCSIRecordNotifyRequest:encode", kRefusedAtCapacity},
     {"CFLCUDownLoadPicFileRequest:encode", kRefusedAtCapacity},

@@ -86,7 +86,7 @@ TEST_F(Settings, ReplyChecks) {
   CFLCUDeviceSetResponse noUseless;
   EXPECT_EQ(decodeText(noUseless, xmlReply("cuDevSet", "<clientname>c</clientname><level>300</level>")), -1);
   EXPECT_STREQ(noUseless.clientname, "c");
-  EXPECT_EQ(noUseless.level, 44u);  // kept in 8 bits
+  EXPECT_EQ(noUseless.level, 0u);  // 300 is no 8-bit value: not read
 
   CFLCUQueryDeviceSettingResponse query;
   EXPECT_EQ(decodeText(query, xmlReply("cuQueryDevSetting", "<rate>1</rate><size>2</size>")), -1);

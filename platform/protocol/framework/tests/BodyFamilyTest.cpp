@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "SampleMessages.h"
 #include "platform/protocol/framework/CFL_Table.h"
@@ -99,6 +102,8 @@ TEST(FormFamily, Decode) {
       {"unknown keys between repeats", request("id=1&k=0&id=2&expires=1&j=0&expires=6"), true, 2, 6},
       {"negative wraps", request("id=-1"), true, 4294967295u, 0},
       {"nine digits", request("id=123456789&expires=000000042"), true, 123456789u, 42},
+      // A received request reads its numbers by the family's published rule
+      // (a reply's by the reading rule: ReadingRule below).
       {"ten digits wrap to the field", request("id=4294967297"), true, 1, 0},
       {"number read to its first non-digit", request("id=12ab&expires=+7"), true, 12, 7},
       {"short body", request("id=5", 10), false, 0, 0},
@@ -186,7 +191,11 @@ TEST(ElementXmlFamily, EncodeAndDecode) {
   const Case cases[] = {
       {"all there", "<body><unit>1</unit><time>2</time><expires>3</expires></body>", 1, 1, 2, 3},
       {"missing required stops", "<body><unit>1</unit><time>2</time></body>", -1, 1, 2, 0},
-      {"empty element leaves the field", "<body><unit>1</unit><time/><expires>3</expires></body>", 1, 1, 0, 3},
+      {"empty number element does not read", "<body><unit>1</unit><time/><expires>3</expires></body>", -1, 1, 0, 0},
+      {"number element that is no number", "<body><unit>1</unit><time>2x</time><expires>3</expires></body>", -1, 1,
+       0, 0},
+      {"printed unsigned reads back", "<body><unit>4294967295</unit><time>2</time><expires>3</expires></body>", 1,
+       4294967295u, 2, 3},
       {"not xml", "garbage<", -1, 0, 0, 0},
       {"no body root", "<other/>", -1, 0, 0, 0},
   };
@@ -246,10 +255,16 @@ TEST(HelperXmlFamily, EncodeAndDecode) {
   EXPECT_EQ(back.id, 5u);
   EXPECT_EQ(back.isLeader, 0);  // every field assigned
 
+  // A body that is no XML document does not read; an empty one is a
+  // document without elements.
   LoginReply junk;
   bytes = response("not xml at all", -1, "cuLogin");
-  EXPECT_EQ(decodeText(junk, bytes), static_cast<int32_t>(bytes.size()));
-  EXPECT_EQ(junk.isLeader, 0);
+  EXPECT_EQ(decodeText(junk, bytes), -1);
+  LoginReply empty;
+  empty.id = 9;
+  bytes = response("", -1, "cuLogin");
+  EXPECT_EQ(decodeText(empty, bytes), static_cast<int32_t>(bytes.size()));
+  EXPECT_EQ(empty.id, 0u);  // every field assigned
 }
 
 TEST(EmptyXmlFamily, EncodeAndDecode) {
@@ -348,4 +363,170 @@ TEST(FieldRows, AddressTheMembersOfTheirClass) {
   probe.statusCode = 0;
   setFieldFromText(probe, kProbeReplyFields[2], "404", CFLBodyFamily::Form);
   EXPECT_EQ(probe.statusCode, 404);
+}
+
+// One reading rule for every family that reads fields: a class with a
+// required number ("count"), an optional narrow number ("small"), an
+// optional fraction ("ratio") and an optional text ("name"), declared once
+// per family, reads the same bodies the same way. A number that is there
+// must read as its field's type; a required field must be there; anything
+// else makes the reply unreadable (-1), never a 0 read on. A refusal is taken
+// whole whatever its body holds.
+#define RULE_PROBE_FIELDS(F, B, C)                    \
+  F(C, int32_t, count, -7, "count", CFL_REQUIRED)     \
+  F(C, uint8_t, small, 3, "small", 0)                 \
+  F(C, float, ratio, 0, "ratio", 0)                   \
+  F(C, CFLText<16>, name, {}, "name", 0)
+#define RULE_LOOSE_FIELDS(F, B, C)                    \
+  F(C, int32_t, count, -7, "count", 0)                \
+  F(C, CFLText<16>, name, {}, "name", 0)
+namespace {
+CFL_TABLE_CLASS(RuleFormReply, CFLTableResponse, RULE_PROBE_FIELDS)
+CFL_TABLE_FIELDS(RuleFormReply, RULE_PROBE_FIELDS)
+CFL_TABLE_CONSTRUCTOR(RuleFormReply, CFLTableResponse, 43, formBody(kRuleFormReplyFields, 128, 128))
+CFL_TABLE_CLASS(RuleKeyValueReply, CFLTableResponse, RULE_PROBE_FIELDS)
+CFL_TABLE_FIELDS(RuleKeyValueReply, RULE_PROBE_FIELDS)
+CFL_TABLE_CONSTRUCTOR(RuleKeyValueReply, CFLTableResponse, 43, keyValueBody(kRuleKeyValueReplyFields))
+CFL_TABLE_CLASS(RuleElementReply, CFLTableResponse, RULE_PROBE_FIELDS)
+CFL_TABLE_FIELDS(RuleElementReply, RULE_PROBE_FIELDS)
+CFL_TABLE_CONSTRUCTOR(RuleElementReply, CFLTableResponse, 43, elementXmlBody(kRuleElementReplyFields))
+CFL_TABLE_CLASS(RuleHelperReply, CFLTableResponse, RULE_PROBE_FIELDS)
+CFL_TABLE_FIELDS(RuleHelperReply, RULE_PROBE_FIELDS)
+CFL_TABLE_CONSTRUCTOR(RuleHelperReply, CFLTableResponse, 43, helperXmlBody(kRuleHelperReplyFields))
+CFL_TABLE_CLASS(LooseFormReply, CFLTableResponse, RULE_LOOSE_FIELDS)
+CFL_TABLE_FIELDS(LooseFormReply, RULE_LOOSE_FIELDS)
+CFL_TABLE_CONSTRUCTOR(LooseFormReply, CFLTableResponse, 43, formBody(kLooseFormReplyFields, 128, 128))
+CFL_TABLE_CLASS(LooseKeyValueReply, CFLTableResponse, RULE_LOOSE_FIELDS)
+CFL_TABLE_FIELDS(LooseKeyValueReply, RULE_LOOSE_FIELDS)
+CFL_TABLE_CONSTRUCTOR(LooseKeyValueReply, CFLTableResponse, 43, keyValueBody(kLooseKeyValueReplyFields))
+CFL_TABLE_CLASS(LooseElementReply, CFLTableResponse, RULE_LOOSE_FIELDS)
+CFL_TABLE_FIELDS(LooseElementReply, RULE_LOOSE_FIELDS)
+CFL_TABLE_CONSTRUCTOR(LooseElementReply, CFLTableResponse, 43, elementXmlBody(kLooseElementReplyFields))
+CFL_TABLE_CLASS(LooseHelperReply, CFLTableResponse, RULE_LOOSE_FIELDS)
+CFL_TABLE_FIELDS(LooseHelperReply, RULE_LOOSE_FIELDS)
+CFL_TABLE_CONSTRUCTOR(LooseHelperReply, CFLTableResponse, 43, helperXmlBody(kLooseHelperReplyFields))
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+enum class Shape { Form, Xml };
+
+// The pairs written as the family writes its body.
+std::string bodyIn(Shape shape, const Pairs& pairs) {
+  std::string out = shape == Shape::Xml ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<body>" : "";
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (shape == Shape::Xml) {
+      out += "<" + pairs[i].first + ">" + pairs[i].second + "</" + pairs[i].first + ">";
+    } else {
+      out += (i ? "&" : "") + pairs[i].first + "=" + pairs[i].second;
+    }
+  }
+  return shape == Shape::Xml ? out + "</body>" : out;
+}
+
+struct Family {
+  const char* name;
+  Shape shape;
+  std::function<dsl::DRef<CFLTableResponse>()> strict;
+  std::function<dsl::DRef<CFLTableResponse>()> loose;
+};
+
+// The probe's fields, read through the layout's rows.
+template <class T>
+T fieldOf(CFLTableResponse& m, const char* key) {
+  for (const CFLField& f : m.bodyLayout().fields) {
+    if (std::strcmp(f.key, key) == 0) return *static_cast<T*>(f.ref(m));
+  }
+  ADD_FAILURE() << "no field " << key;
+  return T{};
+}
+}  // namespace
+
+TEST(ReadingRule, EveryFamilyReadsAValueOnlyAsItsFieldsTypeAndNeedsItsRequiredFields) {
+  const Family families[] = {
+      {"form", Shape::Form, [] { return dsl::DRef<CFLTableResponse>(new RuleFormReply); },
+       [] { return dsl::DRef<CFLTableResponse>(new LooseFormReply); }},
+      {"key/value", Shape::Form, [] { return dsl::DRef<CFLTableResponse>(new RuleKeyValueReply); },
+       [] { return dsl::DRef<CFLTableResponse>(new LooseKeyValueReply); }},
+      {"element XML", Shape::Xml, [] { return dsl::DRef<CFLTableResponse>(new RuleElementReply); },
+       [] { return dsl::DRef<CFLTableResponse>(new LooseElementReply); }},
+      {"helper XML", Shape::Xml, [] { return dsl::DRef<CFLTableResponse>(new RuleHelperReply); },
+       [] { return dsl::DRef<CFLTableResponse>(new LooseHelperReply); }},
+  };
+  const Pairs good = {{"count", "5"}, {"small", "200"}, {"ratio", "0.500000"}, {"name", "cam"}};
+  const auto with = [&](const char* key, const char* value) {
+    Pairs p = good;
+    for (auto& [k, v] : p) {
+      if (k == key) v = value;
+    }
+    return p;
+  };
+  const auto without = [&](const char* key) {
+    Pairs p;
+    for (const auto& kv : good) {
+      if (kv.first != key) p.push_back(kv);
+    }
+    return p;
+  };
+  struct Row {
+    const char* what;
+    Pairs pairs;
+    bool reads;
+    int32_t count;  // when it reads
+    int small;      // kAbsent: the family's own value for an absent field
+  };
+  constexpr int kAbsent = -100;
+  const Row rows[] = {
+      {"the good body", good, true, 5, 200},
+      {"optional number absent", without("small"), true, 5, kAbsent},
+      {"optional text absent", without("name"), true, 5, 200},
+      {"needed number absent", without("count"), false, 0, 0},
+      {"needed number empty", with("count", ""), false, 0, 0},
+      {"needed number not a number", with("count", "abc"), false, 0, 0},
+      {"needed number followed by text", with("count", "5x"), false, 0, 0},
+      {"needed number a fraction", with("count", "1.5"), false, 0, 0},
+      {"needed number beyond 32 bits", with("count", "4294967296"), false, 0, 0},
+      {"needed number printed unsigned", with("count", "4294967295"), true, -1, 200},
+      {"optional number empty", with("small", ""), false, 0, 0},
+      {"optional number not a number", with("small", "x"), false, 0, 0},
+      {"optional number beyond 8 bits", with("small", "256"), false, 0, 0},
+      {"optional number below 8 bits", with("small", "-129"), false, 0, 0},
+      {"optional number -1 as its bits", with("small", "-1"), true, 5, 255},
+      {"fraction not a number", with("ratio", "half"), false, 0, 0},
+      {"fraction not finite", with("ratio", "inf"), false, 0, 0},
+  };
+  for (const Family& family : families) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(family.name) + ": " + row.what);
+      dsl::DRef<CFLTableResponse> m = family.strict();
+      const std::string bytes = response(bodyIn(family.shape, row.pairs));
+      const int32_t got = decodeText(*m, bytes);
+      if (!row.reads) {
+        EXPECT_EQ(-1, got);
+        continue;
+      }
+      ASSERT_EQ(static_cast<int32_t>(bytes.size()), got);
+      EXPECT_EQ(row.count, fieldOf<int32_t>(*m, "count"));
+      // An absent optional field: the assigning families empty it (0), the
+      // others leave the class's default (3).
+      const bool assigns = std::strcmp(family.name, "key/value") == 0 || std::strcmp(family.name, "helper XML") == 0;
+      EXPECT_EQ(row.small == kAbsent ? (assigns ? 0 : 3) : row.small, fieldOf<uint8_t>(*m, "small"));
+    }
+    // Bodies that carry no value: empty, and garbage (no pairs, or no XML).
+    for (const char* body : {"", "\x01\x02 garbage <<<"}) {
+      SCOPED_TRACE(std::string(family.name) + ": body \"" + body + "\"");
+      dsl::DRef<CFLTableResponse> strict = family.strict();
+      EXPECT_EQ(-1, decodeText(*strict, response(body))) << "the needed count is missing";
+      dsl::DRef<CFLTableResponse> loose = family.loose();
+      const std::string bytes = response(body);
+      const bool garbageXml = family.shape == Shape::Xml && body[0] != '\0';
+      EXPECT_EQ(garbageXml ? -1 : static_cast<int32_t>(bytes.size()), decodeText(*loose, bytes))
+          << "nothing needed: only an XML family refuses text that is no document";
+    }
+    // A refusal is taken whole, its fields as they were.
+    SCOPED_TRACE(std::string(family.name) + ": a refusal");
+    dsl::DRef<CFLTableResponse> refused = family.strict();
+    std::string bytes = response(bodyIn(family.shape, with("count", "abc")));
+    bytes.replace(bytes.find("200 OK"), 6, "500 Error");
+    EXPECT_EQ(static_cast<int32_t>(bytes.size()), decodeText(*refused, bytes));
+    EXPECT_EQ(-7, fieldOf<int32_t>(*refused, "count"));
+  }
 }

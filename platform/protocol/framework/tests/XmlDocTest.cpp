@@ -109,7 +109,6 @@ TEST(XmlDoc, CursorAndItems) {
   d.loadString("<A><B><n/></B><i>1</i><i>2</i><i>3</i></A>");
   d.enterNode("A");
   d.enterNode("B");
-  EXPECT_EQ(d.get_int64("n"), 0);
   EXPECT_EQ(d.get_string("n"), "");
   d.leaveNode();
   EXPECT_TRUE(d.hasNode("B"));
@@ -138,6 +137,49 @@ TEST(XmlDoc, CursorAndItems) {
   char buf[3];
   w.get_string("big", buf, sizeof buf);
   EXPECT_STREQ(buf, "18");
+}
+
+// A number item or attribute reads only as its type: empty, not a number
+// or beyond the type's width, the document fails (never a 0 read on).
+TEST(XmlDoc, NumbersReadOnlyAsTheirType) {
+  struct Row {
+    const char* document;
+    bool ok;
+    int64_t value;
+  };
+  const Row rows[] = {
+      {"<A n=\"7\"><i>7</i></A>", true, 7},
+      {"<A n=\"-1\"><i>4294967295</i></A>", true, -1},
+      {"<A n=\" 8 \"><i> 8 </i></A>", true, 8},
+      {"<A n=\"1\"><i/></A>", false, 0},
+      {"<A n=\"1\"><i>x</i></A>", false, 0},
+      {"<A n=\"1\"><i>12x</i></A>", false, 0},
+      {"<A n=\"1\"><i>4294967296</i></A>", false, 0},
+      {"<A n=\"\"><i>1</i></A>", false, 0},
+      {"<A n=\"abc\"><i>1</i></A>", false, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.document);
+    XmlDoc d;
+    ASSERT_TRUE(d.loadString(row.document));
+    d.enterNode("A");
+    const int32_t item = d.get_int("i");
+    const int32_t attr = d.getAttrInt("n");
+    EXPECT_EQ(row.ok, d.ok()) << d.error();
+    if (row.ok) {
+      EXPECT_EQ(row.value, item);
+      EXPECT_EQ(row.value, attr);
+    }
+  }
+  XmlDoc wide;
+  ASSERT_TRUE(wide.loadString("<A><u>18446744073709551615</u><s>-9223372036854775808</s><b>18446744073709551616</b></A>"));
+  wide.enterNode("A");
+  EXPECT_EQ(UINT64_MAX, wide.get_uint64("u"));
+  EXPECT_EQ(INT64_MIN, wide.get_int64("s"));
+  EXPECT_TRUE(wide.ok());
+  wide.get_uint64("b");
+  EXPECT_FALSE(wide.ok());
+  EXPECT_EQ("not a number, item=b", wide.error());
 }
 
 TEST(XmlDoc, SaveSizes) {

@@ -444,16 +444,26 @@ TEST(LiveElementFamily, RequiredAndOptionalElements) {
          CFLCUVideoResponse m;
          m.trackID = 5;
          std::string body =
-             "<port>70000</port><type>1</type><rate>2</rate><stum>3</stum><protocol>4</protocol>"
+             "<port>65535</port><type>1</type><rate>2</rate><stum>3</stum><protocol>4</protocol>"
              "<stumport>5</stumport><session>6</session><token>4294967295</token><ip>10.0.0.2</ip>"
              "<url>rtsp://a|rtsp://b</url><model>7</model><manufacturer>8</manufacturer>"
              "<username>u</username><password>p</password>";
          std::string text = replyText("cuRequestVideo", xmlBody(body));
          ASSERT_EQ(static_cast<int32_t>(text.size()), decodeText(m, text));
-         EXPECT_EQ(4464, m.port);
+         EXPECT_EQ(65535, m.port);
          EXPECT_EQ(4294967295u, m.token);
          EXPECT_STREQ("rtsp://a|rtsp://b", m.url);
          EXPECT_EQ(5u, m.trackID);
+       }},
+      {"video reply whose port is beyond 16 bits does not read",
+       [] {
+         CFLCUVideoResponse m;
+         std::string body =
+             "<port>70000</port><type>1</type><rate>2</rate><stum>3</stum><protocol>4</protocol>"
+             "<stumport>5</stumport><session>6</session><token>7</token><ip>10.0.0.2</ip>"
+             "<url>u</url><model>7</model><manufacturer>8</manufacturer>"
+             "<username>u</username><password>p</password>";
+         EXPECT_EQ(kLiveDecodeMalformed, decodeText(m, replyText("cuRequestVideo", xmlBody(body))));
        }},
       {"video reply without ip fails with the earlier fields read",
        [] {
@@ -466,13 +476,13 @@ TEST(LiveElementFamily, RequiredAndOptionalElements) {
          EXPECT_EQ(6u, m.session);
          EXPECT_STREQ("", m.url);
        }},
-      {"an element without text leaves the field",
+      {"a number element without text does not read",
        [] {
          CFLCUStartPlayBackResponse m;
          m.prot = 9;
          std::string text = replyText("cuStartPlayBack",
                                       xmlBody("<token>1</token><url>u</url><prot></prot><session>2</session>"));
-         ASSERT_GT(decodeText(m, text), 0);
+         EXPECT_EQ(kLiveDecodeMalformed, decodeText(m, text));
          EXPECT_EQ(9, m.prot);
        }},
       {"start playback reply without prot is refused",
@@ -539,13 +549,11 @@ TEST(LiveElementFamily, RequiredAndOptionalElements) {
          EXPECT_EQ(0, m.isLeader);
          EXPECT_EQ(0, m.alarmTimeout);
        }},
-      {"login reply that is not XML reads as all empty",
+      {"login reply that is not XML does not read",
        [] {
          CFLCULoginResponse m;
          std::string text = replyText("cuLogin", "no xml here");
-         ASSERT_EQ(static_cast<int32_t>(text.size()), decodeText(m, text));
-         EXPECT_EQ(0u, m.id);
-         EXPECT_EQ(0, m.isLeader);
+         EXPECT_EQ(kLiveDecodeMalformed, decodeText(m, text));
        }},
       {"option request and its large-body path",
        [] {

@@ -82,11 +82,17 @@ TEST_F(Iscsi, PlaybackReplyReadsInItsOwnOrder) {
   EXPECT_EQ(noToken.prot, 9u);
   EXPECT_STREQ(noToken.url, "");
   CFLIscsiPlaybackByTimeResponse noSession;
-  EXPECT_EQ(decodeText(noSession, xmlReply("issciTimePlayback", "<prot>300</prot><url>rtsp://a</url><token>4</token>")),
+  EXPECT_EQ(decodeText(noSession, xmlReply("issciTimePlayback", "<prot>44</prot><url>rtsp://a</url><token>4</token>")),
             -1);
   EXPECT_EQ(noSession.token, 4u);
   EXPECT_STREQ(noSession.url, "rtsp://a");
   EXPECT_EQ(noSession.prot, 44u);
+  CFLIscsiPlaybackByTimeResponse wideProt;
+  EXPECT_EQ(decodeText(wideProt, xmlReply("issciTimePlayback", "<session>1</session><prot>300</prot><url>rtsp://a</url>"
+                                                               "<token>4</token>")),
+            -1)
+      << "300 is no 8-bit value";
+  EXPECT_EQ(wideProt.prot, 0u);
   ASSERT_EQ(noSession.encode(), 0);
   EXPECT_EQ(bodyOf(noSession).find("useless"), std::string::npos);
   EXPECT_LT(bodyOf(noSession).find("<session>"), bodyOf(noSession).find("<token>"));

@@ -125,7 +125,8 @@ TEST_F(Matrix, SessionReplies) {
     uint32_t session;
   } cases[] = {
       {"<session>17</session>", 0, 17},
-      {"<session></session>", 0, 99},
+      {"<session></session>", -1, 99},  // a number element without its number does not read
+      {"<session>1x</session>", -1, 99},
       {"<useless>x</useless>", -1, 99},
   };
   for (const auto& c : cases) {
@@ -196,11 +197,13 @@ TEST_F(Matrix, TvWallList) {
   ASSERT_EQ(again.list.size(), 2u);
   EXPECT_STREQ(again.list[0].orgCode, "o1");
 
+  // A document of another root lists no wall; a blank body is no document
+  // and no list (the stand-in writes an empty list as <TVWallList/>).
   const struct {
     const char* body;
     int32_t length;
     int32_t result;
-  } edges[] = {{"<Walls><TVWallInfo dbid=\"1\"/></Walls>", 37, 0}, {"   ", 3, 0}, {"", 0, -1}};
+  } edges[] = {{"<Walls><TVWallInfo dbid=\"1\"/></Walls>", 37, 0}, {"   ", 3, -1}, {"", 0, -1}};
   for (const auto& e : edges) {
     CFLCuGetTVWallListResponse x;
     EXPECT_EQ(x.parseBody(e.body, e.length), e.result) << e.body;

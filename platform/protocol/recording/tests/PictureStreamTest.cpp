@@ -121,7 +121,7 @@ TEST_F(PictureStream, StreamBodies) {
   EXPECT_EQ(decodeText(reply, bytes), whole(bytes));
   EXPECT_EQ(reply.streamtype, 2u);
   bytes = xmlReply("cuGetDeviceStreamType", "<streamtype></streamtype>");
-  EXPECT_EQ(decodeText(reply, bytes), whole(bytes));
+  EXPECT_EQ(decodeText(reply, bytes), -1) << "a number element without its number does not read";
   EXPECT_EQ(reply.streamtype, 2u);
   EXPECT_EQ(decodeText(reply, xmlReply("cuGetDeviceStreamType", "<useless></useless>")), -1);
 

@@ -97,11 +97,15 @@ TEST_F(PlaybackLock, PlaybackAndTalk) {
   EXPECT_STREQ(talk._registerAddr, "");
 
   CFLTimePlayResponse time;
-  bytes = xmlReply("startTimePlayback", "<url>u</url><prot>300</prot><session>1</session><md5Token>" +
+  bytes = xmlReply("startTimePlayback", "<url>u</url><prot>4</prot><session>1</session><md5Token>" +
                                             std::string(200, 'm') + "</md5Token>");
   EXPECT_EQ(decodeText(time, bytes), whole(bytes));
-  EXPECT_EQ(time.prot, 44u);
+  EXPECT_EQ(time.prot, 4u);
   EXPECT_EQ(std::string(time.md5Token), std::string(127, 'm'));
+  CFLTimePlayResponse wideProt;
+  bytes = xmlReply("startTimePlayback", "<url>u</url><prot>300</prot><session>1</session>");
+  EXPECT_EQ(decodeText(wideProt, bytes), -1) << "300 is no 8-bit value";
+  EXPECT_EQ(wideProt.prot, 0u);
 
   CFLDomainPlayResponse domain;
   EXPECT_EQ(decodeText(domain, xmlReply("startDomainPlayback", "<session>1</session><url>u</url><token>2</token>")),

@@ -88,20 +88,38 @@ TEST_F(Points, BinaryRecordsWholeOnlyAndBounded) {
 TEST_F(Points, JsonList) {
   CFLCUQueryPointExResponse r;
   std::string bytes = reply("cuQueryPointEx",
-                            "{\"params\":{\"QueryPointList\":[{\"Code\":260,\"Name\":\"gate\",\"WatchPoint\":1,"
-                            "\"LeisureTime\":30,\"Enable\":1},{\"Name\":\"" + std::string(40, 'n') + "\"}]}}");
+                            "{\"params\":{\"QueryPointList\":[{\"Code\":4,\"Name\":\"gate\",\"WatchPoint\":1,"
+                            "\"LeisureTime\":30,\"Enable\":1},{\"Code\":\"7\",\"Name\":\"" + std::string(40, 'n') + "\"}]}}");
   EXPECT_EQ(decodeText(r, bytes), static_cast<int32_t>(bytes.size()));
   ASSERT_EQ(r.count, 2u);
   EXPECT_EQ(r.points[0].Code, 4u);
   EXPECT_STREQ(r.points[0].Name, "gate");
   EXPECT_EQ(r.points[0].LeisureTime, 30);
+  EXPECT_EQ(r.points[1].Code, 7u);  // a number written as a string
+  EXPECT_EQ(r.points[1].LeisureTime, 0);
   EXPECT_EQ(std::string(r.points[1].Name), std::string(31, 'n'));
 
-  for (const char* body : {"{\"params\":{}}", "{}", "[1]"}) {
+  // The list null, or an empty one: no points.
+  for (const char* body : {"{\"params\":{\"QueryPointList\":null}}", "{\"params\":{\"QueryPointList\":[]}}",
+                           "{\"params\":{}}"}) {
     CFLCUQueryPointExResponse empty;
     bytes = reply("cuQueryPointEx", body);
     EXPECT_EQ(decodeText(empty, bytes), static_cast<int32_t>(bytes.size())) << body;
     EXPECT_EQ(empty.count, 0u);
+  }
+  // A reply without its parameters, a list or point that is none, a point
+  // without its code, a code beyond 8 bits, a number that is no number: no
+  // list at all (never points numbered 0 or cut to 8 bits).
+  for (const char* body : {"{}", "[1]", "{\"params\":{\"QueryPointList\":{}}}",
+                           "{\"params\":{\"QueryPointList\":[1]}}",
+                           "{\"params\":{\"QueryPointList\":[{\"Name\":\"a\"}]}}",
+                           "{\"params\":{\"QueryPointList\":[{\"Code\":260}]}}",
+                           "{\"params\":{\"QueryPointList\":[{\"Code\":1,\"Enable\":\"yes\"}]}}",
+                           "{\"params\":{\"QueryPointList\":[{\"Code\":1,\"LeisureTime\":1.5}]}}",
+                           "{\"params\":{\"QueryPointList\":[{\"Code\":1,\"Name\":2}]}}"}) {
+    CFLCUQueryPointExResponse unread;
+    EXPECT_EQ(decodeText(unread, reply("cuQueryPointEx", body)), -1) << body;
+    EXPECT_EQ(unread.count, 0u);
   }
   CFLCUQueryPointExResponse bad;
   EXPECT_EQ(decodeText(bad, reply("cuQueryPointEx", "not json")), -1);

@@ -93,11 +93,14 @@ TEST_F(PtzExtras, RequestBodies) {
 TEST_F(PtzExtras, LockAndPositionReplies) {
   CFLCUPtzArrangeResponse lock;
   std::string bytes =
-      xmlReply("cuPtzArrange", "<level>300</level><clientname>operator</clientname><isLocked>2</isLocked>");
+      xmlReply("cuPtzArrange", "<level>4</level><clientname>operator</clientname><isLocked>2</isLocked>");
   EXPECT_EQ(decodeText(lock, bytes), static_cast<int32_t>(bytes.size()));
-  EXPECT_EQ(lock.level, 44u);
+  EXPECT_EQ(lock.level, 4u);
   EXPECT_STREQ(lock.clientname, "operator");
-  EXPECT_TRUE(lock.isLocked);
+  EXPECT_TRUE(lock.isLocked);  // a flag: any number but 0
+  CFLCUPtzArrangeResponse wide;
+  bytes = xmlReply("cuPtzArrange", "<level>300</level><clientname>operator</clientname><isLocked>1</isLocked>");
+  EXPECT_EQ(decodeText(wide, bytes), -1) << "300 is no 8-bit level";
   CFLCUPtzArrangeResponse untouched;
   untouched.level = 7;
   bytes = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nCFL_Asynch:operation=cuPtzArrange&session=1\r\n\r\n<body/>";

@@ -117,8 +117,6 @@ struct KnownLoss {
   const char* reason;
 };
 const KnownLoss kKnownLosses[] = {
-    {"CFLCUQueryRecordStatusResponse.begintime",
-     "a 64-bit number the reader takes as signed: values past 2^63 - 1 come back as 2^63 - 1"},
     {"CFLCUFocuseControlResponse:decode", "the focus acknowledgement writes no bytes, so nothing comes back"},
 };
 

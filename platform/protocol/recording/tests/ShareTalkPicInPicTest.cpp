@@ -110,7 +110,9 @@ TEST_F(ShareTalk, PushedShareReadsItsVideosInOrder) {
   };
   const Case cases[] = {
       {"no plan or playback time", "<Video><Message>m</Message><Name>n</Name>"
-                                   "<VideoList id=\"a\" type=\"x\" subStream=\"1\" mobile=\"0\"/></Video>", 0, 1},
+                                   "<VideoList id=\"a\" type=\"0\" subStream=\"1\" mobile=\"0\"/></Video>", 0, 1},
+      {"a type that is no number", "<Video><Message>m</Message><Name>n</Name>"
+                                   "<VideoList id=\"a\" type=\"x\" subStream=\"1\" mobile=\"0\"/></Video>", -1, 0},
       {"no video", "<Video><Message>m</Message><Name>n</Name></Video>", 0, 0},
       {"no name", "<Video><Message>m</Message></Video>", -1, 0},
       {"a video without mobile", "<Video><Message>m</Message><Name>n</Name><VideoList id=\"a\" type=\"1\" "
@@ -126,7 +128,7 @@ TEST_F(ShareTalk, PushedShareReadsItsVideosInOrder) {
     EXPECT_EQ(push.VideoList.size(), c.videos) << c.what;
     EXPECT_STREQ(push.Message, c.result == 0 ? "m" : "kept") << c.what;
     if (c.videos == 1) {
-      EXPECT_EQ(push.VideoList.front().type, 0u);  // "x" is no number
+      EXPECT_EQ(push.VideoList.front().type, 0u);
       EXPECT_EQ(push.VideoList.front().planID, 0u);
     }
   }
@@ -186,9 +188,19 @@ TEST_F(ShareTalk, HelperFormsCarryTheirPairsInWireOrder) {
   ASSERT_GT(decodeText(uploaded, wireOf(upload)), 0);
   EXPECT_EQ(uploaded.operateTime, upload.operateTime);
 
+  // The state is the answer: a reply without it, or with one that is no
+  // number, does not read (never 0, "the wall took the layout").
+  const auto stateReply = [](const std::string& form) {
+    return shortPdu(false, "SanLianPicInPic", form, form.size());
+  };
   CFLSanLianPicInPicResponse state;
-  ASSERT_GT(decodeText(state, request("SanLianPicInPic", "other=1")), 0);
-  EXPECT_EQ(state.state, 0);  // absent: 0, not the constructor's -1
+  EXPECT_EQ(decodeText(state, stateReply("other=1")), -1);
+  EXPECT_EQ(state.state, -1);
+  CFLSanLianPicInPicResponse garbled;
+  EXPECT_EQ(decodeText(garbled, stateReply("state=abc")), -1);
+  CFLSanLianPicInPicResponse taken;
+  ASSERT_GT(decodeText(taken, stateReply("state=0")), 0);
+  EXPECT_EQ(taken.state, 0);
   CFLNotifyScanBeamChangeRequest beam;
   ASSERT_GT(decodeText(beam, request("NotifyScanBeamChange", "beamId=" + std::string(4000, 'b'))), 0);
   EXPECT_EQ(std::strlen(beam.beamId), 3071u);
@@ -222,14 +234,17 @@ TEST_F(ShareTalk, TalkRecordsTravelWhole) {
 TEST_F(ShareTalk, TalkRecordReplyReadsItsAttributes) {
   CFLCUQueryTalkRecordResponse reply;
   const std::string first = "<TalkRecords><talkRecordInfo TalkRecId=\"r1\" Provider=\"-3\" "
-                            "RecStartTime=\"18446744073709551615\" UserId=\"x\"/><other/>"
+                            "RecStartTime=\"18446744073709551615\" UserId=\"4294967295\"/><other/>"
                             "<talkRecordInfo TalkRecId=\"r2\" DeviceName=\"d&amp;e\"><Remark>ignored</Remark>"
                             "</talkRecordInfo></TalkRecords>";
   EXPECT_EQ(reply.parseBody(first.c_str()), 0);
   ASSERT_EQ(reply.TalkRecords.size(), 2u);
   EXPECT_EQ(reply.TalkRecords.front().Provider, -3);
   EXPECT_EQ(reply.TalkRecords.front().RecStartTime, UINT64_MAX);
-  EXPECT_EQ(reply.TalkRecords.front().UserId, 0u);
+  EXPECT_EQ(reply.TalkRecords.front().UserId, 4294967295u);
+  // A number that is there and no number: the body's records go, never a 0.
+  EXPECT_EQ(reply.parseBody("<TalkRecords><talkRecordInfo TalkRecId=\"rx\" UserId=\"x\"/></TalkRecords>"), -1);
+  ASSERT_EQ(reply.TalkRecords.size(), 2u);
   EXPECT_EQ(reply.TalkRecords.back().DeviceName, "d&e");
   EXPECT_EQ(reply.TalkRecords.back().Remark, "");
   // Records outside TalkRecords count for nothing; earlier ones stay in front.

@@ -54,9 +54,11 @@ TEST_F(Tags, RecordTagListReadsTopLevelAttributes) {
 
   ASSERT_EQ(r.parseBody("<list><RecordTag tagid=\"4\"/></list>"), 0);
   EXPECT_TRUE(r.tags.empty());
-  ASSERT_EQ(r.parseBody("<RecordTag><tagid>4</tagid></RecordTag>"), 0);
-  ASSERT_EQ(r.tags.size(), 1u);
-  EXPECT_EQ(r.tags.front().tagid, 0);
+  // A tag's id is needed as an attribute, its numbers must be numbers.
+  EXPECT_EQ(r.parseBody("<RecordTag><tagid>4</tagid></RecordTag>"), -1);
+  EXPECT_TRUE(r.tags.empty());
+  EXPECT_EQ(r.parseBody("<RecordTag tagid=\"4\" tagtime=\"soon\"/>"), -1);
+  EXPECT_EQ(r.parseBody("<RecordTag tagid=\"x\"/>"), -1);
   EXPECT_EQ(r.parseBody("<RecordTag tagid=\"4\">"), -1);
   EXPECT_TRUE(r.tags.empty());
 }

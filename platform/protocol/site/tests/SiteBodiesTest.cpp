@@ -184,12 +184,21 @@ TEST(SiteBodies, DeviceDataReadsOnlyDataElements) {
   EXPECT_EQ(data.dataRecords.size(), 2u);
 
   CFLCUGetPeopleCountResponse people;
-  ASSERT_EQ(people.parseBody("<root><Data beginTime=\"b\" count_in_ship=\"4\"/><Other memo=\"m\"/>"
-                             "<Data count_out_ship=\"-2\"/></root>"),
+  ASSERT_EQ(people.parseBody("<root><Data beginTime=\"b\" count_in_ship=\"4\" count_out_ship=\"0\"/>"
+                             "<Other memo=\"m\"/><Data count_in_ship=\"1\" count_out_ship=\"-2\"/></root>"),
             0);
   ASSERT_EQ(people.records.size(), 2u);
   EXPECT_EQ(people.records.front().count_in_ship, 4);
   EXPECT_EQ(people.records.back().count_out_ship, -2);
+  // A record's counts are the record: one missing, or no number, and the
+  // reply does not read (never a count of 0).
+  for (const char* body : {"<root><Data count_in_ship=\"4\"/></root>",
+                           "<root><Data count_in_ship=\"4\" count_out_ship=\"\"/></root>",
+                           "<root><Data count_in_ship=\"many\" count_out_ship=\"1\"/></root>"}) {
+    CFLCUGetPeopleCountResponse unread;
+    EXPECT_EQ(unread.parseBody(body), -1) << body;
+    EXPECT_TRUE(unread.records.empty()) << body;
+  }
   EXPECT_EQ(people.parseBody("not xml"), -1);
   EXPECT_TRUE(people.records.empty());
 }
@@ -293,7 +302,7 @@ TEST(SiteBodies, OptionCommandBodies) {
   CFLFiveUnionListInResponse status;
   ASSERT_GT(decodeText(status, reply("FiveUnionListIn", "<other><status>3</status></other>")), 0);
   EXPECT_EQ(status.status, 3);
-  EXPECT_GT(decodeText(status, reply("FiveUnionListIn", "not xml")), 0);
+  EXPECT_EQ(decodeText(status, reply("FiveUnionListIn", "not xml")), -1) << "a reply that is no document";
 }
 
 TEST(SiteBodies, LabelListAppendsUnitsOnly) {

@@ -227,11 +227,18 @@ TEST_F(SiteForms, FormKindsReadByTheirOwnRules) {
             "_channelSeq=2&_devCode=M1&_flowUpperLimit=1.500000&_gasUpperLimit=0.000000&_pressureLowerLimit=0.000000&"
             "_pressureUpperLimit=0.000000&_tempreatureLowerLimit=0.000000&_tempreatureUpperLimit=0.000000&_unitSeq=1");
 
+  // The flow figures are the whole answer: a reply that lacks one of them
+  // does not read (never empty figures), one that has them all does.
   CFLQueryPlatformFlowResponse flow;
   std::strcpy(flow._usedWB, "old");
-  ASSERT_GT(decodeText(flow, reply("queryPlatformFlow", "_platformName=" + std::string(300, 'p'), 314)), 0);
-  EXPECT_EQ(std::string(flow._platformName), std::string(255, 'p'));
-  EXPECT_STREQ(flow._usedWB, "");
+  EXPECT_EQ(decodeText(flow, reply("queryPlatformFlow", "_platformName=" + std::string(300, 'p'), 314)), -1);
+  const std::string figures = "_platformName=" + std::string(300, 'p') +
+                              "&_totalWB=100&_totalWay=8&_usedWB=40&_resultFlag=0";
+  CFLQueryPlatformFlowResponse whole;
+  ASSERT_GT(decodeText(whole, reply("queryPlatformFlow", figures, static_cast<int32_t>(figures.size()))), 0);
+  EXPECT_EQ(std::string(whole._platformName), std::string(255, 'p'));
+  EXPECT_STREQ(whole._usedWB, "40");
+  EXPECT_STREQ(whole._resultFlag, "0");
 }
 
 TEST_F(SiteForms, SpanReportWritesItsKeysInByteOrder) {
@@ -315,9 +322,9 @@ TEST_F(SiteForms, PlaceholderAndXmlRepliesKeepTheirRules) {
 
   CFLCUStartQueryPersonCountResponse start;
   start.count = 4;
-  ASSERT_GT(decodeText(start, xmlReply("cuStartQPersonCount", "<count/><querySession>8</querySession>")), 0);
+  EXPECT_EQ(decodeText(start, xmlReply("cuStartQPersonCount", "<count/><querySession>8</querySession>")), -1)
+      << "a count element without its number does not read";
   EXPECT_EQ(start.count, 4u);
-  EXPECT_EQ(start.querySession, 8u);
 
   CFLCUCheckUdiskIdResponse disk;
   ASSERT_EQ(disk.encode(), 0);

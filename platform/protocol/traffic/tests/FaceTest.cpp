@@ -118,11 +118,18 @@ TEST(Faces, RepliesHoldTheStatedCountToTheBytesThatCame) {
 }
 
 TEST(Faces, SearchFormsAndTheirChecks) {
+  // A search number beyond 32 bits is no search number (never read as 1),
+  // and a reply without the number or the count is no answer.
+  CFLCUStartFindFaceReponese wide;
+  EXPECT_EQ(decodeText(wide, shortPdu(false, "CU_StartFindFace", "_querySequence=4294967297&_totalCount=8", 39)), -1);
+  CFLCUStartFindFaceReponese noCount;
+  EXPECT_EQ(decodeText(noCount, shortPdu(false, "CU_StartFindFace", "_querySequence=1", 16)), -1);
   CFLCUStartFindFaceReponese opened;
-  ASSERT_GT(decodeText(opened, shortPdu(false, "CU_StartFindFace", "_querySequence=4294967297&_totalCount=8", 39)),
+  ASSERT_GT(decodeText(opened, shortPdu(false, "CU_StartFindFace", "_querySequence=4294967295&_totalCount=8", 39)),
             0);
-  EXPECT_EQ(opened._querySequence, 1u);
+  EXPECT_EQ(opened._querySequence, 4294967295u);
   EXPECT_EQ(opened._totalCount, 8u);
+  opened._querySequence = 1;
   ASSERT_EQ(opened.encode(), 0);
   EXPECT_EQ(bodyOf(opened), "_querySequence=1&_totalCount=8");
 
