@@ -65,22 +65,33 @@ kit::Value Settlement::reported(const GatewayReply& reply, Outcome outcome) {
   return reply && reply->isObject() ? *reply : kit::Value::object();
 }
 
-Settlement::Outcome Settlement::ofOrderState(const GatewayReply& reply, bool channelSaidPaid) {
+Settlement::Outcome Settlement::ofOrderState(const GatewayReply& reply, bool mayStillPay) {
   const std::string code = gateway::responseCode(reply);
   if (code == code::kSuccess) return Outcome::Done;
-  if (code == code::kNotPaid) return channelSaidPaid ? Outcome::NotYetKnown : Outcome::Failed;
+  if (code == code::kNotPaid) return mayStillPay ? Outcome::NotYetKnown : Outcome::Failed;
   if (code == code::kClosed) return Outcome::Failed;
   return Outcome::NotYetKnown;
 }
 
 void Settlement::paymentHandedOff(const std::string& mergeId, bool channelSaidPaid, const std::string& amount) {
+  handOff(mergeId, channelSaidPaid, amount, /*opensRequest=*/false);
+}
+
+void Settlement::handOff(const std::string& mergeId, bool channelSaidPaid, const std::string& amount,
+                         bool opensRequest) {
   if (mergeId.empty()) return;
   auto& s = QvoPaySingleton::sharedQvoPaySingleton();
   auto [at, fresh] = s.paymentsOut.try_emplace(mergeId);
   auto& out = at->second;
-  if (fresh || out.settled) out.sentAtMs = ExchangeHandle::nowMilliseconds();
+  if (fresh || out.settled) {
+    out.sentAtMs = ExchangeHandle::nowMilliseconds();
+    // A settled payment's requests can pay nothing any more (the order was
+    // paid or closed, or each was refused): only what goes from now counts.
+    out.openRequests = 0;
+  }
   // Once a channel said it paid, it stays said.
   out.channelSaidPaid = out.channelSaidPaid || channelSaidPaid;
+  if (opensRequest) ++out.openRequests;
   out.settled = false;
   if (!amount.empty()) out.amount = amount;
   if (auto named = s.merchantOrders.find(mergeId); named != s.merchantOrders.end())
@@ -88,11 +99,35 @@ void Settlement::paymentHandedOff(const std::string& mergeId, bool channelSaidPa
   Unsettled::keep();
 }
 
+void Settlement::payingRequestSent(const std::string& mergeId, const std::string& amount) {
+  handOff(mergeId, false, amount, /*opensRequest=*/true);
+}
+
+void Settlement::payingRequestAnswered(const std::string& mergeId, Outcome outcome) {
+  if (outcome != Outcome::Failed) return;
+  auto& out = QvoPaySingleton::sharedQvoPaySingleton().paymentsOut;
+  auto at = out.find(mergeId);
+  if (at == out.end() || at->second.settled) return;
+  // Refused: this request moved nothing. Another one of the order may still
+  // be open (its answer never came), or a channel may have said it paid.
+  if (at->second.openRequests > 0) --at->second.openRequests;
+  if (!at->second.mayStillPay()) at->second.settled = true;
+  Unsettled::keep();
+}
+
 std::optional<bool> Settlement::paymentOut(const std::string& mergeId) {
   const auto& out = QvoPaySingleton::sharedQvoPaySingleton().paymentsOut;
   auto at = out.find(mergeId);
   if (at == out.end()) return std::nullopt;
-  return at->second.channelSaidPaid;
+  return at->second.mayStillPay();
+}
+
+bool Settlement::mayStillPay(const std::string& mergeId) { return paymentOut(mergeId).value_or(false); }
+
+void Settlement::stateNamed(const std::string& mergeId, const std::string& code) {
+  // "pay03" says paid, as queryMerge's "000" does; "pay06" closed.
+  if (code == code::kAlreadyPaid) return orderStateLearnt(mergeId, kit::Value::object({{"responseCode", code::kSuccess}}));
+  if (code == code::kClosed) return orderStateLearnt(mergeId, kit::Value::object({{"responseCode", code::kClosed}}));
 }
 
 std::optional<std::string> Settlement::paymentOutFor(const std::string& merchantOrderNo) {
@@ -122,11 +157,11 @@ void Settlement::orderNamed(const std::string& mergeId, const std::string& merch
   }
 }
 
-void Settlement::learnt(const std::string& mergeId, const GatewayReply& reply) {
+void Settlement::orderStateLearnt(const std::string& mergeId, const GatewayReply& reply) {
   auto& out = QvoPaySingleton::sharedQvoPaySingleton().paymentsOut;
   auto at = out.find(mergeId);
   if (at == out.end() || at->second.settled) return;
-  if (ofOrderState(reply, at->second.channelSaidPaid) == Outcome::NotYetKnown) return;
+  if (ofOrderState(reply, at->second.mayStillPay()) == Outcome::NotYetKnown) return;
   at->second.settled = true;
   Unsettled::keep();
 }
@@ -139,8 +174,10 @@ void Settlement::queryMerge(std::shared_ptr<void> holder, std::chrono::milliseco
 }
 
 void Settlement::queryMergeOf(const std::string& mergeId, std::shared_ptr<void> holder, Reply answered,
-                              std::function<void()> gaveUp) {
-  attempt(mergeId, std::move(holder), kRetries, std::move(answered), std::move(gaveUp));
+                              std::function<void()> gaveUp, std::chrono::milliseconds delay) {
+  auto go = [mergeId, holder, answered, gaveUp] { attempt(mergeId, holder, kRetries, answered, gaveUp); };
+  if (delay.count() > 0) kit::mainQueue().asyncAfter(delay, go);
+  else go();
 }
 
 void Settlement::attempt(std::optional<std::string> asked, std::shared_ptr<void> holder, int retriesLeft,
@@ -151,7 +188,7 @@ void Settlement::attempt(std::optional<std::string> asked, std::shared_ptr<void>
   QvoPayBaseRequest::send(
       body,
       [holder, answered, mergeId](const GatewayReply& reply) {
-        learnt(mergeId, reply);
+        orderStateLearnt(mergeId, reply);
         if (answered) answered(reply);
       },
       [asked, holder, retriesLeft, answered, gaveUp](const kit::net::HttpError&) {
