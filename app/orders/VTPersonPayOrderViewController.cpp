@@ -54,6 +54,15 @@ void VTPersonPayOrderViewController::viewDidLoad() {
   timeLabel->font = Font::systemFontOfSize(14);
   timeLabel->textColor = kDark;
   timeView->addSubview(timeLabel);
+  // The one payment method, the wallet, ticked; the tick can be taken away.
+  payStyleButton = make<Button>(Rect(w - 112, 0, 100, 21));
+  payStyleButton->setTitle("钱包支付");
+  payStyleButton->setTitleColor(kDark);
+  payStyleButton->titleLabel()->font = Font::systemFontOfSize(14);
+  payStyleButton->contentHorizontalAlignment = ContentHorizontalAlignment::Right;
+  payStyleButton->addTarget(this, &VTPersonPayOrderViewController::choosePayStypeBtnClick,
+                            ControlEvent::TouchUpInside);
+  timeView->addSubview(payStyleButton);
   view()->addSubview(timeView);
 
   auto bar = band(Rect(0, h - kBottomBar, w, kBottomBar), Color::white(1));
@@ -89,6 +98,21 @@ void VTPersonPayOrderViewController::viewWillAppear(bool animated) {
 void VTPersonPayOrderViewController::setPayActive(bool active) {
   payButton->backgroundColor = active ? accent() : kInactive;
   payButton->setEnabled(active);
+  payStyleButton->setImage(Image::imageNamed(payChoose ? "order_choose_btn" : "order_nonechoose_btn"));
+}
+
+void VTPersonPayOrderViewController::choosePayStypeBtnClick() {
+  payChoose = !payChoose;
+  setPayActive(payChoose);
+  if (tableView) tableView->reloadData();
+}
+
+void VTPersonPayOrderViewController::cancelPriceBtnClick() {
+  if (!allDataModel) return;
+  if (auto* nav = navigationController())
+    nav->pushViewController(NeighbourScreens::make("VTCancelDetialViewController",
+                                                   kit::Value::object({{"state", "退款金额明细"}, {"oid", allDataModel->id}})),
+                            true);
 }
 
 void VTPersonPayOrderViewController::requestOrder() {
@@ -380,8 +404,13 @@ std::shared_ptr<TableViewCell> VTPersonPayOrderViewController::cellForRowAtIndex
   } else if (path.row == 1) {
     c->addSubview(band(Rect(0, 0, w, 12), kBand));
     c->addSubview(label(Rect(12, 22, 100, 20), "订单总价", 15));
-    auto fee = label(Rect(w - 212, 22, 200, 20), "￥" + order.fee, 15, kSoft);
-    fee->textAlignment = TextAlignment::Right;
+    // The list price opens the page of the order's amounts.
+    auto fee = make<Button>(Rect(w - 212, 22, 200, 20));
+    fee->setTitle("￥" + order.fee);
+    fee->setTitleColor(kSoft);
+    fee->titleLabel()->font = Font::systemFontOfSize(15);
+    fee->contentHorizontalAlignment = ContentHorizontalAlignment::Right;
+    fee->addTarget(this, &VTPersonPayOrderViewController::cancelPriceBtnClick, ControlEvent::TouchUpInside);
     c->addSubview(fee);
     c->addSubview(label(Rect(12, 56, 100, 20), "优惠金额", 15));
     auto discount = label(Rect(w - 212, 56, 200, 20), orders::discountLineText(order.fee, order.real_fee), 15, kSoft);
