@@ -124,12 +124,6 @@ std::optional<bool> Settlement::paymentOut(const std::string& mergeId) {
 
 bool Settlement::mayStillPay(const std::string& mergeId) { return paymentOut(mergeId).value_or(false); }
 
-void Settlement::stateNamed(const std::string& mergeId, const std::string& code) {
-  // "pay03" says paid, as queryMerge's "000" does; "pay06" closed.
-  if (code == code::kAlreadyPaid) return orderStateLearnt(mergeId, kit::Value::object({{"responseCode", code::kSuccess}}));
-  if (code == code::kClosed) return orderStateLearnt(mergeId, kit::Value::object({{"responseCode", code::kClosed}}));
-}
-
 std::optional<std::string> Settlement::paymentOutFor(const std::string& merchantOrderNo) {
   auto all = paymentsOutFor(merchantOrderNo);
   if (all.empty()) return std::nullopt;

@@ -117,13 +117,11 @@ class Settlement {
   // Whether a payment of the order may still pay it: an outside channel said
   // it paid, or a paying request of it is open. False when none is out.
   static bool mayStillPay(const std::string& mergeId);
-  // An answer about the order named its state without a query (a cashier's
-  // order request answered "pay03" paid or "pay06" closed): a payment out of
-  // it is settled as the state says.
-  static void stateNamed(const std::string& mergeId, const std::string& code);
-  // The order's state was answered (queryMerge): a payment out whose outcome
-  // that tells (paid, closed, or unpaid with nothing that may still pay it)
-  // is settled, and no longer kept.
+  // The order's state was answered (queryMerge), and its reader tells the
+  // host: a payment out whose outcome that tells (paid, closed, or unpaid
+  // with nothing that may still pay it) is settled, and no longer kept. (An
+  // order answer that says paid or closed settles nothing: nobody has told the
+  // host yet, and leaving the cashier asks.)
   static void orderStateLearnt(const std::string& mergeId, const GatewayReply& reply);
   // The merged order of the newest payment out for the host's order number
   // (its merchantOrderNo); nothing when none.

@@ -168,9 +168,6 @@ void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
     namedOrders_.push_back(named);
   lastOrderCode_ = gateway::responseCode(reply);
   if (isPay()) Settlement::orderNamed(named, merchantOrderNo_);
-  // Opened again for an order paid or closed meanwhile (a payment's late
-  // work, another channel): a payment out of it is settled as the answer says.
-  if (isPay()) Settlement::stateNamed(named, lastOrderCode_);
   if (!gateway::succeeded(reply) || named.empty()) {
     // A member without a wallet account can neither pay nor top up: the
     // account opening comes first, and brings the user back here.
