@@ -1720,7 +1720,18 @@ constexpr uint64_t kFixedSeedsBeforeWidening[] = {1016, 1095, 1133, 1171, 1194, 
 constexpr uint64_t kFixedSeeds[] = {1063, 2243, 1065, 1281, 1051, 1235, 1482, 1041};
 // Seeds of the walk with the gateway's late work that once failed, with what
 // they showed:
-constexpr uint64_t kFixedLateWorkSeeds[] = {0};
+// 1047, 1053, 1162, 1215 a balance payment whose work the gateway did only
+//   after the wallet had given up: the order's state, asked meanwhile, said
+//   unpaid and the step said 支付失败 (the host heard merge01, or 10086 on
+//   leaving), and the gateway charged the order a step or more later;
+// 1220 an order paid, its settlement unanswered (确认中), opened again: the
+//   order answer 订单已支付 was taken as the payment settled though nobody had
+//   told the host; after a restart leaving that cashier told 10086 for the
+//   charged order;
+// 1027 the late work of a payment done as a step began, the step's next tap
+//   answered with a refusal no gateway gives a paid order (the walk drew the
+//   step's answers before the work: it now draws them after).
+constexpr uint64_t kFixedLateWorkSeeds[] = {1047, 1053, 1162, 1215, 1220, 1027};
 
 TEST_F(MoneyWalkTest, FixedSeedsKeepTheLedgerHonest) {
   for (uint64_t seed : kFixedSeedsBeforeWidening) {
