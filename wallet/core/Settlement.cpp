@@ -124,6 +124,14 @@ std::optional<bool> Settlement::paymentOut(const std::string& mergeId) {
 
 bool Settlement::mayStillPay(const std::string& mergeId) { return paymentOut(mergeId).value_or(false); }
 
+bool Settlement::flowStandsFor(const std::string& mergeId) {
+  const auto& s = QvoPaySingleton::sharedQvoPaySingleton();
+  if (!mergeId.empty() && s.mergeId == mergeId) return true;
+  const auto asked = s.merchantOrders.find(mergeId), now = s.merchantOrders.find(s.mergeId);
+  return asked != s.merchantOrders.end() && now != s.merchantOrders.end() && !asked->second.empty() &&
+         asked->second == now->second;
+}
+
 std::optional<std::string> Settlement::paymentOutFor(const std::string& merchantOrderNo) {
   auto all = paymentsOutFor(merchantOrderNo);
   if (all.empty()) return std::nullopt;

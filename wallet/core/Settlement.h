@@ -114,6 +114,13 @@ class Settlement {
   // Whether a payment of the order is out (nothing when none), and whether
   // something of it may still pay the order (mayStillPay).
   static std::optional<bool> paymentOut(const std::string& mergeId);
+  // Whether the wallet's flow still stands for the merged order: the session's
+  // merged order is it, or another of the same host order (its cashier shown
+  // again). A settlement that comes when the flow has moved on (the member
+  // signed out, another order's cashier opened) tells no host, which would
+  // take it for its own order's outcome: the payment stays with the wallet,
+  // and its order's cashier opened again asks and tells.
+  static bool flowStandsFor(const std::string& mergeId);
   // Whether a payment of the order may still pay it: an outside channel said
   // it paid, or a paying request of it is open. False when none is out.
   static bool mayStillPay(const std::string& mergeId);

@@ -304,11 +304,13 @@ void BankCardCodePayViewController::settle() {
     // The code was accepted, or its answer never told how it went: an unpaid
     // order (a recharge not credited) only says it has not gone through yet.
     const auto outcome = Settlement::ofOrderState(result, /*mayStillPay=*/true);
-    if (recharge && outcome == Settlement::Outcome::Done) return raw->rechargeCredited(result);
-    if (recharge)
+    // (A flow that has moved on to another order is not told this one's.)
+    const bool stands = Settlement::flowStandsFor(raw->orderId);
+    if (recharge && outcome == Settlement::Outcome::Done && stands) return raw->rechargeCredited(result);
+    if (recharge && stands)
       pay::postResult(QvoPaySDK::kQvoRechargeResultNotification,
                       pay::withAmount(Settlement::reported(result, outcome), raw->amount), raw);
-    else
+    else if (stands)
       pay::postResult(QvoPaySDK::kQvoPayResultNotification, Settlement::reported(result, outcome), raw);
     if (outcome == Settlement::Outcome::Done) return;
     raw->confirming_ = false;

@@ -113,8 +113,10 @@ void PayViewController::settle() {
     // The request was accepted, or its own answer never told how it went: an
     // unpaid order only says that it has not gone through yet.
     const auto outcome = Settlement::ofOrderState(result, /*mayStillPay=*/true);
-    pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(Settlement::reported(result, outcome), paid),
-                    raw);
+    // (A flow that has moved on to another order is not told this one's.)
+    if (Settlement::flowStandsFor(raw->orderId))
+      pay::postResult(QvoPaySDK::kQvoPayResultNotification,
+                      pay::withAmount(Settlement::reported(result, outcome), paid), raw);
     if (outcome == Settlement::Outcome::Done) return;
     raw->paying_ = false;
     // The order is closed: nothing can pay it.

@@ -98,7 +98,11 @@ class LateWorkTest : public testing::PayTest {
   bool passUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 120 && !done(); ++i) {
       collectToasts();
-      passSeconds(1);
+      // A second of the wallet's clock, then what it sent is answered.
+      driver.advance(1);
+      kit::RunLoop::main().runUntil([&] { return done() || kit::net::HttpSession::outstanding() == 0; },
+                                    std::chrono::milliseconds(500));
+      kit::RunLoop::main().runUntil(done, std::chrono::milliseconds(20));
     }
     collectToasts();
     return waitFor(done);
@@ -329,6 +333,42 @@ TEST_F(LateWorkTest, APayingRequestsOwnRefusalSettlesItsRecord) {
     EXPECT_EQ(top<ChoosePayModeViewController>(), nullptr) << "the step stays";
     EXPECT_EQ(orderState(mergeId), "open");
   }
+}
+
+// A balance payment accepted, its settlement due when the member has moved
+// on (signed out and in, another order's cashier open): that other order's
+// host hears nothing of it, which it would take for its own order's outcome.
+// The first order's cashier opened again asks, and tells it paid.
+TEST_F(LateWorkTest, ASettlementDueAfterTheFlowMovedOnTellsNoOtherOrdersHost) {
+  ASSERT_TRUE(startAfresh());
+  results.clear();
+  auto* cashier = startPayment("20", "LW-FIRST");
+  ASSERT_TRUE(cashier) << tree();
+  const std::string first = state().mergeId;
+  driver.tap(cashier->sureButton);
+  auto* step = waitTop<PayViewController>();
+  ASSERT_TRUE(step) << tree();
+  typeBox(*step->passwordTextView, DemoMember::kPayPassword);
+  const size_t paid = gateway.requests(service::kBalancePay).size();
+  driver.tap(step->sureButton);
+  ASSERT_TRUE(waitRequests(service::kBalancePay, paid + 1));
+  settle();
+  ASSERT_EQ(orderState(first), "paid");
+  ASSERT_TRUE(results.empty()) << "the settlement is two seconds away";
+
+  navi->popToRootViewControllerAnimated(false);
+  driver.finishAnimations();
+  sdk().logout();
+  ASSERT_TRUE(initialise());
+  auto* other = startPayment("30", "LW-SECOND");  // the first one's settlement comes meanwhile
+  ASSERT_TRUE(other) << tree();
+  passSeconds(3);
+  EXPECT_GE(gateway.requests(service::kQueryMerge).size(), 1u) << "the settlement was asked";
+  EXPECT_TRUE(results.empty()) << "the second order's host heard " << lastCode(QvoPaySDK::kQvoPayResultNotification);
+
+  auto* again = reopen("20", "LW-FIRST");
+  ASSERT_TRUE(again) << tree();
+  EXPECT_EQ(leave(*again), "000");
 }
 
 }  // namespace

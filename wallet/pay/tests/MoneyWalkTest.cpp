@@ -381,10 +381,13 @@ class MoneyWalkTest : public testing::PayTest {
       afterWithdrawTap();
       checkBound(endsMidway);
       toldUnknown_ = saidText("确认中");
-      // What this step said of the requests the gateway holds: their late
-      // work, when it moves money, was spoken of (or the app ended first).
+      // What was said of the requests the gateway holds, at their step or
+      // after: their late work, when it moves money, was spoken of (done, or
+      // 确认中), or the app that sent them ended or its member's session did
+      // before a word could come.
+      const bool ended = endsMidway || act == Act::Restart || act == Act::SignOutIn;
       for (auto& st : stalls_)
-        if (st.arrivedStep == stepNo_) st.told = endsMidway || spokeOfAnOutcome();
+        if (!st.resolved || st.arrivedStep == stepNo_) st.told = st.told || ended || spokeOfAnOutcome();
       const kit::Value after = release();
       learnPassword();
       tell(step, where, what);
@@ -1731,7 +1734,11 @@ constexpr uint64_t kFixedSeeds[] = {1063, 2243, 1065, 1281, 1051, 1235, 1482, 10
 // 1027 the late work of a payment done as a step began, the step's next tap
 //   answered with a refusal no gateway gives a paid order (the walk drew the
 //   step's answers before the work: it now draws them after).
-constexpr uint64_t kFixedLateWorkSeeds[] = {1047, 1053, 1162, 1215, 1220, 1027};
+// 4100 a balance payment accepted, its settlement due two seconds later;
+//   meanwhile the member signed out and in and opened another order's
+//   cashier: the settlement of the first order, paid, was posted into the
+//   second order's flow, whose host took it for its own and said it paid.
+constexpr uint64_t kFixedLateWorkSeeds[] = {1047, 1053, 1162, 1215, 1220, 1027, 4100};
 
 TEST_F(MoneyWalkTest, FixedSeedsKeepTheLedgerHonest) {
   for (uint64_t seed : kFixedSeedsBeforeWidening) {
