@@ -65,6 +65,8 @@ As strict as a real gateway:
   refuses another ("pay07" 验证码已使用 / "bind01"). Each code is posted to
   --sms-url as the text a phone would show ({"mobile", "text"};
   tools/sms_standin shows it): nowhere else does it appear.
+- A statement page (queryFlow) holds at most 20 lines, whatever pageSize
+  asks; its pageCount counts the pages so.
 - A withdrawal and a recharge carry a `requestId`; the same id again with the
   same fields answers the first reply and moves no money twice; the same id
   with other fields (another amount, card or password) is refused ("req01"

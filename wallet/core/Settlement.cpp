@@ -176,30 +176,32 @@ void Settlement::queryMerge(std::shared_ptr<void> holder, std::chrono::milliseco
 }
 
 void Settlement::queryMergeOf(const std::string& mergeId, std::shared_ptr<void> holder, Reply answered,
-                              std::function<void()> gaveUp, std::chrono::milliseconds delay) {
-  auto go = [mergeId, holder, answered, gaveUp] { attempt(mergeId, holder, kRetries, answered, gaveUp); };
+                              std::function<void()> gaveUp, std::chrono::milliseconds delay, bool learns) {
+  auto go = [mergeId, holder, answered, gaveUp, learns] {
+    attempt(mergeId, holder, kRetries, answered, gaveUp, learns);
+  };
   if (delay.count() > 0) kit::mainQueue().asyncAfter(delay, go);
   else go();
 }
 
 void Settlement::attempt(std::optional<std::string> asked, std::shared_ptr<void> holder, int retriesLeft,
-                         Reply answered, std::function<void()> gaveUp) {
+                         Reply answered, std::function<void()> gaveUp, bool learns) {
   const std::string mergeId = asked.value_or(QvoPaySingleton::sharedQvoPaySingleton().mergeId);
   kit::Value body = gateway::body(service::kQueryMerge);
   body.set("mergeId", mergeId);
   QvoPayBaseRequest::send(
       body,
-      [holder, answered, mergeId](const GatewayReply& reply) {
-        orderStateLearnt(mergeId, reply);
+      [holder, answered, mergeId, learns](const GatewayReply& reply) {
+        if (learns) orderStateLearnt(mergeId, reply);
         if (answered) answered(reply);
       },
-      [asked, holder, retriesLeft, answered, gaveUp](const kit::net::HttpError&) {
+      [asked, holder, retriesLeft, answered, gaveUp, learns](const kit::net::HttpError&) {
         if (retriesLeft <= 0) {
           if (gaveUp) gaveUp();
           return;
         }
-        kit::mainQueue().asyncAfter(kRetryDelay, [asked, holder, retriesLeft, answered, gaveUp] {
-          attempt(asked, holder, retriesLeft - 1, answered, gaveUp);
+        kit::mainQueue().asyncAfter(kRetryDelay, [asked, holder, retriesLeft, answered, gaveUp, learns] {
+          attempt(asked, holder, retriesLeft - 1, answered, gaveUp, learns);
         });
       });
 }

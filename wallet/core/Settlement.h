@@ -1,12 +1,15 @@
 #pragma once
-// Settlement: the query of the session's merged order after a payment left
-// the wallet's hands (a balance or card payment, an outside payment app's
-// return). The query leaves after a delay; the holder (a posting screen, or
-// nothing for the facade) is kept until the answer came, so the result is
-// posted also when the user left the screen meanwhile. A transport failure is
+// Settlement: the query of a merged order after a payment left the wallet's
+// hands (a balance or card payment, an outside payment app's return), and the
+// one reading of what it and the paying requests answered. The query leaves
+// after a delay; the holder (a posting screen, or nothing for the facade) is
+// kept until the answer came, so the result is posted also when the user left
+// the screen meanwhile (within the same order's flow). A transport failure is
 // asked again kRetries times, kRetryDelay apart on the main queue's clock;
-// then gaveUp runs, so the host always learns the end of a payment. Main
-// thread only.
+// then gaveUp runs, so the host always learns the end of a payment. An order
+// that reads unpaid says nothing of a paying request that got no answer of its
+// own: such a payment is kept (Unsettled) until the order reads paid or
+// closed. Main thread only.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -87,9 +90,11 @@ class Settlement {
   static void queryMerge(std::shared_ptr<void> holder, std::chrono::milliseconds delay, Reply answered,
                          std::function<void()> gaveUp);
   // The same for a merged order named by the caller (not the session's).
+  // `learns` false: the answer settles no payment out by itself; the caller
+  // settles it (orderStateLearnt) when it tells the host.
   static void queryMergeOf(const std::string& mergeId, std::shared_ptr<void> holder, Reply answered,
                            std::function<void()> gaveUp,
-                           std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+                           std::chrono::milliseconds delay = std::chrono::milliseconds(0), bool learns = true);
 
   // A payment of the merged order left the wallet's hands: a paying request
   // sent to the gateway, or the order handed to an outside payment app (which
@@ -147,7 +152,7 @@ class Settlement {
                       bool opensRequest);
   // `mergeId`: the order asked about; nothing: the session's at the time.
   static void attempt(std::optional<std::string> mergeId, std::shared_ptr<void> holder, int retriesLeft,
-                      Reply answered, std::function<void()> gaveUp);
+                      Reply answered, std::function<void()> gaveUp, bool learns = true);
 };
 
 }  // namespace wallet

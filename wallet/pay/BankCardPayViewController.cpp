@@ -304,8 +304,10 @@ void BankCardCodePayViewController::settle() {
     // The code was accepted, or its answer never told how it went: an unpaid
     // order (a recharge not credited) only says it has not gone through yet.
     const auto outcome = Settlement::ofOrderState(result, /*mayStillPay=*/true);
-    // (A flow that has moved on to another order is not told this one's.)
+    // A flow that has moved on to another order is not told this one's, and
+    // the payment stays kept until its own cashier tells it.
     const bool stands = Settlement::flowStandsFor(raw->orderId);
+    if (stands) Settlement::orderStateLearnt(raw->orderId, result);
     if (recharge && outcome == Settlement::Outcome::Done && stands) return raw->rechargeCredited(result);
     if (recharge && stands)
       pay::postResult(QvoPaySDK::kQvoRechargeResultNotification,
@@ -324,7 +326,7 @@ void BankCardCodePayViewController::settle() {
   };
   Settlement::queryMergeOf(
       orderId, sharedController(), [done](const GatewayReply& reply) { done(reply); },
-      [done] { done(Settlement::unknownResult()); }, Settlement::kPaidDelay);
+      [done] { done(Settlement::unknownResult()); }, Settlement::kPaidDelay, /*learns=*/false);
 }
 
 }  // namespace wallet

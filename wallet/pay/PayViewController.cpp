@@ -113,10 +113,13 @@ void PayViewController::settle() {
     // The request was accepted, or its own answer never told how it went: an
     // unpaid order only says that it has not gone through yet.
     const auto outcome = Settlement::ofOrderState(result, /*mayStillPay=*/true);
-    // (A flow that has moved on to another order is not told this one's.)
-    if (Settlement::flowStandsFor(raw->orderId))
+    // A flow that has moved on to another order is not told this one's, and
+    // the payment stays kept until its own cashier tells it.
+    if (Settlement::flowStandsFor(raw->orderId)) {
+      Settlement::orderStateLearnt(raw->orderId, result);
       pay::postResult(QvoPaySDK::kQvoPayResultNotification,
                       pay::withAmount(Settlement::reported(result, outcome), paid), raw);
+    }
     if (outcome == Settlement::Outcome::Done) return;
     raw->paying_ = false;
     // The order is closed: nothing can pay it.
@@ -128,7 +131,7 @@ void PayViewController::settle() {
   };
   Settlement::queryMergeOf(
       orderId, sharedController(), [done](const GatewayReply& reply) { done(reply); },
-      [done] { done(Settlement::unknownResult()); }, Settlement::kPaidDelay);
+      [done] { done(Settlement::unknownResult()); }, Settlement::kPaidDelay, /*learns=*/false);
 }
 
 }  // namespace wallet

@@ -338,7 +338,8 @@ TEST_F(LateWorkTest, APayingRequestsOwnRefusalSettlesItsRecord) {
 // A balance payment accepted, its settlement due when the member has moved
 // on (signed out and in, another order's cashier open): that other order's
 // host hears nothing of it, which it would take for its own order's outcome.
-// The first order's cashier opened again asks, and tells it paid.
+// The payment stays kept; the first order's cashier opened again (after a
+// restart too) asks, and tells it paid.
 TEST_F(LateWorkTest, ASettlementDueAfterTheFlowMovedOnTellsNoOtherOrdersHost) {
   ASSERT_TRUE(startAfresh());
   results.clear();
@@ -365,10 +366,13 @@ TEST_F(LateWorkTest, ASettlementDueAfterTheFlowMovedOnTellsNoOtherOrdersHost) {
   passSeconds(3);
   EXPECT_GE(gateway.requests(service::kQueryMerge).size(), 1u) << "the settlement was asked";
   EXPECT_TRUE(results.empty()) << "the second order's host heard " << lastCode(QvoPaySDK::kQvoPayResultNotification);
+  EXPECT_EQ(keptPayments(), std::set<std::string>{first}) << "kept until a host of its order hears it";
 
+  ASSERT_TRUE(restartApp());
   auto* again = reopen("20", "LW-FIRST");
   ASSERT_TRUE(again) << tree();
   EXPECT_EQ(leave(*again), "000");
+  EXPECT_TRUE(keptPayments().empty());
 }
 
 }  // namespace

@@ -1738,7 +1738,10 @@ constexpr uint64_t kFixedSeeds[] = {1063, 2243, 1065, 1281, 1051, 1235, 1482, 10
 //   meanwhile the member signed out and in and opened another order's
 //   cashier: the settlement of the first order, paid, was posted into the
 //   second order's flow, whose host took it for its own and said it paid.
-constexpr uint64_t kFixedLateWorkSeeds[] = {1047, 1053, 1162, 1215, 1220, 1027, 4100};
+// 5563 the same, the member signed out and in before that settlement: it was
+//   taken as settled though no host heard it, and after restarts a cashier of
+//   that order whose own order answer said nothing told 10086 for it.
+constexpr uint64_t kFixedLateWorkSeeds[] = {1047, 1053, 1162, 1215, 1220, 1027, 4100, 5563};
 
 TEST_F(MoneyWalkTest, FixedSeedsKeepTheLedgerHonest) {
   for (uint64_t seed : kFixedSeedsBeforeWidening) {
