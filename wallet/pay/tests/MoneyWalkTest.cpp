@@ -605,6 +605,10 @@ class MoneyWalkTest : public testing::PayTest {
               case OrderField::None: break;
               case OrderField::Zero: fields.set("mergeId", 0); break;
               case OrderField::Current:
+                // (An order answer saying paid or closed names that order's
+                // own merged order; the wallet's current one may be another
+                // host order's, which a gateway never names so.)
+                if (lateWork_ && s == "createOrder" && (refusal == code::kAlreadyPaid || refusal == code::kClosed)) break;
                 if (!merge.empty()) fields.set("mergeId", static_cast<int64_t>(std::strtoll(merge.c_str(), nullptr, 10)));
                 break;
             }
@@ -1741,7 +1745,10 @@ constexpr uint64_t kFixedSeeds[] = {1063, 2243, 1065, 1281, 1051, 1235, 1482, 10
 // 5563 the same, the member signed out and in before that settlement: it was
 //   taken as settled though no host heard it, and after restarts a cashier of
 //   that order whose own order answer said nothing told 10086 for it.
-constexpr uint64_t kFixedLateWorkSeeds[] = {1047, 1053, 1162, 1215, 1220, 1027, 4100, 5563};
+// 7545 an order answer drawn as "订单已支付" naming the merged order of the
+//   member's earlier order, paid: the walk's own lie (no gateway names another
+//   host order's merged order so), and the cashier left told that order paid.
+constexpr uint64_t kFixedLateWorkSeeds[] = {1047, 1053, 1162, 1215, 1220, 1027, 4100, 5563, 7545};
 
 TEST_F(MoneyWalkTest, FixedSeedsKeepTheLedgerHonest) {
   for (uint64_t seed : kFixedSeedsBeforeWidening) {
