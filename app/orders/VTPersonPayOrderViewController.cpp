@@ -47,6 +47,25 @@ void VTPersonPayOrderViewController::viewDidLoad() {
   roomCount = 0;
 
   const double w = screenWidth(), h = screenHeight();
+  auto bar = band(Rect(0, h - kBottomBar, w, kBottomBar), Color::white(1));
+  totalLabel = label(Rect(12, 0, w - 230, kBottomBar), "", 15);
+  bar->addSubview(totalLabel);
+  closeButton = make<Button>(Rect(w - 210, 9, 90, 31));
+  closeButton->setTitle("关闭订单");
+  closeButton->setTitleColor(kDark);
+  closeButton->borderColor = kDark;
+  closeButton->borderWidth = 1;
+  closeButton->cornerRadius = 5;
+  closeButton->addTarget(this, &VTPersonPayOrderViewController::cancelOrding, ControlEvent::TouchUpInside);
+  bar->addSubview(closeButton);
+  payButton = make<Button>(Rect(w - 110, 0, 110, kBottomBar));
+  payButton->setTitle("立即支付");
+  payButton->setTitleColor(Color::white(1));
+  payButton->addTarget(this, &VTPersonPayOrderViewController::payImmediately, ControlEvent::TouchUpInside);
+  bar->addSubview(payButton);
+  view()->addSubview(bar);
+
+  // The countdown's band above the bar, with the payment method's tick.
   timeView = band(Rect(0, h - kBottomBar - 21, w, 21), Color::white(1));
   timeView->addSubview(label(Rect(12, 2, 68, 17), "剩余时间", 14));
   timeLabel = make<CountdownLabel>(Rect(80, 2, 75, 17));
@@ -64,28 +83,10 @@ void VTPersonPayOrderViewController::viewDidLoad() {
                             ControlEvent::TouchUpInside);
   timeView->addSubview(payStyleButton);
   view()->addSubview(timeView);
-
-  auto bar = band(Rect(0, h - kBottomBar, w, kBottomBar), Color::white(1));
-  totalLabel = label(Rect(12, 0, w - 230, kBottomBar), "", 15);
-  bar->addSubview(totalLabel);
-  closeButton = make<Button>(Rect(w - 210, 9, 90, 31));
-  closeButton->setTitle("关闭订单");
-  closeButton->setTitleColor(kDark);
-  closeButton->borderColor = kDark;
-  closeButton->borderWidth = 1;
-  closeButton->cornerRadius = 5;
-  closeButton->addTarget(this, &VTPersonPayOrderViewController::cancelOrding, ControlEvent::TouchUpInside);
-  bar->addSubview(closeButton);
-  payButton = make<Button>(Rect(w - 110, 0, 110, kBottomBar));
-  payButton->setTitle("立即支付");
-  payButton->setTitleColor(Color::white(1));
-  payButton->addTarget(this, &VTPersonPayOrderViewController::payImmediately, ControlEvent::TouchUpInside);
-  bar->addSubview(payButton);
   setPayActive(true);
   // Nothing to pay or close until an order in state "0" arrived.
   bar->hidden = true;
   timeView->hidden = true;
-  view()->addSubview(bar);
   requestOrder();
 }
 
