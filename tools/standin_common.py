@@ -23,6 +23,11 @@ MAX_DELAY_MS = 120_000
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    # Connections waiting to be accepted. A client that opens dozens at once
+    # (a test's burst of requests) would otherwise overflow the default five,
+    # and the connections dropped wait for the client's SYN to be sent again,
+    # one to fifteen seconds later.
+    request_queue_size = 128
 
 
 class QuietHandler(http.server.BaseHTTPRequestHandler):

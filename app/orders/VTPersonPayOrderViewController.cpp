@@ -47,15 +47,6 @@ void VTPersonPayOrderViewController::viewDidLoad() {
   roomCount = 0;
 
   const double w = screenWidth(), h = screenHeight();
-  timeView = band(Rect(0, h - kBottomBar - 21, w, 21), Color::white(1));
-  timeView->addSubview(label(Rect(12, 2, 68, 17), "剩余时间", 14));
-  timeLabel = make<CountdownLabel>(Rect(80, 2, 75, 17));
-  timeLabel->timeFormat = orders::kDetailCountdownFormat;
-  timeLabel->font = Font::systemFontOfSize(14);
-  timeLabel->textColor = kDark;
-  timeView->addSubview(timeLabel);
-  view()->addSubview(timeView);
-
   auto bar = band(Rect(0, h - kBottomBar, w, kBottomBar), Color::white(1));
   totalLabel = label(Rect(12, 0, w - 230, kBottomBar), "", 15);
   bar->addSubview(totalLabel);
@@ -72,11 +63,30 @@ void VTPersonPayOrderViewController::viewDidLoad() {
   payButton->setTitleColor(Color::white(1));
   payButton->addTarget(this, &VTPersonPayOrderViewController::payImmediately, ControlEvent::TouchUpInside);
   bar->addSubview(payButton);
+  view()->addSubview(bar);
+
+  // The countdown's band above the bar, with the payment method's tick.
+  timeView = band(Rect(0, h - kBottomBar - 21, w, 21), Color::white(1));
+  timeView->addSubview(label(Rect(12, 2, 68, 17), "剩余时间", 14));
+  timeLabel = make<CountdownLabel>(Rect(80, 2, 75, 17));
+  timeLabel->timeFormat = orders::kDetailCountdownFormat;
+  timeLabel->font = Font::systemFontOfSize(14);
+  timeLabel->textColor = kDark;
+  timeView->addSubview(timeLabel);
+  // The one payment method, the wallet, ticked; the tick can be taken away.
+  payStyleButton = make<Button>(Rect(w - 112, 0, 100, 21));
+  payStyleButton->setTitle("钱包支付");
+  payStyleButton->setTitleColor(kDark);
+  payStyleButton->titleLabel()->font = Font::systemFontOfSize(14);
+  payStyleButton->contentHorizontalAlignment = ContentHorizontalAlignment::Right;
+  payStyleButton->addTarget(this, &VTPersonPayOrderViewController::choosePayStypeBtnClick,
+                            ControlEvent::TouchUpInside);
+  timeView->addSubview(payStyleButton);
+  view()->addSubview(timeView);
   setPayActive(true);
   // Nothing to pay or close until an order in state "0" arrived.
   bar->hidden = true;
   timeView->hidden = true;
-  view()->addSubview(bar);
   requestOrder();
 }
 
@@ -89,6 +99,21 @@ void VTPersonPayOrderViewController::viewWillAppear(bool animated) {
 void VTPersonPayOrderViewController::setPayActive(bool active) {
   payButton->backgroundColor = active ? accent() : kInactive;
   payButton->setEnabled(active);
+  payStyleButton->setImage(Image::imageNamed(payChoose ? "order_choose_btn" : "order_nonechoose_btn"));
+}
+
+void VTPersonPayOrderViewController::choosePayStypeBtnClick() {
+  payChoose = !payChoose;
+  setPayActive(payChoose);
+  if (tableView) tableView->reloadData();
+}
+
+void VTPersonPayOrderViewController::cancelPriceBtnClick() {
+  if (!allDataModel) return;
+  if (auto* nav = navigationController())
+    nav->pushViewController(NeighbourScreens::make("VTCancelDetialViewController",
+                                                   kit::Value::object({{"state", "退款金额明细"}, {"oid", allDataModel->id}})),
+                            true);
 }
 
 void VTPersonPayOrderViewController::requestOrder() {
@@ -380,8 +405,13 @@ std::shared_ptr<TableViewCell> VTPersonPayOrderViewController::cellForRowAtIndex
   } else if (path.row == 1) {
     c->addSubview(band(Rect(0, 0, w, 12), kBand));
     c->addSubview(label(Rect(12, 22, 100, 20), "订单总价", 15));
-    auto fee = label(Rect(w - 212, 22, 200, 20), "￥" + order.fee, 15, kSoft);
-    fee->textAlignment = TextAlignment::Right;
+    // The list price opens the page of the order's amounts.
+    auto fee = make<Button>(Rect(w - 212, 22, 200, 20));
+    fee->setTitle("￥" + order.fee);
+    fee->setTitleColor(kSoft);
+    fee->titleLabel()->font = Font::systemFontOfSize(15);
+    fee->contentHorizontalAlignment = ContentHorizontalAlignment::Right;
+    fee->addTarget(this, &VTPersonPayOrderViewController::cancelPriceBtnClick, ControlEvent::TouchUpInside);
     c->addSubview(fee);
     c->addSubview(label(Rect(12, 56, 100, 20), "优惠金额", 15));
     auto discount = label(Rect(w - 212, 56, 200, 20), orders::discountLineText(order.fee, order.real_fee), 15, kSoft);

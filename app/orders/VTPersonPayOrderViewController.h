@@ -2,7 +2,9 @@
 // VTPersonPayOrderViewController: the detail of one unpaid room order with its
 // pay countdown by the server's clock, its bookings, contact, remark, prices and
 // the deposit tip, a pay button that hands the order to the wallet's cashier and
-// a close button. Only an order in state "0" can be paid here: a timed-out
+// a close button, with the payment method's tick beside the countdown; the
+// order's price opens the page of its amounts. Only an order in state "0" can
+// be paid here: a timed-out
 // order ("6") shows its banner with the service hotline, any other state (an
 // order already paid, opened from a push) shows no pay button. A reply without
 // an order keeps the screen empty.
@@ -53,6 +55,9 @@ class VTPersonPayOrderViewController : public VTBaseViewController,
   std::shared_ptr<kit::ui::CountdownLabel> timeLabel;
   std::shared_ptr<kit::ui::Label> statusLabel, totalLabel;
   std::shared_ptr<kit::ui::Button> payButton, closeButton, phoneButton;
+  // The payment method's tick beside the countdown ("钱包支付"): ticked while
+  // payChoose holds.
+  std::shared_ptr<kit::ui::Button> payStyleButton;
   std::shared_ptr<kit::ui::Label> timeOutBanner;
 
   ~VTPersonPayOrderViewController() override;
@@ -67,6 +72,11 @@ class VTPersonPayOrderViewController : public VTBaseViewController,
   void clickPhoneNum();
   void gotoOrderLogVC();
   void gotoPriceBtnClick();
+  // The payment method's tick: no method chosen greys the pay button out and
+  // stops it; chosen again, it pays again.
+  void choosePayStypeBtnClick();
+  // The order's price in the price row: the page of its amounts ("退款金额明细").
+  void cancelPriceBtnClick();
   // The room rows' links: the classroom type (tag row + 100), the venue (tag
   // row), a booking's fees (its id), and the arrow that opens or closes the
   // row's date adjustments (tag row).

@@ -65,6 +65,8 @@ As strict as a real gateway:
   refuses another ("pay07" 验证码已使用 / "bind01"). Each code is posted to
   --sms-url as the text a phone would show ({"mobile", "text"};
   tools/sms_standin shows it): nowhere else does it appear.
+- A statement page (queryFlow) holds at most 20 lines, whatever pageSize
+  asks; its pageCount counts the pages so.
 - A withdrawal and a recharge carry a `requestId`; the same id again with the
   same fields answers the first reply and moves no money twice; the same id
   with other fields (another amount, card or password) is refused ("req01"
@@ -108,7 +110,7 @@ answers the state (only what was asked when the document says {"state":
 false}: a test that sets rules at every step need not read the world each
 time); DELETE clears the rules. A rule {"service":
 "queryAccount", "mode": "empty" | "nonjson" | "code" | "delay" | "drop" |
-"lost" | "late", "responseCode": ..., "responseMsg": ..., "fields": {...},
+"lost" | "late" | "stall", "responseCode": ..., "responseMsg": ..., "fields": {...},
 "delay_ms": 0, "times": -1} applies to requests of that service (the order creation is
 "createOrder"; no service matches every one) after the signature check;
 "code" answers that code and message, and the "fields" given besides (as a
@@ -118,7 +120,15 @@ before the other modes); "drop" closes the connection without doing the
 work; "lost" does the work and then closes the connection (its answer lost on
 the way); "late" does the work, journals it and holds the answer until a
 release comes after the request arrived (at most two minutes), so that a test
-can let its client give up first.
+can let its client give up first; "stall" holds the request before its work
+is done: it is journalled as it arrives (rule "stall", its "stall" id, no
+code), and does its work only when the control resumes it ({"resume": [ids]
+or true}), before or after its client gave up (then the answer goes to
+nobody), or never ({"abandon": [ids] or true}, or two minutes without a word:
+the connection closes with no work done). A resumed request is journalled
+again with its outcome (rule "resumed"), an abandoned one with rule
+"abandoned"; the state lists the ids still held ("stalled"), and the control
+answers a resume once that work is done.
 
 Journal. One JSON line per request: time, path, service, the partner,
 version and sign headers, whether the signature held, the body as received
@@ -163,6 +173,8 @@ ENCIPHERED = ("payPassword", "oldPayPassword", "newPayPassword", "certNumber", "
 # Fields the journal never keeps, in whatever form they came.
 REDACTED = ENCIPHERED + ("verifyCode", "signatureKey", "cipherKey")
 NOTIFY_TIMEOUT_S = 5
+# How long a control's resume waits for the work of the requests it resumed.
+STALL_WORK_LIMIT_S = 10
 # A settlement the host has not acknowledged is posted again after 1, 2, 4 ...
 # seconds, at most NOTICE_MAX_BACKOFF_S apart, until the host answers.
 NOTICE_FIRST_BACKOFF_S = 1
@@ -193,6 +205,8 @@ REVERSED_MSG = "订单已关闭，款项已退回"
 SMS_MSG_TOO_MANY = "验证码错误次数过多，请重新获取"
 ID_MSG_WRONG = "报文交易要素格式错误密文域中参数id_card校验失败"
 DAY_MS = 86_400_000
+# The most statement lines a queryFlow page holds.
+FLOW_PAGE_LIMIT = 20
 
 
 class GatewayError(Exception):
@@ -354,6 +368,11 @@ class State:
         self.releases = 0  # the control's "release" documents; a "late" answer waits for one more
         self.released = threading.Condition(self.lock)
         self.held = 0  # answers "late" holds right now (their work done)
+        # Requests "stall" holds before their work, by stall id: "waiting",
+        # then "resume" or "abandon" as the control says; "done" once a
+        # resumed one's work is done and journalled.
+        self.stalls = {}
+        self.next_stall = 0
         # PBKDF2 rounds of the pay passwords set from now on (the control may
         # lower them for a test that checks passwords by the thousand).
         self.pay_password_rounds = PBKDF2_ROUNDS
@@ -440,6 +459,7 @@ class State:
                            for k, o in self.orders.items()},
                 "notices": [{"order": n["order"], "due": n["due"], "attempts": n["attempts"]} for n in self.notices],
                 "now": self.now(), "held": self.held,
+                "stalled": sorted(k for k, v in self.stalls.items() if v == "waiting"),
                 "rules": self.rules}
 
 
@@ -1009,6 +1029,9 @@ def svc_query_flow(state, m, b):
     size, page = b["pageSize"], b["pageNum"]
     if size <= 0 or page <= 0:
         raise GatewayError("param05", "分页参数错误")
+    # A page holds at most FLOW_PAGE_LIMIT lines, whatever is asked; the pages
+    # are counted so.
+    size = min(size, FLOW_PAGE_LIMIT)
     lines = [l for l in m.flows.get(account["id"], [])
              if b["beginTime"] <= l["time"] <= b["endTime"] and b["type"] in (0, l["type"])]
     chosen = lines[(page - 1) * size:page * size]
@@ -1221,7 +1244,38 @@ class Handler(standin_common.QuietHandler):
         rule = rule or {}
         standin_common.wait_rule_delay(rule)
         mode = rule.get("mode", "")
-        if reply is None and mode not in ("", "delay", "lost", "late"):
+        stall = None
+        if mode == "stall" and reply is None:
+            # Held before the work: the control decides whether and when it is done.
+            with state.lock:
+                state.next_stall += 1
+                stall = state.next_stall
+                state.stalls[stall] = "waiting"
+            self.journal.write({"time": time.time(), "path": path, "service": service,
+                                "partner": headers.get("partner"), "version": headers.get("version"),
+                                "sign": headers.get("sign"), "signed": signed, "body": redacted(raw),
+                                "rule": "stall", "stall": stall, "responseCode": None})
+            with state.lock:
+                state.released.wait_for(lambda: state.stalls[stall] != "waiting",
+                                        timeout=standin_common.MAX_DELAY_MS / 1000.0)
+                fate = state.stalls[stall]
+                if fate == "waiting":
+                    state.stalls[stall] = fate = "abandon"
+            if fate == "abandon":
+                self.journal.write({"time": time.time(), "path": path, "service": service,
+                                    "partner": headers.get("partner"), "signed": signed, "body": redacted(raw),
+                                    "rule": "abandoned", "stall": stall, "responseCode": None})
+                with state.lock:
+                    state.stalls.pop(stall, None)
+                    state.released.notify_all()
+                self.close_connection = True
+                try:
+                    self.connection.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                return
+            mode = "resumed"
+        if reply is None and mode not in ("", "delay", "lost", "late", "resumed"):
             reply = dict(rule.get("fields") or {})
             reply.update(responseCode=rule.get("responseCode", "sys01"), responseMsg=rule.get("responseMsg", "系统繁忙"))
         elif reply is None:
@@ -1246,8 +1300,14 @@ class Handler(standin_common.QuietHandler):
                             "partner": headers.get("partner"), "version": headers.get("version"),
                             "sign": headers.get("sign"), "signed": signed,
                             "body": redacted(raw), "rule": mode or None,
+                            **({"stall": stall} if stall is not None else {}),
                             "responseCode": None if mode in ("empty", "nonjson", "drop")
                             else reply.get("responseCode")})
+        if stall is not None:
+            # The work is done and journalled: the resume that asked for it is answered.
+            with state.lock:
+                state.stalls[stall] = "done"
+                state.released.notify_all()
         if mode == "late":
             # The work is done and journalled; the answer waits for the release.
             with state.lock:
@@ -1286,6 +1346,8 @@ class Handler(standin_common.QuietHandler):
                     if "payPasswordRounds" in doc:
                         state.pay_password_rounds = max(1, int(doc["payPasswordRounds"]))
                     if doc.get("reset"):
+                        # The world starts again: nothing held from before does its work.
+                        stalls_told(state, True, "abandon")
                         state.load()
                     if "now" in doc:
                         state.pinned = None if doc["now"] is None else float(doc["now"])
@@ -1296,6 +1358,17 @@ class Handler(standin_common.QuietHandler):
                     if doc.get("release"):
                         state.releases += 1
                         state.released.notify_all()
+                    resumed = stalls_told(state, doc.get("resume"), "resume")
+                    stalls_told(state, doc.get("abandon"), "abandon")
+                    if resumed:
+                        # Answered once their work is done (or, past the limit,
+                        # with the ids still at it).
+                        state.released.wait_for(lambda: all(state.stalls.get(i, "done") == "done" for i in resumed),
+                                                timeout=STALL_WORK_LIMIT_S)
+                        extra["resumed"] = [i for i in resumed if state.stalls.get(i, "done") == "done"]
+                        for i in resumed:
+                            if state.stalls.get(i) == "done":
+                                del state.stalls[i]
                     if "channelPaid" in doc:
                         channel_paid(state, doc["channelPaid"])
                     if "payPasswordIs" in doc:
@@ -1320,6 +1393,20 @@ class Handler(standin_common.QuietHandler):
             doc = state.public()
         doc.update(extra)
         self.send_json(doc)
+
+
+def stalls_told(state, which, fate):
+    """Gives the stalled requests named by the control (a list of ids, or true
+    for all) their fate; answers the ids told. Called with the lock held."""
+    if not which:
+        return []
+    waiting = [i for i, v in state.stalls.items() if v == "waiting"]
+    ids = waiting if which is True else [int(i) for i in which if int(i) in waiting]
+    for i in ids:
+        state.stalls[i] = fate
+    if ids:
+        state.released.notify_all()
+    return ids
 
 
 def main():

@@ -102,7 +102,8 @@ void QvoPaySDK::settle(Return kind, const std::string& mode, const GatewayReply&
   const bool wechat = kind == Return::WeChat || kind == Return::WeChatConfirmed;
   const bool channelSaidPaid = kind == Return::AlipayConfirmed || kind == Return::WeChatConfirmed;
   const auto& s = QvoPaySingleton::sharedQvoPaySingleton();
-  const auto outcome = Settlement::ofOrderState(reply, channelSaidPaid);
+  // The channel's word, or a paying request of the order that may still go through.
+  const auto outcome = Settlement::ofOrderState(reply, channelSaidPaid || Settlement::mayStillPay(s.mergeId));
   if (outcome == Settlement::Outcome::Done) {
     if (wechat && block) block(*reply);
     if (pay) {

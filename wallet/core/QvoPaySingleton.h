@@ -62,15 +62,19 @@ class QvoPaySingleton {
   std::map<std::string, PendingRequest> pendingRequestIds;
   // A payment of a merged order handed off (a paying request sent, the order
   // handed to an outside app): the host's order it pays, the amount, when,
-  // whether the outside channel said it paid, and whether the order's state
-  // has been learnt since (then it stays here for the run, but is no longer
-  // kept on disk).
+  // whether the outside channel said it paid, how many paying requests of it
+  // are open (sent, and not refused by their own answer: unanswered, answered
+  // with nothing said, or accepted), and whether the order's state has been
+  // learnt since (then it stays here for the run, but is no longer kept on
+  // disk).
   struct PaymentOut {
     std::string merchantOrderNo;
     std::string amount;
     int64_t sentAtMs = 0;
     bool channelSaidPaid = false;
+    int openRequests = 0;
     bool settled = false;
+    bool mayStillPay() const { return channelSaidPaid || openRequests > 0; }
   };
   // By merged order (Settlement::paymentHandedOff).
   std::map<std::string, PaymentOut> paymentsOut;

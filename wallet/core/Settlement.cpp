@@ -65,22 +65,33 @@ kit::Value Settlement::reported(const GatewayReply& reply, Outcome outcome) {
   return reply && reply->isObject() ? *reply : kit::Value::object();
 }
 
-Settlement::Outcome Settlement::ofOrderState(const GatewayReply& reply, bool channelSaidPaid) {
+Settlement::Outcome Settlement::ofOrderState(const GatewayReply& reply, bool mayStillPay) {
   const std::string code = gateway::responseCode(reply);
   if (code == code::kSuccess) return Outcome::Done;
-  if (code == code::kNotPaid) return channelSaidPaid ? Outcome::NotYetKnown : Outcome::Failed;
+  if (code == code::kNotPaid) return mayStillPay ? Outcome::NotYetKnown : Outcome::Failed;
   if (code == code::kClosed) return Outcome::Failed;
   return Outcome::NotYetKnown;
 }
 
 void Settlement::paymentHandedOff(const std::string& mergeId, bool channelSaidPaid, const std::string& amount) {
+  handOff(mergeId, channelSaidPaid, amount, /*opensRequest=*/false);
+}
+
+void Settlement::handOff(const std::string& mergeId, bool channelSaidPaid, const std::string& amount,
+                         bool opensRequest) {
   if (mergeId.empty()) return;
   auto& s = QvoPaySingleton::sharedQvoPaySingleton();
   auto [at, fresh] = s.paymentsOut.try_emplace(mergeId);
   auto& out = at->second;
-  if (fresh || out.settled) out.sentAtMs = ExchangeHandle::nowMilliseconds();
+  if (fresh || out.settled) {
+    out.sentAtMs = ExchangeHandle::nowMilliseconds();
+    // A settled payment's requests can pay nothing any more (the order was
+    // paid or closed, or each was refused): only what goes from now counts.
+    out.openRequests = 0;
+  }
   // Once a channel said it paid, it stays said.
   out.channelSaidPaid = out.channelSaidPaid || channelSaidPaid;
+  if (opensRequest) ++out.openRequests;
   out.settled = false;
   if (!amount.empty()) out.amount = amount;
   if (auto named = s.merchantOrders.find(mergeId); named != s.merchantOrders.end())
@@ -88,11 +99,37 @@ void Settlement::paymentHandedOff(const std::string& mergeId, bool channelSaidPa
   Unsettled::keep();
 }
 
+void Settlement::payingRequestSent(const std::string& mergeId, const std::string& amount) {
+  handOff(mergeId, false, amount, /*opensRequest=*/true);
+}
+
+void Settlement::payingRequestAnswered(const std::string& mergeId, Outcome outcome) {
+  if (outcome != Outcome::Failed) return;
+  auto& out = QvoPaySingleton::sharedQvoPaySingleton().paymentsOut;
+  auto at = out.find(mergeId);
+  if (at == out.end() || at->second.settled) return;
+  // Refused: this request moved nothing. Another one of the order may still
+  // be open (its answer never came), or a channel may have said it paid.
+  if (at->second.openRequests > 0) --at->second.openRequests;
+  if (!at->second.mayStillPay()) at->second.settled = true;
+  Unsettled::keep();
+}
+
 std::optional<bool> Settlement::paymentOut(const std::string& mergeId) {
   const auto& out = QvoPaySingleton::sharedQvoPaySingleton().paymentsOut;
   auto at = out.find(mergeId);
   if (at == out.end()) return std::nullopt;
-  return at->second.channelSaidPaid;
+  return at->second.mayStillPay();
+}
+
+bool Settlement::mayStillPay(const std::string& mergeId) { return paymentOut(mergeId).value_or(false); }
+
+bool Settlement::flowStandsFor(const std::string& mergeId) {
+  const auto& s = QvoPaySingleton::sharedQvoPaySingleton();
+  if (!mergeId.empty() && s.mergeId == mergeId) return true;
+  const auto asked = s.merchantOrders.find(mergeId), now = s.merchantOrders.find(s.mergeId);
+  return asked != s.merchantOrders.end() && now != s.merchantOrders.end() && !asked->second.empty() &&
+         asked->second == now->second;
 }
 
 std::optional<std::string> Settlement::paymentOutFor(const std::string& merchantOrderNo) {
@@ -122,11 +159,11 @@ void Settlement::orderNamed(const std::string& mergeId, const std::string& merch
   }
 }
 
-void Settlement::learnt(const std::string& mergeId, const GatewayReply& reply) {
+void Settlement::orderStateLearnt(const std::string& mergeId, const GatewayReply& reply) {
   auto& out = QvoPaySingleton::sharedQvoPaySingleton().paymentsOut;
   auto at = out.find(mergeId);
   if (at == out.end() || at->second.settled) return;
-  if (ofOrderState(reply, at->second.channelSaidPaid) == Outcome::NotYetKnown) return;
+  if (ofOrderState(reply, at->second.mayStillPay()) == Outcome::NotYetKnown) return;
   at->second.settled = true;
   Unsettled::keep();
 }
@@ -139,28 +176,32 @@ void Settlement::queryMerge(std::shared_ptr<void> holder, std::chrono::milliseco
 }
 
 void Settlement::queryMergeOf(const std::string& mergeId, std::shared_ptr<void> holder, Reply answered,
-                              std::function<void()> gaveUp) {
-  attempt(mergeId, std::move(holder), kRetries, std::move(answered), std::move(gaveUp));
+                              std::function<void()> gaveUp, std::chrono::milliseconds delay, bool learns) {
+  auto go = [mergeId, holder, answered, gaveUp, learns] {
+    attempt(mergeId, holder, kRetries, answered, gaveUp, learns);
+  };
+  if (delay.count() > 0) kit::mainQueue().asyncAfter(delay, go);
+  else go();
 }
 
 void Settlement::attempt(std::optional<std::string> asked, std::shared_ptr<void> holder, int retriesLeft,
-                         Reply answered, std::function<void()> gaveUp) {
+                         Reply answered, std::function<void()> gaveUp, bool learns) {
   const std::string mergeId = asked.value_or(QvoPaySingleton::sharedQvoPaySingleton().mergeId);
   kit::Value body = gateway::body(service::kQueryMerge);
   body.set("mergeId", mergeId);
   QvoPayBaseRequest::send(
       body,
-      [holder, answered, mergeId](const GatewayReply& reply) {
-        learnt(mergeId, reply);
+      [holder, answered, mergeId, learns](const GatewayReply& reply) {
+        if (learns) orderStateLearnt(mergeId, reply);
         if (answered) answered(reply);
       },
-      [asked, holder, retriesLeft, answered, gaveUp](const kit::net::HttpError&) {
+      [asked, holder, retriesLeft, answered, gaveUp, learns](const kit::net::HttpError&) {
         if (retriesLeft <= 0) {
           if (gaveUp) gaveUp();
           return;
         }
-        kit::mainQueue().asyncAfter(kRetryDelay, [asked, holder, retriesLeft, answered, gaveUp] {
-          attempt(asked, holder, retriesLeft - 1, answered, gaveUp);
+        kit::mainQueue().asyncAfter(kRetryDelay, [asked, holder, retriesLeft, answered, gaveUp, learns] {
+          attempt(asked, holder, retriesLeft - 1, answered, gaveUp, learns);
         });
       });
 }

@@ -1,12 +1,15 @@
 #pragma once
-// Settlement: the query of the session's merged order after a payment left
-// the wallet's hands (a balance or card payment, an outside payment app's
-// return). The query leaves after a delay; the holder (a posting screen, or
-// nothing for the facade) is kept until the answer came, so the result is
-// posted also when the user left the screen meanwhile. A transport failure is
+// Settlement: the query of a merged order after a payment left the wallet's
+// hands (a balance or card payment, an outside payment app's return), and the
+// one reading of what it and the paying requests answered. The query leaves
+// after a delay; the holder (a posting screen, or nothing for the facade) is
+// kept until the answer came, so the result is posted also when the user left
+// the screen meanwhile (within the same order's flow). A transport failure is
 // asked again kRetries times, kRetryDelay apart on the main queue's clock;
-// then gaveUp runs, so the host always learns the end of a payment. Main
-// thread only.
+// then gaveUp runs, so the host always learns the end of a payment. An order
+// that reads unpaid says nothing of a paying request that got no answer of its
+// own: such a payment is kept (Unsettled) until the order reads paid or
+// closed. Main thread only.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -66,25 +69,32 @@ class Settlement {
   // refusal of it: this very payment may have been made (a first answer lost
   // on the way, the request sent again), and the order's state tells.
   static Outcome ofPayment(const GatewayReply& reply);
-  // An order's state: paid done; unpaid ("merge01") or closed ("pay06")
-  // failed, unless an outside channel said it paid and the order is merely
-  // not paid yet (the channel's report is on its way).
-  static Outcome ofOrderState(const GatewayReply& reply, bool channelSaidPaid);
+  // An order's state read as the outcome of a payment of it: paid done,
+  // closed ("pay06") failed. Unpaid ("merge01") says nothing of a payment that
+  // may still pay it (`mayStillPay`): a paying request whose own answer never
+  // told how it went (none came, or one that says nothing; the gateway may
+  // do its work late), a request the gateway accepted, or an outside channel
+  // that said it paid (its report is on its way). Only without any of these
+  // is unpaid a failure.
+  static Outcome ofOrderState(const GatewayReply& reply, bool mayStillPay);
   // What a reader posts for an answer it read as `outcome`: the answer as
   // received, or unknownResult() when it is not yet known (hosts read that
   // code as "ask the server again", never as a failure).
   static kit::Value reported(const GatewayReply& reply, Outcome outcome);
   // Whether a settlement's answer leaves the result unknown (ofOrderState).
-  static bool notYetKnown(const GatewayReply& reply, bool channelSaidPaid) {
-    return ofOrderState(reply, channelSaidPaid) == Outcome::NotYetKnown;
+  static bool notYetKnown(const GatewayReply& reply, bool mayStillPay) {
+    return ofOrderState(reply, mayStillPay) == Outcome::NotYetKnown;
   }
 
   using Reply = std::function<void(const GatewayReply& reply)>;
   static void queryMerge(std::shared_ptr<void> holder, std::chrono::milliseconds delay, Reply answered,
                          std::function<void()> gaveUp);
   // The same for a merged order named by the caller (not the session's).
+  // `learns` false: the answer settles no payment out by itself; the caller
+  // settles it (orderStateLearnt) when it tells the host.
   static void queryMergeOf(const std::string& mergeId, std::shared_ptr<void> holder, Reply answered,
-                           std::function<void()> gaveUp);
+                           std::function<void()> gaveUp,
+                           std::chrono::milliseconds delay = std::chrono::milliseconds(0), bool learns = true);
 
   // A payment of the merged order left the wallet's hands: a paying request
   // sent to the gateway, or the order handed to an outside payment app (which
@@ -96,9 +106,35 @@ class Settlement {
   // opened again for the same host order, still asks.
   static void paymentHandedOff(const std::string& mergeId, bool channelSaidPaid = false,
                                const std::string& amount = {});
+  // A request that pays the merged order (balancePay, checkQuicklyCode) goes
+  // to the gateway: a payment handed off, which the record counts as open
+  // until the request's own answer tells how it went. Kept before it leaves,
+  // so that a process that ends before the answer still knows it.
+  static void payingRequestSent(const std::string& mergeId, const std::string& amount = {});
+  // That request's own answer, as ofPayment read it. A refusal closes the
+  // request, and settles the record when nothing else of it may still pay the
+  // order; an acceptance or an answer that says nothing leaves it open, for
+  // the order's state to tell (paid, or closed).
+  static void payingRequestAnswered(const std::string& mergeId, Outcome outcome);
   // Whether a payment of the order is out (nothing when none), and whether
-  // its channel said it paid.
+  // something of it may still pay the order (mayStillPay).
   static std::optional<bool> paymentOut(const std::string& mergeId);
+  // Whether the wallet's flow still stands for the merged order: the session's
+  // merged order is it, or another of the same host order (its cashier shown
+  // again). A settlement that comes when the flow has moved on (the member
+  // signed out, another order's cashier opened) tells no host, which would
+  // take it for its own order's outcome: the payment stays with the wallet,
+  // and its order's cashier opened again asks and tells.
+  static bool flowStandsFor(const std::string& mergeId);
+  // Whether a payment of the order may still pay it: an outside channel said
+  // it paid, or a paying request of it is open. False when none is out.
+  static bool mayStillPay(const std::string& mergeId);
+  // The order's state was answered (queryMerge), and its reader tells the
+  // host: a payment out whose outcome that tells (paid, closed, or unpaid
+  // with nothing that may still pay it) is settled, and no longer kept. (An
+  // order answer that says paid or closed settles nothing: nobody has told the
+  // host yet, and leaving the cashier asks.)
+  static void orderStateLearnt(const std::string& mergeId, const GatewayReply& reply);
   // The merged order of the newest payment out for the host's order number
   // (its merchantOrderNo); nothing when none.
   static std::optional<std::string> paymentOutFor(const std::string& merchantOrderNo);
@@ -111,12 +147,12 @@ class Settlement {
   static kit::Value unknownResult();
 
  private:
+  // paymentHandedOff, and one more paying request open when `opensRequest`.
+  static void handOff(const std::string& mergeId, bool channelSaidPaid, const std::string& amount,
+                      bool opensRequest);
   // `mergeId`: the order asked about; nothing: the session's at the time.
   static void attempt(std::optional<std::string> mergeId, std::shared_ptr<void> holder, int retriesLeft,
-                      Reply answered, std::function<void()> gaveUp);
-  // The order's state was answered: a payment out whose outcome that tells
-  // is settled, and no longer kept.
-  static void learnt(const std::string& mergeId, const GatewayReply& reply);
+                      Reply answered, std::function<void()> gaveUp, bool learns = true);
 };
 
 }  // namespace wallet

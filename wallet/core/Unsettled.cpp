@@ -20,6 +20,8 @@ QvoPaySingleton& state() { return QvoPaySingleton::sharedQvoPaySingleton(); }
 // files of both kinds, so that nothing filed is left behind.
 constexpr size_t kMaxRecords = 2 * Unsettled::kBound;
 constexpr size_t kMaxText = 256;
+// More paying requests of one order than a member ever sends.
+constexpr int64_t kMaxOpenRequests = 1000;
 
 // The records, oldest first.
 kit::Value oldestFirst(std::vector<std::pair<int64_t, kit::Value>> records) {
@@ -85,7 +87,8 @@ void Unsettled::keep() {
                                                         {"merchantOrderNo", out.merchantOrderNo},
                                                         {"amount", out.amount},
                                                         {"sentAt", out.sentAtMs},
-                                                        {"channelSaidPaid", out.channelSaidPaid}}));
+                                                        {"channelSaidPaid", out.channelSaidPaid},
+                                                        {"openRequests", out.openRequests}}));
   }
   for (const auto& [key, request] : s.pendingRequestIds) {
     if (request.service != service::kWithdraw) continue;
@@ -129,6 +132,11 @@ void Unsettled::restore() {
       out.amount = text(p["amount"]);
       out.sentAtMs = p["sentAt"].intOr(0);
       out.channelSaidPaid = out.channelSaidPaid || p["channelSaidPaid"].boolOr(false);
+      // A record filed before requests were counted may have one open: no
+      // answer of it is known.
+      const kit::Value& open = p["openRequests"];
+      out.openRequests = open.isNumber() ? static_cast<int>(std::clamp<int64_t>(open.intOr(1), 0, kMaxOpenRequests))
+                                         : 1;
       out.settled = false;
       if (!out.merchantOrderNo.empty()) s.merchantOrders[mergeId] = out.merchantOrderNo;
     }

@@ -10,12 +10,14 @@
 // goes again. The records live in the keychain (kit::Keychain: one file only
 // the user may read, mode 0600), one item per member, so that another member
 // signed in on the device meets none of them. What is kept: per payment its
-// merged order, the host's order number, the amount, when it left and whether
-// the outside channel said it paid; per withdrawal its request id, a digest of
-// what it asked without its secrets, the card id, the amount and when it left;
-// and the withdrawals learnt as made in the last half hour, or longer while an
-// unsettled one of the same card and amount is kept (card, amount, when sent
-// and learnt), whose statement lines tell no other withdrawal's outcome.
+// merged order, the host's order number, the amount, when it left, whether
+// the outside channel said it paid and how many of its paying requests are
+// open (their own answers never told how they went); per withdrawal its
+// request id, a digest of what it asked without its secrets, the card id, the
+// amount and when it left; and the withdrawals learnt as made in the last half
+// hour, or longer while an unsettled one of the same card and amount is kept
+// (card, amount, when sent and learnt), whose statement lines tell no other
+// withdrawal's outcome.
 // No pay password is kept, in any form: a digest over six digits would give
 // them back.
 //

@@ -165,11 +165,24 @@ struct StatementReading : std::enable_shared_from_this<StatementReading> {
   void answered(int pageNum, const GatewayReply& reply) {
     const kit::Value flows = reply ? (*reply)["flows"] : kit::Value();
     if (!gateway::succeeded(reply) || !flows.isArray()) return done(std::nullopt);
+    // How many pages the statement has, as this answer counts them (lines
+    // come while it is read): a gateway may answer fewer lines a page than
+    // asked, so a page that is not full says nothing of the next. A reply
+    // that does not count its pages is read until a page brings no line.
+    const kit::Value& count = (*reply)["pageCount"];
+    std::optional<int64_t> pages;
+    if (!count.isNull()) {
+      // A whole number of pages, or the reply is unreadable.
+      const std::string text = count.isNumber() || count.isString() ? count.textOr("") : std::string();
+      if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return done(std::nullopt);
+      pages = count.intOr(0);
+    }
     for (const auto& line : flows.items())
       lines.emplace(line["id"].isNull() ? "#" + std::to_string(lines.size()) : line["id"].textOr(""), line);
-    // A full page may have another behind it: every page since the request
-    // left is read, up to a bound.
-    if (flows.size() >= static_cast<size_t>(BalanceWithDrawViewController::kStatementLines)) {
+    const bool more = pages ? pageNum < *pages : flows.size() > 0;
+    if (more) {
+      // Every page since the request left is read, up to a bound.
       if (pageNum >= BalanceWithDrawViewController::kStatementPages) return done(std::nullopt);
       return page(pageNum + 1);
     }

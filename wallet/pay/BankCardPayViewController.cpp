@@ -247,26 +247,30 @@ void BankCardCodePayViewController::sureButtonClick() {
   kit::Value body = gateway::body(service::kCheckQuicklyCode);
   body.set("paymentId", paymentId.textOr(""));
   body.set("verifyCode", codeTextField->text());
-  // From here the card may be charged, whatever becomes of the answer.
-  if (comFrom == "Pay") Settlement::paymentHandedOff(QvoPaySingleton::sharedQvoPaySingleton().mergeId, false, amount);
+  // From here the card may be charged, whatever becomes of the answer, until
+  // the answer itself refuses it.
+  if (comFrom == "Pay") Settlement::payingRequestSent(orderId, amount);
   sendRequest(
       &CheckQuicklyCode_DAL::CheckQuicklyCode, QvoPayBaseRequest::signedRequest(body),
       [this](const GatewayReply& reply) { codeChecked(reply); },
-      // No answer (a time-out, a lost connection): the card may be charged.
-      [this] { settle(false); });
+      // No answer (a time-out, a lost connection): the card may be charged,
+      // now or when the gateway does the work late.
+      [this] { settle(); });
 }
 
 void BankCardCodePayViewController::codeChecked(const GatewayReply& reply) {
   // A code used already ("pay07") or an order paid already ("pay03") may be
   // this very confirmation's, whose first answer was lost: the order's state tells.
-  switch (Settlement::ofPayment(reply)) {
+  const auto outcome = Settlement::ofPayment(reply);
+  if (comFrom == "Pay") Settlement::payingRequestAnswered(orderId, outcome);
+  switch (outcome) {
     case Settlement::Outcome::Done:
-      if (comFrom == "Pay") return settle(true);
+      if (comFrom == "Pay") return settle();
       if (comFrom != "Recharge") return;
       // A credited recharge: no settlement query; the page, the notice, the push.
       return rechargeCredited(reply);
     // Whether the card was charged is not known: the order's state tells.
-    case Settlement::Outcome::NotYetKnown: return settle(false);
+    case Settlement::Outcome::NotYetKnown: return settle();
     case Settlement::Outcome::Failed: break;
   }
   confirming_ = false;
@@ -291,32 +295,38 @@ void BankCardCodePayViewController::rechargeCredited(const GatewayReply& reply) 
   WalletScreens::push(page);
 }
 
-void BankCardCodePayViewController::settle(bool gatewaySaidPaid) {
+void BankCardCodePayViewController::settle() {
   ProgressOverlay::showOn(view().get(), true);
   auto* raw = this;
   const bool recharge = comFrom == "Recharge";
-  auto done = [raw, recharge, gatewaySaidPaid](const GatewayReply& result) {
+  auto done = [raw, recharge](const GatewayReply& result) {
     ProgressOverlay::hideAllOn(raw->view().get(), true);
-    const auto outcome = Settlement::ofOrderState(result, gatewaySaidPaid);
-    if (recharge && outcome == Settlement::Outcome::Done) return raw->rechargeCredited(result);
-    if (recharge)
+    // The code was accepted, or its answer never told how it went: an unpaid
+    // order (a recharge not credited) only says it has not gone through yet.
+    const auto outcome = Settlement::ofOrderState(result, /*mayStillPay=*/true);
+    // A flow that has moved on to another order is not told this one's, and
+    // the payment stays kept until its own cashier tells it.
+    const bool stands = Settlement::flowStandsFor(raw->orderId);
+    if (stands) Settlement::orderStateLearnt(raw->orderId, result);
+    if (recharge && outcome == Settlement::Outcome::Done && stands) return raw->rechargeCredited(result);
+    if (recharge && stands)
       pay::postResult(QvoPaySDK::kQvoRechargeResultNotification,
                       pay::withAmount(Settlement::reported(result, outcome), raw->amount), raw);
-    else
+    else if (stands)
       pay::postResult(QvoPaySDK::kQvoPayResultNotification, Settlement::reported(result, outcome), raw);
     if (outcome == Settlement::Outcome::Done) return;
     raw->confirming_ = false;
-    // Not paid: this confirmation did not go through.
+    // Closed: nothing can pay it.
     if (outcome == Settlement::Outcome::Failed)
       return CommonTool::showRefusal(recharge ? "充值失败" : "支付失败", raw->view().get());
-    // The card may be charged: an unconfirmed settlement is no failure; the
-    // user is pointed to where it will show.
+    // The card may be charged, now or later: an unconfirmed settlement is no
+    // failure; the user is pointed to where it will show.
     CommonTool::showRefusal(recharge ? Settlement::kRechargeNotYetKnownText : Settlement::kNotYetKnownText,
                             raw->view().get());
   };
-  Settlement::queryMerge(
-      sharedController(), Settlement::kPaidDelay, [done](const GatewayReply& reply) { done(reply); },
-      [done] { done(Settlement::unknownResult()); });
+  Settlement::queryMergeOf(
+      orderId, sharedController(), [done](const GatewayReply& reply) { done(reply); },
+      [done] { done(Settlement::unknownResult()); }, Settlement::kPaidDelay, /*learns=*/false);
 }
 
 }  // namespace wallet

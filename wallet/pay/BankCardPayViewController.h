@@ -8,7 +8,8 @@
 // a payment (queryMerge, QvoPayResultNotification) or completes a recharge
 // (success page, QvoRechargeResultNotification). An answer to the code that
 // says nothing (none, an error, a busy bank) is no refusal: the order's state
-// is asked, and until it is learnt the payment or recharge is not yet known.
+// is asked, and until it says paid or closed the payment or recharge is not
+// yet known (the gateway may do the work late).
 //
 // The pay password travels only enciphered. The code step keeps the plain
 // digits to ask for a new code; they are wiped when that screen goes, and the
@@ -91,9 +92,10 @@ class BankCardCodePayViewController : public BaseViewController {
   void codeChecked(const GatewayReply& reply);
   // The recharge is credited: the success page, and the result posted.
   void rechargeCredited(const GatewayReply& reply);
-  // Asks the order's state (the payment's or the recharge's) and tells it;
-  // `gatewaySaidPaid`: the code was accepted ("000").
-  void settle(bool gatewaySaidPaid);
+  // Asks the order's state (the payment's or the recharge's) after the code
+  // was accepted or its answer told nothing, and tells it: paid (credited),
+  // closed, or (unpaid, or not learnt) not yet known.
+  void settle();
   // A code was sent for confirmation and not yet refused: a second tap sends nothing.
   bool confirming_ = false;
   kit::ObserverToken textObserver_;

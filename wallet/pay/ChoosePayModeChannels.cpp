@@ -212,7 +212,8 @@ void ChoosePayModeViewController::alipayCompleted(const kit::Value& result) {
 
 void ChoosePayModeViewController::alipaySettled(const GatewayReply& reply, bool alipaySaidPaid) {
   if (!isPay() && !isRecharge()) return;
-  const auto outcome = Settlement::ofOrderState(reply, alipaySaidPaid);
+  // Alipay's word, or a paying request of the order that may still go through.
+  const auto outcome = Settlement::ofOrderState(reply, alipaySaidPaid || Settlement::mayStillPay(state().mergeId));
   const kit::Value reported = Settlement::reported(reply, outcome);
   const kit::Value info = isRecharge() ? pay::withAmount(reported, amount) : reported;
   const std::string& name = isRecharge() ? QvoPaySDK::kQvoRechargeResultNotification

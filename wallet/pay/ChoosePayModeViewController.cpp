@@ -439,13 +439,16 @@ void ChoosePayModeViewController::askOnLeaving(std::shared_ptr<const std::vector
   if (next == mergeIds->size()) return leftAfterAsking(unknown ? Settlement::Outcome::NotYetKnown
                                                                : Settlement::Outcome::Failed, {});
   const std::string& mergeId = (*mergeIds)[next];
-  const bool channelSaidPaid = Settlement::paymentOut(mergeId).value_or(false);
   auto* raw = this;
-  auto answered = [raw, mergeIds, next, unknown, channelSaidPaid](const GatewayReply& reply) {
-    switch (Settlement::ofOrderState(reply, channelSaidPaid)) {
+  auto answered = [raw, mergeIds, next, unknown, mergeId](const GatewayReply& reply) {
+    // Read when the answer is there: a paying request of the order whose
+    // own answer never told how it went may still pay it (the gateway doing
+    // its work late), and unpaid is then no outcome.
+    switch (Settlement::ofOrderState(reply, Settlement::mayStillPay(mergeId))) {
       // Paid: the host hears the order's state.
       case Settlement::Outcome::Done: return raw->leftAfterAsking(Settlement::Outcome::Done, reply);
-      // Not paid (or closed): the next payment out is asked.
+      // Not paid with nothing that may still pay it (or closed): the next
+      // payment out is asked.
       case Settlement::Outcome::Failed: return raw->askOnLeaving(mergeIds, next + 1, unknown);
       // Not learnt: never called failed, whatever the others say.
       case Settlement::Outcome::NotYetKnown: return raw->askOnLeaving(mergeIds, next + 1, true);

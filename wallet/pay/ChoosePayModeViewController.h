@@ -17,7 +17,8 @@
 // a payment of it may be out. Leaving in pay mode tells the host "left" only
 // when no payment of its order may be out (of this cashier, or of an earlier
 // one or an earlier run for the same host order); else the state of each such
-// order is asked and told. A payment of another order waits while the wallet
+// order is asked and told: paid, or not known while a paying request of it
+// never got an answer of its own (the gateway may still do its work). A payment of another order waits while the wallet
 // keeps as many payments of unknown outcome as it may (Unsettled). Money is compared in
 // integer cents. Pushed on the wallet's navigation controller, which owns it; the
 // replies reach it only while it lives, except the settlement after an Alipay

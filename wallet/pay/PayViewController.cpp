@@ -71,19 +71,18 @@ void PayViewController::balancePayRequest() {
   body.set("payerId", QvoPaySingleton::sharedQvoPaySingleton().memberId);
   body.set("payPassword", *enciphered);
   body.set("payAmount", amount);
-  // From here the balance may be charged, whatever becomes of the answer.
-  Settlement::paymentHandedOff(orderId, false, amount);
+  // From here the balance may be charged, whatever becomes of the answer,
+  // until the answer itself refuses it.
+  Settlement::payingRequestSent(orderId, amount);
   sendRequest(
       &BalancePay_DAL::BalancePay, QvoPayBaseRequest::signedRequest(body),
       [this](const GatewayReply& reply) {
-        switch (Settlement::ofPayment(reply)) {
-          case Settlement::Outcome::Done: return settle(true);
-          // Whether the balance was charged is not known (also when the order
-          // reads paid already: this payment's first answer may have been
-          // lost): the order's state tells.
-          case Settlement::Outcome::NotYetKnown: return settle(false);
-          case Settlement::Outcome::Failed: break;
-        }
+        const auto outcome = Settlement::ofPayment(reply);
+        Settlement::payingRequestAnswered(orderId, outcome);
+        // Accepted, or whether the balance was charged is not known (also
+        // when the order reads paid already: this payment's first answer may
+        // have been lost): the order's state tells.
+        if (outcome != Settlement::Outcome::Failed) return settle();
         paying_ = false;
         if (comFrom != "Pay") return;
         pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(reply, amount), this);
@@ -100,32 +99,39 @@ void PayViewController::balancePayRequest() {
         const std::string why = gateway::responseMsg(reply);
         CommonTool::showRefusal(why.empty() ? "支付失败" : "支付失败：" + why, view().get());
       },
-      // No answer (a time-out, a lost connection): not known either.
-      [this] { settle(false); });
+      // No answer (a time-out, a lost connection): not known either; the
+      // gateway may still do the work.
+      [this] { settle(); });
 }
 
-void PayViewController::settle(bool gatewaySaidPaid) {
+void PayViewController::settle() {
   ProgressOverlay::showOn(view().get(), true);
   auto* raw = this;
   const std::string paid = amount;
-  auto done = [raw, paid, gatewaySaidPaid](const GatewayReply& result) {
+  auto done = [raw, paid](const GatewayReply& result) {
     ProgressOverlay::hideAllOn(raw->view().get(), true);
-    const auto outcome = Settlement::ofOrderState(result, gatewaySaidPaid);
-    pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(Settlement::reported(result, outcome), paid),
-                    raw);
+    // The request was accepted, or its own answer never told how it went: an
+    // unpaid order only says that it has not gone through yet.
+    const auto outcome = Settlement::ofOrderState(result, /*mayStillPay=*/true);
+    // A flow that has moved on to another order is not told this one's, and
+    // the payment stays kept until its own cashier tells it.
+    if (Settlement::flowStandsFor(raw->orderId)) {
+      Settlement::orderStateLearnt(raw->orderId, result);
+      pay::postResult(QvoPaySDK::kQvoPayResultNotification,
+                      pay::withAmount(Settlement::reported(result, outcome), paid), raw);
+    }
     if (outcome == Settlement::Outcome::Done) return;
     raw->paying_ = false;
-    // The order is not paid: this payment did not go through, and the same
-    // digits may go again.
+    // The order is closed: nothing can pay it.
     if (outcome == Settlement::Outcome::Failed) return CommonTool::showRefusal("支付失败", raw->view().get());
-    // The money may have moved: never called failed. The user is pointed to
-    // the order list, and may ask again (a second payment of a paid order is
-    // refused).
+    // The money may have moved, or may still move: never called failed. The
+    // user is pointed to the order list, and may pay again (a second payment
+    // of a paid order is refused, the balance charged once).
     CommonTool::showRefusal(Settlement::kNotYetKnownText, raw->view().get());
   };
-  Settlement::queryMerge(
-      sharedController(), Settlement::kPaidDelay, [done](const GatewayReply& reply) { done(reply); },
-      [done] { done(Settlement::unknownResult()); });
+  Settlement::queryMergeOf(
+      orderId, sharedController(), [done](const GatewayReply& reply) { done(reply); },
+      [done] { done(Settlement::unknownResult()); }, Settlement::kPaidDelay, /*learns=*/false);
 }
 
 }  // namespace wallet

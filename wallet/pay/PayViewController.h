@@ -5,9 +5,10 @@
 // seconds later and posts the settlement with the amount; a refused one posts
 // the refusal and stays ("支付失败"). An answer that says nothing (none, an
 // error, a busy gateway) is no refusal: the order's state is asked the same
-// way, and until it is learnt the payment reads as not yet known. The host's observer decides where the
-// user goes: this screen opens no result page. The typed digits are wiped
-// when the screen goes.
+// way, and until it says paid or closed the payment reads as not yet known
+// ("确认中"; the gateway may do the work late), and stays kept. The host's
+// observer decides where the user goes: this screen opens no result page. The
+// typed digits are wiped when the screen goes.
 //
 // Pushed by the cashier on the wallet's navigation controller, which owns it;
 // a settlement keeps it until it has posted. Main thread only.
@@ -42,9 +43,9 @@ class PayViewController : public BaseViewController, public PasswordTextViewDele
 
  private:
   void initPayView();
-  // Asks the order's state and posts it; `gatewaySaidPaid`: balancePay
-  // answered "000" (an unpaid state is then only not yet known).
-  void settle(bool gatewaySaidPaid);
+  // Asks the order's state after balancePay was accepted or told nothing,
+  // and posts it: paid, closed, or (unpaid, or not learnt) not yet known.
+  void settle();
   // A payment was sent and not yet refused: a second tap sends nothing (a
   // double tap must not ask the gateway twice).
   bool paying_ = false;

@@ -18,6 +18,7 @@
 #include "app/orders/OrderScreens.h"
 #include "app/orders/RoomDateRules.h"
 #include "app/orders/VTCancelClassRoomController.h"
+#include "app/orders/VTCancelDetialViewController.h"
 #include "app/orders/VTCancelResultController.h"
 #include "app/orders/VTDepositViewController.h"
 #include "app/orders/VTNewOrEditContacterViewController.h"
@@ -144,6 +145,67 @@ TEST_F(OrderShotsTest, TheContactsTypedNameAndNumberAreDrawnInTheTextColour) {
   typed.save(QString::fromStdString(screenshotPath("orders_contact_typed").string()));
   EXPECT_GT(inField(typed, *editor->nameTextField), 40) << "the name is drawn dark";
   EXPECT_GT(inField(typed, *editor->mobileTextField), 40) << "the number is drawn dark";
+  window->setRootViewController(nullptr);
+  driver.finishAnimations();
+}
+
+// The unpaid order's payment-method tick and its list price, as drawn: the
+// tick taken away greys the pay button out and a tap on it pays nothing; put
+// back, the button is green again and pays. The list price opens the page of
+// the order's amounts ("退款金额明细").
+TEST_F(OrderShotsTest, TheUnpaidOrdersTickGreysThePayButtonAndItsPriceOpensItsAmounts) {
+  installOrderScreens();
+  auto detail = std::make_shared<VTPersonPayOrderViewController>();
+  detail->oid = "7101";
+  auto nav = std::make_shared<CustomNavigationController>(detail);
+  nav->setNavigationBarHidden(true);
+  window->setRootViewController(nav);
+  driver.finishAnimations();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return detail->allDataModel.has_value(); }, kWaitLimit)) << tree();
+  driver.finishAnimations();
+  auto inWindow = [](View& v) { return q(v.convertRectTo(v.bounds(), nullptr)); };
+  auto green = [](QColor c) { return c.red() < 60 && c.green() > 150 && c.blue() > 100 && c.blue() < 160; };
+  // The pay button's colour at its centre, and the tick's green pixels.
+  auto drawn = [&] {
+    driver.finishAnimations();
+    QImage image = kit::render::Renderer::render(*window, kScale, Qt::white);
+    const QRectF pay = inWindow(*detail->payButton);
+    return std::make_pair(at(image, pay.center().x(), pay.center().y() - 12, kScale),
+                          countWhere(image, inWindow(*detail->payStyleButton), kScale, green));
+  };
+  const auto paying = drawn();
+  EXPECT_TRUE(same(paying.first, 30, 180, 130, 2)) << rgb(paying.first);
+  EXPECT_GT(paying.second, 20) << "the method is ticked";
+
+  ASSERT_TRUE(driver.tap(detail->payStyleButton)) << tree();
+  const auto unticked = drawn();
+  EXPECT_TRUE(same(unticked.first, 156, 181, 173, 2)) << rgb(unticked.first);
+  EXPECT_EQ(unticked.second, 0) << "the tick is gone";
+  EXPECT_FALSE(detail->payChoose);
+  driver.tap(detail->payButton);
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), detail.get()) << "the grey button pays nothing";
+  EXPECT_FALSE(detail->handOver.busy());
+
+  ASSERT_TRUE(driver.tap(detail->payStyleButton)) << tree();
+  const auto ticked = drawn();
+  EXPECT_TRUE(same(ticked.first, 30, 180, 130, 2)) << rgb(ticked.first);
+  EXPECT_GT(ticked.second, 20);
+  EXPECT_TRUE(detail->payButton->enabled());
+
+  // The price row, scrolled to as a user does.
+  driver.scroll(detail->tableView.get(),
+                Point(0, detail->tableView->rectForRowAtIndexPath(IndexPath::indexPathForRow(1, 1)).y() - 100));
+  driver.finishAnimations();
+  auto price = driver.findByText("￥" + detail->allDataModel->fee);
+  ASSERT_TRUE(price) << tree();
+  ASSERT_TRUE(driver.tap(price)) << tree();
+  driver.finishAnimations();
+  auto* amounts = dynamic_cast<VTCancelDetialViewController*>(nav->topViewController());
+  ASSERT_TRUE(amounts) << tree();
+  EXPECT_EQ(amounts->state, "退款金额明细");
+  EXPECT_EQ(amounts->oid, "7101");
+  EXPECT_TRUE(driver.findByText("退款金额明细")) << "its title is drawn\n" << tree();
   window->setRootViewController(nullptr);
   driver.finishAnimations();
 }

@@ -567,6 +567,91 @@ class StrictGatewayTest(unittest.TestCase):
                 self.assertEqual(again["responseCode"], "111")
                 self.assertAlmostEqual(before - self.balance(), 10.0)
 
+    def test_a_stalled_request_does_its_work_when_resumed_before_or_after_its_client_left_or_never(self):
+        gw = self.gw
+        order = self.host_order("T-stall-%d" % time.monotonic_ns(), notify=False)
+
+        def stalled_pay(fate, client_waits):
+            """A balance payment held before its work; the control gives it its
+            fate while its client waits or after it gave up (a short time-out)."""
+            before, sent = self.balance(), len(gw.journal_lines())
+            gw.control({"rules": [{"service": "balancePay", "mode": "stall", "times": 1}]})
+            answers = []
+            limit = REQUEST_LIMIT_S if client_waits else 0.3
+
+            def pay():
+                conn = http.client.HTTPConnection("127.0.0.1", gw.port, timeout=limit)
+                body = json.dumps({"service": "balancePay", "requestTime": "1", "orderId": order["mergeId"],
+                                   "payerId": MEMBER, "payPassword": E("147258"), "payAmount": "280.00"}).encode()
+                try:
+                    conn.request("POST", PATH, body=body, headers={
+                        "partner": MEMBER, "version": "v1.1",
+                        "sign": hashlib.md5(body + SIGN_KEY.encode()).hexdigest()})
+                    answers.append(json.loads(conn.getresponse().read()))
+                except (OSError, http.client.HTTPException):
+                    answers.append(None)
+                finally:
+                    conn.close()
+            caller = threading.Thread(target=pay)
+            caller.start()
+            deadline = time.monotonic() + REQUEST_LIMIT_S
+            while not gw.control()["stalled"]:
+                self.assertLess(time.monotonic(), deadline, "the request is not held")
+                time.sleep(0.01)
+            arrival = gw.journal_lines()[sent]
+            self.assertEqual((arrival["rule"], arrival["responseCode"]), ("stall", None), "journalled as it arrives")
+            self.assertAlmostEqual(self.balance(), before, msg="held before the work")
+            if not client_waits:
+                caller.join(REQUEST_LIMIT_S)
+                self.assertEqual(answers, [None], "the client gave up first")
+            told = gw.control({fate: [arrival["stall"]]})
+            caller.join(REQUEST_LIMIT_S)
+            self.assertEqual(gw.control()["stalled"], [])
+            last = gw.journal_lines()[-1]
+            self.assertEqual(last["stall"], arrival["stall"])
+            return before - self.balance(), answers, told, last
+
+        moved, answers, told, last = stalled_pay("abandon", client_waits=True)
+        self.assertEqual((moved, answers, last["rule"]), (0, [None], "abandoned"), "no work, the connection closed")
+        moved, answers, told, last = stalled_pay("resume", client_waits=False)
+        self.assertAlmostEqual(moved, 280.0, msg="the work done after the client left")
+        self.assertEqual(told["resumed"], [last["stall"]], "the resume is answered once the work is done")
+        self.assertEqual((last["rule"], last["responseCode"]), ("resumed", "000"))
+        self.assertEqual(answers, [None])
+        # Paid now: a payment held and resumed while its client waits is answered.
+        moved, answers, told, last = stalled_pay("resume", client_waits=True)
+        self.assertEqual((moved, answers[0]["responseCode"], last["responseCode"]), (0, "pay03", "pay03"))
+        # A reset lets nothing held do its work later.
+        gw.control({"rules": [{"service": "withdraw", "mode": "stall", "times": 1}]})
+        caller = threading.Thread(target=lambda: self.quietly(lambda: gw.call(
+            "withdraw", requestId="w-reset", cardId=9001, amount="10.00", payPassword=E("147258"))))
+        caller.start()
+        deadline = time.monotonic() + REQUEST_LIMIT_S
+        while not gw.control()["stalled"]:
+            self.assertLess(time.monotonic(), deadline, "the request is not held")
+            time.sleep(0.01)
+        gw.control({"reset": True})
+        caller.join(REQUEST_LIMIT_S)
+        self.assertEqual(gw.control()["members"][MEMBER]["withdrawals"], [])
+
+    def test_a_statement_page_holds_at_most_twenty_lines_and_counts_its_pages_so(self):
+        gw = self.gw
+        now = int(time.time() * 1000)
+        gw.control({"members": {"990004": {
+            "signatureKey": "key-4", "cipherKey": "cipher-4", "accounts": [{"id": 8, "type": 1, "cents": 100}],
+            "flows": {"generate": [{"account": 8, "count": 45, "days": 30}]}}}})
+
+        def page(n, size):
+            body = json.dumps({"service": "queryFlow", "requestTime": "1", "accountId": 8, "type": 0,
+                               "beginTime": now - 31 * 86_400_000, "endTime": now + 60_000,
+                               "pageSize": size, "pageNum": n}).encode()
+            return gw.post(body, partner="990004", key="key-4")
+        self.assertEqual([(len(page(n, 50)["flows"]), page(n, 50)["pageCount"]) for n in (1, 2, 3, 4)],
+                         [(20, 3), (20, 3), (5, 3), (0, 3)])
+        self.assertEqual([len(page(n, 10)["flows"]) for n in (1, 5)], [10, 5])
+        ids = [f["id"] for n in (1, 2, 3) for f in page(n, 50)["flows"]]
+        self.assertEqual(len(set(ids)), 45, "every line on one page only")
+
     def test_the_state_shows_withdrawals_and_held_answers_on_the_gateways_clock(self):
         gw = self.gw
         pinned = 1924992000.5

@@ -24,8 +24,10 @@ TEST(OutcomeTableTest, OnlyUnpaidOrRefusedIsAFailure) {
     GatewayReply reply;
     Outcome request;          // a paying request (balancePay, checkQuicklyCode)
     Outcome withdrawal;       // "111" accepted too
-    Outcome state;            // the order's state, no channel said paid
-    Outcome stateAfterChannel;  // the order's state after a channel said paid
+    Outcome state;            // the order's state, nothing that may still pay it
+    // The order's state while something may still pay it: a channel said it
+    // paid, or a paying request got no answer of its own (or was accepted).
+    Outcome stateAfterChannel;
   } rows[] = {
       {"paid", coded("000"), Outcome::Done, Outcome::Done, Outcome::Done, Outcome::Done},
       {"a further step", coded("111"), Outcome::Failed, Outcome::Done, Outcome::NotYetKnown, Outcome::NotYetKnown},

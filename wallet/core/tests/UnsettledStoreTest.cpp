@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "kit/foundation/Keychain.h"
 #include "kit/foundation/tests/TempRoot.h"
@@ -76,6 +77,67 @@ TEST_F(UnsettledStoreTest, WhatARunFilesComesBackForTheSameMemberOnly) {
   s().paymentsOut.clear();
   Unsettled::keep();
   EXPECT_FALSE(kit::Keychain::shared().get(Unsettled::kKeychainService, "880001"));
+}
+
+// A payment is kept while something of it may still pay the order: a paying
+// request whose own answer never told how it went, one the gateway accepted,
+// or a channel that said it paid. A request's own refusal closes it; the
+// order's state paid or closed settles the payment whatever is open; unpaid
+// settles it only when nothing may still pay. Over a restart the count of open
+// requests comes back, and a record filed before requests were counted comes
+// back with one open.
+TEST_F(UnsettledStoreTest, APaymentIsKeptWhileSomethingOfItMayStillPayTheOrder) {
+  enum Ev { Sent, Refused, Accepted, NoAnswer, ChannelPaid, Restart, Unpaid, Paid, Closed, OldRecord };
+  const struct Row {
+    const char* name;
+    std::vector<Ev> events;
+    bool kept;         // on disk, after the events
+    bool mayStillPay;  // as the cashier's leaving reads it
+  } rows[] = {
+      {"sent, no answer yet", {Sent}, true, true},
+      {"refused by its own answer", {Sent, Refused}, false, false},
+      {"no answer, the order unpaid", {Sent, NoAnswer, Unpaid}, true, true},
+      {"no answer, over a restart, unpaid", {Sent, NoAnswer, Restart, Unpaid}, true, true},
+      {"no answer, the order paid", {Sent, NoAnswer, Paid}, false, true},
+      {"no answer, the order closed", {Sent, NoAnswer, Closed}, false, true},
+      {"accepted, the state not yet paid", {Sent, Accepted, Unpaid}, true, true},
+      {"one unanswered, the next refused", {Sent, NoAnswer, Sent, Refused}, true, true},
+      {"both refused", {Sent, Refused, Sent, Refused}, false, false},
+      {"refused after a restart of an unanswered one", {Sent, Restart, Sent, Refused}, true, true},
+      {"a channel said paid, a request refused", {ChannelPaid, Sent, Refused}, true, true},
+      {"handed to a channel only, the order unpaid", {ChannelPaid, Unpaid}, true, true},
+      {"settled, then paid again and refused", {Sent, Refused, Sent, Refused, Sent, NoAnswer}, true, true},
+      {"filed before requests were counted, unpaid", {OldRecord, Restart, Unpaid}, true, true},
+  };
+  const std::string order = "70001";
+  auto state = [](const std::string& code) { return kit::Value::object({{"responseCode", code}}); };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    (void)kit::Keychain::shared().delete_(Unsettled::kKeychainService, "880001");
+    begin("880001");
+    for (Ev e : r.events) {
+      switch (e) {
+        case Sent: Settlement::payingRequestSent(order, "20"); break;
+        case Refused: Settlement::payingRequestAnswered(order, Settlement::Outcome::Failed); break;
+        case Accepted: Settlement::payingRequestAnswered(order, Settlement::Outcome::Done); break;
+        case NoAnswer: Settlement::payingRequestAnswered(order, Settlement::Outcome::NotYetKnown); break;
+        case ChannelPaid: Settlement::paymentHandedOff(order, true); break;
+        case Restart: begin("880001"); break;
+        case Unpaid: Settlement::orderStateLearnt(order, state(code::kNotPaid)); break;
+        case Paid: Settlement::orderStateLearnt(order, state(code::kSuccess)); break;
+        case Closed: Settlement::orderStateLearnt(order, state(code::kClosed)); break;
+        case OldRecord:
+          (void)kit::Keychain::shared().set(
+              Unsettled::kKeychainService, "880001",
+              R"({"payments":[{"mergeId":"70001","merchantOrderNo":"","amount":"20","sentAt":1,"channelSaidPaid":false}]})");
+          break;
+      }
+    }
+    begin("880001");
+    EXPECT_EQ(Settlement::paymentOut(order).has_value(), r.kept) << "kept on disk";
+    if (r.kept) EXPECT_EQ(Settlement::mayStillPay(order), r.mayStillPay);
+    s().reset();
+  }
 }
 
 // As many of a kind as the wallet keeps: all come back after a restart, and a

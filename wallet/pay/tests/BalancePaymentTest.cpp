@@ -220,7 +220,8 @@ TEST_F(BalancePaymentTest, APaymentTheGatewayAnswersBadlyIsAskedAboutAndReported
     ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
     passSeconds(3);
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), code::kNotPaid);
+    // Not paid yet, with no answer of the payment's own: not known.
+    EXPECT_EQ(results[0].userInfo["responseCode"].textOr(""), Settlement::kUnknownCode);
     EXPECT_EQ(results[0].userInfo["amount"].textOr(""), "20");
     EXPECT_GT(gateway.requests(service::kQueryMerge).size(), queried);
     EXPECT_EQ(top<PayViewController>(), step);

@@ -151,10 +151,11 @@ TEST_F(ChannelsTest, TransportFailuresOnThePayRoadAreSaid) {
     gateway.rule(service::kCheckQuicklyCode, mode);
     driver.type(sms->codeTextField.get(), "123456");
     driver.tap(sms->sureButton);
-    // Whether the card was charged is asked first: the order is not paid.
+    // Whether the card was charged is asked first: the order is not paid
+    // yet, and with no answer of its own the confirmation is being confirmed.
     auto told = [&] {
       for (const auto& t : toastsOn(sms->view().get()))
-        if (t == "支付失败") return true;
+        if (t == Settlement::kNotYetKnownText) return true;
       return false;
     };
     for (int i = 0; i < 8 && !told(); ++i) passSeconds(1);

@@ -194,6 +194,77 @@ TEST_F(LostAnswerTest, ATapAgainAfterALostAnswerMovesTheMoneyOnce) {
 // the statement is asked first. When the earlier one went through, the user
 // is told so and nothing is sent; a tap again is a withdrawal of its own, and
 // both move. When it did not, the earlier id goes now and the money moves once.
+// The statement asked about an earlier withdrawal is read by the page count
+// its replies give, not by how full a page is: a count that is no count is an
+// unreadable reply (the earlier one stays unknown and nothing goes), a page
+// that fails leaves it unknown too, and a reply that counts no pages is read
+// until a page brings no line.
+TEST_F(LostAnswerTest, TheStatementIsReadByThePageCountItsRepliesGive) {
+  const kit::Value noLines = kit::Value::array();
+  const struct Row {
+    const char* name;
+    kit::Value rules;   // the queryFlow answers
+    bool resolved;      // the earlier withdrawal's outcome learnt (its id then goes)
+  } rows[] = {
+      {"a count that is no count",
+       kit::Value::array({kit::Value::object({{"service", "queryFlow"}, {"mode", "code"}, {"responseCode", "000"},
+                                              {"fields", kit::Value::object({{"flows", noLines}, {"pageCount", "两"}})},
+                                              {"times", 1}})}),
+       false},
+      {"a negative count",
+       kit::Value::array({kit::Value::object({{"service", "queryFlow"}, {"mode", "code"}, {"responseCode", "000"},
+                                              {"fields", kit::Value::object({{"flows", noLines}, {"pageCount", -1}})},
+                                              {"times", 1}})}),
+       false},
+      {"three pages counted, the second unanswered",
+       kit::Value::array({kit::Value::object({{"service", "queryFlow"}, {"mode", "code"}, {"responseCode", "000"},
+                                              {"fields", kit::Value::object({{"flows", noLines}, {"pageCount", 3}})},
+                                              {"times", 1}}),
+                          kit::Value::object({{"service", "queryFlow"}, {"mode", "drop"}, {"times", 3}})}),
+       false},
+      {"no count, an empty page",
+       kit::Value::array({kit::Value::object({{"service", "queryFlow"}, {"mode", "code"}, {"responseCode", "000"},
+                                              {"fields", kit::Value::object({{"flows", noLines}})},
+                                              {"times", 1}})}),
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(startAfresh());
+    auto* first = withdrawalConfirmation("200");
+    ASSERT_TRUE(first) << tree();
+    typeBox(*first->passwordTextView, DemoMember::kPayPassword);
+    loseAnswers(service::kWithdraw, "drop");
+    driver.tap(first->sureButton);
+    ASSERT_TRUE(waitToast(first->view().get(), Settlement::kWithdrawNotYetKnownText)) << tree();
+    forgive();
+    driver.advance(4);
+
+    auto* second = withdrawalConfirmation("200");
+    ASSERT_TRUE(second && second != first) << tree();
+    typeBox(*second->passwordTextView, DemoMember::kPayPassword);
+    gateway.control(kit::Value::object({{"rules", row.rules}}));
+    const size_t withdrawals = gateway.requests(service::kWithdraw).size();
+    driver.tap(second->sureButton);
+    if (row.resolved) {
+      ASSERT_TRUE(waitTop<PayResultViewController>()) << "the kept id went\n" << tree();
+      EXPECT_EQ(gateway.requests(service::kWithdraw).size(), withdrawals + 1);
+    } else {
+      // (A page that is not answered is given up after the wallet's time-out.)
+      auto told = [&] {
+        for (const auto& t : toastsOn(second->view().get()))
+          if (t == BalanceWithDrawViewController::kEarlierUnresolvedText) return true;
+        return false;
+      };
+      for (int i = 0; i < 45 && !told(); ++i) passSeconds(1);
+      EXPECT_TRUE(told()) << tree();
+      EXPECT_EQ(gateway.requests(service::kWithdraw).size(), withdrawals) << "nothing sent";
+      EXPECT_FALSE(state().pendingRequestIds.empty()) << "still kept";
+    }
+    forgive();
+  }
+}
+
 TEST_F(LostAnswerTest, ANewConfirmationOfTheSameWithdrawalAsksTheStatementBeforeItReusesTheId) {
   struct Row {
     const char* name;

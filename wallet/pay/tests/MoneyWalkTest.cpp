@@ -10,11 +10,15 @@
 // gateway does with each request (answer; refuse with any code it can give,
 // with and without a merged order, 0 included; its own error "sys01", a busy
 // channel, an empty body, HTML, the connection dropped before or after the
-// work, the answer held past the wallet's time-out). After each step the
-// gateway's own ledger (its orders, balances and withdrawals) is the judge:
+// work, the answer held past the wallet's time-out, and the work of a paying
+// or withdrawing request done late: before the wallet's time-out, right after
+// it gave up, steps later, or never). After each step the gateway's own ledger
+// (its orders, balances and withdrawals) is the judge:
 // - money moves at most once for each thing the member confirmed;
 // - the host never hears "10086" for an order the gateway charged, and no
-//   failure is shown for it; a success it hears is one the gateway made;
+//   failure is shown for it; nor for one the gateway charges later without a
+//   payment confirmed since (a request's late work); a recharge said failed
+//   is never credited later; a success the host hears is one the gateway made;
 // - money the gateway moved is said done or said not yet known (确认中), never
 //   failed and never nothing;
 // - what the wallet keeps unsettled comes back whole after a restart or a
@@ -22,9 +26,11 @@
 //   many as it may;
 // - with the gateway behaving again, what the member does next settles every
 //   unknown (the same withdrawal confirmed again, the order's cashier opened
-//   and left), and the balance page then shows the gateway's balance.
-// A failing seed prints its steps; it then joins kFixedSeeds. VT_MONEY_WALK_SEEDS
-// (and VT_MONEY_WALK_FIRST_SEED) run more drawn seeds by hand.
+//   and left, and an order still unknown there paid again, once), and the
+//   balance page then shows the gateway's balance.
+// A failing seed prints its steps; it then joins the fixed seeds. VT_MONEY_WALK_SEEDS
+// (and VT_MONEY_WALK_FIRST_SEED) run more drawn seeds by hand;
+// VT_MONEY_WALK_STORIES=1 prints the steps of every seed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,7 +137,7 @@ const char* name(Act a) {
   return "?";
 }
 
-enum class Gw { Answer, Refuse, Sys01, Busy, Empty, Html, Drop, Lost, TimeOut };
+enum class Gw { Answer, Refuse, Sys01, Busy, Empty, Html, Drop, Lost, TimeOut, Stall };
 const std::vector<Gw> kMisbehaviours = {Gw::Refuse, Gw::Sys01, Gw::Busy, Gw::Empty,
                                        Gw::Html,   Gw::Drop,  Gw::Lost, Gw::TimeOut};
 
@@ -175,6 +181,7 @@ kit::Value ruleFor(const std::string& service, Gw b, const std::string& refusal 
     case Gw::Drop: rule.set("mode", "drop"); break;  // no work done
     case Gw::Lost: rule.set("mode", "lost"); break;  // the work done, the answer lost
     case Gw::TimeOut: rule.set("mode", "late"); break;  // the work done, answered after the wallet gave up
+    case Gw::Stall: rule.set("mode", "stall"); break;  // held before the work: done when its fate says
   }
   return rule;
 }
@@ -196,6 +203,28 @@ const std::set<std::string> kPayingServices = {service::kBalancePay, service::kQ
 const std::set<std::string> kRefusedOnlyAsTheyAre = {service::kBalancePay, service::kQuickPay,
                                                      service::kCheckQuicklyCode, service::kWithdraw,
                                                      service::kRecharge};
+// The requests whose work the gateway may do late, and how often it does.
+const std::set<std::string> kStallable = {service::kBalancePay, service::kCheckQuicklyCode, service::kWithdraw};
+constexpr double kStalls = 0.3;
+// When a held request's work is done: before the wallet's time-out (its answer
+// comes), right after the wallet gave up, at the next step, some steps later,
+// or never. Drawn as the request arrives.
+enum class Fate { BeforeTheTimeOut, AtTheGiveUp, NextStep, Later, Never };
+const std::vector<std::pair<Fate, int>> kFates = {
+    {Fate::BeforeTheTimeOut, 3}, {Fate::AtTheGiveUp, 2}, {Fate::NextStep, 2}, {Fate::Later, 2}, {Fate::Never, 2}};
+const char* name(Fate f) {
+  switch (f) {
+    case Fate::BeforeTheTimeOut: return "done before the time-out";
+    case Fate::AtTheGiveUp: return "done as the wallet gave up";
+    case Fate::NextStep: return "done at the next step";
+    case Fate::Later: return "done steps later";
+    case Fate::Never: return "never done";
+  }
+  return "?";
+}
+// What a seed draws: as the walk drew before it was widened, as the widened
+// walk drew before the gateway did work late, or everything.
+enum class Draws { BeforeWidening, Widened, LateWork };
 constexpr double kMoneyMisbehaves = 0.45;
 constexpr double kOtherMisbehaves = 0.12;
 constexpr int kQueuedPerService = 2;  // behaviours drawn per service and step; then it answers
@@ -274,17 +303,26 @@ const char* screenName(const T* screen) {
 class MoneyWalkTest : public testing::PayTest {
  protected:
   // Walks one seed; empty when every check held, else its steps and what
-  // failed. `widened`: with the draws of the widened walk (pay passwords, the
+  // failed. `draws`: with the draws of the widened walk (pay passwords, the
   // gateway's clock, refusal codes with their fields, password changes, many
-  // unknown withdrawals, the app ended midway); without them a seed walks as
-  // it did before they came, so that the seeds fixed then still tell their
-  // stories.
-  std::string walk(uint64_t seed, bool widened = true) {
+  // unknown withdrawals, the app ended midway) and of the gateway's late work;
+  // without them a seed walks as it did before they came, so that the seeds
+  // fixed then still tell their stories.
+  std::string walk(uint64_t seed, Draws draws = Draws::LateWork) {
     seed_ = seed;
-    widened_ = widened;
+    widened_ = draws != Draws::BeforeWidening;
+    lateWork_ = draws == Draws::LateWork;
     rng_.seed(seed);
     wide_.seed(seed ^ 0x9e3779b97f4a7c15ULL);
     backWays_.seed(seed ^ 0x5851f42d4c957f2dULL);
+    late_.seed(seed ^ 0xd1b54a32d192ed03ULL);
+    stalls_.clear();
+    stallNotes_.clear();
+    stepNo_ = 0;
+    lastTapStep_.clear();
+    leftSaidStep_.clear();
+    rechargeTapStep_.clear();
+    rechargeFailSaidStep_.clear();
     orders_.clear();
     everHeard_.clear();
     withdrawals_.clear();
@@ -330,8 +368,10 @@ class MoneyWalkTest : public testing::PayTest {
                               (atOnce || act == Act::Forward || act == Act::PayBalance || act == Act::PayCard ||
                                act == Act::Back) &&
                               chanceWide(kEndedMidway);
-      drawRules(act, before);
+      // (The late work due now is done first: the gateway then answers what
+      // is paid as paid.)
       beginStep();
+      drawRules(act, resumedThisStep_ ? gateway.state() : before);
       holdAtTap_ = endsMidway;
       const std::string where = screenName(navi->topViewController());
       std::string what = perform(act);
@@ -342,6 +382,13 @@ class MoneyWalkTest : public testing::PayTest {
       afterWithdrawTap();
       checkBound(endsMidway);
       toldUnknown_ = saidText("确认中");
+      // What was said of the requests the gateway holds, at their step or
+      // after: their late work, when it moves money, was spoken of (done, or
+      // 确认中), or the app that sent them ended or its member's session did
+      // before a word could come.
+      const bool ended = endsMidway || act == Act::Restart || act == Act::SignOutIn;
+      for (auto& st : stalls_)
+        if (!st.resolved || st.arrivedStep == stepNo_) st.told = st.told || ended || spokeOfAnOutcome();
       const kit::Value after = release();
       learnPassword();
       tell(step, where, what);
@@ -349,10 +396,17 @@ class MoneyWalkTest : public testing::PayTest {
       before = after;
     }
     if (failures_.empty()) settleEverything();
+    // VT_MONEY_WALK_STORIES=1 prints every seed's story, passing ones too.
+    if (std::getenv("VT_MONEY_WALK_STORIES"))
+      for (const auto& line : story_) std::fprintf(stderr, "seed %llu: %s\n", static_cast<unsigned long long>(seed), line.c_str());
     end();
     if (failures_.empty()) return {};
     std::ostringstream out;
-    out << "seed " << seed << (widened_ ? "" : " (as walked before the widened draws)") << ":\n";
+    out << "seed " << seed
+        << (draws == Draws::BeforeWidening ? " (as walked before the widened draws)"
+            : draws == Draws::Widened      ? " (as walked before the late work)"
+                                           : "")
+        << ":\n";
     for (const auto& line : story_) out << "  " << line << "\n";
     out << failures_;
     return out.str();
@@ -442,6 +496,13 @@ class MoneyWalkTest : public testing::PayTest {
     // request has arrived, until none is out.
     gateway.controlOffTheLoop(kit::Value::object({{"rules", kit::Value::array()}, {"state", false}}));
     holding_ = false;
+    // A request the gateway holds before its work is let go too: done now
+    // (its answer to nobody), or never.
+    for (auto& st : stalls_)
+      if (!st.resolved && !st.clientGone) {
+        st.clientGone = true;
+        resolveStall(st, st.fate != Fate::Never, /*offTheLoop=*/true);
+      }
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (kit::net::HttpSession::outstanding() > 0 && std::chrono::steady_clock::now() < limit) {
       kit::RunLoop::main().discardPending();
@@ -527,6 +588,12 @@ class MoneyWalkTest : public testing::PayTest {
             if (widened_ && (b == Gw::Empty || b == Gw::Html || b == Gw::Drop) && chanceWide(kRefusalInstead))
               b = workDone && kRefusedOnlyAsTheyAre.count(s) ? Gw::Answer : Gw::Refuse;
             workDone = workDone || b == Gw::Lost || b == Gw::TimeOut;
+            // The work of a paying or withdrawing request done late, or never.
+            if (lateWork_ && kStallable.count(s) && chanceLate(kStalls)) {
+              rules.append(ruleFor(s, Gw::Stall));
+              workDone = true;
+              continue;
+            }
             if (!widened_ || (b != Gw::Refuse && b != Gw::Sys01 && b != Gw::Busy)) {
               rules.append(ruleFor(s, b));
               continue;
@@ -539,6 +606,10 @@ class MoneyWalkTest : public testing::PayTest {
               case OrderField::None: break;
               case OrderField::Zero: fields.set("mergeId", 0); break;
               case OrderField::Current:
+                // (An order answer saying paid or closed names that order's
+                // own merged order; the wallet's current one may be another
+                // host order's, which a gateway never names so.)
+                if (lateWork_ && s == "createOrder" && (refusal == code::kAlreadyPaid || refusal == code::kClosed)) break;
                 if (!merge.empty()) fields.set("mergeId", static_cast<int64_t>(std::strtoll(merge.c_str(), nullptr, 10)));
                 break;
             }
@@ -698,7 +769,10 @@ class MoneyWalkTest : public testing::PayTest {
       holdAnswersFromHere();
     if (auto* step = dynamic_cast<PayViewController*>(top)) {
       const std::string how = typePassword(*step->passwordTextView, step->passwordText);
-      if (auto* o = currentOrder()) o->attempted = true;
+      if (auto* o = currentOrder()) {
+        o->attempted = true;
+        lastTapStep_[o->merchantOrderNo] = stepNo_;
+      }
       driver.tap(step->sureButton);
       return "confirm the balance payment with " + how;
     }
@@ -729,7 +803,11 @@ class MoneyWalkTest : public testing::PayTest {
       driver.clearText(step->codeTextField.get());
       driver.type(step->codeTextField.get(), gateway.lastSmsCode());
       if (step->comFrom == "Pay")
-        if (auto* o = currentOrder()) o->attempted = true;
+        if (auto* o = currentOrder()) {
+          o->attempted = true;
+          lastTapStep_[o->merchantOrderNo] = stepNo_;
+        }
+      if (step->comFrom == "Recharge") rechargeTapStep_[step->orderId] = stepNo_;
       driver.tap(step->sureButton);
       return "confirm the SMS code";
     }
@@ -921,15 +999,24 @@ class MoneyWalkTest : public testing::PayTest {
   }
 
   void beginStep() {
+    ++stepNo_;
     watchSaid();
     lateReleased_ = 0;
     requests_.clear();
+    stallNotes_.clear();
     heardSeen_ = walkHost_ ? walkHost_->heard.size() : 0;
     withdrawTap_.clear();
     boundFull_ = false;
     unresolvedAtStart_ = false;
     for (const auto& [key, in] : withdrawals_)
       if (in.unresolved && key.rfind(member().id + "|", 0) == 0) unresolvedAtStart_ = true;
+    // The late work whose step has come is done now, its client long gone.
+    resumedThisStep_ = false;
+    for (auto& st : stalls_)
+      if (!st.resolved && st.clientGone && st.fate != Fate::Never && st.resumeStep <= stepNo_) {
+        resolveStall(st, true);
+        resumedThisStep_ = true;
+      }
   }
 
   // Runs the loop and the clock until no request is out (one the gateway
@@ -944,17 +1031,30 @@ class MoneyWalkTest : public testing::PayTest {
     for (; guard < kQuiesceSteps; ++guard) {
       // The loop sleeps until work comes; an answer the gateway holds brings
       // none, so the journal is looked at between short runs (10 s at most).
-      auto answered = [&] { return kit::net::HttpSession::outstanding() <= heldAnswers(); };
+      auto answered = [&] { return kit::net::HttpSession::outstanding() <= heldAnswers() + waitingStalls(); };
       for (int i = 0; i < 5000 && !answered(); ++i) loop.runUntil(answered, 2ms);
       loop.runOnce();
       kit::ui::Animator::finishAll();
       loop.runOnce();
       collectSaid();
+      // A held request whose work comes before the time-out is done now.
+      for (auto& st : stalls_)
+        if (!st.resolved && !st.clientGone && st.fate == Fate::BeforeTheTimeOut) resolveStall(st, true);
       // A held answer whose request the wallet gave up on goes now (to nobody),
-      // so that the count of those still held stays true.
-      if (const size_t held = heldAnswers(); held > 0 && kit::net::HttpSession::outstanding() < held) {
-        gateway.control(kit::Value::object({{"release", true}, {"state", false}}));
-        lateReleased_ += held;
+      // so that the count of those still held stays true; a held request whose
+      // client gave up meets its fate (done now, never, or at a later step).
+      const size_t held = heldAnswers(), waiting = waitingStalls();
+      if (held + waiting > 0 && kit::net::HttpSession::outstanding() < held + waiting) {
+        if (held > 0) {
+          gateway.control(kit::Value::object({{"release", true}, {"state", false}}));
+          lateReleased_ += held;
+        }
+        for (auto& st : stalls_) {
+          if (st.resolved || st.clientGone) continue;
+          st.clientGone = true;
+          if (st.fate == Fate::AtTheGiveUp) resolveStall(st, true);
+          if (st.fate == Fate::Never) resolveStall(st, false);
+        }
         continue;
       }
       const bool out = kit::net::HttpSession::outstanding() > 0;
@@ -1012,7 +1112,20 @@ class MoneyWalkTest : public testing::PayTest {
       if (!parsed.ok()) continue;
       const kit::Value entry = parsed.value();
       requests_.push_back(entry);
-      if (entry["service"].textOr("") == service::kWithdraw) {
+      const std::string rule = entry["rule"].textOr("");
+      if (rule == "stall") {
+        // Held before its work: its fate drawn as it arrives.
+        Stall st;
+        st.id = entry["stall"].intOr(-1);
+        st.service = entry["service"].textOr("");
+        st.fate = drawFate();
+        st.arrivedStep = stepNo_;
+        st.resumeStep = stepNo_ + (st.fate == Fate::NextStep ? 1 : 2 + static_cast<int>(late_() % 3));
+        stalls_.push_back(st);
+        stallNotes_.push_back(st.service + " held (" + name(st.fate) + ")");
+      }
+      // A held request is journalled again when its work is done or let go.
+      if (entry["service"].textOr("") == service::kWithdraw && rule != "resumed" && rule != "abandoned") {
         ++withdrawalsSent_;
         const auto body = kit::Value::parseJson(entry["body"].textOr("")).valueOr(kit::Value());
         const std::string id = body["requestId"].textOr(""), partner = entry["partner"].textOr("");
@@ -1081,6 +1194,29 @@ class MoneyWalkTest : public testing::PayTest {
         fail("the host heard 10086 (left, unpaid) for order " + h.merchantOrderNo + ", which the gateway charged");
       if (h.code == code::kSuccess && st != "paid")
         fail("the host heard paid for order " + h.merchantOrderNo + ", which the gateway has " + st);
+      if (h.code == code::kCancelled) leftSaidStep_[h.merchantOrderNo] = stepNo_;
+    }
+    // Told unpaid ("10086", 支付失败) after every payment the member confirmed
+    // of an order, or 充值失败 of a recharge: the gateway must not charge it
+    // later (a request's late work) with nothing confirmed since.
+    if (walkHost_ && !walkHost_->merchantOrderNo.empty() && said_.count("支付失败"))
+      leftSaidStep_[walkHost_->merchantOrderNo] = stepNo_;
+    for (const auto& vc : navi->viewControllers())
+      if (auto* c = dynamic_cast<ChoosePayModeViewController*>(vc.get()); c && c->comFrom == "Recharge" && saidText("充值失败"))
+        rechargeFailSaidStep_[c->model.mergeId.textOr("")] = stepNo_;
+    for (const auto& [id, order] : after["orders"].members()) {
+      if (order["state"].textOr("") != "paid" || before["orders"][id]["state"].textOr("") == "paid") continue;
+      const std::string no = order["merchantOrderNo"].textOr("");
+      const bool recharge = order["kind"].textOr("") == "recharge";
+      const auto& told = recharge ? rechargeFailSaidStep_ : leftSaidStep_;
+      const auto& tapped = recharge ? rechargeTapStep_ : lastTapStep_;
+      const std::string key = recharge ? id : no;
+      const auto at = told.find(key);
+      const auto tap = tapped.find(key);
+      if (at != told.end() && (tap == tapped.end() || at->second >= tap->second))
+        fail(std::string(recharge ? "recharge " + id + " was said failed" : "order " + no + " was told unpaid") +
+             " at step " + std::to_string(at->second) + ", after every payment confirmed, and the gateway " +
+             (recharge ? "credited" : "charged") + " it at step " + std::to_string(stepNo_));
     }
     // No failure shown for the order of the flow when the gateway charged it.
     if (walkHost_ && !walkHost_->merchantOrderNo.empty() && saidText("支付失败") &&
@@ -1190,6 +1326,14 @@ class MoneyWalkTest : public testing::PayTest {
     story_.push_back("-- the gateway answers everything now; the member settles what is unknown");
     drawnFields_.clear();
     kit::Value state = release();
+    // What the gateway holds is done now, or never.
+    stallNotes_.clear();
+    for (auto& st : stalls_)
+      if (!st.resolved) {
+        st.clientGone = true;
+        resolveStall(st, st.fate != Fate::Never);
+      }
+    if (!stallNotes_.empty()) story_.push_back("   " + join(stallNotes_));
     if (!navi) return;
     navi->popToRootViewControllerAnimated(false);
     quiesce(-1);
@@ -1299,17 +1443,116 @@ class MoneyWalkTest : public testing::PayTest {
                        " | said: " + saidTextSummary());
       checkStep(before, after, true);
       const bool paid = orderOf(after, order.merchantOrderNo)["state"].textOr("") == "paid";
-      bool told = false;
-      for (size_t i = heardSeen_; i < walkHost_->heard.size(); ++i)
-        told = told || walkHost_->heard[i].code == (paid ? code::kSuccess : code::kCancelled);
-      if (!told)
+      std::string told;
+      for (size_t i = heardSeen_; i < walkHost_->heard.size(); ++i) told = walkHost_->heard[i].code;
+      // Paid: the host hears it paid. Not paid: "left", or (a payment of it
+      // may still be out, as far as the wallet knows: a request's answer never
+      // came) not known, and the member pays it again.
+      const bool asWanted = paid ? told == code::kSuccess : told == code::kCancelled || told == Settlement::kUnknownCode;
+      if (!asWanted)
         fail("leaving the cashier of " + order.merchantOrderNo + (paid ? " (paid)" : " (not paid)") +
-             " did not tell the host so");
+             " did not tell the host so (it heard " + (told.empty() ? "nothing" : told) + ")");
+      if (!failures_.empty()) return;
+      if (!paid && told == Settlement::kUnknownCode) payAgain(order);
       if (!failures_.empty()) return;
     }
   }
 
+  // The order whose payment the wallet could not settle, paid again from the
+  // balance (or the saved card when the balance is short): it is paid, once,
+  // and the host hears it.
+  void payAgain(const HostOrder& order) {
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    beginStep();
+    const kit::Value before = release();
+    openCashier(order);
+    quiesce(-1);
+    auto* cashier = dynamic_cast<ChoosePayModeViewController*>(navi->topViewController());
+    if (!cashier || !cashier->sureButton)
+      return fail("the cashier of " + order.merchantOrderNo + " offered no way to pay it again");
+    const bool balance = balanceRow(*cashier) != nullptr;
+    driver.tap(balance ? balanceRow(*cashier) : cardRow(*cashier));
+    driver.tap(cashier->sureButton);
+    quiesce(0);
+    lastTapStep_[order.merchantOrderNo] = stepNo_;
+    if (auto* step = dynamic_cast<PayViewController*>(navi->topViewController())) {
+      typeBox(*step->passwordTextView, passwords_[member().id]);
+      driver.tap(step->sureButton);
+    } else if (auto* card = dynamic_cast<BankCardPayViewController*>(navi->topViewController())) {
+      typeBox(*card->passwordTextView, passwords_[member().id]);
+      quiesce(0);
+      auto* sms = dynamic_cast<BankCardCodePayViewController*>(navi->topViewController());
+      if (!sms) return fail("the card's SMS step did not come to pay " + order.merchantOrderNo + " again");
+      driver.type(sms->codeTextField.get(), gateway.lastSmsCode());
+      driver.tap(sms->sureButton);
+    } else {
+      return fail("no pay step came to pay " + order.merchantOrderNo + " again");
+    }
+    quiesce(-1);
+    const kit::Value after = release();
+    story_.push_back("   " + order.merchantOrderNo + " paid again " + (balance ? "from the balance" : "by card") +
+                     " | gateway: " + requestsSummary() + " | said: " + saidTextSummary());
+    checkStep(before, after, true);
+    if (orderOf(after, order.merchantOrderNo)["state"].textOr("") != "paid" || !heardPaid(order.merchantOrderNo))
+      fail("paying " + order.merchantOrderNo + " again did not pay it, or the host did not hear it paid");
+  }
+
   void fail(const std::string& what) { failures_ += "  FAILED: " + what + "\n"; }
+
+  // ---- The gateway's late work
+
+  // A request the gateway holds before its work, and what becomes of it.
+  struct Stall {
+    int64_t id = -1;
+    std::string service;
+    Fate fate = Fate::Never;
+    int arrivedStep = 0, resumeStep = 0;
+    bool clientGone = false;  // the wallet gave up on it (or the app that sent it ended)
+    bool resolved = false;    // done or let go
+    bool told = false;        // its step spoke of an outcome (done, 确认中), or the app ended
+  };
+  Fate drawFate() {
+    int total = 0;
+    for (const auto& f : kFates) total += f.second;
+    int at = std::uniform_int_distribution<int>(0, total - 1)(late_);
+    for (const auto& f : kFates) {
+      if (at < f.second) return f.first;
+      at -= f.second;
+    }
+    return Fate::Never;
+  }
+  bool chanceLate(double p) { return std::uniform_real_distribution<double>(0, 1)(late_) < p; }
+  // Held requests whose client may still wait for their answer.
+  size_t waitingStalls() const {
+    return static_cast<size_t>(
+        std::count_if(stalls_.begin(), stalls_.end(), [](const Stall& st) { return !st.resolved && !st.clientGone; }));
+  }
+  // The gateway does the held request's work now (its answer to whoever
+  // still waits), or lets it go undone.
+  void resolveStall(Stall& st, bool doWork, bool offTheLoop = false) {
+    st.resolved = true;
+    // On the gateway's clock of now, as every step's rules.
+    const kit::Value doc = kit::Value::object({{"now", pinnedNow()},
+                                               {doWork ? "resume" : "abandon", kit::Value::array({kit::Value(st.id)})},
+                                               {"state", false}});
+    const kit::Value told = offTheLoop ? gateway.controlOffTheLoop(doc) : gateway.control(doc);
+    if (doWork && told["resumed"].size() != 1) fail("the gateway did not do the held " + st.service + "'s work");
+    // Money its late work moves was spoken of at its step (or the app ended then).
+    if (doWork && st.clientGone && st.told) sayingUnknown_ = true;
+    stallNotes_.push_back(st.service + " held at step " + std::to_string(st.arrivedStep) +
+                          (doWork ? " done now" : " let go undone"));
+  }
+  bool spokeOfAnOutcome() const {
+    return saidText("确认中") || saidText(":" + Settlement::kUnknownCode) || saidText("heard:000") ||
+           saidText(":000") || saidText(":111") || saidText("提现申请已提交") || saidText("充值成功") ||
+           saidText("已受理");
+  }
+  static std::string join(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : "; ") + p;
+    return out;
+  }
 
   // ---- Readings
 
@@ -1370,7 +1613,8 @@ class MoneyWalkTest : public testing::PayTest {
     return gw.empty() ? "(nothing)" : gw;
   }
   void tell(int step, const std::string& where, const std::string& what) {
-    const std::string gw = requestsSummary();
+    std::string gw = requestsSummary();
+    if (!stallNotes_.empty()) gw += " [" + join(stallNotes_) + "]";
     char head[16];
     std::snprintf(head, sizeof head, "#%02d ", step);
     story_.push_back(head + member().id + " on the " + where + ": " + what + " | gateway: " + gw + " | said: " + saidTextSummary());
@@ -1396,6 +1640,8 @@ class MoneyWalkTest : public testing::PayTest {
     }
     return "";
   }
+  // The late work's own draws, so that a seed walked without them walks as it did.
+  std::mt19937_64 late_;
   template <class T>
   const T& pick(const std::vector<T>& from) {
     return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng_)];
@@ -1410,6 +1656,16 @@ class MoneyWalkTest : public testing::PayTest {
 
   uint64_t seed_ = 0;
   bool widened_ = true;
+  bool lateWork_ = true;
+  // Steps walked (the settling's included), by which the late work is timed.
+  int stepNo_ = 0;
+  std::vector<Stall> stalls_;
+  std::vector<std::string> stallNotes_;  // this step's, for the story
+  bool resumedThisStep_ = false;         // late work was done as this step began
+  // By host order: the step of the last payment confirmed, and of the last
+  // "10086" heard or 支付失败 said. By recharge order: the same of its code's
+  // confirmation and of 充值失败.
+  std::map<std::string, int> lastTapStep_, leftSaidStep_, rechargeTapStep_, rechargeFailSaidStep_;
   int64_t wallMs_ = 0;
   int64_t gatewayOffsetMs_ = 0;  // the gateway's clock against the app's
   // Each member's pay password as the gateway holds it, the ones it had
@@ -1498,13 +1754,41 @@ constexpr uint64_t kFixedSeedsBeforeWidening[] = {1016, 1095, 1133, 1171, 1194, 
 // 1041 with fifty withdrawals unknown, the fifty-first went (the wallet then
 //   holds more than it keeps, and a restart forgets the oldest).
 constexpr uint64_t kFixedSeeds[] = {1063, 2243, 1065, 1281, 1051, 1235, 1482, 1041};
+// Seeds of the walk with the gateway's late work that once failed, with what
+// they showed:
+// 1047, 1053, 1162, 1215 a balance payment whose work the gateway did only
+//   after the wallet had given up: the order's state, asked meanwhile, said
+//   unpaid and the step said 支付失败 (the host heard merge01, or 10086 on
+//   leaving), and the gateway charged the order a step or more later;
+// 1220 an order paid, its settlement unanswered (确认中), opened again: the
+//   order answer 订单已支付 was taken as the payment settled though nobody had
+//   told the host; after a restart leaving that cashier told 10086 for the
+//   charged order;
+// 1027 the late work of a payment done as a step began, the step's next tap
+//   answered with a refusal no gateway gives a paid order (the walk drew the
+//   step's answers before the work: it now draws them after).
+// 4100 a balance payment accepted, its settlement due two seconds later;
+//   meanwhile the member signed out and in and opened another order's
+//   cashier: the settlement of the first order, paid, was posted into the
+//   second order's flow, whose host took it for its own and said it paid.
+// 5563 the same, the member signed out and in before that settlement: it was
+//   taken as settled though no host heard it, and after restarts a cashier of
+//   that order whose own order answer said nothing told 10086 for it.
+// 7545 an order answer drawn as "订单已支付" naming the merged order of the
+//   member's earlier order, paid: the walk's own lie (no gateway names another
+//   host order's merged order so), and the cashier left told that order paid.
+constexpr uint64_t kFixedLateWorkSeeds[] = {1047, 1053, 1162, 1215, 1220, 1027, 4100, 5563, 7545};
 
 TEST_F(MoneyWalkTest, FixedSeedsKeepTheLedgerHonest) {
   for (uint64_t seed : kFixedSeedsBeforeWidening) {
-    const std::string story = walk(seed, /*widened=*/false);
+    const std::string story = walk(seed, Draws::BeforeWidening);
     EXPECT_TRUE(story.empty()) << story;
   }
   for (uint64_t seed : kFixedSeeds) {
+    const std::string story = walk(seed, Draws::Widened);
+    EXPECT_TRUE(story.empty()) << story;
+  }
+  for (uint64_t seed : kFixedLateWorkSeeds) {
     const std::string story = walk(seed);
     EXPECT_TRUE(story.empty()) << story;
   }

@@ -2,11 +2,12 @@
 // to the gateway stand-in: each reader (leaving the cashier after a payment
 // went out, the balance step, the card's SMS step, Alipay's return to the
 // cashier and to the facade, the withdrawal) meets each kind of answer. Only
-// an answer that says unpaid or refused is a failure; an error, a busy
-// gateway, an empty or HTML body, a time-out or a dropped connection leaves
-// the outcome not yet known: the host hears "not known" (never "10086"), the
-// user reads that the result is being confirmed, and the pay steps ask the
-// order's state before anything is called failed.
+// a refusal, a closed order, or an unpaid one that nothing may still pay is a
+// failure; an error, a busy gateway, an empty or HTML body, a time-out or a
+// dropped connection leaves the outcome not yet known: the host hears "not
+// known" (never "10086"), the user reads that the result is being confirmed,
+// and the pay steps ask the order's state, whose "unpaid" tells nothing of a
+// paying request that got no answer of its own.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -174,9 +175,10 @@ TEST_F(OutcomeRuleTest, AlipaysReturnCallsOnlyAClosedOrderFailed) {
 }
 
 // The balance step and the card's SMS step: an answer that says nothing is no
-// refusal; the order's state is asked and tells (the stand-in did the work
-// only for the time-out, so only then is the order paid). A refusal empties
-// nothing but what it refused and asks nothing.
+// refusal; the order's state is asked and tells paid (the stand-in did the
+// work only for the time-out, so only then is the order paid) or, unpaid, only
+// that the payment is being confirmed. A refusal empties nothing but what it
+// refused and asks nothing.
 TEST_F(OutcomeRuleTest, APayStepsAnswerThatSaysNothingAsksTheOrdersState) {
   const struct {
     const char* name;
@@ -220,8 +222,10 @@ TEST_F(OutcomeRuleTest, APayStepsAnswerThatSaysNothingAsksTheOrdersState) {
         EXPECT_TRUE(asked);
       } else if (saysNothing(a.kind)) {
         EXPECT_TRUE(asked) << "the order's state is asked";
-        EXPECT_EQ(posted, code::kNotPaid) << "the state tells: not paid";
-        EXPECT_TRUE(waitToast(step->view().get(), "支付失败")) << tree();
+        // Unpaid says nothing of a request whose own answer never told: the
+        // gateway may still do its work.
+        EXPECT_EQ(posted, Settlement::kUnknownCode) << "the state tells: not paid yet";
+        EXPECT_TRUE(waitToast(step->view().get(), Settlement::kNotYetKnownText)) << tree();
         EXPECT_FALSE(digitsKept().empty()) << "nothing typed was refused";
       } else {
         EXPECT_FALSE(asked) << "a refusal is the outcome";

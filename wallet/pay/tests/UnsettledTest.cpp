@@ -527,26 +527,35 @@ TEST_F(UnsettledTest, AnEarlierWithdrawalOfTheSameCardAndAmountIsNeverTakenForOn
 
 // A withdrawal of 200.00 went through and its answer was lost; since then
 // the member withdrew small amounts elsewhere, so many that its statement
-// line is on the second page, stamped near the edge of the clock slack (the
-// gateway's clock minutes behind the app's). Confirmed again
-// after a restart, with a mistyped password first, it is read on that page:
-// the member is told it went through, and nothing more moves.
+// line is on a later page: the second of the gateway's pages, which hold fewer
+// lines than the wallet asks for (a page that is not full is not the last),
+// or beyond a full page of what the wallet asks, stamped near the edge of the
+// clock slack (the gateway's clock minutes behind the app's). Confirmed again
+// after a restart, with a mistyped password first, it is read on that page,
+// as many pages as the statement counts: the member is told it went through,
+// and nothing more moves.
 TEST_F(UnsettledTest, TheStatementIsReadOverEveryPageSinceTheLostWithdrawalLeft) {
-  const std::chrono::seconds offset = std::chrono::minutes(-9);
-  constexpr int kElsewhere = BalanceWithDrawViewController::kStatementLines + 5;
-  {
+  const struct {
+    const char* name;
+    int elsewhere;
+    std::chrono::seconds offset;
+  } rows[] = {{"a page shorter than asked, the line on the next", 21, std::chrono::seconds(0)},
+              {"beyond a full page, the clocks minutes apart", BalanceWithDrawViewController::kStatementLines + 5,
+               std::chrono::minutes(-9)}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
     ASSERT_TRUE(startAfresh());
     // Pay passwords checked by the dozen below: fewer rounds for them.
     gateway.control(kit::Value::object({{"payPasswordRounds", 1000}, {"reset", true}}));
     clock.clock().setWallNow(std::chrono::system_clock::now());
-    gatewayClockOff(offset);
+    gatewayClockOff(row.offset);
     const int64_t before = availableCents();
     ASSERT_EQ(withdrawFromHost("200", "lost"), Settlement::kWithdrawNotYetKnownText);
     ASSERT_EQ(before - availableCents(), 20000);
 
     // Elsewhere (another device of the member's), one 0.01 after another.
     int answered = 0;
-    for (int i = 0; i < kElsewhere; ++i) {
+    for (int i = 0; i < row.elsewhere; ++i) {
       kit::Value body = gateway::body(service::kWithdraw);
       body.set("cardId", "9001");
       body.set("amount", "0.01");
@@ -556,18 +565,18 @@ TEST_F(UnsettledTest, TheStatementIsReadOverEveryPageSinceTheLostWithdrawalLeft)
           body, [&](const GatewayReply& reply) { answered += gateway::responseCode(reply) == "111" ? 1 : 1000; },
           [&](const kit::net::HttpError&) { answered += 1000; });
     }
-    ASSERT_TRUE(waitFor([&] { return answered >= kElsewhere; }));
-    ASSERT_EQ(answered, kElsewhere) << "each made";
+    ASSERT_TRUE(waitFor([&] { return answered >= row.elsewhere; }));
+    ASSERT_EQ(answered, row.elsewhere) << "each made";
 
     ASSERT_TRUE(restartApp());
-    gatewayClockOff(offset);
+    gatewayClockOff(row.offset);
     auto* again = withdrawalConfirmation("200");
     ASSERT_TRUE(again) << tree();
     const size_t pages = gateway.requests(service::kQueryFlow).size();
     const auto said = confirmAsAMemberWould(*again, "000000", DemoMember::kPayPassword);
     EXPECT_EQ(said.back(), BalanceWithDrawViewController::kEarlierWentThroughText) << ::testing::PrintToString(said);
     EXPECT_GE(gateway.requests(service::kQueryFlow).size(), pages + 2) << "every page read";
-    EXPECT_EQ(before - availableCents(), 20000 + kElsewhere) << "the money moved once";
+    EXPECT_EQ(before - availableCents(), 20000 + row.elsewhere) << "the money moved once";
     EXPECT_TRUE(state().pendingRequestIds.empty());
   }
 }
