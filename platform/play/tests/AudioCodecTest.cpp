@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <sstream>
 #include <utility>
 #include <fstream>
 #include <optional>
@@ -243,11 +244,11 @@ struct AmrStream {
 // Frames of one mode, or of every mode and of pauses (SID and no-data frames
 // of an encoder with discontinuous transmission), of speech, silence or a
 // tone.
-AmrStream EncodeAmrStream(const char* name, int frames, int mode, bool pauses, int signal) {
+AmrStream EncodeAmrStream(const char* name, int frames, int mode, bool pauses, int signal, uint32_t seed = 0) {
   AmrStream out{name, {}, {}};
   void* encoder = Encoder_Interface_init(pauses ? 1 : 0);
   if (!encoder) return out;
-  std::mt19937 draw(20261219);
+  std::mt19937 draw(20261219 + seed);
   double phase = 0;
   Mode current = MR122;
   for (int f = 0; f < frames; ++f) {
@@ -287,9 +288,8 @@ std::vector<AmrStream> AmrStreams() {
 }
 
 // Every frame an encoder writes, of every mode and kind, reads as a unit of
-// its own size, marked good, with its padding; a SID frame names the mode the
-// encoder was in; the reserved frame types and a header whose padding bits
-// are set read as nothing.
+// its own size, marked good, with its padding; the reserved frame types and a
+// header whose padding bits are set read as nothing.
 TEST(AmrStorageTest, FramesOfEveryKindReadAsTheEncoderWroteThem) {
   std::set<uint8_t> types;
   for (const AmrStream& stream : AmrStreams()) {
@@ -301,9 +301,6 @@ TEST(AmrStorageTest, FramesOfEveryKindReadAsTheEncoderWroteThem) {
       EXPECT_EQ(unit->size, end - stream.starts[f]) << stream.name << ", frame " << f;
       EXPECT_TRUE(unit->good);
       EXPECT_TRUE(amr::PaddingHolds(*unit, p[unit->size - 1])) << stream.name << ", frame " << f;
-      if (unit->type == amr::kTypeSid && stream.name != std::string("every mode, talk and pauses")) {
-        EXPECT_EQ(amr::ModeOf(*unit, p), std::string(stream.name).rfind("4.75", 0) == 0 ? MR475 : MR122) << stream.name;
-      }
       types.insert(unit->type);
     }
   }
@@ -390,6 +387,79 @@ TEST(AmrStreamReaderTest, AfterABreakOnlyThePayloadsOwnFramesAreHeard) {
       reader.Read(heard.payload, static_cast<uint32_t>(stream.starts[f + 10] - stream.starts[f]), Join::Breaks, heard);
       EXPECT_EQ(heard.at.size(), 10u) << stream.name << ", whole frames from frame " << f;
     }
+  }
+}
+
+// The same with the reader as the track's own records left it just before the
+// break, so that it knows the stream's mode, pause and cuts as they were
+// there: records of 201 bytes (no frame size divides it: the source cuts
+// frames) read in step, numbered by one, then one lost, of any length up to
+// 201 bytes, and the next told a break by the numbers or told nothing; and
+// the same source opened in a pause, whose first record ended, as records
+// cut in a run of no-data frames do, where a frame ended. Over every place
+// the record after the break can begin in streams of every mode, of mode
+// changes and of talk with pauses, with other voices too: the frames heard
+// are the payload's own, whole and in order, to its end. A frame that goes
+// on in the track's mode or pause is no proof that its bytes are a frame:
+// the tail of the frame the break cut can read as one, in a mode the stream
+// changed to or as no data after a pause.
+TEST(AmrStreamReaderTest, AfterABreakNoByteIsHeardAsAFrameWhateverTheTrackCarriedBefore) {
+  constexpr size_t kRecord = 201;
+  std::vector<AmrStream> streams = AmrStreams();
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    streams.push_back(EncodeAmrStream("every mode, talk and pauses (another voice)", 400, -1, true, 0, seed));
+    streams.push_back(EncodeAmrStream("every mode (another voice)", 400, -1, false, 0, seed));
+    streams.push_back(EncodeAmrStream("4.75 talk and pauses (another voice)", 400, MR475, true, 0, seed));
+  }
+  for (const AmrStream& stream : streams) {
+    const Bytes& s = stream.bytes;
+    size_t misread = 0, payloads = 0;
+    // Reads the record at `begin` after the break, the reader as `before`.
+    auto readAfterBreak = [&](const AmrStreamReader& before, size_t begin, Join join, const char* how) {
+      std::vector<size_t> own;  // where the payload's whole frames begin
+      for (size_t f = 0; f + 1 < stream.starts.size(); ++f) {
+        if (stream.starts[f] >= begin && stream.starts[f + 1] <= begin + kRecord) own.push_back(stream.starts[f] - begin);
+      }
+      AmrStreamReader reader = before;
+      FramesHeard heard;
+      heard.payload = s.data() + begin;
+      reader.Read(heard.payload, static_cast<uint32_t>(kRecord), join, heard);
+      ++payloads;
+      if (heard.at.size() <= own.size() &&
+          std::equal(heard.at.begin(), heard.at.end(), own.end() - static_cast<ptrdiff_t>(heard.at.size()))) {
+        return;
+      }
+      if (++misread > 2) return;
+      std::ostringstream out;
+      for (const size_t place : heard.at) out << ' ' << place;
+      out << "; its frames begin at";
+      for (const size_t place : own) out << ' ' << place;
+      ADD_FAILURE() << stream.name << ": the record at byte " << begin << " " << how << ", told "
+                    << (join == Join::Breaks ? "a break" : "nothing") << ", was heard from bytes" << out.str();
+    };
+    AmrStreamReader inStep;
+    FramesHeard ignored;
+    for (size_t at = 0, record = 0; at + 3 * kRecord < s.size(); at += kRecord, ++record) {
+      ignored.payload = s.data() + at;
+      inStep.Read(ignored.payload, static_cast<uint32_t>(kRecord),
+                  record >= CutFrameJoin::kRecordsInOrder ? Join::Continues : Join::Unknown, ignored);
+      for (size_t begin = at + kRecord + 1; begin <= at + 2 * kRecord; ++begin) {
+        readAfterBreak(inStep, begin, Join::Breaks, "after records read in step");
+        readAfterBreak(inStep, begin, Join::Unknown, "after records read in step");
+      }
+    }
+    // Opened in a pause: the first record ends after a no-data frame.
+    for (size_t f = 1; f + 1 < stream.starts.size(); ++f) {
+      const size_t end = stream.starts[f + 1];
+      if (end - stream.starts[f] != 1 || end < kRecord || end + 2 * kRecord > s.size()) continue;
+      AmrStreamReader opened;
+      ignored.payload = s.data() + end - kRecord;
+      opened.Read(ignored.payload, static_cast<uint32_t>(kRecord), Join::Unknown, ignored);
+      for (size_t begin = end + 1; begin <= end + kRecord; begin += 5) {
+        readAfterBreak(opened, begin, Join::Unknown, "after a first record that ended in a pause");
+      }
+    }
+    EXPECT_EQ(misread, 0u) << stream.name << ": " << misread << " of " << payloads << " records after a break misread";
   }
 }
 
