@@ -134,7 +134,6 @@ std::optional<uint8_t> AmrStreamReader::OneMode() const {
 
 void AmrStreamReader::ReadInStep(const uint8_t* p, uint32_t n, uint32_t from, AmrFrameSink& sink) {
   uint32_t at = from;
-  uint32_t last = 0;  // the size of the last frame handed on
   while (at < n) {
     const amr::Unit unit = *amr::UnitAt(p + at, n - at);  // CoversFrom checked each
     if (at + unit.size > n) {
@@ -147,13 +146,9 @@ void AmrStreamReader::ReadInStep(const uint8_t* p, uint32_t n, uint32_t from, Am
       return;
     }
     Hand(unit, p + at, sink);
-    if (unit.type != amr::kTypeFileHeader) last = unit.size;
     at += unit.size;
   }
   m_state = State::Between;
-  // A payload that ends after a no-data frame, one byte, would end where a
-  // frame ends wherever a source cut it: only a longer frame tells.
-  if (last > 1) m_endsWhole = true;
 }
 
 void AmrStreamReader::ReadSearched(const uint8_t* p, uint32_t n, AmrFrameSink& sink) {
@@ -179,10 +174,9 @@ uint32_t AmrStreamReader::WholeFramesIn(const uint8_t* p, uint32_t n) const {
 
 void AmrStreamReader::Read(const uint8_t* p, uint32_t n, Join join, AmrFrameSink& sink) {
   if (n == 0) return;
-  // A track whose payloads have all ended where a frame ended (one of them
-  // where a speech or SID frame ended): its next one begins with a frame,
-  // whatever came between.
-  if (m_state == State::Between && m_endsWhole && !m_cutsFrames && CoversFrom(p, n, 0, true)) {
+  // A track whose payloads have all ended where a frame ended: its next one
+  // begins with a frame, whatever came between.
+  if (m_state == State::Between && !m_cutsFrames && CoversFrom(p, n, 0, true)) {
     ReadInStep(p, n, 0, sink);
     return;
   }

@@ -19,9 +19,8 @@
 // Each payload is read from the place the last one leaves (in step) where
 // the source's numbers prove it the continuation (Join::Continues) and its
 // bytes agree, or where the track's payloads have all ended where a frame
-// ended, one of them where a speech or SID frame ended (such a source begins
-// each record with a frame, wherever the way breaks), and good frames cover
-// the payload from its start. Otherwise where its frames begin is searched:
+// ended (such a source begins each record with a frame, wherever the way
+// breaks) and good frames cover the payload from its start. Otherwise where its frames begin is searched:
 // every place in its first 32 bytes from which a chain of valid frames, each
 // marked good as a source marks what it writes, covers the payload exactly,
 // the bytes before it the rest of a longer frame (its padding kept), is a
@@ -34,9 +33,9 @@
 // payload after a break begin: the frame the break cut may be of another
 // mode, or speech after a pause. So no byte is ever heard as a frame where
 // the format allows another reading (but where a track's first change to a
-// longer mode falls in a break, or a source that cuts frames has, by chance,
-// ended all its payloads since the open or the stop where a frame ended, one
-// of them a speech or SID frame), and a frame the format cannot place is let
+// longer mode falls in a break, or a source that cuts frames has ended all
+// its payloads since the open or the stop where a frame ended, by chance or
+// in a pause of no-data frames), and a frame the format cannot place is let
 // go. A cut frame is completed only from a payload that the numbers prove its
 // continuation and whose bytes agree. A payload shorter than the rest of the
 // frame the last one cut is read as that rest, unless the format reads three
@@ -100,12 +99,9 @@ class AmrStreamReader {
   uint32_t m_kept = 0;                       // Cut: its bytes held
   uint32_t m_need = 0;                       // Cut and Skipping: its bytes still to come
   // Whether a payload of the track has ended inside a frame since the open
-  // or the last stop, and whether one has ended where a speech or SID frame
-  // ended: a source that never cuts frames begins each record with a frame,
-  // wherever the way breaks. (One that cuts ends a payload where a frame ends
-  // now and then, in a run of no-data frames each time: that tells nothing.)
+  // or the last stop: a source that never does begins each record with a
+  // frame, wherever the way breaks.
   bool m_cutsFrames = false;
-  bool m_endsWhole = false;
   // The speech modes of the frames handed on since the open or the stop,
   // and the last of them.
   enum class Modes { None, One, Several };

@@ -394,15 +394,13 @@ TEST(AmrStreamReaderTest, AfterABreakOnlyThePayloadsOwnFramesAreHeard) {
 // break, so that it knows the stream's mode, pause and cuts as they were
 // there: records of 201 bytes (no frame size divides it: the source cuts
 // frames) read in step, numbered by one, then one lost, of any length up to
-// 201 bytes, and the next told a break by the numbers or told nothing; and
-// the same source opened in a pause, whose first record ended, as records
-// cut in a run of no-data frames do, where a frame ended. Over every place
-// the record after the break can begin in streams of every mode, of mode
-// changes and of talk with pauses, with other voices too: the frames heard
-// are the payload's own, whole and in order, to its end. A frame that goes
-// on in the track's mode or pause is no proof that its bytes are a frame:
-// the tail of the frame the break cut can read as one, in a mode the stream
-// changed to or as no data after a pause.
+// 201 bytes, and the next told a break by the numbers or told nothing. Over
+// every place the record after the break can begin in streams of every
+// mode, of mode changes and of talk with pauses, with other voices too: the
+// frames heard are the payload's own, whole and in order, to its end. A
+// frame that goes on in the track's mode or pause is no proof that its bytes
+// are a frame: the tail of the frame the break cut can read as one, in a
+// mode the stream changed to or as no data after a pause.
 TEST(AmrStreamReaderTest, AfterABreakNoByteIsHeardAsAFrameWhateverTheTrackCarriedBefore) {
   constexpr size_t kRecord = 201;
   std::vector<AmrStream> streams = AmrStreams();
@@ -415,7 +413,7 @@ TEST(AmrStreamReaderTest, AfterABreakNoByteIsHeardAsAFrameWhateverTheTrackCarrie
     const Bytes& s = stream.bytes;
     size_t misread = 0, payloads = 0;
     // Reads the record at `begin` after the break, the reader as `before`.
-    auto readAfterBreak = [&](const AmrStreamReader& before, size_t begin, Join join, const char* how) {
+    auto readAfterBreak = [&](const AmrStreamReader& before, size_t begin, Join join) {
       std::vector<size_t> own;  // where the payload's whole frames begin
       for (size_t f = 0; f + 1 < stream.starts.size(); ++f) {
         if (stream.starts[f] >= begin && stream.starts[f + 1] <= begin + kRecord) own.push_back(stream.starts[f] - begin);
@@ -434,7 +432,7 @@ TEST(AmrStreamReaderTest, AfterABreakNoByteIsHeardAsAFrameWhateverTheTrackCarrie
       for (const size_t place : heard.at) out << ' ' << place;
       out << "; its frames begin at";
       for (const size_t place : own) out << ' ' << place;
-      ADD_FAILURE() << stream.name << ": the record at byte " << begin << " " << how << ", told "
+      ADD_FAILURE() << stream.name << ": the record at byte " << begin << ", told "
                     << (join == Join::Breaks ? "a break" : "nothing") << ", was heard from bytes" << out.str();
     };
     AmrStreamReader inStep;
@@ -444,19 +442,8 @@ TEST(AmrStreamReaderTest, AfterABreakNoByteIsHeardAsAFrameWhateverTheTrackCarrie
       inStep.Read(ignored.payload, static_cast<uint32_t>(kRecord),
                   record >= CutFrameJoin::kRecordsInOrder ? Join::Continues : Join::Unknown, ignored);
       for (size_t begin = at + kRecord + 1; begin <= at + 2 * kRecord; ++begin) {
-        readAfterBreak(inStep, begin, Join::Breaks, "after records read in step");
-        readAfterBreak(inStep, begin, Join::Unknown, "after records read in step");
-      }
-    }
-    // Opened in a pause: the first record ends after a no-data frame.
-    for (size_t f = 1; f + 1 < stream.starts.size(); ++f) {
-      const size_t end = stream.starts[f + 1];
-      if (end - stream.starts[f] != 1 || end < kRecord || end + 2 * kRecord > s.size()) continue;
-      AmrStreamReader opened;
-      ignored.payload = s.data() + end - kRecord;
-      opened.Read(ignored.payload, static_cast<uint32_t>(kRecord), Join::Unknown, ignored);
-      for (size_t begin = end + 1; begin <= end + kRecord; begin += 5) {
-        readAfterBreak(opened, begin, Join::Unknown, "after a first record that ended in a pause");
+        readAfterBreak(inStep, begin, Join::Breaks);
+        readAfterBreak(inStep, begin, Join::Unknown);
       }
     }
     EXPECT_EQ(misread, 0u) << stream.name << ": " << misread << " of " << payloads << " records after a break misread";

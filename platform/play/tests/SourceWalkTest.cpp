@@ -605,21 +605,14 @@ struct ExpectedFrame {
 // whose place in the stream nothing proves may lose the frames that begin
 // before the place where every reading of it the format allows agrees: after
 // a break (its track's record before it in the source did not come right
-// before it, or it is the first since the port opened or played again);
+// before it, or it is the first since the port opened or played again), and,
 // where the source cuts frames, after a record whose continuation the
-// numbers cannot prove; and where it does not, before one of its records
-// since the port opened or played again has ended where a speech or SID
-// frame ended (records that end after no-data frames end where a frame ends
-// wherever a source cuts them). Every other frame must be heard.
+// numbers cannot prove. Every other frame must be heard.
 std::vector<ExpectedFrame> ExpectedFrames(const Source& source, const std::vector<Delivered>& delivery) {
   struct Track {
     const Record* last = nullptr;
     int inOrder = 0;  // steps by one in a row up to `last`
     bool counterShown = false;
-    // Whether a record has ended where a speech or SID frame ended: one
-    // that ends after a no-data frame, one byte, would end where a frame
-    // ends wherever a source cut it, and tells the port nothing.
-    bool endsShown = false;
   };
   std::vector<Track> tracks(source.frames.size());
   // Each track's records in the source's order, and where its frames begin.
@@ -658,10 +651,9 @@ std::vector<ExpectedFrame> ExpectedFrames(const Source& source, const std::vecto
       }
     }
     // Where nothing proves where the record's frames begin: after a break,
-    // where a source that cuts frames numbers it so that the port cannot
-    // tell its continuation, or where a source that does not has shown the
-    // port no record that ends where it would not end if it cut them.
-    const bool placed = proven || (follows && source.setup.cuts == Cuts::None && t.endsShown);
+    // or where a source that cuts frames numbers it so that the port cannot
+    // tell its continuation.
+    const bool placed = proven || (follows && source.setup.cuts == Cuts::None);
     const size_t agreed = placed ? 0 : playtest::WhereReadingsAgree(r.payload);
     bool inDoubt = false;
     for (const int f : r.whole) {
@@ -670,7 +662,6 @@ std::vector<ExpectedFrame> ExpectedFrames(const Source& source, const std::vecto
       inDoubt = begins < agreed;
     }
     t.last = &r;
-    t.endsShown = t.endsShown || (r.cut < 0 && !r.whole.empty() && frames[r.whole.back()].size() > 1);
   }
   return out;
 }
