@@ -175,8 +175,9 @@ uint32_t AmrStreamReader::WholeFramesIn(const uint8_t* p, uint32_t n) const {
 void AmrStreamReader::Read(const uint8_t* p, uint32_t n, Join join, AmrFrameSink& sink) {
   if (n == 0) return;
   // A track whose payloads have all ended where a frame ended: its next one
-  // begins with a frame, whatever came between.
-  if (m_state == State::Between && !m_cutsFrames && CoversFrom(p, n, 0, true)) {
+  // begins with a frame, whatever came between, and what its frames' quality
+  // bits say does not change where they begin.
+  if (m_state == State::Between && !m_cutsFrames && CoversFrom(p, n, 0, false)) {
     ReadInStep(p, n, 0, sink);
     return;
   }
