@@ -175,9 +175,12 @@ uint32_t AmrStreamReader::WholeFramesIn(const uint8_t* p, uint32_t n) const {
 void AmrStreamReader::Read(const uint8_t* p, uint32_t n, Join join, AmrFrameSink& sink) {
   if (n == 0) return;
   // A track whose payloads have all ended where a frame ended: its next one
-  // begins with a frame, whatever came between, and what its frames' quality
-  // bits say does not change where they begin.
-  if (m_state == State::Between && !m_cutsFrames && CoversFrom(p, n, 0, false)) {
+  // begins with a frame, whatever came between. Its first frame is marked
+  // good, as a source writes it (a byte of a frame cut by a break, taken for
+  // a header, would be no more often); those after it may be marked
+  // damaged, by a source that relays frames damaged on their way in.
+  const std::optional<amr::Unit> first = amr::UnitAt(p, n);
+  if (m_state == State::Between && !m_cutsFrames && first && first->good && CoversFrom(p, n, 0, false)) {
     ReadInStep(p, n, 0, sink);
     return;
   }

@@ -20,7 +20,8 @@
 // the source's numbers prove it the continuation (Join::Continues) and its
 // bytes agree, or where the track's payloads have all ended where a frame
 // ended (such a source begins each record with a frame, wherever the way
-// breaks) and valid frames cover the payload from its start. Otherwise where its frames begin is searched:
+// breaks) and valid frames cover the payload from its start, the first
+// marked good. Otherwise where its frames begin is searched:
 // every place in its first 32 bytes from which a chain of valid frames, each
 // marked good as a source marks what it writes, covers the payload exactly,
 // the bytes before it the rest of a longer frame (its padding kept), is a

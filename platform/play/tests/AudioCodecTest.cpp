@@ -453,25 +453,29 @@ TEST(AmrStreamReaderTest, AfterABreakNoByteIsHeardAsAFrameWhateverTheTrackCarrie
 // A frame whose quality bit is clear (a source that relays frames damaged on
 // its way in marks them so) is a frame of the stream all the same: once the
 // first record since the open is placed, a source whose records hold whole
-// frames has each of them heard, records lost or not, whatever the numbers
-// tell. (Where nothing places a record, only frames marked good make a
-// reading of it.)
+// frames has each of them heard, the second frame of every other record
+// marked damaged, records lost or not, whatever the numbers tell. (A record
+// whose first frame is marked damaged, or that nothing places, is read from
+// frames marked good only.)
 TEST(AmrStreamReaderTest, WholeFramesMarkedDamagedAreHeardInStep) {
-  for (AmrStream stream : AmrStreams()) {
-    for (size_t f = 3; f < stream.starts.size(); f += 7) stream.bytes[stream.starts[f]] &= ~0x04;
-    for (const size_t perRecord : {1, 3, 8}) {
+  for (const AmrStream& good : AmrStreams()) {
+    for (const size_t perRecord : {2, 3, 8}) {
+      AmrStream stream = good;
+      for (size_t f = 3 + perRecord; f + 1 < stream.starts.size(); f += 2 * perRecord) {
+        stream.bytes[stream.starts[f + 1]] &= ~0x04;
+      }
       for (const Join join : {Join::Unknown, Join::Breaks}) {
         AmrStreamReader reader;
-        // The first record since the open, its frames marked good, is
-        // placed (the format may leave its first frames in doubt).
+        // The first record since the open is placed (the format may leave
+        // its first frames in doubt).
         FramesHeard first;
         first.payload = stream.bytes.data();
         reader.Read(first.payload, static_cast<uint32_t>(stream.starts[3]), Join::Unknown, first);
         ASSERT_EQ(reader.state(), AmrStreamReader::State::Between) << stream.name;
         size_t sent = 0, heard = 0;
         for (size_t f = 3; f + perRecord < stream.starts.size(); f += perRecord) {
-          // Every other record lost, where the numbers tell a break.
-          if (join == Join::Breaks && f / perRecord % 2 == 1) continue;
+          // Every third record lost, where the numbers tell a break.
+          if (join == Join::Breaks && f / perRecord % 3 == 2) continue;
           FramesHeard record;
           record.payload = stream.bytes.data() + stream.starts[f];
           reader.Read(record.payload, static_cast<uint32_t>(stream.starts[f + perRecord] - stream.starts[f]), join,
@@ -480,7 +484,7 @@ TEST(AmrStreamReaderTest, WholeFramesMarkedDamagedAreHeardInStep) {
           heard += record.at.size();
         }
         EXPECT_EQ(heard, sent) << stream.name << ", " << perRecord << " frames a record"
-                               << (join == Join::Breaks ? ", every other record lost" : "");
+                               << (join == Join::Breaks ? ", every third record lost" : "");
       }
     }
   }
