@@ -141,6 +141,33 @@ TEST_F(SampleSessionsTest, AfterAnOutageAndALogoutTheNextLoginBringsUpEverySessi
   EXPECT_TRUE(loginsBecome(0, 0, 0)) << "the logout ended every session: " << logins();
 }
 
+// The platform drops the program while the alarm screen lists its alarms:
+// the client logs in again by itself (at its reconnection's tick) and makes
+// the alarm server's session anew, whose login clears what that server held;
+// the subscription the user made is made again, and the rows go on.
+TEST_F(SampleSessionsTest, AlarmsComeAgainAfterThePlatformCameBackByItself) {
+  ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
+  ASSERT_TRUE(loginsBecome(1, 1, 1)) << logins();
+  ASSERT_NO_FATAL_FAILURE(openFirstCamerasFunctions());
+  auto* alarm = openAlarms();
+  ASSERT_TRUE(alarm) << tree();
+  ASSERT_TRUE(liveview::LivePlatformQueue::drain(kDrainLimit));
+  ASSERT_TRUE(driver.tapText("启用报警"));
+  auto rows = [&] {
+    driver.runPending();
+    return alarm->numberOfRowsInSection(alarm->alarmInfoTableView.get(), 0);
+  };
+  ASSERT_TRUE(until([&] { return rows() >= 2; })) << rows();
+
+  ASSERT_TRUE(platform_->cms->command("drop"));
+  ASSERT_TRUE(until([&] { return cms()->GetLoginState() == VPSdk::LoginState::kReconnecting; }));
+  ASSERT_TRUE(until([&] { return cms()->GetLoginState() == VPSdk::LoginState::kLoggedIn; }))
+      << VPSdk::LoginStateName(cms()->GetLoginState());
+  ASSERT_TRUE(loginsBecome(1, 1, 1)) << "every session up again: " << logins();
+  const int before = rows();
+  EXPECT_TRUE(until([&] { return rows() >= before + 2; })) << "rows: " << rows() << " (" << before << " before)";
+}
+
 TEST_F(SampleSessionsTest, ADoubleTapOnEnableSubscribesOnceAndEachAlarmIsOneRow) {
   ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
   ASSERT_TRUE(loginsBecome(1, 1, 1)) << logins();
