@@ -42,12 +42,6 @@ class LiveLateLoginTest : public LiveVenueTest {
     for (const std::string& line : cms_->linesOf("cuLogin")) n += cms_test::JournalField(line, "status") == "200";
     return n;
   }
-  // The platform's own record: its sessions whose login stands.
-  int loginsUp() {
-    if (!cms_->command("logins")) return -1;
-    const auto up = cms_test::JournalFieldOf(cms_->lastLineOfCommand("logins"), "logins");
-    return up ? std::atoi(up->c_str()) : -1;
-  }
   // The entry's confirmation: the screen it opens (the live view or the
   // status page) once the test login has its answer.
   kit::ui::ViewController* confirm() {
@@ -74,7 +68,7 @@ TEST_F(LiveLateLoginTest, ATestLoginAcceptedLateLetsTheNextEntryIntoTheLiveView)
   ASSERT_NE(nullptr, status) << "the failed test login opens the status page\n" << tree();
   EXPECT_EQ(VTCompanyApproveViewController::kStarted, status->state);
   ASSERT_TRUE(cms_->waitFor([&] { return acceptedLogins() == 1; }, kGuard)) << "the platform accepted it late";
-  EXPECT_TRUE(cms_->waitFor([&] { return loginsUp() == 0; }, kGuard)) << "no session stays open behind the page";
+  EXPECT_TRUE(cms_->waitFor([&] { return cms_->sessionsUp() == 0; }, kGuard)) << "no session stays open behind the page";
   // The page asks for the store's Wi-Fi; the user declines and tries again.
   driver.finishAnimations();
   ASSERT_TRUE(driver.tapText("取消")) << tree();
@@ -98,7 +92,7 @@ TEST_F(LiveLateLoginTest, ALiveViewLoginAcceptedLateLetsThePlayIn) {
       << "the failed login is said\n" << tree();
   EXPECT_EQ(0u, frames(*live));
   ASSERT_TRUE(cms_->waitFor([&] { return acceptedLogins() == 2; }, kGuard)) << "the platform accepted it late";
-  EXPECT_TRUE(cms_->waitFor([&] { return loginsUp() == 0; }, kGuard)) << "no session stays open behind the view";
+  EXPECT_TRUE(cms_->waitFor([&] { return cms_->sessionsUp() == 0; }, kGuard)) << "no session stays open behind the view";
 
   // Stop and play again: the play's login gets in and the camera plays.
   driver.advance(2.0);  // the tip fades
@@ -154,7 +148,7 @@ TEST_F(LiveLateLoginTest, ASecondTapWhileTheFirstConfirmationIsUnderWayOpensOneL
     liveViews += dynamic_cast<VTCompanyDetailViewController*>(screen.get()) != nullptr;
   EXPECT_EQ(1u, liveViews) << tree();
   EXPECT_EQ(live, nav->topViewController()) << tree();
-  EXPECT_EQ(1, loginsUp()) << "the live view's session, and only it";
+  EXPECT_EQ(1, cms_->sessionsUp()) << "the live view's session, and only it";
   const uint64_t drawn = frames(*live);
   EXPECT_TRUE(until([&] { return frames(*live) >= drawn + 5; })) << "the live view plays on: " << frames(*live);
   ASSERT_TRUE(leave(*live));
@@ -175,7 +169,7 @@ TEST_F(LiveLateLoginTest, ALoginRefusedAsAlreadyLoggedInLeavesTheSessionThatHold
   LivePlatformQueue::async([&result, info = *info] { result = LoginManager::sharedInstance().loginServer(&info); });
   ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
   EXPECT_EQ(VPSdk::VPSDK_RET_ALREADY_LOGGED_IN, result.load());
-  EXPECT_EQ(1, loginsUp()) << "the live view's session stands";
+  EXPECT_EQ(1, cms_->sessionsUp()) << "the live view's session stands";
   const uint64_t drawn = frames(*live);
   EXPECT_TRUE(until([&] { return frames(*live) >= drawn + 5; })) << "the live view plays on: " << frames(*live);
   ASSERT_TRUE(leave(*live));

@@ -42,23 +42,17 @@ class SampleSessionsTest : public test::SampleProgramStage {
     ASSERT_NO_FATAL_FAILURE(startStage(kMediaToken, {}, options));
   }
 
-  // The logins a server holds, by its own count; -1 when it did not say.
-  static int loginsAt(cms_test::CmsStandIn& server) {
-    if (!server.command("logins")) return -1;
-    const auto up = cms_test::JournalFieldOf(server.lastLineOfCommand("logins"), "logins");
-    return up ? std::atoi(up->c_str()) : -1;
-  }
   // Whether the central, device-management and alarm servers come to hold
   // these many logins.
   bool loginsBecome(int central, int dms, int ads) {
     return until([&] {
-      return loginsAt(*platform_->cms) == central && loginsAt(*platform_->dms) == dms &&
-             loginsAt(*platform_->ads) == ads;
+      return platform_->cms->sessionsUp() == central && platform_->dms->sessionsUp() == dms &&
+             platform_->ads->sessionsUp() == ads;
     });
   }
   std::string logins() {
-    return "central " + std::to_string(loginsAt(*platform_->cms)) + ", device management " +
-           std::to_string(loginsAt(*platform_->dms)) + ", alarm " + std::to_string(loginsAt(*platform_->ads));
+    return "central " + std::to_string(platform_->cms->sessionsUp()) + ", device management " +
+           std::to_string(platform_->dms->sessionsUp()) + ", alarm " + std::to_string(platform_->ads->sessionsUp());
   }
   VPSdk::CMSClientMdl* cms() {
     const int handle = liveview::ZUDezuVivozu::sharedInstance().nVPHandle_;

@@ -937,12 +937,6 @@ class EverySessionWalk : public VPSDKSession {
   ::cms_test::CmsStandIn& StandIn(Server s) {
     return s == Server::kCentral ? *server_ : s == Server::kDms ? *dms_ : *ads_;
   }
-  // The stand-in's own count of the sessions it has up; -1 when it did not say.
-  static int SessionsUp(::cms_test::CmsStandIn& standIn) {
-    if (!standIn.command("logins")) return -1;
-    const auto up = ::cms_test::JournalFieldOf(standIn.lastLineOfCommand("logins"), "logins");
-    return up ? std::atoi(up->c_str()) : -1;
-  }
   // Whether the alarm server's current session holds the subscription to
   // kAlarmSource: the last scheme it received since its login names the
   // source, and no cancellation came after it.
@@ -1000,7 +994,7 @@ class EverySessionWalk : public VPSDKSession {
     std::vector<std::string> servers;
     const bool expected[3] = {m.Up(), m.Up() && m.dms.linked, m.Up() && m.ads.linked};
     for (Server s : {Server::kCentral, Server::kDms, Server::kAds}) {
-      const int up = SessionsUp(StandIn(s));
+      const int up = StandIn(s).sessionsUp();
       const int model = expected[static_cast<int>(s)] ? 1 : 0;
       if (up != model)
         servers.push_back(std::string("the ") + Name(s) + " server has " + std::to_string(up) +
@@ -1233,7 +1227,7 @@ class EverySessionWalk : public VPSDKSession {
     handle_ = 0;
     // What the handle opened ends with it: the next seed starts from none.
     for (Server s : {Server::kCentral, Server::kDms, Server::kAds}) {
-      const bool closed = StandIn(s).waitFor([&] { return SessionsUp(StandIn(s)) == 0; }, kStepGuard);
+      const bool closed = StandIn(s).waitFor([&] { return StandIn(s).sessionsUp() == 0; }, kStepGuard);
       if (failure.empty() && !closed) failure = std::string("the ") + Name(s) + " session outlived its handle";
     }
     lastTrace_ = trace.str();
