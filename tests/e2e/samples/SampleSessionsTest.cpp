@@ -79,6 +79,16 @@ class SampleSessionsTest : public test::SampleProgramStage {
     if (!driver.tapText("报警")) return nullptr;
     return top<AlarmViewController>();
   }
+  // Logs in through the form with every session up, and opens the first
+  // camera's alarm screen, its opening's cancellation answered.
+  void alarmScreenAfterTheLogin(AlarmViewController*& alarm) {
+    ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
+    ASSERT_TRUE(loginsBecome(1, 1, 1)) << logins();
+    ASSERT_NO_FATAL_FAILURE(openFirstCamerasFunctions());
+    alarm = openAlarms();
+    ASSERT_TRUE(alarm) << tree();
+    ASSERT_TRUE(liveview::LivePlatformQueue::drain(kDrainLimit));
+  }
   // The rows' events ("产生" or "消失"), oldest first.
   static std::vector<std::string> events() {
     std::vector<std::string> out;
@@ -140,12 +150,8 @@ TEST_F(SampleSessionsTest, AfterAnOutageAndALogoutTheNextLoginBringsUpEverySessi
 // the alarm server's session anew, whose login clears what that server held;
 // the subscription the user made is made again, and the rows go on.
 TEST_F(SampleSessionsTest, AlarmsComeAgainAfterThePlatformCameBackByItself) {
-  ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
-  ASSERT_TRUE(loginsBecome(1, 1, 1)) << logins();
-  ASSERT_NO_FATAL_FAILURE(openFirstCamerasFunctions());
-  auto* alarm = openAlarms();
-  ASSERT_TRUE(alarm) << tree();
-  ASSERT_TRUE(liveview::LivePlatformQueue::drain(kDrainLimit));
+  AlarmViewController* alarm = nullptr;
+  ASSERT_NO_FATAL_FAILURE(alarmScreenAfterTheLogin(alarm));
   ASSERT_TRUE(driver.tapText("启用报警"));
   auto rows = [&] {
     driver.runPending();
@@ -163,12 +169,8 @@ TEST_F(SampleSessionsTest, AlarmsComeAgainAfterThePlatformCameBackByItself) {
 }
 
 TEST_F(SampleSessionsTest, ADoubleTapOnEnableSubscribesOnceAndEachAlarmIsOneRow) {
-  ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
-  ASSERT_TRUE(loginsBecome(1, 1, 1)) << logins();
-  ASSERT_NO_FATAL_FAILURE(openFirstCamerasFunctions());
-  auto* alarm = openAlarms();
-  ASSERT_TRUE(alarm) << tree();
-  ASSERT_TRUE(liveview::LivePlatformQueue::drain(kDrainLimit));
+  AlarmViewController* alarm = nullptr;
+  ASSERT_NO_FATAL_FAILURE(alarmScreenAfterTheLogin(alarm));
   ASSERT_TRUE(driver.tapText("启用报警"));
   ASSERT_TRUE(driver.tapText("启用报警"));
   ASSERT_TRUE(liveview::LivePlatformQueue::drain(kDrainLimit));

@@ -727,24 +727,6 @@ class ReconnectionWalk : public VPSDKSession {
     return false;
   }
 
-  // Walks the fixed seeds, then `seeds` seeds from `first` (the environment's
-  // PREFIX_SEEDS and PREFIX_FROM change both; PREFIX_TRACE prints every
-  // seed's steps): every failing seed is told.
-  void WalkSeeds(const std::string& prefix, uint32_t first, int seeds, const std::vector<uint32_t>& fixed) {
-    constexpr int kSteps = 12;
-    if (const char* more = std::getenv((prefix + "_SEEDS").c_str())) seeds = std::max(1, std::atoi(more));
-    if (const char* from = std::getenv((prefix + "_FROM").c_str())) first = static_cast<uint32_t>(std::atol(from));
-    std::vector<uint32_t> walk = fixed;
-    for (int i = 0; i < seeds; ++i) {
-      const uint32_t seed = first + static_cast<uint32_t>(i);
-      if (std::find(fixed.begin(), fixed.end(), seed) == fixed.end()) walk.push_back(seed);
-    }
-    for (uint32_t seed : walk) {
-      EXPECT_EQ("", Walk(seed, kSteps));
-      if (std::getenv((prefix + "_TRACE").c_str())) std::printf("%s\n", lastTrace_.c_str());
-    }
-  }
-
   // The walk of one seed: its steps, or the first that went wrong.
   std::string Walk(uint32_t seed, int steps) {
     std::mt19937 draw(seed);
