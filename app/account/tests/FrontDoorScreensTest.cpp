@@ -298,8 +298,9 @@ TEST_F(FrontDoorScreensTest, EscapeOnTheFeedbackComposerIsItsCancelAndNeverDrops
   ASSERT_TRUE(driver.type(mail->bodyTextView.get(), written));
   ASSERT_TRUE(driver.tap(mail->sendButton));
   ASSERT_TRUE(opener->waitUntilAlive(2));
+  // The program notes itself running before it notes the mail it was given.
+  ASSERT_TRUE(kit::testing::pollUntil([&] { return opener->given() == 1; })) << opener->given();
   driver.advance(3);
-  ASSERT_EQ(opener->given(), 1);
 
   router.escape();
   driver.finishAnimations();

@@ -611,6 +611,8 @@ TEST_F(DeviceScreensTest, AKeptDraftKeepsWhatIsKnownOfItsMailAndGoesWhenItIsSent
   auto mail = writtenMail("反馈");
   ASSERT_TRUE(driver.tap(mail->sendButton));
   ASSERT_TRUE(opener.waitUntilAlive(2));
+  // The program notes itself running before it notes the mail it was given.
+  ASSERT_TRUE(kit::testing::pollUntil([&] { return opener.given() == 1; })) << opener.given();
   ASSERT_TRUE(window->tapBackControl()) << "取消 is out of reach during the wait\n" << tree();
   driver.finishAnimations();
   EXPECT_EQ(sheetUp(), "") << "the stop of the wait asked about the draft";
