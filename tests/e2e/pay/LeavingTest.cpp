@@ -4,7 +4,8 @@
 // judged by the API stand-in's journal and by what is on screen. The order
 // confirmation asks "确定放弃该订单吗？" and cancels the cart only when the
 // user says so (nothing while its question or its submission's overlay is
-// up, and a double press asks once); the pay-result page goes to the stack's
+// up, and a double press asks once; once the cart is gone, nothing more);
+// the pay-result page goes to the stack's
 // root; the contact picker sends the confirmation its edited contact, which
 // the order then carries.
 #include "app/booking/VTContacterListViewController.h"
@@ -57,6 +58,13 @@ TEST_F(LeavingTest, EscapeOnTheOrderConfirmationAsksAndTheCartGoesOnlyWhenTheUse
   ASSERT_TRUE(waitFor([&] { return !api->requests(kSchedule, "cart_cancel").empty(); }, "cart_cancel sent"));
   ASSERT_TRUE(waitFor([] { return kit::net::HttpSession::outstanding() == 0; }, "the world's answer"));
   driver.runPending();
+  // The cart is gone and the screen about to close: its back asks nothing
+  // more, and 立即支付 commits nothing.
+  escape();
+  EXPECT_EQ(alertsUp(), 0u) << "asked again to give up an order already given up";
+  driver.tapText("立即支付");
+  driver.runPending();
+  EXPECT_TRUE(api->requests(kOrder, "commit_cart").empty()) << "the cancelled cart was committed";
   clock.advance(std::chrono::milliseconds(1100));
   driver.finishAnimations();
   EXPECT_NE(topOf<app::VTReserveViewController>(0), nullptr) << "back on the form\n" << tree();
