@@ -13,10 +13,10 @@
 // lists those it leaves, each with its reason). The figures of each crawl
 // (kinds of screen, explorations, actions and their outcomes, controls not
 // tapped, run time) are printed as "sweep figures". On every kind of screen it
-// meets the desktop's Escape is pressed, once and twice, and must do what a
-// tap on the back the screen shows does (the same screen, the same question,
-// the same requests journalled by the API stand-in), and nothing where no back
-// shows; pressed under an alert or a waiting overlay, nothing.
+// meets the desktop's Escape must tap the back the screen shows, and pressed
+// twice must do what one tap on that back does (the same screen, the same
+// question, the same requests journalled by the API stand-in), and nothing
+// where no back shows; pressed under an alert or a waiting overlay, nothing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
