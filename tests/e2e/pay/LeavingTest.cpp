@@ -112,17 +112,7 @@ TEST_F(LeavingTest, EscapeWhileTheCartIsCommittedLeavesNothing) {
 TEST_F(LeavingTest, EscapeOnThePayResultGoesToTheRootNotToThePaidConfirmation) {
   ASSERT_NO_FATAL_FAILURE(launchWithWallet());
   ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
-  auto* cashier = toTheCashier();
-  ASSERT_TRUE(cashier) << tree();
-  ASSERT_TRUE(driver.tap(cashier->sureButton));
-  ASSERT_TRUE(waitFor([&] { return top<wallet::PayViewController>() != nullptr; }, "the pay-password step"));
-  driver.finishAnimations();
-  auto* step = top<wallet::PayViewController>();
-  ASSERT_TRUE(driver.type(step->passwordTextView->textField().get(), DemoMember::kPayPassword));
-  ASSERT_TRUE(driver.tap(step->sureButton));
-  ASSERT_TRUE(waitFor([&] { return !gateway->requests(wallet::service::kBalancePay).empty(); }, "balancePay"));
-  clock.advance(2s);
-  ASSERT_TRUE(waitFor([&] { return top<app::VTPayResultController>() != nullptr; }, "the pay-result page"));
+  ASSERT_TRUE(payWithTheBalance()) << tree();
   driver.finishAnimations();
   escape(2);
   driver.finishAnimations();
