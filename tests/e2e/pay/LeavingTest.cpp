@@ -106,6 +106,37 @@ TEST_F(LeavingTest, EscapeWhileTheCartIsCommittedLeavesNothing) {
   EXPECT_TRUE(api->requests(kSchedule, "cart_cancel").empty());
 }
 
+// The same while the committed cart waits for the wallet's order body
+// (create_order): the submission is under way and its back is out of reach;
+// the cashier opens over the confirmation, with no question over it, and the
+// committed cart is not cancelled.
+TEST_F(LeavingTest, EscapeWhileTheWalletsOrderIsMadeLeavesNothing) {
+  const std::string kPay = "/api_v6/pay_api.php";
+  ASSERT_NO_FATAL_FAILURE(launchWithWallet());
+  ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
+  ASSERT_TRUE(api->control(kit::Value::object(
+      {{"rules", kit::Value::array({kit::Value::object(
+                     {{"path", kPay}, {"action", "create_order"}, {"hold", true}, {"times", 1}})})}})));
+  ASSERT_TRUE(driver.tapText("立即支付")) << tree();
+  ASSERT_TRUE(waitFor([&] { return !api->requests(kPay, "create_order").empty(); }, "create_order sent"));
+  escape(2);
+  driver.finishAnimations();
+  EXPECT_EQ(alertsUp(), 0u) << "asked to give up the order while it is being paid\n" << tree();
+  EXPECT_EQ(topOf<app::VTOrderConfirmationViewController>(0), confirmation) << tree();
+  ASSERT_TRUE(api->control(kit::Value::object({{"release", true}})));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        auto* cashier = top<wallet::ChoosePayModeViewController>();
+        return cashier && cashier->sureButton;
+      },
+      "the cashier"));
+  const auto& screens = stack(0)->viewControllers();
+  ASSERT_GE(screens.size(), 2u);
+  EXPECT_EQ(screens[screens.size() - 2], confirmation) << "the cashier opened over another screen";
+  EXPECT_EQ(alertsUp(), 0u);
+  EXPECT_TRUE(api->requests(kSchedule, "cart_cancel").empty());
+}
+
 // The paid booking's result page: Escape is its back, which goes to the
 // stack's root (the confirmation of the paid order is not shown again),
 // also pressed twice.
