@@ -29,6 +29,20 @@ class LeavingTest : public PayWalkStage {
     driver.runPending();
   }
   size_t alertsUp() const { return kit::ui::AlertView::visibleAlerts().size(); }
+  // Waits until the API stand-in has journalled a request of the action. Its
+  // journal is a file, which wakes no main loop (and a held request brings
+  // no reply that would): looked at every few milliseconds, at most kWait.
+  bool journalled(const std::string& path, const std::string& action) {
+    const auto limit = std::chrono::steady_clock::now() + kWait;
+    while (api->requests(path, action).empty()) {
+      if (std::chrono::steady_clock::now() >= limit) {
+        ADD_FAILURE() << "waited in vain for " << action << "\n" << tree();
+        return false;
+      }
+      kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(10));
+    }
+    return true;
+  }
 };
 
 TEST_F(LeavingTest, EscapeOnTheOrderConfirmationAsksAndTheCartGoesOnlyWhenTheUserSaysSo) {
@@ -84,7 +98,7 @@ TEST_F(LeavingTest, EscapeWhileTheCartIsCommittedLeavesNothing) {
       {{"rules", kit::Value::array({kit::Value::object(
                      {{"path", kOrder}, {"action", "commit_cart"}, {"hold", true}, {"times", 1}})})}})));
   ASSERT_TRUE(driver.tapText("立即支付")) << tree();
-  ASSERT_TRUE(waitFor([&] { return !api->requests(kOrder, "commit_cart").empty(); }, "commit_cart sent"));
+  ASSERT_TRUE(journalled(kOrder, "commit_cart"));
   escape();
   driver.finishAnimations();
   escape(2);
@@ -118,7 +132,7 @@ TEST_F(LeavingTest, EscapeWhileTheWalletsOrderIsMadeLeavesNothing) {
       {{"rules", kit::Value::array({kit::Value::object(
                      {{"path", kPay}, {"action", "create_order"}, {"hold", true}, {"times", 1}})})}})));
   ASSERT_TRUE(driver.tapText("立即支付")) << tree();
-  ASSERT_TRUE(waitFor([&] { return !api->requests(kPay, "create_order").empty(); }, "create_order sent"));
+  ASSERT_TRUE(journalled(kPay, "create_order"));
   escape(2);
   driver.finishAnimations();
   EXPECT_EQ(alertsUp(), 0u) << "asked to give up the order while it is being paid\n" << tree();
