@@ -18,7 +18,8 @@
 namespace e2e {
 namespace {
 
-const std::string kSchedule = "/api_v6/schedule_api.php", kOrder = "/api_v6/order_api.php";
+const std::string kSchedule = "/api_v6/schedule_api.php", kOrder = "/api_v6/order_api.php",
+                  kPay = "/api_v6/pay_api.php";
 
 class LeavingTest : public PayWalkStage {
  protected:
@@ -29,6 +30,37 @@ class LeavingTest : public PayWalkStage {
     driver.runPending();
   }
   size_t alertsUp() const { return kit::ui::AlertView::visibleAlerts().size(); }
+  // Escape pressed while the payment's request of the action is held at the
+  // API stand-in, then the request let go (the rows above).
+  void escapeWhileHeld(const std::string& path, const std::string& action) {
+    ASSERT_NO_FATAL_FAILURE(launchWithWallet());
+    ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
+    ASSERT_TRUE(api->control(kit::Value::object(
+        {{"rules", kit::Value::array({kit::Value::object(
+                       {{"path", path}, {"action", action}, {"hold", true}, {"times", 1}})})}})));
+    ASSERT_TRUE(driver.tapText("立即支付")) << tree();
+    ASSERT_TRUE(journalled(path, action));
+    escape();
+    driver.finishAnimations();
+    escape(2);
+    driver.finishAnimations();
+    EXPECT_EQ(topOf<app::VTOrderConfirmationViewController>(0), confirmation)
+        << "left while " << action << " was under way\n" << tree();
+    EXPECT_EQ(alertsUp(), 0u) << "asked to give up the order while it is being paid\n" << tree();
+    ASSERT_TRUE(api->control(kit::Value::object({{"release", true}})));
+    ASSERT_TRUE(waitFor(
+        [&] {
+          auto* cashier = top<wallet::ChoosePayModeViewController>();
+          return cashier && cashier->sureButton;
+        },
+        "the cashier"));
+    const auto& screens = stack(0)->viewControllers();
+    ASSERT_GE(screens.size(), 2u);
+    EXPECT_EQ(screens[screens.size() - 2], confirmation) << "the cashier opened over another screen";
+    EXPECT_EQ(alertsUp(), 0u);
+    EXPECT_EQ(api->requests(kOrder, "commit_cart").size(), 1u);
+    EXPECT_TRUE(api->requests(kSchedule, "cart_cancel").empty());
+  }
   // Waits until the API stand-in has journalled a request of the action. Its
   // journal is a file, which wakes no main loop (and a held request brings
   // no reply that would): looked at every few milliseconds, at most kWait.
@@ -88,67 +120,16 @@ TEST_F(LeavingTest, EscapeOnTheOrderConfirmationAsksAndTheCartGoesOnlyWhenTheUse
   EXPECT_EQ(cancels[0]["form"]["sid"].textOr(""), sid);
 }
 
-// While "立即支付" waits for commit_cart, its overlay covers the screen and
-// its back: Escape leaves nothing, and the cashier opens over the
-// confirmation once the cart is committed; no cart is cancelled.
+// While "立即支付" waits for the peer (commit_cart, then the wallet's order
+// body, create_order), its overlay covers the screen and its back: Escape,
+// once and twice, leaves nothing and asks nothing, and the cashier opens over
+// the confirmation with no question over it once the answer comes; the cart
+// is committed once and not cancelled.
 TEST_F(LeavingTest, EscapeWhileTheCartIsCommittedLeavesNothing) {
-  ASSERT_NO_FATAL_FAILURE(launchWithWallet());
-  ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
-  ASSERT_TRUE(api->control(kit::Value::object(
-      {{"rules", kit::Value::array({kit::Value::object(
-                     {{"path", kOrder}, {"action", "commit_cart"}, {"hold", true}, {"times", 1}})})}})));
-  ASSERT_TRUE(driver.tapText("立即支付")) << tree();
-  ASSERT_TRUE(journalled(kOrder, "commit_cart"));
-  escape();
-  driver.finishAnimations();
-  escape(2);
-  driver.finishAnimations();
-  EXPECT_EQ(topOf<app::VTOrderConfirmationViewController>(0), confirmation)
-      << "left while commit_cart was under way\n" << tree();
-  EXPECT_EQ(alertsUp(), 0u);
-  ASSERT_TRUE(api->control(kit::Value::object({{"release", true}})));
-  ASSERT_TRUE(waitFor(
-      [&] {
-        auto* cashier = top<wallet::ChoosePayModeViewController>();
-        return cashier && cashier->sureButton;
-      },
-      "the cashier"));
-  const auto& screens = stack(0)->viewControllers();
-  ASSERT_GE(screens.size(), 2u);
-  EXPECT_EQ(screens[screens.size() - 2], confirmation) << "the cashier opened over another screen";
-  EXPECT_EQ(api->requests(kOrder, "commit_cart").size(), 1u);
-  EXPECT_TRUE(api->requests(kSchedule, "cart_cancel").empty());
+  ASSERT_NO_FATAL_FAILURE(escapeWhileHeld(kOrder, "commit_cart"));
 }
-
-// The same while the committed cart waits for the wallet's order body
-// (create_order): the submission is under way and its back is out of reach;
-// the cashier opens over the confirmation, with no question over it, and the
-// committed cart is not cancelled.
 TEST_F(LeavingTest, EscapeWhileTheWalletsOrderIsMadeLeavesNothing) {
-  const std::string kPay = "/api_v6/pay_api.php";
-  ASSERT_NO_FATAL_FAILURE(launchWithWallet());
-  ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
-  ASSERT_TRUE(api->control(kit::Value::object(
-      {{"rules", kit::Value::array({kit::Value::object(
-                     {{"path", kPay}, {"action", "create_order"}, {"hold", true}, {"times", 1}})})}})));
-  ASSERT_TRUE(driver.tapText("立即支付")) << tree();
-  ASSERT_TRUE(journalled(kPay, "create_order"));
-  escape(2);
-  driver.finishAnimations();
-  EXPECT_EQ(alertsUp(), 0u) << "asked to give up the order while it is being paid\n" << tree();
-  EXPECT_EQ(topOf<app::VTOrderConfirmationViewController>(0), confirmation) << tree();
-  ASSERT_TRUE(api->control(kit::Value::object({{"release", true}})));
-  ASSERT_TRUE(waitFor(
-      [&] {
-        auto* cashier = top<wallet::ChoosePayModeViewController>();
-        return cashier && cashier->sureButton;
-      },
-      "the cashier"));
-  const auto& screens = stack(0)->viewControllers();
-  ASSERT_GE(screens.size(), 2u);
-  EXPECT_EQ(screens[screens.size() - 2], confirmation) << "the cashier opened over another screen";
-  EXPECT_EQ(alertsUp(), 0u);
-  EXPECT_TRUE(api->requests(kSchedule, "cart_cancel").empty());
+  ASSERT_NO_FATAL_FAILURE(escapeWhileHeld(kPay, "create_order"));
 }
 
 // The paid booking's result page: Escape is its back, which goes to the
