@@ -39,7 +39,7 @@ class LeavingTest : public PayWalkStage {
         {{"rules", kit::Value::array({kit::Value::object(
                        {{"path", path}, {"action", action}, {"hold", true}, {"times", 1}})})}})));
     ASSERT_TRUE(driver.tapText("立即支付")) << tree();
-    ASSERT_TRUE(journalled(path, action));
+    ASSERT_TRUE(waitFor([&] { return !api->requests(path, action).empty(); }, "the held request"));
     escape();
     driver.finishAnimations();
     escape(2);
@@ -60,20 +60,6 @@ class LeavingTest : public PayWalkStage {
     EXPECT_EQ(alertsUp(), 0u);
     EXPECT_EQ(api->requests(kOrder, "commit_cart").size(), 1u);
     EXPECT_TRUE(api->requests(kSchedule, "cart_cancel").empty());
-  }
-  // Waits until the API stand-in has journalled a request of the action. Its
-  // journal is a file, which wakes no main loop (and a held request brings
-  // no reply that would): looked at every few milliseconds, at most kWait.
-  bool journalled(const std::string& path, const std::string& action) {
-    const auto limit = std::chrono::steady_clock::now() + kWait;
-    while (api->requests(path, action).empty()) {
-      if (std::chrono::steady_clock::now() >= limit) {
-        ADD_FAILURE() << "waited in vain for " << action << "\n" << tree();
-        return false;
-      }
-      kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(10));
-    }
-    return true;
   }
 };
 
