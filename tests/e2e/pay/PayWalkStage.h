@@ -119,6 +119,7 @@ class PayWalkStage : public DemoWorldTest {
     if (!driver.type(step->passwordTextView->textField().get(), DemoMember::kPayPassword)) return false;
     if (!driver.tap(step->sureButton)) return false;
     if (!waitFor([&] { return !gateway->requests(wallet::service::kBalancePay).empty(); }, "balancePay")) return false;
+    if (!answered()) return false;
     clock.advance(2s);
     return waitFor([&] { return top<app::VTPayResultController>() != nullptr; }, "the pay-result page");
   }
