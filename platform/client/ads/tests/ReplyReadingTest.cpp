@@ -10,11 +10,13 @@
 // each number empty, not a number, followed by letters or beyond any width.
 // The good body is answered with the row's answer and hands the caller its
 // values; every other is answered 51 without the clock moving, with nothing
-// left waiting for the purge.
+// left waiting for the purge (a server status without a body, 52: its own
+// answer for a reply that brought no document).
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,10 @@ struct ReplyClass {
   Render render = nullptr;                      // a body of its own shape (lists, nested documents)
   std::vector<std::string> alsoUnreadable = {};  // the row's own bodies that must not read
   bool emptyReads = false;                 // an empty body is an answer (nothing listed)
+  // The answer to an empty body when the reply names one of its own (a
+  // server status without its document is told apart from one that does not
+  // read); otherwise 51, or the row's answer where an empty body reads.
+  std::optional<int32_t> emptyAnswer = std::nullopt;
 };
 
 std::string RenderShape(const ReplyClass& row, const Values& values) {
@@ -133,6 +139,7 @@ struct Variant {
   std::string what;
   std::string body;
   bool reads;
+  std::optional<int32_t> answer = std::nullopt;  // what an unread body is answered, if not 51
 };
 
 // A number's texts that must not read, as the row's shape writes them.
@@ -152,7 +159,7 @@ std::vector<std::pair<std::string, std::string>> BadNumbers(Shape shape, Kind ki
 std::vector<Variant> VariantsOf(const ReplyClass& row) {
   std::vector<Variant> out;
   out.push_back({"the good body", RenderShape(row, row.values), true});
-  out.push_back({"an empty body", "", row.emptyReads});
+  out.push_back({"an empty body", "", row.emptyReads, row.emptyAnswer});
   out.push_back({"garbage", "\x01\x02 garbage <<<", false});
   for (const Value& v : row.values) {
     if (!v.needed) continue;
@@ -245,7 +252,7 @@ class ReplyReadingTest : public ServerModuleTest {
           continue;
         }
         if (!v.reads) {
-          EXPECT_EQ(VPSDK_RET_BAD_REPLY, answer->GetInnerMsg()->m_retVal) << "an unreadable reply";
+          EXPECT_EQ(v.answer.value_or(VPSDK_RET_BAD_REPLY), answer->GetInnerMsg()->m_retVal) << "an unreadable reply";
           continue;
         }
         EXPECT_EQ(row.answer, answer->GetInnerMsg()->m_retVal);
@@ -383,7 +390,33 @@ TEST_F(ReplyReadingTest, CentralRepliesAreReadWholeOrAnswered51) {
          std::string platform = "<version>2.0</version>";
          if (Has(v, "platform status")) platform += "<status>" + Of(v, "platform status") + "</status>";
          return "<ServersStatus><Platform>" + platform + "<Server>" + server + "</Server></Platform></ServersStatus>";
-       }},
+       },
+       {}, false, VPSDK_RET_NO_REQUEST},
+      // One server's figures: the server it names needed, its figures read
+      // when they are there; a reply without a body is told as such (52).
+      {"GetServerDesc", "GetServerDesc", VPSDK_CMD_QUERY_CMS_INFO,
+       Fill<QueryCMSInfoMsg>([](QueryCMSInfoMsg& b) {
+         BoundedCopy(b.m_serverCode, "9");
+         BoundedCopy(b.m_domainId, "1");
+         b.m_serverType = 1;
+       }),
+       Shape::kXml, "",
+       {NeededNumber("type", "1"), NeededNumber("code", "9"), Number("status", "1"), Number("cpu", "12"),
+        Number("memUsed", "40"), Number("diskTotal", "1000"), Number("activeNum", "7")},
+       Handed<QueryCMSInfoMsg>([](QueryCMSInfoMsg& b) {
+         return S(b.m_status) + "," + S(b.m_cpu) + "," + S(b.m_memUsed) + "," + S(b.m_diskTotal) + "," +
+                S(b.m_onlineUsers);
+       }),
+       "1,12,40,1000,7", 0,
+       [](const Values& v) {
+         std::string server;
+         for (const char* key : {"type", "code", "status", "cpu", "memUsed", "diskTotal"}) {
+           if (Has(v, key)) server += std::string("<") + key + ">" + Of(v, key) + "</" + key + ">";
+         }
+         if (Has(v, "activeNum")) server += "<User><activeNum>" + Of(v, "activeNum") + "</activeNum></User>";
+         return "<ServersStatus><Platform><Server>" + server + "</Server></Platform></ServersStatus>";
+       },
+       {}, false, VPSDK_RET_NO_REQUEST},
       {"saveSchemeFile", "saveSchemeFile", VPSDK_CMD_SAVE_SCHEME_FILE,
        Fill<SaveSchemeFileMsg>([](SaveSchemeFileMsg& b) { BoundedCopy(b.m_schemeName, "s"); }), Shape::kXml, "body",
        {NeededNumber("id", "41")}, Handed<SaveSchemeFileMsg>([](SaveSchemeFileMsg& b) { return S(b.m_schemeId); }),
