@@ -110,6 +110,7 @@ struct ReplyClass {
   // server status without its document is told apart from one that does not
   // read); otherwise 51, or the row's answer where an empty body reads.
   std::optional<int32_t> emptyAnswer = std::nullopt;
+  std::vector<std::string> alsoReads = {};  // the row's own bodies that are answers too
 };
 
 std::string RenderShape(const ReplyClass& row, const Values& values) {
@@ -180,6 +181,7 @@ std::vector<Variant> VariantsOf(const ReplyClass& row) {
     }
   }
   for (const std::string& body : row.alsoUnreadable) out.push_back({"the row's own: " + body, body, false});
+  for (const std::string& body : row.alsoReads) out.push_back({"the row's own answer: " + body, body, true});
   return out;
 }
 
@@ -525,7 +527,9 @@ TEST_F(ReplyReadingTest, CentralRepliesAreReadWholeOrAnswered51) {
          for (const Value& x : v) attrs += " " + x.key + "=\"" + x.text + "\"";
          return "<?xml version=\"1.0\"?>\n<TVWallList><TVWallInfo name=\"lobby\" orgCode=\"0001\"" + attrs +
                 "/></TVWallList>";
-       }},
+       },
+       // A blank body is a document without walls.
+       {}, false, std::nullopt, {" \r\n"}},
       // The extended preset list is a JSON document.
       {"cuQueryPointEx", "cuQueryPointEx", VPSDK_CMD_PTZ_POINT_QUERY_EX,
        Fill<PtzPointQueryEXMsg>([](PtzPointQueryEXMsg& b) { BoundedCopy(b.m_channelId, "dev1$1$0$1"); }),
