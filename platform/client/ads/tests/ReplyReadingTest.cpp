@@ -55,6 +55,8 @@ enum class Shape {
 
 enum class Kind { kText, kWhole, kFraction };
 
+constexpr int32_t kRefusalStatus = 403;
+
 // One value of a row's good body: its key, its text as the body carries it
 // (a JSON literal for kJson rows), whether the caller needs it and whether
 // it is a number.
@@ -141,6 +143,7 @@ struct Variant {
   std::string body;
   bool reads;
   std::optional<int32_t> answer = std::nullopt;  // what an unread body is answered, if not 51
+  int32_t status = 200;                           // the reply's status (a refusal: outside 2xx)
 };
 
 // A number's texts that must not read, as the row's shape writes them.
@@ -182,6 +185,10 @@ std::vector<Variant> VariantsOf(const ReplyClass& row) {
   }
   for (const std::string& body : row.alsoUnreadable) out.push_back({"the row's own: " + body, body, false});
   for (const std::string& body : row.alsoReads) out.push_back({"the row's own answer: " + body, body, true});
+  // A refusal carries its answer in its status, whatever its body: told as
+  // the platform's refusal, never as a reply that does not read.
+  out.push_back({"a refusal without a body", "", false, std::nullopt, kRefusalStatus});
+  out.push_back({"a refusal with text", "Forbidden", false, std::nullopt, kRefusalStatus});
   return out;
 }
 
@@ -246,11 +253,17 @@ class ReplyReadingTest : public ServerModuleTest {
       for (const Variant& v : VariantsOf(row)) {
         SCOPED_TRACE(row.name + ", " + v.what + ": " + v.body);
         const std::string forged = cfl::base64Encode(v.body.data(), v.body.size());
-        ASSERT_TRUE(server_->command("forge " + row.operation + " 200 " + forged));
+        ASSERT_TRUE(server_->command("forge " + row.operation + " " + std::to_string(v.status) + " " + forged));
         const VPSDKMessagePtr answer = AskModule(module, row.type, row.fill);
         EXPECT_EQ(0u, module->WaitingCountOf(row.type)) << "nothing left for the purge";
         if (!answer) {
           ADD_FAILURE() << "not answered without the clock moving";
+          continue;
+        }
+        if (v.status != 200) {
+          const int32_t code = answer->GetInnerMsg()->m_retVal;
+          EXPECT_NE(0, code) << "a refusal is no success";
+          EXPECT_NE(VPSDK_RET_BAD_REPLY, code) << "a refusal is told as one";
           continue;
         }
         if (!v.reads) {
