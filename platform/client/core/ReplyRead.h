@@ -44,8 +44,9 @@ class ReplyRead {
   }
 
   // A number of a reply, by its name in `source`: an option command's
-  // parameter, the first child element of an XML node (its text), or a
-  // member of a JSON object (a number, or a string holding one).
+  // parameter, a pair of a parsed form (UrlHelper), the first child element
+  // of an XML node (its text), or a member of a JSON object (a number, or a
+  // string holding one).
   template <class Source, class T>
   ReplyRead& Needed(const Source& source, const char* name, T* out) {
     T value{};
@@ -83,10 +84,12 @@ class ReplyRead {
     if (m_ok && found == cfl::PeerField::kRead) *out = value;
     return *this;
   }
-  // Where each kind of source keeps a named number.
-  template <class T>
-  static cfl::PeerField Find(const cfl::OptionCommand& command, const char* name, T* out) {
-    return command.readNumber(name, out);
+  // Where each kind of source keeps a named number: the codecs that parse a
+  // body into named values (an option command, a form) tell it themselves.
+  template <class Source, class T>
+    requires requires(const Source& source, const char* name, T* out) { source.readNumber(name, out); }
+  static cfl::PeerField Find(const Source& source, const char* name, T* out) {
+    return source.readNumber(name, out);
   }
   template <class T>
   static cfl::PeerField Find(pugi::xml_node parent, const char* name, T* out) {

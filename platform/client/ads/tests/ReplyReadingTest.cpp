@@ -338,7 +338,7 @@ TEST_F(ReplyReadingTest, CentralRepliesAreReadWholeOrAnswered51) {
          BoundedCopy(b.m_userName, kUserName);
          b.m_right = 5;
        }),
-       Shape::kXml, "body", {NeededNumber("right", "5"), NeededNumber("enable", "1")},
+       Shape::kForm, "", {NeededNumber("right", "5"), NeededNumber("enable", "1")},
        Handed<GetFunRightMsg>([](GetFunRightMsg& b) { return S(b.m_right) + "," + S(b.m_enable); }), "5,1"},
       {"cuGetLeadIds", "cuGetLeadIds", VPSDK_CMD_GET_MEMBER_BELOG_TO_LEADER, [](VPSDKCBMessage&) {}, Shape::kXml,
        "body", {NeededNumber("isLeader", "1"), Text("leader", "12:Li")},
