@@ -182,6 +182,26 @@ class FacadeReleaseTest : public testing::FacadeFixture {
     return out;
   }
 
+  // The host lets the facade go `how`: its own reference to it is `hostsOwn`.
+  static void letGo(How how, KChatSDK& facade, std::shared_ptr<KChatSDK>& hostsOwn) {
+    switch (how) {
+      case How::UnInit: facade.unInitkchat(); break;
+      case How::Purge: KChatSDK::purgeSharedInstance(); break;
+      case How::Release:
+        KChatSDK::purgeSharedInstance();
+        hostsOwn.reset();
+        break;
+    }
+  }
+  // Once let go, the facade's queues have run what they held: for a purge,
+  // the facade has ended and let the host's delegate go.
+  static bool ended(How how, KChatSDK& facade, const std::weak_ptr<KChatSDK>& gone,
+                    const std::shared_ptr<AnswerHost>& host) {
+    if (how != How::UnInit) return pumpUntil([&] { return gone.expired() && host.use_count() == 1; });
+    FacadeProbe::drain(facade);
+    return true;
+  }
+
   // A new facade, the gateway's record and connections cleared, set up with
   // `host` and, when asked, signed in; answers what went wrong.
   std::string freshRun(const std::shared_ptr<AnswerHost>& host, bool signIn) {
@@ -238,14 +258,7 @@ class FacadeReleaseTest : public testing::FacadeFixture {
             std::this_thread::sleep_for(1ms);
         }
       }
-      switch (how) {
-        case How::UnInit: facade->unInitkchat(); break;
-        case How::Purge: KChatSDK::purgeSharedInstance(); break;
-        case How::Release:
-          KChatSDK::purgeSharedInstance();
-          hostsOwn.reset();
-          break;
-      }
+      letGo(how, *facade, hostsOwn);
       watchdog.done();
       first->releaseReturned();
       returned = true;
@@ -262,11 +275,7 @@ class FacadeReleaseTest : public testing::FacadeFixture {
     // purge), the released run tells nothing more and sets nothing up again,
     // however long the clock runs on.
     if (!pumpUntil([&] { return gatewayConnections() == 0; })) return "the released run kept its connection";
-    if (how == How::UnInit) {
-      FacadeProbe::drain(*facade);
-    } else if (!pumpUntil([&] { return gone.expired() && first.use_count() == 1; })) {
-      return "the purged facade never ended";
-    }
+    if (!ended(how, *facade, gone, first)) return "the purged facade never ended";
     const size_t told = first->lines().size();
     const size_t journalled = gateway_->journalCount();
     clock_->advance(2min);
@@ -414,22 +423,11 @@ class FacadeReleaseTest : public testing::FacadeFixture {
     if (!waitFor([&] { return waiting.load(); })) return "the callback never came\n" + heard(*host);
     {
       Watchdog watchdog(name, kReleasePatience);
-      switch (how) {
-        case How::UnInit: facade->unInitkchat(); break;
-        case How::Purge: KChatSDK::purgeSharedInstance(); break;
-        case How::Release:
-          KChatSDK::purgeSharedInstance();
-          hostsOwn.reset();
-          break;
-      }
+      letGo(how, *facade, hostsOwn);
     }
     if (!pumpUntil([&] { return back.load(); })) return "the callback never returned";
     if (!hopped) return "the callback's block never ran on the main thread";
-    if (how == How::UnInit) {
-      FacadeProbe::drain(*facade);
-    } else if (!pumpUntil([&] { return gone.expired() && host.use_count() == 1; })) {
-      return "the released facade never ended";
-    }
+    if (!ended(how, *facade, gone, host)) return "the released facade never ended";
     const size_t told = host->lines().size();
     gateway_->control(R"({"command": "push", "sort": 276, "content": "after"})");
     clock_->advance(2min);
