@@ -437,6 +437,49 @@ class FacadeReleaseTest : public testing::FacadeFixture {
     return "";
   }
 
+  // One row: from inside the answer of `kind`, the host lets the run go
+  // (`how`: unInitkchat, or a purge that drops the last reference) and sets
+  // up a new one there at once (the same facade, or the next shared one),
+  // signing in. The calls return, the new run signs in with one connection
+  // at the gateway, and the old run tells nothing more.
+  std::string againRow(const Kind& kind, How how) {
+    const std::string name = std::string(kind.name) + ", " + howText(how) + " and a new run set up inside it";
+    Watchdog rowWatchdog(name + " (the row)", kRowPatience);
+    auto first = std::make_shared<AnswerHost>();
+    if (auto failure = freshRun(first, true); !failure.empty()) return failure;
+    KChatSDK* facade = sdk_.get();
+    std::shared_ptr<KChatSDK> hostsOwn;
+    if (how != How::UnInit) sdk_.reset();
+    auto second = std::make_shared<AnswerHost>();
+    std::shared_ptr<KChatSDK> next;
+    std::atomic<bool> returned{false};
+    std::string inside;
+    first->hookOnce(kind.line, [&] {
+      Watchdog watchdog(name, kReleasePatience);
+      letGo(how, *facade, hostsOwn);
+      next = how == How::UnInit ? nullptr : KChatSDK::sharedInstance();
+      KChatSDK& again = next ? *next : *facade;
+      if (next) next->setAnalytics(analytics_, analytics_);
+      Error error;
+      if (!again.init((dir_ / "cache").string(), 1, "ch", "client-1", "1.0", "EN", second, &error))
+        inside = "the new run's init failed";
+      else if (!again.kchatLogin(GatewayStandIn::kUser, GatewayStandIn::kPassword, false, 10, &error))
+        inside = "the new run's sign-in was refused";
+      returned = true;
+    });
+    kind.ask(*this, *facade, first);
+    if (!pumpUntil([&] { return returned.load(); })) return "the answer never came\n" + heard(*first);
+    if (!inside.empty()) return inside;
+    if (next) sdk_ = next;
+    const size_t told = first->lines().size();
+    if (!pumpUntil([&] { return second->count("auth:ok") == 1; })) return "the new run never signed in\n" + heard(*second);
+    gateway_->control(R"({"command": "push", "sort": 276, "content": "after"})");
+    if (!pumpUntil([&] { return second->count("notice:after") == 1; })) return "the new run heard no notice";
+    if (gatewayConnections() != 1) return "the gateway holds " + std::to_string(gatewayConnections()) + " connections";
+    if (first->lines().size() != told) return "the released run told more\n" + heard(*first);
+    return "";
+  }
+
   // VT_RELEASE_ROW="text" runs only the rows whose name holds the text.
   void rows(How how) {
     const char* only = std::getenv("VT_RELEASE_ROW");
@@ -453,6 +496,19 @@ class FacadeReleaseTest : public testing::FacadeFixture {
 TEST_F(FacadeReleaseTest, UnInitInsideEveryAnswerReturns) { rows(How::UnInit); }
 TEST_F(FacadeReleaseTest, PurgeInsideEveryAnswerReturns) { rows(How::Purge); }
 TEST_F(FacadeReleaseTest, DroppingTheLastReferenceInsideEveryAnswerReturns) { rows(How::Release); }
+
+// A session callback and an answer on the main run loop, each letting the
+// run go and setting up a new one inside itself.
+TEST_F(FacadeReleaseTest, ANewRunSetUpInsideTheAnswerThatLetTheOldOneGoSignsIn) {
+  for (const Kind& kind : kinds()) {
+    if (kind.name != std::string("pushed notice") && kind.name != std::string("short-request answer")) continue;
+    for (const How how : {How::UnInit, How::Purge}) {
+      const std::string failure = againRow(kind, how);
+      EXPECT_TRUE(failure.empty()) << kind.name << ", " << howText(how) << ": " << failure << "\n"
+                                   << gateway_->journalText();
+    }
+  }
+}
 
 // A callback handed over with waiting, and one queued without, each waiting
 // for the main thread while that thread releases the facade in each way.
