@@ -5,24 +5,26 @@
 namespace messaging::api {
 
 namespace {
-// How many callbacks the calling thread is inside (a callback may set off another).
-thread_local int tCallbackDepth = 0;
+// The callbacks under way on every thread (a callback may set off another).
+// Sequentially consistent with the gates' flags: a callback counts itself,
+// then reads its gate; a closer shuts the gate, then reads the count.
+std::atomic<int> gUnderWay{0};
 }  // namespace
 
 void KChatDelegateGate::pass(const std::function<void()>& tell) {
-  if (!open_.load(std::memory_order_acquire)) return;
   struct Inside {
-    Inside() { ++tCallbackDepth; }
-    ~Inside() { --tCallbackDepth; }
+    Inside() { gUnderWay.fetch_add(1); }
+    ~Inside() { gUnderWay.fetch_sub(1); }
   } inside;
+  if (!open_.load()) return;
   tell();
 }
 
-void KChatDelegateGate::close() { open_.store(false, std::memory_order_release); }
+void KChatDelegateGate::close() { open_.store(false); }
 
-bool KChatDelegateGate::isOpen() const { return open_.load(std::memory_order_acquire); }
+bool KChatDelegateGate::isOpen() const { return open_.load(); }
 
-bool KChatDelegateGate::insideCallback() { return tCallbackDepth > 0; }
+int KChatDelegateGate::underWay() { return gUnderWay.load(); }
 
 namespace {
 

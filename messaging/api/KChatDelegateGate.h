@@ -9,8 +9,9 @@
 // callback may release the facade, or wait for a host thread that is
 // releasing it, so a lock held across a callback, or a close that waited for
 // one, would stop the queues and the host together. So a callback that had
-// passed on another thread when the gate closed may still be running after
-// close() returns (it began before the release); none begins afterwards.
+// passed the gate on another thread when it closed may still run after
+// close() returns; none that reaches the gate afterwards does. underWay()
+// tells whether any such callback is left.
 // Callbacks of the session's callback queue come one at a time; those of the
 // main run loop (HTTP answers) may come while one of them runs.
 //
@@ -39,10 +40,15 @@ class KChatDelegateGate {
   // No callback passes from now on; returns at once.
   void close();
   bool isOpen() const;
-  // Whether the calling thread is inside a callback that passed a gate (of
-  // any run): what it ends there must not wait for the facade's queues,
-  // which may be waiting to hand it the next callback.
-  static bool insideCallback();
+  // How many callbacks, of any gate, are under way on any thread, the
+  // caller's included. A callback is counted before it reads its gate, and
+  // close() shuts the gate before anyone reads the count: so once a gate is
+  // shut and the count read as 0, no callback of that gate runs now or
+  // later. What waits for the facade's queues waits only then: they may be
+  // waiting to hand over the next callback, and a callback under way may
+  // itself be waiting for the waiting thread (a facade released from inside
+  // it, or a host that hops to its main thread while that thread releases).
+  static int underWay();
 
  private:
   std::atomic<bool> open_{true};

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -71,17 +73,71 @@ void KChatSDK::purgeSharedInstance() {
   // not wait there).
 }
 
+namespace {
+
+// At exit, how long the facades still ending are waited for.
+constexpr auto kExitPatience = std::chrono::seconds(5);
+
+// The facades whose end was handed on to a thread of its own and has not
+// finished. Made once and never destroyed: those threads use it at exit.
+struct Endings {
+  std::mutex mutex;
+  std::condition_variable finished;
+  int running = 0;
+};
+Endings& endings() {
+  static Endings* e = new Endings();
+  return *e;
+}
+
+// Before the process's statics go, the facade the host left running ends,
+// and so do those handed on: their queues use the statics (the crypto
+// library, the configuration record) while they run, and once crashed the
+// process at its exit, or hung it. A host callback that holds an end past
+// kExitPatience (waiting for the exiting thread, say) is left as it is.
+void endAtExit() {
+  KChatSDK::purgeSharedInstance();
+  auto& e = endings();
+  std::unique_lock lock(e.mutex);
+  e.finished.wait_for(lock, kExitPatience, [&] { return e.running == 0; });
+}
+
+// Registered once a facade has been set up, when the statics it uses exist:
+// handlers registered later run earlier, before their destructors.
+void endAtExitOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { std::atexit(endAtExit); });
+}
+
+}  // namespace
+
 void KChatSDK::end(KChatSDK* sdk) {
-  // The destruction waits for the facade's queues. On one of them, or inside
-  // a callback (which a queue may be waiting to follow with the next: a
-  // purge from inside a chat-room answer while a session callback is due), it
-  // would wait for itself: there it is handed on to a thread of its own,
-  // which waits for the callbacks under way on the queues to return.
-  if (sdk->onOwnThread() || KChatDelegateGate::insideCallback()) {
-    std::thread([sdk] { delete sdk; }).detach();
+  // No callback of it begins from here on (its earlier runs' gates were shut
+  // at their release).
+  sdk->currentRun().first->close();
+  // The destruction waits for the facade's queues, which may be waiting to
+  // hand over a callback under way, and that callback for this thread: the
+  // facade was let go from inside it, or the host's callback waits for the
+  // thread that lets it go (a host that hops to its main thread while that
+  // thread purges). It waits here only when no callback is under way and
+  // this is no thread of its queues; otherwise it is handed on to a thread
+  // of its own, which waits for them to return.
+  if (!sdk->onOwnThread() && KChatDelegateGate::underWay() == 0) {
+    delete sdk;
     return;
   }
-  delete sdk;
+  endAtExitOnce();
+  {
+    std::lock_guard lock(endings().mutex);
+    ++endings().running;
+  }
+  std::thread([sdk] {
+    delete sdk;
+    auto& e = endings();
+    std::lock_guard lock(e.mutex);
+    --e.running;
+    e.finished.notify_all();
+  }).detach();
 }
 
 KChatSDK::KChatSDK() = default;
@@ -330,6 +386,7 @@ bool KChatSDK::initLocked(const std::string& cachePath, int64_t platform, const 
   transport::setTrafficCounter(analytics::AnalysisManager::sharedInstance());
   innerAnalysis()->recordSDKInit();
   isInitCachePath_ = true;
+  endAtExitOnce();
   return true;
 }
 

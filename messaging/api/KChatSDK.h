@@ -18,9 +18,11 @@
 // has returned (one under way on another thread then may still end), and
 // none is told under a lock. The host keeps the delegate alive and sets it
 // before init: the session keeps the one it found at its creation. Where the
-// last reference to the facade goes, from inside a callback or on one of its
-// queues included, the facade ends without waiting there: its end is handed
-// on to a thread of its own.
+// last reference to the facade goes, the facade ends, waiting for its queues
+// there only while no callback is under way (one may be waiting for that
+// very thread); otherwise, and on its own queues, its end is handed on to a
+// thread of its own. At the process's exit, a facade left running ends and
+// the ends handed on are waited for (a while) before the statics go.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -256,7 +258,7 @@ class KChatSDK final : public std::enable_shared_from_this<KChatSDK> {
   // Destroyed only through end(), the shared instance's deleter.
   ~KChatSDK();
   // Ends the facade where its last reference goes: there, or on a thread of
-  // its own when that thread may be one its queues wait for.
+  // its own when a callback is under way or the thread is one of its queues'.
   static void end(KChatSDK* sdk);
 
   // The short requests of one run answer through it, to the delegate set

@@ -11,10 +11,14 @@
 // them (none waits for the connection queue), release included. No lock is
 // held while a callback runs: those of the callback queue come one at a
 // time, but the HTTP answers (short requests, service and chat-room calls),
-// which come on the main run loop, may come while one of them runs. None
-// begins once the facade has been released. The first argument is the
-// facade that sent the callback (the facade itself is not defined here; it
-// may be null before one exists).
+// which come on the main run loop, may come while one of them runs. Once the
+// facade has been released no callback begins but one already under way on
+// another thread, which may still run after the release returns; the client
+// lets the delegate go only after its last callback has returned, so what
+// the delegate owns outlives every callback (the delegate's destruction
+// tells the host that none is left). The first argument is the facade that
+// sent the callback (the facade itself is not defined here; it may be null
+// before one exists).
 #include <cstdint>
 #include <functional>
 #include <optional>

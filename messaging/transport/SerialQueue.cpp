@@ -43,23 +43,51 @@ kit::TimerId SerialQueue::asyncAfter(std::chrono::milliseconds delay, std::funct
 
 bool SerialQueue::cancel(kit::TimerId id) { return loop_->cancel(id); }
 
+namespace {
+// What a caller of sync() waits on: the block has run, or was dropped unrun.
+struct Waiting {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool over = false;
+  bool ran = false;
+};
+// Held by the posted block only: when the block goes, run or dropped by a
+// queue torn down meanwhile, the caller is released.
+struct Release {
+  explicit Release(std::shared_ptr<Waiting> w) : waiting(std::move(w)) {}
+  Release(const Release&) = delete;
+  Release& operator=(const Release&) = delete;
+  ~Release() {
+    std::lock_guard lock(waiting->mutex);
+    waiting->over = true;
+    waiting->changed.notify_all();
+  }
+  std::shared_ptr<Waiting> waiting;
+};
+}  // namespace
+
 bool SerialQueue::sync(const std::function<void()>& fn) {
   if (isCurrent()) {
     fn();
     return true;
   }
   if (closing_) return false;
-  auto done = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
-  auto finished = std::make_shared<bool>(false);
-  loop_->post([fn, done, finished] {
+  auto waiting = std::make_shared<Waiting>();
+  auto release = std::make_shared<Release>(waiting);
+  loop_->post([fn, release = std::move(release)]() mutable {
     fn();
-    std::lock_guard lock(done->first);
-    *finished = true;
-    done->second.notify_all();
+    {
+      std::lock_guard lock(release->waiting->mutex);
+      release->waiting->ran = true;
+    }
+    release.reset();
   });
-  std::unique_lock lock(done->first);
-  // Bounded: a queue that is torn down meanwhile releases the caller.
-  return done->second.wait_for(lock, std::chrono::seconds(30), [&] { return *finished; });
+  // As long as the block takes: fn may refer to the caller's frame (a
+  // callback's arguments), which must outlive it. A caller that stopped
+  // waiting early once left a slow host callback reading what was gone.
+  std::unique_lock lock(waiting->mutex);
+  waiting->changed.wait(lock, [&] { return waiting->over; });
+  return waiting->ran;
 }
 
 }  // namespace messaging::transport

@@ -29,7 +29,8 @@ class SerialQueue {
   void async(std::function<void()> fn);
   kit::TimerId asyncAfter(std::chrono::milliseconds delay, std::function<void()> fn);
   bool cancel(kit::TimerId id);
-  // Runs fn on the queue and waits for it; false when the queue is closing.
+  // Runs fn on the queue and waits for it, however long it takes; false
+  // when the queue is closing or is torn down before fn runs.
   bool sync(const std::function<void()>& fn);
   bool isCurrent() const { return std::this_thread::get_id() == threadId_.load(); }
 

@@ -182,13 +182,29 @@ class FacadeReleaseTest : public testing::FacadeFixture {
     return out;
   }
 
-  // One row: a signed-in run released from inside the answer of `kind`;
-  // answers what went wrong, empty when nothing did.
-  std::string row(const Kind& kind, How how, bool due) {
-    const std::string name = rowName(kind, how, due);
-    // Whatever waits for ever in the row (the facade's end after the answer
-    // has returned, say) ends the process with the row's name.
-    Watchdog rowWatchdog(name + " (the row)", kRowPatience);
+  // The host lets the facade go `how`: its own reference to it is `hostsOwn`.
+  static void letGo(How how, KChatSDK& facade, std::shared_ptr<KChatSDK>& hostsOwn) {
+    switch (how) {
+      case How::UnInit: facade.unInitkchat(); break;
+      case How::Purge: KChatSDK::purgeSharedInstance(); break;
+      case How::Release:
+        KChatSDK::purgeSharedInstance();
+        hostsOwn.reset();
+        break;
+    }
+  }
+  // Once let go, the facade's queues have run what they held: for a purge,
+  // the facade has ended and let the host's delegate go.
+  static bool ended(How how, KChatSDK& facade, const std::weak_ptr<KChatSDK>& gone,
+                    const std::shared_ptr<AnswerHost>& host) {
+    if (how != How::UnInit) return pumpUntil([&] { return gone.expired() && host.use_count() == 1; });
+    FacadeProbe::drain(facade);
+    return true;
+  }
+
+  // A new facade, the gateway's record and connections cleared, set up with
+  // `host` and, when asked, signed in; answers what went wrong.
+  std::string freshRun(const std::shared_ptr<AnswerHost>& host, bool signIn) {
     sdk_.reset();
     KChatSDK::purgeSharedInstance();
     gateway_->control(R"({"command": "reset"})");
@@ -197,16 +213,28 @@ class FacadeReleaseTest : public testing::FacadeFixture {
     sdk_->setAnalytics(analytics_, analytics_);
     const std::string cache = (dir_ / "cache").string();
     std::filesystem::create_directories(cache);
-    auto first = std::make_shared<AnswerHost>();
     Error error;
-    if (!sdk_->init(cache, 1, "ch", "client-1", "1.0", "EN", first, &error)) return "init failed";
+    if (!sdk_->init(cache, 1, "ch", "client-1", "1.0", "EN", host, &error)) return "init failed";
+    if (!signIn) return "";
+    if (!sdk_->kchatLogin(GatewayStandIn::kUser, GatewayStandIn::kPassword, false, 10, &error))
+      return "the sign-in was refused";
+    if (!pumpUntil([&] { return sdk_->isRunning(nullptr); })) return "never signed in";
+    FacadeProbe::drain(*sdk_);
+    return "";
+  }
+
+  // One row: a signed-in run released from inside the answer of `kind`;
+  // answers what went wrong, empty when nothing did.
+  std::string row(const Kind& kind, How how, bool due) {
+    const std::string name = rowName(kind, how, due);
+    // Whatever waits for ever in the row (the facade's end after the answer
+    // has returned, say) ends the process with the row's name.
+    Watchdog rowWatchdog(name + " (the row)", kRowPatience);
+    auto first = std::make_shared<AnswerHost>();
     const bool signInAnswer = !kind.ask;
-    if (!signInAnswer) {
-      if (!sdk_->kchatLogin(GatewayStandIn::kUser, GatewayStandIn::kPassword, false, 10, &error))
-        return "the sign-in was refused";
-      if (!pumpUntil([&] { return sdk_->isRunning(nullptr); })) return "never signed in";
-      FacadeProbe::drain(*sdk_);
-    }
+    if (auto failure = freshRun(first, !signInAnswer); !failure.empty()) return failure;
+    const std::string cache = (dir_ / "cache").string();
+    Error error;
 
     // The facade as the host holds it: for a purge, only the shared instance
     // does, so that the purge drops the last reference; for a release, the
@@ -230,14 +258,7 @@ class FacadeReleaseTest : public testing::FacadeFixture {
             std::this_thread::sleep_for(1ms);
         }
       }
-      switch (how) {
-        case How::UnInit: facade->unInitkchat(); break;
-        case How::Purge: KChatSDK::purgeSharedInstance(); break;
-        case How::Release:
-          KChatSDK::purgeSharedInstance();
-          hostsOwn.reset();
-          break;
-      }
+      letGo(how, *facade, hostsOwn);
       watchdog.done();
       first->releaseReturned();
       returned = true;
@@ -254,11 +275,7 @@ class FacadeReleaseTest : public testing::FacadeFixture {
     // purge), the released run tells nothing more and sets nothing up again,
     // however long the clock runs on.
     if (!pumpUntil([&] { return gatewayConnections() == 0; })) return "the released run kept its connection";
-    if (how == How::UnInit) {
-      FacadeProbe::drain(*facade);
-    } else if (!pumpUntil([&] { return gone.expired() && first.use_count() == 1; })) {
-      return "the purged facade never ended";
-    }
+    if (!ended(how, *facade, gone, first)) return "the purged facade never ended";
     const size_t told = first->lines().size();
     const size_t journalled = gateway_->journalCount();
     clock_->advance(2min);
@@ -348,6 +365,10 @@ class FacadeReleaseTest : public testing::FacadeFixture {
          [](FacadeReleaseTest& t, KChatSDK&, const std::shared_ptr<AnswerHost>&) {
            t.gateway_->control(R"({"command": "close"})");
          }},
+        {"connection state", "state:", false,
+         [](FacadeReleaseTest& t, KChatSDK&, const std::shared_ptr<AnswerHost>&) {
+           t.gateway_->control(R"({"command": "close"})");
+         }},
         {"short-request answer", "short:13:", true,
          [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
            s.dormaShortRequest("/echo", "POST", "a=1", 13, 10, std::nullopt, std::nullopt, {}, nullptr);
@@ -369,6 +390,96 @@ class FacadeReleaseTest : public testing::FacadeFixture {
     };
   }
 
+  // One row: a callback of `kind`, on the session's callback queue, hops to
+  // the main thread and waits there for a block of its own (as a host that
+  // updates its screens does), while the main thread releases the facade
+  // `how`. The release returns (its end does not wait on the main thread
+  // for the queues that wait for that callback), the block runs, the
+  // callback returns, the facade ends and the released run tells nothing
+  // more.
+  std::string waitingRow(const Kind& kind, How how) {
+    const std::string name =
+        std::string(kind.name) + " waiting for the main thread while it releases by " + howText(how);
+    Watchdog rowWatchdog(name + " (the row)", kRowPatience);
+    auto host = std::make_shared<AnswerHost>();
+    if (auto failure = freshRun(host, true); !failure.empty()) return failure;
+    KChatSDK* facade = sdk_.get();
+    std::weak_ptr<KChatSDK> gone = sdk_;
+    std::shared_ptr<KChatSDK> hostsOwn;
+    if (how == How::Release) hostsOwn = sdk_;
+    if (how != How::UnInit) sdk_.reset();
+
+    std::atomic<bool> waiting{false}, hopped{false}, back{false};
+    host->hookOnce(kind.line, [&] {
+      waiting = true;
+      kit::RunLoop::main().post([&] { hopped = true; });
+      // Bounded: a release that never returns is the watchdog's to report.
+      const auto end = std::chrono::steady_clock::now() + kReleasePatience + 5s;
+      while (!hopped && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+      back = true;
+    });
+    kind.ask(*this, *facade, host);
+    // The main thread does not run its loop meanwhile: the callback waits.
+    if (!waitFor([&] { return waiting.load(); })) return "the callback never came\n" + heard(*host);
+    {
+      Watchdog watchdog(name, kReleasePatience);
+      letGo(how, *facade, hostsOwn);
+    }
+    if (!pumpUntil([&] { return back.load(); })) return "the callback never returned";
+    if (!hopped) return "the callback's block never ran on the main thread";
+    if (!ended(how, *facade, gone, host)) return "the released facade never ended";
+    const size_t told = host->lines().size();
+    gateway_->control(R"({"command": "push", "sort": 276, "content": "after"})");
+    clock_->advance(2min);
+    if (how == How::UnInit) FacadeProbe::drain(*facade);
+    kit::RunLoop::main().runUntil([] { return false; }, 20ms);
+    if (host->lines().size() != told) return "the released run told more\n" + heard(*host);
+    return "";
+  }
+
+  // One row: from inside the answer of `kind`, the host lets the run go
+  // (`how`: unInitkchat, or a purge that drops the last reference) and sets
+  // up a new one there at once (the same facade, or the next shared one),
+  // signing in. The calls return, the new run signs in with one connection
+  // at the gateway, and the old run tells nothing more.
+  std::string againRow(const Kind& kind, How how) {
+    const std::string name = std::string(kind.name) + ", " + howText(how) + " and a new run set up inside it";
+    Watchdog rowWatchdog(name + " (the row)", kRowPatience);
+    auto first = std::make_shared<AnswerHost>();
+    if (auto failure = freshRun(first, true); !failure.empty()) return failure;
+    KChatSDK* facade = sdk_.get();
+    std::shared_ptr<KChatSDK> hostsOwn;
+    if (how != How::UnInit) sdk_.reset();
+    auto second = std::make_shared<AnswerHost>();
+    std::shared_ptr<KChatSDK> next;
+    std::atomic<bool> returned{false};
+    std::string inside;
+    first->hookOnce(kind.line, [&] {
+      Watchdog watchdog(name, kReleasePatience);
+      letGo(how, *facade, hostsOwn);
+      next = how == How::UnInit ? nullptr : KChatSDK::sharedInstance();
+      KChatSDK& again = next ? *next : *facade;
+      if (next) next->setAnalytics(analytics_, analytics_);
+      Error error;
+      if (!again.init((dir_ / "cache").string(), 1, "ch", "client-1", "1.0", "EN", second, &error))
+        inside = "the new run's init failed";
+      else if (!again.kchatLogin(GatewayStandIn::kUser, GatewayStandIn::kPassword, false, 10, &error))
+        inside = "the new run's sign-in was refused";
+      returned = true;
+    });
+    kind.ask(*this, *facade, first);
+    if (!pumpUntil([&] { return returned.load(); })) return "the answer never came\n" + heard(*first);
+    if (!inside.empty()) return inside;
+    if (next) sdk_ = next;
+    const size_t told = first->lines().size();
+    if (!pumpUntil([&] { return second->count("auth:ok") == 1; })) return "the new run never signed in\n" + heard(*second);
+    gateway_->control(R"({"command": "push", "sort": 276, "content": "after"})");
+    if (!pumpUntil([&] { return second->count("notice:after") == 1; })) return "the new run heard no notice";
+    if (gatewayConnections() != 1) return "the gateway holds " + std::to_string(gatewayConnections()) + " connections";
+    if (first->lines().size() != told) return "the released run told more\n" + heard(*first);
+    return "";
+  }
+
   // VT_RELEASE_ROW="text" runs only the rows whose name holds the text.
   void rows(How how) {
     const char* only = std::getenv("VT_RELEASE_ROW");
@@ -385,6 +496,32 @@ class FacadeReleaseTest : public testing::FacadeFixture {
 TEST_F(FacadeReleaseTest, UnInitInsideEveryAnswerReturns) { rows(How::UnInit); }
 TEST_F(FacadeReleaseTest, PurgeInsideEveryAnswerReturns) { rows(How::Purge); }
 TEST_F(FacadeReleaseTest, DroppingTheLastReferenceInsideEveryAnswerReturns) { rows(How::Release); }
+
+// A session callback and an answer on the main run loop, each letting the
+// run go and setting up a new one inside itself.
+TEST_F(FacadeReleaseTest, ANewRunSetUpInsideTheAnswerThatLetTheOldOneGoSignsIn) {
+  for (const Kind& kind : kinds()) {
+    if (kind.name != std::string("pushed notice") && kind.name != std::string("short-request answer")) continue;
+    for (const How how : {How::UnInit, How::Purge}) {
+      const std::string failure = againRow(kind, how);
+      EXPECT_TRUE(failure.empty()) << kind.name << ", " << howText(how) << ": " << failure << "\n"
+                                   << gateway_->journalText();
+    }
+  }
+}
+
+// A callback handed over with waiting, and one queued without, each waiting
+// for the main thread while that thread releases the facade in each way.
+TEST_F(FacadeReleaseTest, ReleasingOnTheMainThreadWhileACallbackWaitsForItReturns) {
+  for (const Kind& kind : kinds()) {
+    if (kind.name != std::string("pushed notice") && kind.name != std::string("connection state")) continue;
+    for (const How how : {How::UnInit, How::Purge, How::Release}) {
+      const std::string failure = waitingRow(kind, how);
+      EXPECT_TRUE(failure.empty()) << kind.name << ", " << howText(how) << ": " << failure << "\n"
+                                   << gateway_->journalText();
+    }
+  }
+}
 
 }  // namespace
 }  // namespace messaging::api

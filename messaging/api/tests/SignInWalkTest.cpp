@@ -142,7 +142,7 @@ struct Step {
   Cb cb = Cb::Auth;
   Op op = Op::RunningTasks;
   bool due = false;  // InCallback, Ask: the gateway pushes a notice just before the operation inside
-  std::optional<Op> inner;  // Ask: the operation the host calls from inside the request's answer
+  std::optional<Op> inner = std::nullopt;  // Ask: the operation the host calls from inside the request's answer
 };
 
 Step signIn(Who who, Form form, bool background, int timeout) { return {Act::SignIn, who, form, background, timeout}; }
