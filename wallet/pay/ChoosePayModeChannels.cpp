@@ -29,9 +29,6 @@ namespace {
 
 QvoPaySingleton& state() { return QvoPaySingleton::sharedQvoPaySingleton(); }
 
-// The Alipay application's status of a completed payment.
-const std::string kAlipayPaid = "9000";
-
 }  // namespace
 
 void ChoosePayModeViewController::sureButtonClick() {
@@ -192,8 +189,10 @@ void ChoosePayModeViewController::alipayCompleted(const kit::Value& result) {
   const std::string status = result["resultStatus"].textOr("");
   // Whatever Alipay says, the gateway tells whether the order is paid: also
   // when the user left Alipay without paying ("6001"), so that the cashier
-  // says so instead of falling silent.
-  const bool paid = status == kAlipayPaid;
+  // says so instead of falling silent. Paid, still in progress or of a result
+  // Alipay does not know, its report may be on its way: the gateway is given
+  // the time, and an unpaid order is not yet a failure.
+  const bool paid = Settlement::alipayMayHavePaid(status);
   if (paid && isPay()) Settlement::paymentHandedOff(state().mergeId, true);
   if (paid) ProgressOverlay::showOn(view().get(), true);
   auto self = sharedController();
