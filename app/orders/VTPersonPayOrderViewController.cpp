@@ -405,13 +405,8 @@ std::shared_ptr<TableViewCell> VTPersonPayOrderViewController::cellForRowAtIndex
   } else if (path.row == 1) {
     c->addSubview(band(Rect(0, 0, w, 12), kBand));
     c->addSubview(label(Rect(12, 22, 100, 20), "订单总价", 15));
-    // The list price opens the page of the order's amounts.
-    auto fee = make<Button>(Rect(w - 212, 22, 200, 20));
-    fee->setTitle("￥" + order.fee);
-    fee->setTitleColor(kSoft);
-    fee->titleLabel()->font = Font::systemFontOfSize(15);
-    fee->contentHorizontalAlignment = ContentHorizontalAlignment::Right;
-    fee->addTarget(this, &VTPersonPayOrderViewController::cancelPriceBtnClick, ControlEvent::TouchUpInside);
+    auto fee = label(Rect(w - 212, 22, 200, 20), "￥" + order.fee, 15, kSoft);
+    fee->textAlignment = TextAlignment::Right;
     c->addSubview(fee);
     c->addSubview(label(Rect(12, 56, 100, 20), "优惠金额", 15));
     auto discount = label(Rect(w - 212, 56, 200, 20), orders::discountLineText(order.fee, order.real_fee), 15, kSoft);
