@@ -109,11 +109,7 @@ void VTPersonPayOrderViewController::choosePayStypeBtnClick() {
 }
 
 void VTPersonPayOrderViewController::cancelPriceBtnClick() {
-  if (!allDataModel) return;
-  if (auto* nav = navigationController())
-    nav->pushViewController(NeighbourScreens::make("VTCancelDetialViewController",
-                                                   kit::Value::object({{"state", "退款金额明细"}, {"oid", allDataModel->id}})),
-                            true);
+  if (allDataModel) orders::pushOrderPage(*this, "退款金额明细", allDataModel->id);
 }
 
 void VTPersonPayOrderViewController::requestOrder() {
@@ -215,11 +211,7 @@ void VTPersonPayOrderViewController::clickPhoneNum() {
 }
 
 void VTPersonPayOrderViewController::gotoOrderLogVC() {
-  if (!allDataModel) return;
-  if (auto* nav = navigationController())
-    nav->pushViewController(NeighbourScreens::make("VTCancelDetialViewController",
-                                                   kit::Value::object({{"state", "订单日志"}, {"oid", allDataModel->id}})),
-                            true);
+  if (allDataModel) orders::pushOrderPage(*this, "订单日志", allDataModel->id);
 }
 
 void VTPersonPayOrderViewController::gotoPriceBtnClick() {
