@@ -153,13 +153,7 @@ TEST_F(ChannelsTest, TransportFailuresOnThePayRoadAreSaid) {
     driver.tap(sms->sureButton);
     // Whether the card was charged is asked first: the order is not paid
     // yet, and with no answer of its own the confirmation is being confirmed.
-    auto told = [&] {
-      for (const auto& t : toastsOn(sms->view().get()))
-        if (t == Settlement::kNotYetKnownText) return true;
-      return false;
-    };
-    for (int i = 0; i < 8 && !told(); ++i) passSeconds(1);
-    EXPECT_TRUE(told()) << tree();
+    EXPECT_TRUE(toastWithin(sms->view().get(), Settlement::kNotYetKnownText, 8)) << tree();
     gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
     driver.advance(5);
     // The button works again: the right code pays.

@@ -262,13 +262,8 @@ TEST_F(LostAnswerTest, TheStatementIsReadByThePageCountItsRepliesGive) {
       EXPECT_EQ(gateway.requests(service::kWithdraw).size(), withdrawals + 1);
     } else {
       // (A page that is not answered is given up after the wallet's time-out.)
-      auto told = [&] {
-        for (const auto& t : toastsOn(second->view().get()))
-          if (t == BalanceWithDrawViewController::kEarlierUnresolvedText) return true;
-        return false;
-      };
-      for (int i = 0; i < 45 && !told(); ++i) passSeconds(1);
-      EXPECT_TRUE(told()) << tree();
+      EXPECT_TRUE(toastWithin(second->view().get(), BalanceWithDrawViewController::kEarlierUnresolvedText, 45))
+          << tree();
       EXPECT_EQ(gateway.requests(service::kWithdraw).size(), withdrawals) << "nothing sent";
       EXPECT_FALSE(state().pendingRequestIds.empty()) << "still kept";
     }

@@ -1432,16 +1432,24 @@ class MoneyWalkTest : public testing::PayTest {
     }
   }
 
+  // A step of its own: back at the host, the host order's cashier opened and
+  // every answer in; `before` the gateway's world as the step began. The
+  // cashier, or nullptr when none opened.
+  ChoosePayModeViewController* cashierOpened(const HostOrder& order, kit::Value& before) {
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    beginStep();
+    before = release();
+    openCashier(order);
+    quiesce(-1);
+    return dynamic_cast<ChoosePayModeViewController*>(navi->topViewController());
+  }
+
   void settleOrders() {
     for (const auto& order : orders_) {
       if (order.member != member().id || !order.attempted || heardPaid(order.merchantOrderNo)) continue;
-      navi->popToRootViewControllerAnimated(false);
-      driver.finishAnimations();
-      beginStep();
-      const kit::Value before = release();
-      openCashier(order);
-      quiesce(-1);
-      auto* cashier = dynamic_cast<ChoosePayModeViewController*>(navi->topViewController());
+      kit::Value before;
+      auto* cashier = cashierOpened(order, before);
       if (!cashier) return fail("the cashier of " + order.merchantOrderNo + " did not open");
       driver.tap(cashier->backButton);
       quiesce(-1);
@@ -1469,13 +1477,8 @@ class MoneyWalkTest : public testing::PayTest {
   // balance (or the saved card when the balance is short): it is paid, once,
   // and the host hears it.
   void payAgain(const HostOrder& order) {
-    navi->popToRootViewControllerAnimated(false);
-    driver.finishAnimations();
-    beginStep();
-    const kit::Value before = release();
-    openCashier(order);
-    quiesce(-1);
-    auto* cashier = dynamic_cast<ChoosePayModeViewController*>(navi->topViewController());
+    kit::Value before;
+    auto* cashier = cashierOpened(order, before);
     if (!cashier || !cashier->sureButton)
       return fail("the cashier of " + order.merchantOrderNo + " offered no way to pay it again");
     const bool balance = balanceRow(*cashier) != nullptr;
