@@ -251,6 +251,10 @@ void VTOrderConfirmationViewController::requestCartCancelWithOId(const std::stri
        [](VTOrderConfirmationViewController& self, const kit::Value& reply) {
          if (codeOf(reply) != "1") return self.tip("删除失败");
          self.tip("删除成功");
+         // The cart is gone: nothing on the screen acts on it any more (its
+         // back would ask again to give it up, 立即支付 would commit it) in
+         // the second before it closes.
+         self.view()->userInteractionEnabled = false;
          std::weak_ptr<Responder> weak = self.weak_from_this();
          kit::mainQueue().asyncAfter(kCloseDelay, [weak] {
            if (auto s = std::static_pointer_cast<VTOrderConfirmationViewController>(weak.lock())) s->goBackToReserveVC();

@@ -8,6 +8,7 @@
 #include <shared_mutex>
 
 #include "app/liveview/ZUDezuVivozu.h"
+#include "platform/client/core/VPSDKDefs.h"
 #include "platform/client/core/VPSDKGeneral.h"
 #include "platform/client/vpsdk/PDLLVpsdk_fun.h"
 
@@ -73,7 +74,10 @@ LoginManager& LoginManager::sharedInstance() {
 int32_t LoginManager::loginServer(const tagLoginInfo* info) {
   const auto& store = ZUDezuVivozu::sharedInstance();
   const int32_t result = VPSDK_Login(store.nVPHandle_, info, store.nTimeout);
-  if (result != VPSDK_RET_SUCCESS && info != nullptr) (void)logoutServer();
+  // A login refused as one already logged in opened nothing: the session
+  // that holds is another attempt's (another screen's), and stays.
+  const bool mayHaveOpened = result != VPSDK_RET_SUCCESS && result != VPSdk::VPSDK_RET_ALREADY_LOGGED_IN;
+  if (mayHaveOpened && info != nullptr) (void)logoutServer();
   return result;
 }
 

@@ -20,7 +20,9 @@ class LoginManager {
   // A login that fails is ended at once (a logout follows it): the platform
   // may accept it after the wait has run out, and the session it then opens
   // behind the screen would refuse every later login as one already logged
-  // in. The result is the login's.
+  // in. A login refused as one already logged in is the exception: it opened
+  // nothing, and the session that holds is not its own. The result is the
+  // login's.
   int32_t loginServer(const tagLoginInfo* info);
   int32_t logoutServer();
   // Loads the platform's whole device tree after a login: the client opens a

@@ -351,6 +351,16 @@ void VTCompanyDetailViewController::fullscreenButtonClick() {
   const double sy = Screen::main().height() / videoWndRect.width();
   std::weak_ptr<VTCompanyDetailViewController> weak = sharedAs<VTCompanyDetailViewController>();
   ++barsState_;  // a fade of the bars under way ends as this change says
+  // No input reaches the screen while it turns, as while a screen slides in
+  // or out: a second click (or Escape) would meet what lies under the turning
+  // picture, the portrait bar's back that leaves the live view.
+  view()->userInteractionEnabled = false;
+  const uint64_t turn = ++turns_;
+  auto turned = [weak, turn] {
+    auto self = weak.lock();
+    if (self && self->turns_ == turn) self->view()->userInteractionEnabled = true;
+    return self;
+  };
   if (entering) {
     // The way out answers its first tap, also while the bars fade or are gone.
     VideoWnd->setControlsAnsweringWhileHidden({fullscreenButton, topBackButton});
@@ -379,8 +389,8 @@ void VTCompanyDetailViewController::fullscreenButtonClick() {
           bottomView->setFrame(Rect(b.x(), b.y() + kFullScreenBarDrop, b.width(), b.height()));
           schoolnameLabel->hidden = true;
         },
-        [weak](bool) {
-          if (auto self = weak.lock()) self->scheduleBarsHide();
+        [turned](bool) {
+          if (auto self = turned()) self->scheduleBarsHide();
         });
     return;
   }
@@ -409,7 +419,7 @@ void VTCompanyDetailViewController::fullscreenButtonClick() {
       v->setFrame(frame);
     }
     schoolnameLabel->hidden = false;
-  });
+  }, [turned](bool) { turned(); });
 }
 
 void VTCompanyDetailViewController::backButtonClick() {

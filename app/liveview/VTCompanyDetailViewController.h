@@ -165,6 +165,9 @@ class VTCompanyDetailViewController : public VTBaseViewController,
   // Counts the changes of the bars (shown, hidden, full screen entered or
   // left): a fade out hides the bars at its end only when nothing changed since.
   uint64_t barsState_ = 0;
+  // Counts the turns into and out of full screen: the screen takes input
+  // again when the last one has ended.
+  uint64_t turns_ = 0;
   // The bars with the alpha each has when shown.
   std::vector<std::pair<kit::ui::View*, double>> barsAtRest() const;
   void play();

@@ -162,6 +162,11 @@ void VTCompanyViewController::gotohelpVC() {
 }
 
 void VTCompanyViewController::sureBtnClick() {
+  // The button is back from its spinner before the platform has answered:
+  // a second tap meanwhile would confirm again, and open a second screen
+  // over the first.
+  if (confirming_) return;
+  confirming_ = true;
   view()->endEditing(true);
   sureBtn->startLoadingAnimation();
   std::weak_ptr<VTCompanyViewController> weak = sharedAs<VTCompanyViewController>();
@@ -189,6 +194,7 @@ void VTCompanyViewController::fixPassWord() {
     } else {
       tipsLabel->setText(replaced(kLockedFormat, "%@", left));
     }
+    confirming_ = false;
     return;
   }
   // The fifth answer is sent like the others: the tip after the fourth wrong
@@ -206,6 +212,7 @@ void VTCompanyViewController::sendPassword(const std::string& password) {
       [weak](const kit::net::HttpError&) {
         auto self = weak.lock();
         if (!self) return;
+        self->confirming_ = false;
         Common::initAlterView(kNetworkFailure, self->view().get(), Screen::main().height() / 2 - 100);
       });
 }
@@ -216,6 +223,7 @@ void VTCompanyViewController::onlineWatchReply(const std::string& password, cons
   // A right password ends the count of wrong ones: coming back shows no error under it.
   if (code == "1" || code == "20018" || code == "20020") rightPassword();
   if (code == "1") return testLogin(password, model);
+  confirming_ = false;
   if (code == "20018") return openStatus(VTCompanyApproveViewController::kNotStarted, password, model);
   if (code == "20020") return openStatus(VTCompanyApproveViewController::kEnded, password, model);
   wrongPassword();
@@ -250,6 +258,7 @@ void VTCompanyViewController::testLogin(const std::string& password, const VTPla
     // Access data the login record cannot carry as they are: refused before any login.
     VSHudPrecess::sharedInstance().ShowTips(LiveStrings::localized(LiveStrings::kConnect),
                                             VTCompanyDetailViewController::kLoginTipSeconds, nullptr);
+    confirming_ = false;
     return;
   }
   std::weak_ptr<VTCompanyViewController> weak = sharedAs<VTCompanyViewController>();
@@ -262,6 +271,7 @@ void VTCompanyViewController::testLogin(const std::string& password, const VTPla
     kit::mainQueue().async([weak, result, password, model] {
       auto self = weak.lock();
       if (!self) return;
+      self->confirming_ = false;
       if (result == VPSDK_RET_SUCCESS)
         self->openLiveView(password, model);
       else

@@ -83,6 +83,11 @@ class VTCompanyViewController : public VTBaseViewController, public kit::ui::Tex
   void openStatus(const std::string& state, const std::string& password, const VTPlayModel& model);
   void openLiveView(const std::string& password, const VTPlayModel& model);
   void setSureEnabled(bool enabled);
+
+  // A confirmation is under way, from the tap on "确  定" until its answer is
+  // shown (the tip under the field, an alert, or the page it opens): taps
+  // meanwhile confirm nothing more.
+  bool confirming_ = false;
 };
 
 }  // namespace app::liveview

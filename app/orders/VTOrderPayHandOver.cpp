@@ -65,9 +65,12 @@ void VTOrderPayHandOver::createOrderAndStart(const std::string& tradeId,
     if (alive.lock()) busy_ = false;
   };
   if (!screen) return finish();
-  // No overlay: the wallet shows its own while it queries the member's accounts.
+  // Under the overlay over the screen and its bar until the wallet shows its
+  // own while it queries the member's accounts: the order is being paid, and
+  // its back (giving the order up) is not to be reached meanwhile.
   request::post<kit::ui::ViewController>(
-      *screen, "pay_api.php", {{"action", "create_order"}, {"trade_id", tradeId}, {"terminalType", "SDK"}}, nullptr,
+      *screen, "pay_api.php", {{"action", "create_order"}, {"trade_id", tradeId}, {"terminalType", "SDK"}},
+      request::navigationView(*screen),
       [finish](kit::ui::ViewController& self, const kit::Value& reply) {
         auto* nav = self.navigationController();
         if (reply["code"].textOr("") != "1") {

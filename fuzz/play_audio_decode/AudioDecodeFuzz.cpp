@@ -4,7 +4,7 @@
 // is decoded whole, twice, and then again in pieces as the sound records of a
 // VSAV stream: each piece's length, track and number come from the byte before
 // it, so that frames cut by a piece's end are kept, completed and let go
-// across tracks, numbers and stops.
+// across tracks, numbers (going on, alike, ahead and behind) and stops.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +17,7 @@ namespace {
 constexpr uint8_t kTypes[] = {7, 8, 9, 10, 12, 13, 14, 15, 16, 20, 21, 22, 25, 26, 31, 32, 33, 34, 48, 49};
 constexpr uint8_t kStreamTypeVsav = 8;
 constexpr uint8_t kStop = 0xFF;  // a piece byte that stops play before the piece
+constexpr uint32_t kNumberSteps[4] = {0, 1, 3, static_cast<uint32_t>(-2)};
 
 bool Decode(playsdk::CAudioDecode& stage, playsdk::PlayFrameInfo& frame) {
   playsdk::AudioOutParam out{};
@@ -48,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (control == kStop) stage.Restart();
     const size_t length = std::min<size_t>(1 + (control & 0x1F), payload.size() - at);
     frame.byExt96[1] = (control >> 5) & 1;  // the track
-    number += control >> 6;                 // 0: alike, 1: the next, 2 or 3: records lost
+    // 0: alike, 1: the next, 2: records lost, 3: behind (a copy or a late
+    // record once a counter is known, a counter starting again otherwise).
+    number += kNumberSteps[control >> 6];
     frame.nSequence = number;
     frame.pBody = payload.data() + at;
     frame.nBodyLength = static_cast<uint32_t>(length);

@@ -163,7 +163,9 @@ bool ComposeService::writeMailDrafts() const {
   // The user's own words: readable by the user only.
   if (!kit::Paths::ensureFolder(mailDraftsFile().parent_path(), true).ok()) return false;
   auto xml = kit::PropertyList::toXml(list);
-  return xml.ok() &&
+  // A file past what is read again would be set aside whole, the drafts
+  // before it with it: such a draft is not kept.
+  return xml.ok() && xml.value().size() <= kMailDraftsLimit &&
          kit::writeFileAtomically(mailDraftsFile(), xml.value(), fs::perms::owner_read | fs::perms::owner_write).ok();
 }
 

@@ -146,7 +146,7 @@ class ComposeService {
   std::optional<MailDraft> mailDraft(const std::vector<std::string>& to, const std::string& subject);
   // Keeps (or, with nullopt, drops) the draft of a mail, in the drafts file
   // at once; false, and the drafts as they were, when the file could not be
-  // written.
+  // written, or would be larger than it is read again.
   bool keepMailDraft(const std::vector<std::string>& to, const std::string& subject,
                      const std::optional<MailDraft>& draft);
   // Where the drafts are kept.

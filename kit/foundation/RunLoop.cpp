@@ -234,8 +234,12 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
     if (done()) return true;
     runOnce();
     if (done()) return true;
-    if (std::chrono::steady_clock::now() >= limit) return false;
-    waitForWork(limit, false);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= limit) return false;
+    // done() may hang on what no work announces (a file another process
+    // writes, a flag another thread sets): it is looked at again every
+    // kConditionPoll, not only when work or the limit wakes the loop.
+    waitForWork(std::min(limit, now + kConditionPoll), false);
   }
 }
 

@@ -51,7 +51,10 @@ class RunLoop {
   // Runs posted work and due timers until done() holds or realTimeout of real
   // time has passed; returns done(). On a virtual clock, time moves only when the
   // caller (or done(), or posted work) advances it.
+  // done() is asked again at least every kConditionPoll of real time, so that
+  // a condition no posted work announces is seen when it comes.
   bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout);
+  static constexpr std::chrono::milliseconds kConditionPoll{10};
   // Runs until stop(), then the work posted before stop(); for the application.
   void run();
   void stop();

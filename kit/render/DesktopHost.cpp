@@ -208,7 +208,11 @@ class DesktopHost::Surface : public QRasterWindow {
       case Qt::Key_Enter: router_.returnKey(); return;
       case Qt::Key_Left: router_.moveCursor(-1); return;
       case Qt::Key_Right: router_.moveCursor(1); return;
-      case Qt::Key_Escape: router_.escape(); return;
+      // One tap on the back a press, as a finger held on it taps once: the
+      // desktop's repeats of a key held down go back no further.
+      case Qt::Key_Escape:
+        if (!e->isAutoRepeat()) router_.escape();
+        return;
       default: break;
     }
     QString text = e->text();

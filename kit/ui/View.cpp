@@ -252,10 +252,6 @@ Rect View::convertRectFrom(const Rect& r, const View* from) const {
 
 // Hit testing -----------------------------------------------------------------------
 
-namespace {
-constexpr double kMinimumHitAlpha = 0.01;  // fainter views let touches through
-}
-
 bool View::pointInside(Point p) const { return bounds_.contains(p); }
 
 std::shared_ptr<View> View::hitTest(Point p) {

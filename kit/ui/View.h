@@ -126,6 +126,8 @@ class View : public Responder {
   Rect convertRectFrom(const Rect& r, const View* from) const;
 
   // Hit testing and touches -----------------------------------------------------
+  // Views fainter than this let touches through (and are not drawn for a finger).
+  static constexpr double kMinimumHitAlpha = 0.01;
   // The deepest visible, interactive view containing p (own coordinates).
   virtual std::shared_ptr<View> hitTest(Point p);
   virtual bool pointInside(Point p) const;

@@ -138,6 +138,12 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
                                            std::function<void()> completion) {
   KIT_UI_ASSERT_MAIN();
   if (!vc || presented_ || vc->presenting_ || vc->parent_) return;
+  // A screen on its way out (popped, or inside a modal screen being
+  // dismissed) shows nothing more: what it presented would stay over the
+  // screens below it with nobody left to take it away (a late answer to the
+  // screen, after its back was tapped).
+  for (const ViewController* c = this; c; c = c->parent_)
+    if (c->movingFromParent_ || c->beingDismissed_) return;
   ViewController* root = topAncestor();
   Window* window = root->isViewLoaded() ? root->view_->window() : nullptr;
   bool covers = coversPresenter(vc->modalPresentationStyle);

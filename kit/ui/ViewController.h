@@ -100,7 +100,9 @@ class ViewController : public Responder {
 
   // Modal screens -------------------------------------------------------------------
   // Shows vc over this screen's window; completion runs when it has appeared.
-  // Ignored (completion not run) while this controller already presents one.
+  // Ignored (completion not run) while this controller already presents one,
+  // and while it (or a container it lies in) is leaving: popped from its
+  // stack, or dismissed.
   void presentViewController(const std::shared_ptr<ViewController>& vc, bool animated,
                              std::function<void()> completion = {});
   // Dismisses what this controller presents, or, when it presents nothing, the

@@ -102,14 +102,11 @@ bool controlShieldsFrom(const View* hit, const View* recognizerView) {
 Responder* Window::firstResponder() const { return findFirstResponder(this); }
 
 namespace {
-// Views fainter than this are not drawn for a finger (as hit-testing has it).
-constexpr double kMinimumBackAlpha = 0.01;
-
 // The last back control of v's tree in drawing order (a view's subviews lie
 // over it, later siblings over earlier ones), among what is drawn and takes
 // touches.
 Control* frontBackControl(View& v) {
-  if (v.hidden || v.alpha < kMinimumBackAlpha || !v.userInteractionEnabled) return nullptr;
+  if (v.hidden || v.alpha < View::kMinimumHitAlpha || !v.userInteractionEnabled) return nullptr;
   Control* found = nullptr;
   if (auto* c = dynamic_cast<Control*>(&v); c && c->isBackControl && c->enabled()) found = c;
   for (const auto& s : v.subviews())

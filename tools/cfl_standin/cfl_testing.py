@@ -112,6 +112,13 @@ class ServerProcess:
         if not self.wait_for(lambda: len([e for e in self.journal_lines() if e.get("note") == "control"]) > before):
             raise AssertionError("command %r not carried out" % line)
 
+    def logins(self):
+        """The server's own counts, by its "logins" command: its clients, and
+        those whose session is up."""
+        self.command("logins")
+        fields = self.lines_of("")[-1]["fields"]
+        return fields["clients"], fields["logins"]
+
     def journal_text(self):
         with open(self.journal.name, encoding="utf-8") as f:
             return f.read()

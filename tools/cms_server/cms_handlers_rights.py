@@ -2,8 +2,8 @@
 management server.
 
 "getMenuRightEx" lists the menu rights, "cuGetFunRight" answers the right
-asked for, enabled only when the user name and password are the logged-in
-user's, "GetUserAuthority" answers type 1 with the user's limits
+asked for as the platform's form ("right" and "enable", the right enabled only
+when the user name and password are the logged-in user's), "GetUserAuthority" answers type 1 with the user's limits
 ("CU_GET_USER_AUTHORITY": VideoLimit, VideoLenLimit, userType) and types 2
 and 3 with the database type ("CU_GET_DB_TYPE": DB_TYPE; type 3 needs the
 logged-in user's id, else 400), "cuGetLeadIds" lists the
@@ -53,8 +53,8 @@ def on_fun_right(server, conn, pdu):
     form = pdu.form()
     user = form.get("userName", "")
     enabled = user == conn.user and server.config.users.get(user) == form.get("password")
-    return 200, told_or(server, "cuGetFunRight",
-                        xml_body([("right", form.get("right", "0")), ("enable", 1 if enabled else 0)]))
+    answer = "right=%s&enable=%d" % (form.get("right", "0"), 1 if enabled else 0)
+    return 200, told_or(server, "cuGetFunRight", answer.encode("utf-8"))
 
 
 @logged_in

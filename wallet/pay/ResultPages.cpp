@@ -164,6 +164,7 @@ void FailResultViewController::initFailResultView() {
   auto back = views::mainButton(Rect(k() * 25, code->frame().maxY() + k() * 40, W - k() * 50, k() * 44), "返回", k() * 23);
   views::setMainButtonEnabled(*back, true);
   back->addTarget(this, &FailResultViewController::backButtonClick, ControlEvent::TouchUpInside);
+  back->isBackControl = true;  // the page's only way back (its bar shows none)
   block->addSubview(back);
   block->setFrame(Rect(0, k() * 100 + kNaviHeight, W, back->frame().maxY()));
 }

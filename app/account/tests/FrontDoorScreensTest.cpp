@@ -298,8 +298,9 @@ TEST_F(FrontDoorScreensTest, EscapeOnTheFeedbackComposerIsItsCancelAndNeverDrops
   ASSERT_TRUE(driver.type(mail->bodyTextView.get(), written));
   ASSERT_TRUE(driver.tap(mail->sendButton));
   ASSERT_TRUE(opener->waitUntilAlive(2));
+  // The program notes itself running before it notes the mail it was given.
+  ASSERT_TRUE(kit::testing::pollUntil([&] { return opener->given() == 1; })) << opener->given();
   driver.advance(3);
-  ASSERT_EQ(opener->given(), 1);
 
   router.escape();
   driver.finishAnimations();
@@ -377,6 +378,44 @@ TEST_F(FrontDoorScreensTest, TheMailProgramQuestionShowsTheComposersSpinnerBelow
   ASSERT_TRUE(kit::testing::pollUntil([&] { return more->presentedViewController() != nullptr; }));
   driver.finishAnimations();
   EXPECT_NE(dynamic_cast<kit::device::MailComposeViewController*>(more->presentedViewController()), nullptr);
+}
+
+// The desktop's answer about a mail program that comes while the page that
+// asked is going back (its back tapped, or Escape pressed, under the
+// question's spinner): the page is leaving, and no composer opens over the
+// screen below it, where nothing could close it.
+TEST_F(FrontDoorScreensTest, AMailProgramAnswerAfterThePageWentBackOpensNoComposer) {
+  kit::Settings::shared().loadText(
+      kit::Value::object({{"app", kit::Value::object({{"feedback_mail", kFeedbackMail}})}}).toJson());
+  kit::device::ComposeService::shared().reset();
+  opener.emplace(root / "bin");
+  opener->setMailHandler("thunderbird.desktop", /*held=*/true);
+  auto below = std::make_shared<VTPersonAboutMyselfViewController>();
+  open(below);
+  std::weak_ptr<VTPersonMoreAboutViewController> more;
+  {
+    auto page = std::make_shared<VTPersonMoreAboutViewController>();
+    more = page;
+    below->navigationController()->pushViewController(page, false);
+  }
+  driver.finishAnimations();
+  ASSERT_TRUE(driver.tapText("意见反馈")) << tree();
+  driver.advance(1);
+  auto spinner = ProgressOverlay::overlayFor(more.lock()->view().get());
+  ASSERT_TRUE(spinner) << tree();
+  kit::render::InputRouter router(window.get());
+  router.escape();
+  driver.runPending();
+  ASSERT_TRUE(below->navigationController()->isTransitioning()) << "Escape did not take the page back\n" << tree();
+  // The answer comes while the page slides out.
+  opener->releaseMailHandler();
+  ASSERT_TRUE(kit::testing::pollUntil([&] { return !spinner->isShowing(); })) << "the desktop did not answer";
+  driver.finishAnimations();
+  EXPECT_EQ(below->navigationController()->topViewController(), below.get()) << tree();
+  EXPECT_EQ(below->presentedViewController(), nullptr) << tree();
+  for (const auto& v : window->subviews())
+    EXPECT_FALSE(driver.findByText(kit::device::MessageComposeViewController::kSendTitle, v.get()))
+        << "a composer was left over the screen below\n" << tree();
 }
 
 }  // namespace

@@ -782,5 +782,30 @@ TEST_F(LiveViewScreenTest, TheExitIconAndTheBackArrowLeaveFullScreenAtTheFirstCl
     }
 }
 
+// Escape pressed twice in full screen, the bars up, is one tap on the back
+// the full screen shows: its back arrow returns to portrait, and the second
+// press, while the view turns back, takes nothing; the live view stays.
+TEST_F(LiveViewScreenTest, EscapeTwiceInFullScreenReturnsToPortraitAndStays) {
+  drawWithThePictures();
+  show(std::make_shared<VTBaseViewController>());
+  auto screen = std::make_shared<VTCompanyDetailViewController>();
+  screen->dataModel = VTPlayModel::fromJson(kit::Value::parseJson(watchReply("1")).value()["data"][0]);
+  screen->userPass = "52013";
+  nav->pushViewController(screen, false);
+  driver.advance(5);
+  driver.finishAnimations();
+  kit::render::InputRouter router(window.get());
+  ASSERT_TRUE(driver.tap(screen->fullscreenButton));
+  driver.advance(0.5);
+  ASSERT_TRUE(screen->fullscreenButton->selected());
+  ASSERT_FALSE(screen->topView->hidden) << "the bars are up";
+  router.escape();
+  router.escape();
+  driver.advance(1.0);
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), screen.get()) << "the second press left the live view\n" << tree();
+  EXPECT_FALSE(screen->fullscreenButton->selected()) << "still in full screen\n" << tree();
+}
+
 }  // namespace
 }  // namespace app::liveview

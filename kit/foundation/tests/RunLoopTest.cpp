@@ -151,6 +151,23 @@ TEST_F(RunLoopTest, RunUntilGivesUpAfterItsRealTimeLimit) {
   EXPECT_FALSE(loop.runUntil([] { return false; }, 30ms));
 }
 
+// A condition that changes outside the loop (a file another process writes,
+// a flag another thread sets without posting) ends the wait when it holds,
+// not at the limit: a wait for a peer's record once took its whole limit
+// whenever nothing else happened meanwhile.
+TEST_F(RunLoopTest, RunUntilSeesAConditionThatNoWorkAnnounces) {
+  constexpr auto kLongLimit = 60s;
+  std::atomic<bool> set{false};
+  std::thread other([&] {
+    std::this_thread::sleep_for(20ms);
+    set = true;
+  });
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_TRUE(loop.runUntil([&] { return set.load(); }, kLongLimit));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, kLongLimit / 2) << "the wait ran to its limit";
+  other.join();
+}
+
 TEST_F(RunLoopTest, WorkerResultComesBackThroughTheMainQueue) {
   std::atomic<bool> workerOffMain{false};
   int result = 0;

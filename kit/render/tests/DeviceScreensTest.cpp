@@ -611,6 +611,8 @@ TEST_F(DeviceScreensTest, AKeptDraftKeepsWhatIsKnownOfItsMailAndGoesWhenItIsSent
   auto mail = writtenMail("反馈");
   ASSERT_TRUE(driver.tap(mail->sendButton));
   ASSERT_TRUE(opener.waitUntilAlive(2));
+  // The program notes itself running before it notes the mail it was given.
+  ASSERT_TRUE(kit::testing::pollUntil([&] { return opener.given() == 1; })) << opener.given();
   ASSERT_TRUE(window->tapBackControl()) << "取消 is out of reach during the wait\n" << tree();
   driver.finishAnimations();
   EXPECT_EQ(sheetUp(), "") << "the stop of the wait asked about the draft";
@@ -672,6 +674,41 @@ TEST_F(DeviceScreensTest, AKeptDraftKeepsWhatIsKnownOfItsMailAndGoesWhenItIsSent
   ASSERT_TRUE(notice) << tree();
   EXPECT_EQ(notice->labelText, MailComposeViewController::kDraftNotSaved);
   fs::remove(file.parent_path());
+}
+
+// A draft too large for the drafts file to be read again (a long paste) is
+// not kept: the composer stays with it and says so, and the drafts kept
+// before stay readable, also after a restart, where one that large would
+// have had the whole file set aside.
+TEST_F(DeviceScreensTest, ADraftTooLargeToReadAgainIsNotKeptAndTheOthersStay) {
+  ComposeService::shared().canSendMail = true;
+  auto first = writtenMail("反馈");
+  ASSERT_TRUE(driver.tap(first->cancelButton));
+  ASSERT_TRUE(tapSheet(MailComposeViewController::kSaveDraft)) << tree();
+  host->dismissViewControllerAnimated(false);
+  driver.finishAnimations();
+  chooser->mailResults.clear();
+
+  auto pasted = writtenMail("另一封");
+  const std::string paste(ComposeService::kMailDraftsLimit, 'a');
+  pasted->bodyTextView->setText(paste);
+  ASSERT_TRUE(driver.tap(pasted->cancelButton));
+  ASSERT_TRUE(tapSheet(MailComposeViewController::kSaveDraft)) << tree();
+  EXPECT_TRUE(chooser->mailResults.empty()) << "told kept while it could not be read again";
+  EXPECT_EQ(host->presentedViewController(), pasted.get());
+  EXPECT_EQ(pasted->messageBody(), paste);
+  auto notice = ProgressOverlay::overlayFor(pasted->view().get());
+  ASSERT_TRUE(notice) << tree();
+  EXPECT_EQ(notice->labelText, MailComposeViewController::kDraftNotSaved);
+  host->dismissViewControllerAnimated(false);
+  driver.finishAnimations();
+
+  ComposeService::shared().reset();
+  auto again = std::make_shared<MailComposeViewController>();
+  again->setSubject("反馈");
+  again->setToRecipients({"feedback@example.test"});
+  present(again);
+  EXPECT_EQ(again->messageBody(), "琴房很好") << "the draft kept before is gone";
 }
 
 // "取消" that comes as the mail program takes the mail (its opener has exited

@@ -411,6 +411,40 @@ TEST_F(HostTest, EscapeGoesBackOnlyWhereTheScreenShowsItsBack) {
   window->setRootViewController(nullptr);
 }
 
+// The desktop window's Escape key is one tap on the back per press: a key
+// held down, which the desktop repeats, goes back one screen, not one a
+// repeat (a finger held on the back taps it once).
+TEST_F(HostTest, EscapeHeldDownGoesBackOneScreen) {
+  DesktopHost host(window, HostOptions{});
+  auto* w = static_cast<QWindow*>(host.nativeWindow());
+  ASSERT_TRUE(w);
+  for (const auto& v : window->subviews()) v->hidden = true;  // the fixture's views
+  auto first = std::make_shared<ViewController>();
+  auto nav = std::make_shared<NavigationController>(first);
+  nav->setNavigationBarHidden(true);
+  window->setRootViewController(nav);
+  auto second = std::make_shared<OwnBarScreen>();
+  nav->pushViewController(second, false);
+  nav->pushViewController(std::make_shared<OwnBarScreen>(), false);
+  driver.finishAnimations();
+  auto press = [w](bool repeated) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), repeated);
+    QCoreApplication::sendEvent(w, &key);
+  };
+  press(false);
+  driver.finishAnimations();
+  ASSERT_EQ(nav->topViewController(), second.get());
+  for (int i = 0; i < 5; ++i) {
+    press(true);
+    driver.finishAnimations();
+  }
+  EXPECT_EQ(nav->topViewController(), second.get()) << "the key's repeats went back further";
+  press(false);
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), first.get()) << "a new press goes back";
+  window->setRootViewController(nullptr);
+}
+
 TEST_F(HostTest, QtEventsOfTheDesktopWindowDriveTheTree) {
   HostOptions options;
   options.zoom = 2;

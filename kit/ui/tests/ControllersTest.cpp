@@ -544,6 +544,69 @@ TEST_F(Controllers, TheBackKeyTapsTheBackTheScreenShowsAndNothingElse) {
   EXPECT_EQ(presenter.screen->presentedViewController(), modal.screen.get());
 }
 
+// A screen on its way out presents nothing (a late answer to it, after its
+// back was tapped): popped (also to the root, with the screens between),
+// or inside a modal screen being dismissed, the modal screen is not shown,
+// its completion does not run, and nothing is left over the window once the
+// way out ends. A screen staying, or covered by a pushed one, still presents.
+TEST_F(Controllers, AScreenOnItsWayOutPresentsNothing) {
+  struct Case {
+    const char* what;
+    // Arranges a stack and returns the screen that presents next.
+    std::function<std::shared_ptr<ViewController>(NavigationController&)> arrange;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"the top screen, staying", [&](NavigationController& nav) { return nav.viewControllers().back(); }, true},
+      {"a screen covered by one pushed over it", [&](NavigationController& nav) {
+         auto covered = nav.viewControllers().back();
+         nav.pushViewController(screen("over"), true);
+         return covered;
+       }, true},
+      {"the top screen being popped", [&](NavigationController& nav) {
+         auto top = nav.viewControllers().back();
+         nav.popViewControllerAnimated(true);
+         return top;
+       }, false},
+      {"a screen popped to the root with the one above it", [&](NavigationController& nav) {
+         auto between = nav.viewControllers().back();
+         nav.pushViewController(screen("above"), false);
+         nav.popToRootViewControllerAnimated(true);
+         return between;
+       }, false},
+      {"a screen inside a modal screen being dismissed", [&](NavigationController& nav) {
+         auto inside = screen("inside");
+         auto modal = std::make_shared<NavigationController>(inside);
+         nav.viewControllers().back()->presentViewController(modal, false);
+         modal->dismissViewControllerAnimated(true);
+         return std::static_pointer_cast<ViewController>(inside);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto nav = std::make_shared<NavigationController>(screen("root"));
+    window->setRootViewController(nav);
+    nav->pushViewController(screen("page"), false);
+    driver.finishAnimations();
+    auto presenter = c.arrange(*nav);
+    auto late = screen("late");
+    std::weak_ptr<ViewController> lateAlive = late;
+    bool completed = false;
+    presenter->presentViewController(late, true, [&] { completed = true; });
+    EXPECT_EQ(presenter->presentedViewController() != nullptr, c.shown);
+    driver.finishAnimations();
+    EXPECT_EQ(completed, c.shown);
+    bool drawn = false;
+    for (const auto& v : window->subviews()) drawn = drawn || (lateAlive.lock() && v == lateAlive.lock()->view());
+    EXPECT_EQ(drawn, c.shown) << tree();
+    if (c.shown) presenter->dismissViewControllerAnimated(false);
+    presenter.reset();
+    late.reset();
+    window->setRootViewController(nullptr);
+    driver.runPending();
+  }
+}
+
 TEST_F(Controllers, SecondPresentWhilePresentingIsIgnored) {
   auto root = screen("root");
   window->setRootViewController(root);

@@ -223,12 +223,12 @@ int32_t ADSClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
 
 void ADSClientMdl::OnLoggedIn(LoginServerSession& session) {
   static_cast<ADSClientSession&>(session).HandleSendEmptyXml();
-  PostCommStatus(session.ServerId(), session.GetServerAddress(), 1);
+  PostCommStatus(session.ServerId(), session.GetServerAddress(), kCommLoggedIn);
 }
 
 void ADSClientMdl::OnServerDisConnect(const std::string& serverId, const std::string& address) {
   Deactivate(serverId);
-  PostCommStatus(serverId, address, 2);
+  PostCommStatus(serverId, address, kCommLost);
 }
 
 void ADSClientMdl::PostCommStatus(const std::string& serverId, const std::string& address, int32_t status) {

@@ -31,6 +31,9 @@ class ADSClientMdl : public LoginServerMdl {
   static constexpr const char* kQueueName = "adsMdl";
   static constexpr int32_t kNotLoggedIn = 20;
   static constexpr int32_t kFirstNotFlagged = 21;
+  // The statuses of the connection notice (VPSDK_CMD_ADS_COMM_STATUS).
+  static constexpr int32_t kCommLoggedIn = 1;
+  static constexpr int32_t kCommLost = 2;
   static constexpr int32_t kNotServed = 50;
   static constexpr int32_t kUpdateRefused = 69;
   static constexpr int32_t kTransferRefused = 72;

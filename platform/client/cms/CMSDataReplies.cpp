@@ -196,15 +196,17 @@ void CMSDataRequests::OnGetMenuRightResponse(cfl::CFLMessage* reply, VPSDKMessag
   DSL_LOG_INFO("[PSDK] Got MenuRight from CMS and send to DUVClient.");
 }
 
-// The right and whether it is enabled are the answer: both needed.
+// The right and whether it is enabled are the answer, both needed. The
+// platform writes them as a form, read here from the body whatever class the
+// registry made of the reply.
 void CMSDataRequests::OnGetFunRightResponse(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* text) {
   auto* body = waiting->Body<GetFunRightMsg>();
-  pugi::xml_document doc;
-  ReplyRead read;
-  read.Require(LoadBodyXml(doc, reply, text));
+  cfl::UrlHelper form;
+  form.parse(BodyText(reply, text).c_str());
   int32_t right = 0;
   int32_t enable = 0;
-  read.Needed(doc.document_element(), "right", &right).Needed(doc.document_element(), "enable", &enable);
+  ReplyRead read;
+  read.Needed(form, "right", &right).Needed(form, "enable", &enable);
   if (read.ok() && body != nullptr) {
     body->m_right = right;
     body->m_enable = enable;

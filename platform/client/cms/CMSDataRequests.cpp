@@ -90,8 +90,10 @@ bool SplitLeaderEntry(const std::string& entry, int32_t* id, std::string* name) 
 }
 
 int32_t FillFtpPictures(const Json::Value& list, QueryRespFtpPicMsg& body) {
-  if (!list.isArray()) return -1;  // no list is no answer, not an empty one
-  const int32_t n = static_cast<int32_t>(list.size());
+  // The platform writes an empty list as null (its writer makes no list for
+  // no pictures): none. Anything else that is no list is no answer.
+  if (!list.isArray() && !list.isNull()) return -1;
+  const int32_t n = list.isArray() ? static_cast<int32_t>(list.size()) : 0;
   if (n > CMSDataRequests::kMaxFtpPictures) {
     DSL_LOG_ERR(" userCMS.QueryPicResponse's data size = %d, max[%d]", n, CMSDataRequests::kMaxFtpPictures);
   }

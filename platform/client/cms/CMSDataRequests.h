@@ -47,8 +47,9 @@ bool SplitLeaderEntry(const std::string& entry, int32_t* id, std::string* name);
 
 // Writes the pictures of a "DevInfoList" into the reply area (records of the
 // callback's layout, then their count): at most kMaxFtpPictures, in order.
-// Returns the number of records written, or -1 (nothing written) for a list
-// that is none or a channel number that does not read.
+// Returns the number of records written (none for a null list, the
+// platform's empty one), or -1 (nothing written) for a value that is no list
+// or a channel number that does not read.
 int32_t FillFtpPictures(const Json::Value& list, QueryRespFtpPicMsg& body);
 
 // Reads the walls' running tasks of a "GetTVWallRunInfo" reply into the body

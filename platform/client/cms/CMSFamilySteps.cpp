@@ -42,6 +42,9 @@ namespace {
 
 constexpr int32_t kDataBaseType = 3;       // GetUserAuthority: the platform's database type
 constexpr const char* kDataBaseCommand = "CU_GET_DB_TYPE";
+// A status reply without a body: the platform sent no document at all,
+// which its callers hear apart from one that does not read (51).
+constexpr int32_t kNoBody = VPSDK_RET_NO_REQUEST;
 constexpr size_t kAreaIdMax = 63;          // characters of an area id a save or a points query sends
 constexpr size_t kDeletedIdMax = 1023;     // characters of a delete's id (the area id and "$")
 constexpr size_t kAreaAttributeMax = 31;
@@ -546,7 +549,7 @@ int32_t CMSFamilyRequests::ReadServersStatus(CMSFamilyRequests*, cfl::CFLMessage
   auto* body = waiting->Body<QueryServerListMsg>();
   if (body == nullptr) return VPSDK_RET_BAD_REPLY;
   const BodyView view = BodyOf(reply, text);
-  if (view.data == nullptr || view.length == 0) return VPSDK_RET_BAD_REPLY;  // no document is no status
+  if (view.data == nullptr || view.length == 0) return kNoBody;
   pugi::xml_document doc;
   if (!LoadBodyXml(doc, reply, text)) return VPSDK_RET_BAD_REPLY;
   const pugi::xml_node platform = PlatformOf(doc);
@@ -578,7 +581,7 @@ int32_t CMSFamilyRequests::ReadServerDesc(CMSFamilyRequests*, cfl::CFLMessage* r
   auto* body = waiting->Body<QueryServerInfoBaseMsg>();
   if (body == nullptr) return VPSDK_RET_BAD_REPLY;
   const BodyView view = BodyOf(reply, text);
-  if (view.data == nullptr || view.length == 0) return VPSDK_RET_BAD_REPLY;  // no document is no status
+  if (view.data == nullptr || view.length == 0) return kNoBody;
   pugi::xml_document doc;
   if (!LoadBodyXml(doc, reply, text)) return VPSDK_RET_BAD_REPLY;
   const pugi::xml_node platform = PlatformOf(doc);

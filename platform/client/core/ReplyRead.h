@@ -1,8 +1,8 @@
 #pragma once
-// `ReplyRead`: how a module reads the values a reply hands its caller when it
+// `ReplyRead`: how a module reads the numbers a reply hands its caller when it
 // reads the body itself (an option command's parameters, the elements of an
-// XML document, the pairs of a form, the members of a JSON document), by the
-// one rule the body codecs keep (CFL_Body.h, PeerNumber.h):
+// XML document, the members of a JSON document), by the one rule the body
+// codecs keep (CFL_Body.h, PeerNumber.h):
 //
 //   - a value the caller is handed (a result, a state, a count, a sequence,
 //     an id) that the platform always sends is needed: absent, the reply is
@@ -10,8 +10,7 @@
 //   - a value the platform may leave out is optional: absent, the field keeps
 //     what it held;
 //   - a number that is there must read as its field's type; empty, not a
-//     number or out of the field's range, the reply is unreadable. A text
-//     that is there is taken as it is.
+//     number or out of the field's range, the reply is unreadable.
 //
 // A reader runs its values through one ReplyRead and, at the end, answers
 // the request by ok(): 0 when every value read, VPSDK_RET_BAD_REPLY
@@ -21,9 +20,6 @@
 // were whole. A local object of the module's worker.
 #include <pugixml.hpp>
 
-#include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include "platform/protocol/framework/MessageHelper.h"
@@ -31,10 +27,6 @@
 #include "platform/protocol/framework/PeerNumber.h"
 
 namespace VPSdk {
-
-// The value of the first pair with that key in a form body ("a=1&b=2"):
-// nothing when no pair has the key (an empty value is a value).
-std::optional<std::string> FormPair(std::string_view form, std::string_view key);
 
 class ReplyRead {
  public:
@@ -51,50 +43,19 @@ class ReplyRead {
     return *this;
   }
 
-  // ---- Numbers ----
-  // Option-command parameters.
-  template <class T>
-  ReplyRead& Needed(const cfl::OptionCommand& command, const char* name, T* out) {
+  // A number of a reply, by its name in `source`: an option command's
+  // parameter, a pair of a parsed form (UrlHelper), the first child element
+  // of an XML node (its text), or a member of a JSON object (a number, or a
+  // string holding one).
+  template <class Source, class T>
+  ReplyRead& Needed(const Source& source, const char* name, T* out) {
     T value{};
-    return Take(command.readNumber(name, &value), value, out, true);
+    return Take(Find(source, name, &value), value, out, true);
   }
-  template <class T>
-  ReplyRead& Optional(const cfl::OptionCommand& command, const char* name, T* out) {
+  template <class Source, class T>
+  ReplyRead& Optional(const Source& source, const char* name, T* out) {
     T value{};
-    return Take(command.readNumber(name, &value), value, out, false);
-  }
-  // The first child element of that name under an XML node (its text).
-  template <class T>
-  ReplyRead& Needed(pugi::xml_node parent, const char* name, T* out) {
-    T value{};
-    return Take(ReadChild(parent, name, &value), value, out, true);
-  }
-  template <class T>
-  ReplyRead& Optional(pugi::xml_node parent, const char* name, T* out) {
-    T value{};
-    return Take(ReadChild(parent, name, &value), value, out, false);
-  }
-  // A pair of a form body.
-  template <class T>
-  ReplyRead& Needed(std::string_view form, const char* key, T* out) {
-    T value{};
-    return Take(ReadPair(form, key, &value), value, out, true);
-  }
-  template <class T>
-  ReplyRead& Optional(std::string_view form, const char* key, T* out) {
-    T value{};
-    return Take(ReadPair(form, key, &value), value, out, false);
-  }
-  // A member of a JSON object (a number, or a string holding one).
-  template <class T>
-  ReplyRead& Needed(const Json::Value& object, const char* key, T* out) {
-    T value{};
-    return Take(cfl::peerNumber(object, key, &value), value, out, true);
-  }
-  template <class T>
-  ReplyRead& Optional(const Json::Value& object, const char* key, T* out) {
-    T value{};
-    return Take(cfl::peerNumber(object, key, &value), value, out, false);
+    return Take(Find(source, name, &value), value, out, false);
   }
   // A JSON value that is itself a number (an element of a list): needed.
   template <class T>
@@ -114,12 +75,6 @@ class ReplyRead {
     return *this;
   }
 
-  // ---- Texts ----
-  ReplyRead& NeededText(const cfl::OptionCommand& command, const char* name, std::string* out);
-  ReplyRead& NeededText(pugi::xml_node parent, const char* name, std::string* out);
-  ReplyRead& NeededText(std::string_view form, const char* key, std::string* out);
-  ReplyRead& NeededText(const Json::Value& object, const char* key, std::string* out);
-
  private:
   // A value is read into a local first and lands in its field only while
   // the reply still reads.
@@ -129,19 +84,23 @@ class ReplyRead {
     if (m_ok && found == cfl::PeerField::kRead) *out = value;
     return *this;
   }
+  // Where each kind of source keeps a named number: the codecs that parse a
+  // body into named values (an option command, a form) tell it themselves.
+  template <class Source, class T>
+    requires requires(const Source& source, const char* name, T* out) { source.readNumber(name, out); }
+  static cfl::PeerField Find(const Source& source, const char* name, T* out) {
+    return source.readNumber(name, out);
+  }
   template <class T>
-  static cfl::PeerField ReadChild(pugi::xml_node parent, const char* name, T* out) {
+  static cfl::PeerField Find(pugi::xml_node parent, const char* name, T* out) {
     const pugi::xml_node child = parent ? parent.child(name) : pugi::xml_node();
     if (!child) return cfl::PeerField::kAbsent;
     return cfl::readPeerNumber(child.text().get(), out) ? cfl::PeerField::kRead : cfl::PeerField::kUnreadable;
   }
   template <class T>
-  static cfl::PeerField ReadPair(std::string_view form, const char* key, T* out) {
-    const std::optional<std::string> value = FormPair(form, key);
-    if (!value) return cfl::PeerField::kAbsent;
-    return cfl::readPeerNumber(*value, out) ? cfl::PeerField::kRead : cfl::PeerField::kUnreadable;
+  static cfl::PeerField Find(const Json::Value& object, const char* name, T* out) {
+    return cfl::peerNumber(object, name, out);
   }
-  ReplyRead& TakeText(const char* found, std::string* out);
 
   bool m_ok = true;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <utility>
 #include <vector>
@@ -392,6 +393,20 @@ const char* ExpectedCommand(VPSDKCBMessage* body) {
   if (dynamic_cast<QueryDeviceClusterStatusMsg*>(body)) return "QueryClusterState";
   return nullptr;
 }
+
+// The whole numbers an option reply hands its caller, all needed: each field
+// takes its value only when every one of them reads (false otherwise, the
+// fields as they were).
+bool ReadNeeded(const OptionView& o, std::initializer_list<std::pair<const char*, int32_t*>> fields) {
+  std::vector<int32_t> values(fields.size());
+  size_t i = 0;
+  for (const auto& [name, field] : fields) {
+    if (!o.Read(name, &values[i++])) return false;
+  }
+  i = 0;
+  for (const auto& [name, field] : fields) *field = values[i++];
+  return true;
+}
 }  // namespace
 
 void DMSPushes::OnOptionResponse(cfl::CFLOptionResponse* reply, const std::string& bodyText, VPSDKMessage* waiting) {
@@ -425,36 +440,26 @@ void DMSPushes::OnOptionResponse(cfl::CFLOptionResponse* reply, const std::strin
       }
     }
   } else if (o.command == "PTZLocationInfo") {
-    // The position is the answer: each of its numbers needed.
-    if (auto* b = dynamic_cast<QueryPtzSitInfoMsg*>(body)) {
-      int32_t x = 0, y = 0, zoom = 0;
-      if (!o.Read("X", &x) || !o.Read("Y", &y) || !o.Read("PTZZoom", &zoom)) {
-        AnswerUnreadReply(waiting);
-        return;
-      }
-      b->m_locationX = x;
-      b->m_locationY = y;
-      b->m_locationZoom = zoom;
+    // The position, the view and the cluster state are the answer: each of
+    // their numbers needed.
+    auto* b = dynamic_cast<QueryPtzSitInfoMsg*>(body);
+    if (b && !ReadNeeded(o, {{"X", &b->m_locationX}, {"Y", &b->m_locationY}, {"PTZZoom", &b->m_locationZoom}})) {
+      AnswerUnreadReply(waiting);
+      return;
     }
   } else if (o.command == "ChnViewInfoResponse") {
-    if (auto* b = dynamic_cast<QueryChannelViewInfoMsg*>(body)) {
-      int32_t distance = 0, angle = 0, azimuth = 0;
-      if (!o.Read("Distance", &distance) || !o.Read("ViewAngle", &angle) || !o.Read("ViewAzimuth", &azimuth)) {
-        AnswerUnreadReply(waiting);
-        return;
-      }
-      b->m_distance = distance;
-      b->m_viewAngle = angle;
-      b->m_viewAzimuth = azimuth;
+    auto* b = dynamic_cast<QueryChannelViewInfoMsg*>(body);
+    if (b && !ReadNeeded(o, {{"Distance", &b->m_distance},
+                             {"ViewAngle", &b->m_viewAngle},
+                             {"ViewAzimuth", &b->m_viewAzimuth}})) {
+      AnswerUnreadReply(waiting);
+      return;
     }
   } else if (o.command == "QueryClusterState") {
-    if (auto* b = dynamic_cast<QueryDeviceClusterStatusMsg*>(body)) {
-      int32_t state = 0;
-      if (!o.Read("State", &state)) {
-        AnswerUnreadReply(waiting);
-        return;
-      }
-      b->m_clusterState = state;
+    auto* b = dynamic_cast<QueryDeviceClusterStatusMsg*>(body);
+    if (b && !ReadNeeded(o, {{"State", &b->m_clusterState}})) {
+      AnswerUnreadReply(waiting);
+      return;
     }
   } else if (o.command == "SubPtzAlarmInfo") {
     VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_SUB_PTZ_SIT_INFO);

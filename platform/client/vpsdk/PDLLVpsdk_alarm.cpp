@@ -10,6 +10,7 @@
 #include "platform/client/core/VPSDKAlarm.h"
 #include "platform/client/vpsdk/PDLLText.h"
 #include "platform/client/vpsdk/PDLLVpsdk_fun.h"
+#include "platform/dsl/DLog.h"
 
 namespace {
 
@@ -65,6 +66,10 @@ int32_t CPDLLVpsdk::AddAlarmItems(const tagAlarmEnableInfo& info, std::string* d
     AlarmTimeRecord& allDay = m_alarmScheme->AddAlarmPeriod(kSchemeId)->AddTime();
     allDay = AlarmTimeRecord{0, 0, 0, 0, 23, 59, 59, 1};
   }
+  return WriteAlarmDocument(document);
+}
+
+int32_t CPDLLVpsdk::WriteAlarmDocument(std::string* document) {
   XMLAlarmParser writer(m_alarmScheme.get());
   std::vector<char> buffer(kFirstBuffer, 0);
   size_t length = 0;
@@ -81,6 +86,31 @@ int32_t CPDLLVpsdk::AddAlarmItems(const tagAlarmEnableInfo& info, std::string* d
 void CPDLLVpsdk::ForgetAlarmScheme() {
   dsl::DAutoLock<dsl::DMutex> lock(m_alarmLock);
   m_alarmScheme.reset();
+  m_alarmSubscribed = false;
+}
+
+void CPDLLVpsdk::AlarmSubscriptionAnswered(int32_t result) {
+  dsl::DAutoLock<dsl::DMutex> lock(m_alarmLock);
+  if (result == VPSDK_RET_SUCCESS && m_alarmScheme) m_alarmSubscribed = true;
+}
+
+void CPDLLVpsdk::EndAlarmSubscription() {
+  dsl::DAutoLock<dsl::DMutex> lock(m_alarmLock);
+  m_alarmSubscribed = false;
+}
+
+void CPDLLVpsdk::RestoreAlarmSubscription() {
+  // Posted under the lock: a cancellation (or a logout) that comes meanwhile
+  // posts after it, so that the server ends up holding what the user left.
+  dsl::DAutoLock<dsl::DMutex> lock(m_alarmLock);
+  if (!m_alarmSubscribed || !m_alarmScheme) return;
+  auto* alarm = dynamic_cast<IVPSDKAlarm*>(Interface(VPSDK_INTERFACE_ALARM));
+  std::string document;
+  if (alarm == nullptr || WriteAlarmDocument(&document) != 0) return;
+  // Nobody waits for its answer: the user's subscription was answered when
+  // it was made.
+  if (alarm->SetAlarmEnable(document.data(), static_cast<uint32_t>(document.size())) < 0)
+    DSL_LOG_WARN("[PSDK] the alarm subscription could not be made again");
 }
 
 }  // namespace VPSdk
@@ -99,7 +129,9 @@ int VPSDK_EnableAlarm(int handle, const tagAlarmEnableInfo* info, int timeoutMs)
   if (built != 0) return built;
   const int32_t seq = alarm->SetAlarmEnable(document.data(), static_cast<uint32_t>(document.size()));
   if (seq < 0) return VPSDK_RET_SEND_FAILED;
-  return queue->WaitForReply(timeoutMs, seq);
+  const int result = queue->WaitForReply(timeoutMs, seq);
+  client->AlarmSubscriptionAnswered(result);
+  return result;
 }
 
 int VPSDK_DisableAlarm(int handle, int timeoutMs) {

@@ -11,6 +11,7 @@
 #include "platform/client/core/DeviceTree.h"
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/core/VPSDKGeneral.h"
+#include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/dms/DMSClientMdl.h"
 #include "platform/client/dms/PESClientMdl.h"
 #include "platform/client/transit/TransitModule.h"
@@ -146,6 +147,8 @@ int32_t CPDLLVpsdk::VPSDKCallback(int32_t, VPSDKCBMessage* body, void* user) {
   // A wait from inside the delivery would wait for itself.
   pdll::UserCallbackScope scope;
   if (body == nullptr || !self->m_pMessageQueue) return 0;
+  if (auto* status = dynamic_cast<ADSCommStatusMsg*>(body); status && status->m_status == ADSClientMdl::kCommLoggedIn)
+    self->RestoreAlarmSubscription();
   return pdll::TranslateMessage(*body, *self->m_pMessageQueue);
 }
 
@@ -232,6 +235,9 @@ int VPSDK_Logout(int handle, int timeoutMs) {
   if (!client) return VPSDK_RET_INVALID_HANDLE;
   if (!VPSdk::pdll::MayWaitHere()) return VPSDK_RET_SEND_FAILED;
   std::shared_lock<std::shared_mutex> use(client->UseLock());
+  // The alarm subscription was the login's: the next login's alarm sessions
+  // start without it.
+  client->EndAlarmSubscription();
   VPSdk::VPSDKGeneral* general = client->General();
   if (general) {
     if (VPSdk::IDeviceTree* tree = general->GetGroupParser()) tree->Clear();

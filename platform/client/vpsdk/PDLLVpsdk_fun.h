@@ -109,11 +109,23 @@ class CPDLLVpsdk {
   // document; 0, or VPSDK_RET_BUILD_XML_FAILED.
   int32_t AddAlarmItems(const tagAlarmEnableInfo& info, std::string* document);
   void ForgetAlarmScheme();
+  // The subscription stands once an enable was answered 0, until the scheme
+  // is forgotten (a cancellation) or the login ends (a logout).
+  void AlarmSubscriptionAnswered(int32_t result);
+  void EndAlarmSubscription();
+  // An alarm server's session logged in (again): its login has cleared
+  // whatever that server held, so a standing subscription is sent again, the
+  // kept scheme as it stands, no answer awaited (the client core's result
+  // thread).
+  void RestoreAlarmSubscription();
 
   int32_t m_nHandle = -1;
 
  private:
   void ForgetInterfaces();
+  // The kept scheme as a document (m_alarmLock held); 0, or
+  // VPSDK_RET_BUILD_XML_FAILED.
+  int32_t WriteAlarmDocument(std::string* document);
   void CloseAllRealStreams();
   void StopAllPlaybacks();
 
@@ -131,6 +143,7 @@ class CPDLLVpsdk {
   std::vector<std::unique_ptr<tagAudioUserParam>> m_audioCells;
   dsl::DMutex m_alarmLock;
   std::unique_ptr<AlarmScheme> m_alarmScheme;  // guarded by m_alarmLock; null until the first enable
+  bool m_alarmSubscribed = false;              // guarded by m_alarmLock
   PDLLRecordLists m_recordLists;
   dsl::DMutex m_playbackLock;
   std::vector<std::shared_ptr<CPlayback>> m_playbacks;  // guarded by m_playbackLock

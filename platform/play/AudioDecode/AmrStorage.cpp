@@ -40,27 +40,13 @@ bool PaddingHolds(const Unit& unit, uint8_t last) {
   return (last & ((1u << bits) - 1)) == 0;
 }
 
-Mode ModeOf(const Unit& unit, const uint8_t* p) {
-  if (unit.type < kTypeSid) return unit.type;
-  if (unit.type != kTypeSid) return std::nullopt;
-  // The SID's last byte: its update bit, then the mode indication's three
-  // bits, least significant first, then the padding bit.
-  const uint8_t last = p[unit.size - 1];
-  return static_cast<uint8_t>(((last >> 3) & 1) | (((last >> 2) & 1) << 1) | (((last >> 1) & 1) << 2));
-}
-
-void Context::After(const Unit& unit, const uint8_t* p) {
-  if (unit.type == kTypeFileHeader) return;
-  if (const Mode shown = ModeOf(unit, p)) mode = shown;
-  pause = unit.type == kTypeSid || unit.type == kTypeNoData;
-}
-
-bool GoesOn(const Context& context, const Unit& unit, const uint8_t* p, uint32_t have) {
-  if (unit.type == kTypeFileHeader) return true;
-  if (!context.mode) return false;
-  if (unit.type < kTypeSid) return unit.type == *context.mode;
-  if (unit.type == kTypeNoData) return context.pause;
-  return context.pause && have >= unit.size && ModeOf(unit, p) == context.mode;
+bool MayEndACutUnit(uint32_t rest, uint8_t last) {
+  // The file header ends in '\n', whose lowest bit is zero, as a SID frame's.
+  uint8_t fewest = 8;
+  for (const FrameType& type : kFrameTypes) {
+    if (type.size > rest && type.size > 1) fewest = std::min(fewest, type.padBits);
+  }
+  return fewest < 8 && (last & ((1u << fewest) - 1)) == 0;
 }
 
 }  // namespace playsdk::amr

@@ -8,8 +8,7 @@
 // size: eight speech modes, the silence descriptor (SID), six reserved types
 // that are not valid and the no-data frame, which is its header alone. The
 // speech or SID bits after the header are padded with zero bits to a whole
-// byte, so every frame's last byte has a fixed zero bit; a SID frame also
-// names the speech mode the source was in.
+// byte, so every frame's last byte has a fixed zero bit.
 //
 // Plain functions over bytes the caller owns; no state, any thread.
 #include <cstdint>
@@ -40,30 +39,10 @@ std::optional<Unit> UnitAt(const uint8_t* p, uint32_t have);
 // type pads with.
 bool PaddingHolds(const Unit& unit, uint8_t last);
 
-// Whether a byte may be the last of a unit: every unit's last byte ends in a
-// zero bit (a speech or SID frame's padding, the no-data header's and the
-// file header's last bit).
-inline bool MayEndAUnit(uint8_t last) { return (last & 1) == 0; }
-
-// A speech mode (0-7), or none.
-using Mode = std::optional<uint8_t>;
-
-// The speech mode a whole unit shows: a speech frame's own, a SID frame's
-// mode indication; none for a no-data frame or the file header.
-Mode ModeOf(const Unit& unit, const uint8_t* p);
-
-// Where a stream stands, as its last frames showed it: its speech mode, and
-// whether it is in a pause (its last frame a SID or no-data frame).
-struct Context {
-  Mode mode;
-  bool pause = false;
-  void After(const Unit& unit, const uint8_t* p);
-};
-
-// Whether a unit, of which `have` bytes are at p, goes on from the context:
-// speech in the stream's mode; in a pause, a SID naming that mode or no data;
-// the file header always. Nothing goes on from a stream whose mode is not
-// known.
-bool GoesOn(const Context& context, const Unit& unit, const uint8_t* p, uint32_t have);
+// Whether `rest` bytes ending in `last` may be the rest of a unit whose start
+// came before them: of a unit longer than `rest`, whose last byte keeps the
+// zero bits its type pads with (a 10.2 or 12.2 kbit/s frame's four from 21
+// bytes on, a zero bit below that).
+bool MayEndACutUnit(uint32_t rest, uint8_t last);
 
 }  // namespace playsdk::amr

@@ -1,7 +1,6 @@
 #include "platform/play/AudioDecode/AmrStreamReader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace playsdk {
@@ -10,32 +9,26 @@ namespace {
 
 constexpr uint32_t kPlacesMarked = 64;
 // Frames a reading must add before another, within it, for that other to be
-// set aside whatever they are: one or two frames can be the format's
-// coincidence (a byte that reads as a valid header where the frame it starts
-// ends on a frame of the other reading), three are not taken for one.
+// set aside: one or two frames can be the format's coincidence (the tail of
+// the frame a break cut, whose bytes read as a valid header, a no-data frame
+// or a frame of the track's mode, landing on a frame of the other reading);
+// three chained valid headers, each with its padding, are not taken for one.
+// Fewer do only on a track that has carried speech of one mode alone since
+// the open or the stop: there frames of that mode, before a frame of that
+// mode, set the other reading aside, as the frame a break cuts is of that
+// mode too and shorter than they are. Nothing else the track carried proves
+// anything (a pause: the break may have cut the first frame of speech).
 constexpr uint32_t kFramesThatOutweigh = 3;
-
-// Whether the frame at `at` (in a payload covered by valid frames) goes on
-// from the context: as amr::GoesOn says, or a speech frame whose mode the
-// frame after it keeps (a change of mode).
-bool GoesOnAt(const amr::Context& context, const uint8_t* p, uint32_t n, uint32_t at) {
-  const amr::Unit unit = *amr::UnitAt(p + at, n - at);
-  if (!unit.good) return false;
-  if (amr::GoesOn(context, unit, p + at, n - at)) return true;
-  if (unit.type >= amr::kTypeSid || at + unit.size >= n) return false;
-  const std::optional<amr::Unit> next = amr::UnitAt(p + at + unit.size, n - at - unit.size);
-  return next && next->type == unit.type;
-}
 
 // The readings the format allows of a payload: each place in its first 32
 // bytes from which a chain of valid frames, each marked good, covers it, the
-// byte before ending a unit. Lives on the stack of one decision; `p`
-// outlives it.
+// bytes before it the rest of a longer unit (its padding kept). Lives on the
+// stack of one decision; `p` outlives it.
 class Readings {
  public:
   Readings(const uint8_t* p, uint32_t n) : m_p(p), m_n(n) {
     for (uint32_t from = 0; from < std::min(n, amr::kLongestUnit); ++from) {
-      if (from > 0 && !amr::MayEndAUnit(p[from - 1])) continue;
+      if (from > 0 && !amr::MayEndACutUnit(from, p[from - 1])) continue;
       // A source marks the frames it writes good; a reading with a bad one
       // is not taken for where frames begin.
       if (!AmrStreamReader::CoversFrom(p, n, from, true)) continue;
@@ -46,7 +39,8 @@ class Readings {
   }
 
   // Where all readings agree, once those another outweighs are set aside.
-  std::optional<uint32_t> Agreed(const amr::Context& context) {
+  // oneMode: the one speech mode the track has carried, if so.
+  std::optional<uint32_t> Agreed(std::optional<uint8_t> oneMode) {
     if (m_count == 0) return std::nullopt;
     // A stream's file header says its first frame begins right after it.
     for (uint32_t i = 0; i < m_count; ++i) {
@@ -57,7 +51,7 @@ class Readings {
     for (uint32_t b = 0; b < m_count; ++b) {
       for (uint32_t a = 0; a < b && !m_readings[b].aside; ++a) {
         if (m_readings[a].starts >> m_readings[b].start & 1) {
-          m_readings[b].aside = Outweighs(m_readings[a], m_readings[b], context);
+          m_readings[b].aside = Outweighs(m_readings[a], m_readings[b], oneMode);
         }
       }
     }
@@ -91,21 +85,15 @@ class Readings {
 
   // A unit of a reading (every one is valid).
   amr::Unit Unit(uint32_t at) const { return *amr::UnitAt(m_p + at, m_n - at); }
-  // Whether the frames `a` has before `inner` begins outweigh a coincidence:
-  // three of them, or frames that each go on from the stream as it stood and
-  // that the frame `inner` begins with goes on from in the same mode (a
-  // coincidence in the stream's mode just before it changed does not).
-  bool Outweighs(const Reading& a, const Reading& inner, const amr::Context& context) const {
+  // Whether the frames `a` has before `inner` begins outweigh a coincidence.
+  bool Outweighs(const Reading& a, const Reading& inner, std::optional<uint8_t> oneMode) const {
     uint32_t frames = 0;
-    bool goOn = true;
-    amr::Context after = context;
+    bool ofTheMode = oneMode.has_value();
     for (uint32_t at = a.start; at < inner.start; at += Unit(at).size) {
-      goOn = goOn && GoesOnAt(after, m_p, m_n, at);
-      after.After(Unit(at), m_p + at);
+      ofTheMode = ofTheMode && Unit(at).type == *oneMode;
       ++frames;
     }
-    const amr::Unit first = Unit(inner.start);
-    return frames >= kFramesThatOutweigh || (goOn && amr::GoesOn(after, first, m_p + inner.start, m_n - inner.start));
+    return frames >= kFramesThatOutweigh || (ofTheMode && Unit(inner.start).type == *oneMode);
   }
 
   const uint8_t* m_p;
@@ -127,14 +115,21 @@ bool AmrStreamReader::CoversFrom(const uint8_t* p, uint32_t n, uint32_t from, bo
   return true;
 }
 
-std::optional<uint32_t> AmrStreamReader::Search(const uint8_t* p, uint32_t n, const amr::Context& context) {
-  return Readings(p, n).Agreed(context);
+std::optional<uint32_t> AmrStreamReader::Search(const uint8_t* p, uint32_t n, std::optional<uint8_t> oneMode) {
+  return Readings(p, n).Agreed(oneMode);
 }
 
 void AmrStreamReader::Hand(const amr::Unit& unit, const uint8_t* bytes, AmrFrameSink& sink) {
   if (unit.type == amr::kTypeFileHeader) return;
   sink.OnFrame(bytes, unit.size);
-  m_context.After(unit, bytes);
+  if (unit.type >= amr::kTypeSid) return;
+  if (m_mode && *m_mode != unit.type) m_modes = Modes::Several;
+  if (!m_mode) m_modes = Modes::One;
+  m_mode = unit.type;
+}
+
+std::optional<uint8_t> AmrStreamReader::OneMode() const {
+  return m_modes == Modes::One ? m_mode : std::nullopt;
 }
 
 void AmrStreamReader::ReadInStep(const uint8_t* p, uint32_t n, uint32_t from, AmrFrameSink& sink) {
@@ -157,7 +152,7 @@ void AmrStreamReader::ReadInStep(const uint8_t* p, uint32_t n, uint32_t from, Am
 }
 
 void AmrStreamReader::ReadSearched(const uint8_t* p, uint32_t n, AmrFrameSink& sink) {
-  const std::optional<uint32_t> from = Search(p, n, m_context);
+  const std::optional<uint32_t> from = Search(p, n, OneMode());
   if (!from) {
     m_state = State::Lost;
     return;
@@ -166,7 +161,7 @@ void AmrStreamReader::ReadSearched(const uint8_t* p, uint32_t n, AmrFrameSink& s
 }
 
 uint32_t AmrStreamReader::WholeFramesIn(const uint8_t* p, uint32_t n) const {
-  const std::optional<uint32_t> from = Search(p, n, m_context);
+  const std::optional<uint32_t> from = Search(p, n, OneMode());
   uint32_t frames = 0;
   for (uint32_t at = from.value_or(n); at < n;) {
     const amr::Unit unit = *amr::UnitAt(p + at, n - at);
@@ -180,8 +175,12 @@ uint32_t AmrStreamReader::WholeFramesIn(const uint8_t* p, uint32_t n) const {
 void AmrStreamReader::Read(const uint8_t* p, uint32_t n, Join join, AmrFrameSink& sink) {
   if (n == 0) return;
   // A track whose payloads have all ended where a frame ended: its next one
-  // begins with a frame, whatever came between.
-  if (m_state == State::Between && !m_cutsFrames && CoversFrom(p, n, 0, true)) {
+  // begins with a frame, whatever came between. Its first frame is marked
+  // good, as a source writes it (a byte of a frame cut by a break, taken for
+  // a header, would be no more often); those after it may be marked
+  // damaged, by a source that relays frames damaged on their way in.
+  const std::optional<amr::Unit> first = amr::UnitAt(p, n);
+  if (m_state == State::Between && !m_cutsFrames && first && first->good && CoversFrom(p, n, 0, false)) {
     ReadInStep(p, n, 0, sink);
     return;
   }

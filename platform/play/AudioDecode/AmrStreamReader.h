@@ -20,23 +20,32 @@
 // the source's numbers prove it the continuation (Join::Continues) and its
 // bytes agree, or where the track's payloads have all ended where a frame
 // ended (such a source begins each record with a frame, wherever the way
-// breaks) and good frames cover the payload from its start. Otherwise where
-// its frames begin is searched: every place in its first 32 bytes (the rest
-// of a frame is shorter than the longest frame) from which a chain of valid
-// frames, each marked good as a source marks what it writes, covers the
-// payload exactly is a reading; a reading that another goes through after
-// three frames of its own, or after frames that go on in the track's speech
-// mode or pause into a frame of that mode, is set aside; of those left, only
-// the frames from where they all agree are heard. So no byte is ever heard as
-// a frame where the format allows another reading, and a frame the format
-// cannot place is let go. A cut frame is completed only from a payload that
-// the numbers prove its continuation and whose bytes agree. A payload shorter
-// than the rest of the frame the last one cut is read as that rest, unless
-// the format reads three whole frames in it.
+// breaks) and valid frames cover the payload from its start, the first
+// marked good. Otherwise where its frames begin is searched:
+// every place in its first 32 bytes from which a chain of valid frames, each
+// marked good as a source marks what it writes, covers the payload exactly,
+// the bytes before it the rest of a longer frame (its padding kept), is a
+// reading; a reading that another goes through after three frames of its
+// own is set aside, and on a track that has carried speech of one mode
+// alone, one that another goes through after frames of that mode into a
+// frame of that mode (the frame a break cuts is of that mode too, shorter
+// than they are); of those left, only the frames from where they all agree
+// are heard. Nothing else the track carried proves where the frames of a
+// payload after a break begin: the frame the break cut may be of another
+// mode, or speech after a pause. So no byte is ever heard as a frame where
+// the format allows another reading (but where a track's first change to a
+// longer mode falls in a break, or a source that cuts frames has ended all
+// its payloads since the open or the stop where a frame ended, by chance or
+// in a pause of no-data frames), and a frame the format cannot place is let
+// go. A cut frame is completed only from a payload that the numbers prove its
+// continuation and whose bytes agree. A payload shorter than the rest of the
+// frame the last one cut is read as that rest, unless the format reads three
+// whole frames in it.
 //
 // Decides and hands on; it decodes nothing. Its owner (the audio decode
 // stage, one per track) serialises its use.
 #include <cstdint>
+#include <optional>
 
 #include "platform/play/AudioDecode/AmrStorage.h"
 #include "platform/play/AudioDecode/CutFrameJoin.h"
@@ -62,13 +71,12 @@ class AmrStreamReader {
   void Reset() { *this = AmrStreamReader(); }
 
   State state() const { return m_state; }
-  // The track's speech mode and pause as its frames last showed them.
-  const amr::Context& context() const { return m_context; }
 
   // Where a payload read without knowing where it begins is heard from: the
   // place all readings the format allows agree on, once readings outweighed
-  // (after the context) are set aside; none where they never agree.
-  static std::optional<uint32_t> Search(const uint8_t* p, uint32_t n, const amr::Context& context);
+  // are set aside; none where they never agree. `oneMode`: the one speech
+  // mode the track has carried, if so.
+  static std::optional<uint32_t> Search(const uint8_t* p, uint32_t n, std::optional<uint8_t> oneMode);
 
   // Whether a chain of valid frames from `from` covers the payload exactly
   // (its last frame may be cut by the end); where `good`, each marked good.
@@ -79,6 +87,9 @@ class AmrStreamReader {
   uint32_t WholeFramesIn(const uint8_t* p, uint32_t n) const;
   // Hands a whole unit on, unless it is the file header.
   void Hand(const amr::Unit& unit, const uint8_t* bytes, AmrFrameSink& sink);
+  // The one speech mode the track has carried since the open or the stop,
+  // if it has carried speech of one mode alone.
+  std::optional<uint8_t> OneMode() const;
   // Hands on the whole frames from `from`, and keeps the one the end cuts.
   void ReadInStep(const uint8_t* p, uint32_t n, uint32_t from, AmrFrameSink& sink);
   void ReadSearched(const uint8_t* p, uint32_t n, AmrFrameSink& sink);
@@ -88,11 +99,15 @@ class AmrStreamReader {
   uint8_t m_start[amr::kLongestUnit] = {};  // Cut: its start
   uint32_t m_kept = 0;                       // Cut: its bytes held
   uint32_t m_need = 0;                       // Cut and Skipping: its bytes still to come
-  amr::Context m_context;
   // Whether a payload of the track has ended inside a frame since the open
   // or the last stop: a source that never does begins each record with a
   // frame, wherever the way breaks.
   bool m_cutsFrames = false;
+  // The speech modes of the frames handed on since the open or the stop,
+  // and the last of them.
+  enum class Modes { None, One, Several };
+  Modes m_modes = Modes::None;
+  std::optional<uint8_t> m_mode;
 };
 
 }  // namespace playsdk

@@ -56,10 +56,17 @@ AmrRecords EncodeAmr(int count, AmrSignal signal) {
   return out;
 }
 
+namespace {
+
+// By frame type (RFC 4867): a frame's bytes, its header included (0: a
+// reserved type, not valid), and the zero bits its last byte is padded with.
+constexpr uint8_t kBytesOfType[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 0, 0, 0, 0, 0, 0, 1};
+constexpr uint8_t kPaddingOfType[16] = {1, 1, 2, 2, 4, 1, 4, 4, 1, 0, 0, 0, 0, 0, 0, 0};
+constexpr size_t kLongestFrame = 32;
+
+}  // namespace
+
 Bytes DecodeAmrFrames(const std::vector<const Bytes*>& frames) {
-  // Bytes of a frame of the storage format by its type, the header included
-  // (0: a type no frame has).
-  constexpr size_t kBytesOfType[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 0, 0, 0, 0, 0, 0, 1};
   static constexpr char kFileHeader[] = "#!AMR\n";
   Bytes sound;
   void* decoder = Decoder_Interface_init();
@@ -84,12 +91,6 @@ Bytes DecodeAmrFrames(const std::vector<const Bytes*>& frames) {
 }
 
 namespace {
-
-// By frame type (RFC 4867): a frame's bytes, its header included (0: a
-// reserved type, not valid), and the zero bits its last byte is padded with.
-constexpr uint8_t kBytesOfType[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 0, 0, 0, 0, 0, 0, 1};
-constexpr uint8_t kPaddingOfType[16] = {1, 1, 2, 2, 4, 1, 4, 4, 1, 0, 0, 0, 0, 0, 0, 0};
-constexpr size_t kLongestFrame = 32;
 
 // A header: a zero top bit, four bits of frame type, the quality bit, two
 // zero bits.

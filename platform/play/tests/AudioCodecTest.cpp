@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <sstream>
 #include <utility>
 #include <fstream>
 #include <optional>
@@ -243,11 +244,11 @@ struct AmrStream {
 // Frames of one mode, or of every mode and of pauses (SID and no-data frames
 // of an encoder with discontinuous transmission), of speech, silence or a
 // tone.
-AmrStream EncodeAmrStream(const char* name, int frames, int mode, bool pauses, int signal) {
+AmrStream EncodeAmrStream(const char* name, int frames, int mode, bool pauses, int signal, uint32_t seed = 0) {
   AmrStream out{name, {}, {}};
   void* encoder = Encoder_Interface_init(pauses ? 1 : 0);
   if (!encoder) return out;
-  std::mt19937 draw(20261219);
+  std::mt19937 draw(20261219 + seed);
   double phase = 0;
   Mode current = MR122;
   for (int f = 0; f < frames; ++f) {
@@ -287,9 +288,8 @@ std::vector<AmrStream> AmrStreams() {
 }
 
 // Every frame an encoder writes, of every mode and kind, reads as a unit of
-// its own size, marked good, with its padding; a SID frame names the mode the
-// encoder was in; the reserved frame types and a header whose padding bits
-// are set read as nothing.
+// its own size, marked good, with its padding; the reserved frame types and a
+// header whose padding bits are set read as nothing.
 TEST(AmrStorageTest, FramesOfEveryKindReadAsTheEncoderWroteThem) {
   std::set<uint8_t> types;
   for (const AmrStream& stream : AmrStreams()) {
@@ -301,9 +301,6 @@ TEST(AmrStorageTest, FramesOfEveryKindReadAsTheEncoderWroteThem) {
       EXPECT_EQ(unit->size, end - stream.starts[f]) << stream.name << ", frame " << f;
       EXPECT_TRUE(unit->good);
       EXPECT_TRUE(amr::PaddingHolds(*unit, p[unit->size - 1])) << stream.name << ", frame " << f;
-      if (unit->type == amr::kTypeSid && stream.name != std::string("every mode, talk and pauses")) {
-        EXPECT_EQ(amr::ModeOf(*unit, p), std::string(stream.name).rfind("4.75", 0) == 0 ? MR475 : MR122) << stream.name;
-      }
       types.insert(unit->type);
     }
   }
@@ -389,6 +386,106 @@ TEST(AmrStreamReaderTest, AfterABreakOnlyThePayloadsOwnFramesAreHeard) {
       heard.payload = stream.bytes.data() + stream.starts[f];
       reader.Read(heard.payload, static_cast<uint32_t>(stream.starts[f + 10] - stream.starts[f]), Join::Breaks, heard);
       EXPECT_EQ(heard.at.size(), 10u) << stream.name << ", whole frames from frame " << f;
+    }
+  }
+}
+
+// The same with the reader as the track's own records left it just before the
+// break, so that it knows the stream's mode, pause and cuts as they were
+// there: records of 201 bytes (no frame size divides it: the source cuts
+// frames) read in step, numbered by one, then one lost, of any length up to
+// 201 bytes, and the next told a break by the numbers or told nothing. Over
+// every place the record after the break can begin in streams of every
+// mode, of mode changes and of talk with pauses, with other voices too: the
+// frames heard are the payload's own, whole and in order, to its end. A
+// frame that goes on in the track's mode or pause is no proof that its bytes
+// are a frame: the tail of the frame the break cut can read as one, in a
+// mode the stream changed to or as no data after a pause.
+TEST(AmrStreamReaderTest, AfterABreakNoByteIsHeardAsAFrameWhateverTheTrackCarriedBefore) {
+  constexpr size_t kRecord = 201;
+  std::vector<AmrStream> streams = AmrStreams();
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    streams.push_back(EncodeAmrStream("every mode, talk and pauses (another voice)", 400, -1, true, 0, seed));
+    streams.push_back(EncodeAmrStream("every mode (another voice)", 400, -1, false, 0, seed));
+    streams.push_back(EncodeAmrStream("4.75 talk and pauses (another voice)", 400, MR475, true, 0, seed));
+  }
+  for (const AmrStream& stream : streams) {
+    const Bytes& s = stream.bytes;
+    size_t misread = 0, payloads = 0;
+    // Reads the record at `begin` after the break, the reader as `before`.
+    auto readAfterBreak = [&](const AmrStreamReader& before, size_t begin, Join join) {
+      std::vector<size_t> own;  // where the payload's whole frames begin
+      for (size_t f = 0; f + 1 < stream.starts.size(); ++f) {
+        if (stream.starts[f] >= begin && stream.starts[f + 1] <= begin + kRecord) own.push_back(stream.starts[f] - begin);
+      }
+      AmrStreamReader reader = before;
+      FramesHeard heard;
+      heard.payload = s.data() + begin;
+      reader.Read(heard.payload, static_cast<uint32_t>(kRecord), join, heard);
+      ++payloads;
+      if (heard.at.size() <= own.size() &&
+          std::equal(heard.at.begin(), heard.at.end(), own.end() - static_cast<ptrdiff_t>(heard.at.size()))) {
+        return;
+      }
+      if (++misread > 2) return;
+      std::ostringstream out;
+      for (const size_t place : heard.at) out << ' ' << place;
+      out << "; its frames begin at";
+      for (const size_t place : own) out << ' ' << place;
+      ADD_FAILURE() << stream.name << ": the record at byte " << begin << ", told "
+                    << (join == Join::Breaks ? "a break" : "nothing") << ", was heard from bytes" << out.str();
+    };
+    AmrStreamReader inStep;
+    FramesHeard ignored;
+    for (size_t at = 0, record = 0; at + 3 * kRecord < s.size(); at += kRecord, ++record) {
+      ignored.payload = s.data() + at;
+      inStep.Read(ignored.payload, static_cast<uint32_t>(kRecord),
+                  record >= CutFrameJoin::kRecordsInOrder ? Join::Continues : Join::Unknown, ignored);
+      for (size_t begin = at + kRecord + 1; begin <= at + 2 * kRecord; ++begin) {
+        readAfterBreak(inStep, begin, Join::Breaks);
+        readAfterBreak(inStep, begin, Join::Unknown);
+      }
+    }
+    EXPECT_EQ(misread, 0u) << stream.name << ": " << misread << " of " << payloads << " records after a break misread";
+  }
+}
+
+// A frame whose quality bit is clear (a source that relays frames damaged on
+// its way in marks them so) is a frame of the stream all the same: once the
+// first record since the open is placed, a source whose records hold whole
+// frames has each of them heard, the second frame of every other record
+// marked damaged, records lost or not, whatever the numbers tell. (A record
+// whose first frame is marked damaged, or that nothing places, is read from
+// frames marked good only.)
+TEST(AmrStreamReaderTest, WholeFramesMarkedDamagedAreHeardInStep) {
+  for (const AmrStream& good : AmrStreams()) {
+    for (const size_t perRecord : {2, 3, 8}) {
+      AmrStream stream = good;
+      for (size_t f = 3 + perRecord; f + 1 < stream.starts.size(); f += 2 * perRecord) {
+        stream.bytes[stream.starts[f + 1]] &= ~0x04;
+      }
+      for (const Join join : {Join::Unknown, Join::Breaks}) {
+        AmrStreamReader reader;
+        // The first record since the open is placed (the format may leave
+        // its first frames in doubt).
+        FramesHeard first;
+        first.payload = stream.bytes.data();
+        reader.Read(first.payload, static_cast<uint32_t>(stream.starts[3]), Join::Unknown, first);
+        ASSERT_EQ(reader.state(), AmrStreamReader::State::Between) << stream.name;
+        size_t sent = 0, heard = 0;
+        for (size_t f = 3; f + perRecord < stream.starts.size(); f += perRecord) {
+          // Every third record lost, where the numbers tell a break.
+          if (join == Join::Breaks && f / perRecord % 3 == 2) continue;
+          FramesHeard record;
+          record.payload = stream.bytes.data() + stream.starts[f];
+          reader.Read(record.payload, static_cast<uint32_t>(stream.starts[f + perRecord] - stream.starts[f]), join,
+                      record);
+          sent += perRecord;
+          heard += record.at.size();
+        }
+        EXPECT_EQ(heard, sent) << stream.name << ", " << perRecord << " frames a record"
+                               << (join == Join::Breaks ? ", every third record lost" : "");
+      }
     }
   }
 }

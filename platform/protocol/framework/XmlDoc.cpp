@@ -534,9 +534,19 @@ const char* firstChildText(TiXmlElement* e) {
 }
 }  // namespace
 
-// A number item's value by the reading rule of every peer number
-// (PeerNumber.h): text that is no number of the type fails the document,
-// never reads as 0.
+// A number item's or attribute's value by the reading rule of every peer
+// number (PeerNumber.h): text that is no number of the type fails the
+// document with `context` and the name, never reads as 0.
+template <class T>
+T XmlDoc::numberOf(std::string_view text, const char* context, const char* name) {
+  T value = 0;
+  if (!readPeerNumber(text, &value)) {
+    fail(context, name);
+    return 0;
+  }
+  return value;
+}
+
 template <class T>
 T XmlDoc::number(const char* name) {
   TiXmlElement* e = item(name, "current node is NULL when get int value,item=");
@@ -546,12 +556,7 @@ T XmlDoc::number(const char* name) {
     fail("NONE firstChild found for item=", name);
     return 0;
   }
-  T value = 0;
-  if (!readPeerNumber(text, &value)) {
-    fail("not a number, item=", name);
-    return 0;
-  }
-  return value;
+  return numberOf<T>(text, "not a number, item=", name);
 }
 
 int32_t XmlDoc::get_int(const char* name) { return number<int32_t>(name); }
@@ -625,13 +630,7 @@ std::string XmlDoc::getAttrValue(const char* name) {
 template <class T>
 T XmlDoc::attrNumber(const char* name) {
   const std::string text = getAttrValue(name);
-  if (!ok()) return 0;
-  T value = 0;
-  if (!readPeerNumber(text, &value)) {
-    fail("not a number, attr=", name);
-    return 0;
-  }
-  return value;
+  return ok() ? numberOf<T>(text, "not a number, attr=", name) : 0;
 }
 
 int32_t XmlDoc::getAttrInt(const char* name) { return attrNumber<int32_t>(name); }

@@ -20,6 +20,7 @@
 // TinyXML sees it (xmlNestingWithin).
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TiXmlDocument;
@@ -97,6 +98,8 @@ class XmlDoc {
   T number(const char* name);
   template <class T>
   T attrNumber(const char* name);
+  template <class T>
+  T numberOf(std::string_view text, const char* context, const char* name);
 
   TiXmlElement* current_ = nullptr;    // not owned: a node of document_
   std::vector<TiXmlElement*> stack_;   // not owned: ancestors of current_

@@ -1,5 +1,6 @@
 #include "platform/protocol/recording/MatrixMessages.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -206,9 +207,13 @@ CFLCuGetTVWallListResponse::CFLCuGetTVWallListResponse() : CFLTableResponse(358,
 
 int32_t CFLCuGetTVWallListResponse::parseBody(const char* body, int32_t length) {
   if (body == nullptr || length <= 0) return -1;
+  const size_t size = strnlen(body, static_cast<size_t>(length));
+  // A blank body is a document without elements: no wall, as a document of
+  // another root lists none.
+  if (std::all_of(body, body + size, [](char c) { return isBlank(static_cast<unsigned char>(c)); })) return 0;
   pugi::xml_document doc;
   // A broken tail keeps what was read; a body of which nothing reads is no list.
-  const bool parsed = parsePugiDocument(doc, body, strnlen(body, static_cast<size_t>(length)));
+  const bool parsed = parsePugiDocument(doc, body, size);
   if (!parsed && !doc.child("TVWallList").child("TVWallInfo")) return -1;
   // A wall's id is needed, its other numbers must read when they are there
   // (PeerNumber.h): a wall that breaks either makes the list unreadable.

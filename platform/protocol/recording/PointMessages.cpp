@@ -89,7 +89,8 @@ int32_t CFLCUQueryPointExResponse::encode() {
 // The points of the JSON reply, by the reading rule of every peer number: a
 // point's "Code" is needed, its other numbers must read when they are there,
 // and a list or a point that is no list or object makes the reply
-// unreadable. "QueryPointList" null is a camera without points.
+// unreadable. "QueryPointList" null or absent (or "params" absent) is a
+// camera without points.
 int32_t CFLCUQueryPointExResponse::decode(const char* bytes, int32_t length) {
   const int32_t r = CFLTableResponse::decode(bytes, length);
   if (r <= 0) return r;
@@ -97,7 +98,11 @@ int32_t CFLCUQueryPointExResponse::decode(const char* bytes, int32_t length) {
   Json::Value root;
   if (!parsePeerJson(text, text + std::strlen(text), root)) return refusedOr(*this, r, -1);
   count = 0;
+  if (!root.isObject()) return refusedOr(*this, r, -1);
+  // The platform writes no list for a camera without points: no parameters,
+  // or no list in them, is none.
   const Json::Value& params = peerMember(root, "params");
+  if (params.isNull()) return r;
   if (!params.isObject()) return refusedOr(*this, r, -1);
   const Json::Value& list = peerMember(params, "QueryPointList");
   if (list.isNull()) return r;

@@ -81,9 +81,11 @@ class CFLCUGetMenuRightExResponse : public CFLListReply {
   F(C, int32_t, right, 0, "right", 0)
 CFL_TABLE_CLASS(CFLCUGetFunRightRequest, CFLTableRequest, CFL_FUN_RIGHT_FIELDS)
 
-#define CFL_FUN_RIGHT_REPLY_FIELDS(F, B, C) \
-  F(C, int32_t, right, 0, "right", 0)       \
-  F(C, int32_t, enable, 0, "enable", 0)
+// The right and whether it is enabled are the answer, both always written:
+// a reply without either does not read.
+#define CFL_FUN_RIGHT_REPLY_FIELDS(F, B, C)        \
+  F(C, int32_t, right, 0, "right", CFL_REQUIRED)   \
+  F(C, int32_t, enable, 0, "enable", CFL_REQUIRED)
 CFL_TABLE_CLASS(CFLCUGetFunRightResponse, CFLTableResponse, CFL_FUN_RIGHT_REPLY_FIELDS)
 
 #define CFL_LEADER_IDS_FIELDS(F, B, C) F(C, uint32_t, userId, 0, "userId", 0)

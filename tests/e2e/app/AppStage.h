@@ -349,6 +349,15 @@ class AppEndToEndTest : public kit::ui::testing::UiTest {
     driver.finishAnimations();
     return met;
   }
+  // Runs the loop until no request is in flight and what their answers
+  // posted has run: a peer's journal shows a request as soon as it arrives,
+  // before the client has its answer, so a step that moves the clock for
+  // what the answer starts (a delayed query) waits for this first.
+  bool answered() {
+    const bool done = kit::RunLoop::main().runUntil([] { return kit::net::HttpSession::outstanding() == 0; }, kWait);
+    driver.runPending();
+    return done;
+  }
 
   std::filesystem::path dataRoot;
   // What useSettings() gives as the application's version and the device's position.

@@ -211,16 +211,6 @@ class ReadmeWalkTest : public DemoWorldTest {
     kit::RunLoop::main().runUntil([] { return false; }, 300ms);
   }
 
-  // Waits until the application has its answers to the requests under way:
-  // the settlement's 2 s start when the payment's answer is in, and a clock
-  // moved before that (the gateway has the request, the answer is still on
-  // its way) would leave the settlement waiting for ever.
-  bool answered() {
-    const bool done = kit::RunLoop::main().runUntil([] { return kit::net::HttpSession::outstanding() == 0; }, kWait);
-    driver.runPending();
-    return done;
-  }
-
   // The pay-result page after a payment, then "我的订单" showing the booking
   // paid at the total after the coupon.
   void paidAndListed() {

@@ -106,6 +106,18 @@ class LiveWatchTest : public LiveVenueTest {
   static void TearDownTestSuite() { unlink(clip_.c_str()); }
   std::string venueClip() const override { return clip_; }
 
+  // The live view entered with the venue's password, once it has drawn its
+  // first pictures; nullptr, with the failure reported, when it did not.
+  VTCompanyDetailViewController* playing() {
+    answerWithTheVenue();
+    VTCompanyDetailViewController* live = enterWithPassword(kVideoPassword);
+    if (!live) return nullptr;
+    driver.finishAnimations();
+    if (until([&] { return frames(*live) >= 5; })) return live;
+    ADD_FAILURE() << "pictures: " << frames(*live) << "\n" << tree();
+    return nullptr;
+  }
+
   static inline std::string clip_;
 };
 
@@ -215,11 +227,8 @@ TEST_F(LiveWatchTest, APasswordOpensTheLiveQuadrantsThatStopPlayAndLeaveAsTheySa
 // platform stand-in hears the stream stopped and the logout, the media
 // stand-in its connection closed, and the play port is given back.
 TEST_F(LiveWatchTest, EscapeLeavesTheLiveViewAsItsBackDoesStoppingTheStreamAndLoggingOut) {
-  answerWithTheVenue();
-  VTCompanyDetailViewController* live = enterWithPassword(kVideoPassword);
-  ASSERT_NE(live, nullptr) << tree();
-  driver.finishAnimations();
-  ASSERT_TRUE(until([&] { return frames(*live) >= 5; })) << "pictures: " << frames(*live) << "\n" << tree();
+  VTCompanyDetailViewController* live = playing();
+  ASSERT_NE(live, nullptr);
   const long port = realPlayPort.load();
   const size_t logouts = cms_->linesOf("cuLogout").size(), stops = cms_->linesOf("cuStopVideo").size();
   // The media stand-in notes each connection it saw closed.
@@ -251,11 +260,8 @@ TEST_F(LiveWatchTest, EscapeLeavesTheLiveViewAsItsBackDoesStoppingTheStreamAndLo
 // back arrow: Escape returns to portrait, and the view plays on, logged in;
 // with the bars gone nothing shows a back, and Escape does nothing.
 TEST_F(LiveWatchTest, EscapeInFullScreenIsTheBarsBackArrowOrNothing) {
-  answerWithTheVenue();
-  VTCompanyDetailViewController* live = enterWithPassword(kVideoPassword);
-  ASSERT_NE(live, nullptr) << tree();
-  driver.finishAnimations();
-  ASSERT_TRUE(until([&] { return frames(*live) >= 5; })) << "pictures: " << frames(*live) << "\n" << tree();
+  VTCompanyDetailViewController* live = playing();
+  ASSERT_NE(live, nullptr);
   const size_t logouts = cms_->linesOf("cuLogout").size();
   kit::render::InputRouter router(window.get());
 
@@ -327,11 +333,8 @@ TEST_F(LiveWatchTest, AMediaServerThatGoesIsSaidAndTheRetryPlaysAgain) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (!media_) restartMedia();
-    answerWithTheVenue();
-    VTCompanyDetailViewController* live = enterWithPassword(kVideoPassword);
-    ASSERT_NE(live, nullptr) << tree();
-    driver.finishAnimations();
-    ASSERT_TRUE(until([&] { return frames(*live) >= 5; })) << "pictures: " << frames(*live);
+    VTCompanyDetailViewController* live = playing();
+    ASSERT_NE(live, nullptr);
 
     // Every report of a drop that reaches the view, counted after the view heard it.
     auto& previews = PreviewManager::sharedInstance();
@@ -394,11 +397,8 @@ TEST_F(LiveWatchTest, APlayThatCannotOpenShowsTheStoppedStateAndSaysWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (!media_) restartMedia();
-    answerWithTheVenue();
-    VTCompanyDetailViewController* live = enterWithPassword(kVideoPassword);
-    ASSERT_NE(live, nullptr) << tree();
-    driver.finishAnimations();
-    ASSERT_TRUE(until([&] { return frames(*live) >= 5; })) << "pictures: " << frames(*live);
+    VTCompanyDetailViewController* live = playing();
+    ASSERT_NE(live, nullptr);
     auto said = [&] { return saysConnectError(*live); };
 
     ASSERT_TRUE(driver.tap(live->playButton));  // stop

@@ -53,6 +53,7 @@ TEST_F(OrderWalkTest, AnUnpaidOrderIsPaidFromTheBalanceFromThePersonalCentre) {
   ASSERT_TRUE(driver.type(step->passwordTextView->textField().get(), DemoMember::kPayPassword));
   ASSERT_TRUE(driver.tap(step->sureButton));
   ASSERT_TRUE(waitFor([&] { return gateway.requests(wallet::service::kBalancePay).size() == 1; }, "balancePay"));
+  ASSERT_TRUE(answered()) << tree();
   clock.advance(2s);
   ASSERT_TRUE(waitFor([&] { return top<app::VTPayResultController>() != nullptr; }, "the pay-result page"));
   auto* page = top<app::VTPayResultController>();

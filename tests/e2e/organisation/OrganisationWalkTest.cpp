@@ -75,6 +75,17 @@ class OrganisationWalkTest : public AppEndToEndTest {
     ASSERT_NO_FATAL_FAILURE(dismissUpdatePrompt());
   }
 
+  // Signed in as the organisation's administrator, on the personal centre
+  // once it shows the profile.
+  void toTheCentre(std::shared_ptr<app::VTPersonalCenterViewController>& centre) {
+    ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_NO_FATAL_FAILURE(selectTab(kMineTab));
+    centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
+    ASSERT_NE(centre, nullptr) << tree();
+    ASSERT_TRUE(waitFor([&] { return centre->personMsgModel.org_id == "5"; }, "the profile"));
+  }
+
   template <class T>
   T* top() {
     driver.finishAnimations();
@@ -163,12 +174,8 @@ class OrganisationWalkTest : public AppEndToEndTest {
 };
 
 TEST_F(OrganisationWalkTest, AdministratorEditsTheOrganisationAndPublishesACourseThenCancelsIt) {
-  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
-  ASSERT_NO_FATAL_FAILURE(launchSignedIn());
-  ASSERT_NO_FATAL_FAILURE(selectTab(kMineTab));
-  auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
-  ASSERT_NE(centre, nullptr) << tree();
-  ASSERT_TRUE(waitFor([&] { return centre->personMsgModel.org_id == "5"; }, "the profile"));
+  std::shared_ptr<app::VTPersonalCenterViewController> centre;
+  ASSERT_NO_FATAL_FAILURE(toTheCentre(centre));
 
   // The profile counts the organisations on the blacklist the organisation world keeps.
   ASSERT_TRUE(driver.tap(centre->selfBtn)) << tree();
@@ -281,18 +288,13 @@ TEST_F(OrganisationWalkTest, AdministratorEditsTheOrganisationAndPublishesACours
   EXPECT_FALSE(driver.findByText("2026-12-26 14:00-16:00")) << tree();
 }
 
-
 // The result page of a published course left by the desktop's Escape: the key
 // is a tap on the page's back, which goes to the personal centre, not to the
 // filled publishing form (whose "发布" would publish the course again), also
 // pressed twice; the world holds the course once.
 TEST_F(OrganisationWalkTest, EscapeOnThePublishedCoursesResultGoesToTheCentreAndTheCourseIsPublishedOnce) {
-  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
-  ASSERT_NO_FATAL_FAILURE(launchSignedIn());
-  ASSERT_NO_FATAL_FAILURE(selectTab(kMineTab));
-  auto centre = topOf<app::VTPersonalCenterViewController>(kMineTab);
-  ASSERT_NE(centre, nullptr) << tree();
-  ASSERT_TRUE(waitFor([&] { return centre->personMsgModel.org_id == "5"; }, "the profile"));
+  std::shared_ptr<app::VTPersonalCenterViewController> centre;
+  ASSERT_NO_FATAL_FAILURE(toTheCentre(centre));
   std::string plan;
   ASSERT_NO_FATAL_FAILURE(publishACourse(*centre, &plan));
   ASSERT_NE(waitForTop<app::VTReleaseResultViewController>("the result page"), nullptr);

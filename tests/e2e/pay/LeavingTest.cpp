@@ -4,7 +4,8 @@
 // judged by the API stand-in's journal and by what is on screen. The order
 // confirmation asks "确定放弃该订单吗？" and cancels the cart only when the
 // user says so (nothing while its question or its submission's overlay is
-// up, and a double press asks once); the pay-result page goes to the stack's
+// up, and a double press asks once; once the cart is gone, nothing more);
+// the pay-result page goes to the stack's
 // root; the contact picker sends the confirmation its edited contact, which
 // the order then carries.
 #include "app/booking/VTContacterListViewController.h"
@@ -17,7 +18,8 @@
 namespace e2e {
 namespace {
 
-const std::string kSchedule = "/api_v6/schedule_api.php", kOrder = "/api_v6/order_api.php";
+const std::string kSchedule = "/api_v6/schedule_api.php", kOrder = "/api_v6/order_api.php",
+                  kPay = "/api_v6/pay_api.php";
 
 class LeavingTest : public PayWalkStage {
  protected:
@@ -28,6 +30,37 @@ class LeavingTest : public PayWalkStage {
     driver.runPending();
   }
   size_t alertsUp() const { return kit::ui::AlertView::visibleAlerts().size(); }
+  // Escape pressed while the payment's request of the action is held at the
+  // API stand-in, then the request let go (the rows above).
+  void escapeWhileHeld(const std::string& path, const std::string& action) {
+    ASSERT_NO_FATAL_FAILURE(launchWithWallet());
+    ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
+    ASSERT_TRUE(api->control(kit::Value::object(
+        {{"rules", kit::Value::array({kit::Value::object(
+                       {{"path", path}, {"action", action}, {"hold", true}, {"times", 1}})})}})));
+    ASSERT_TRUE(driver.tapText("立即支付")) << tree();
+    ASSERT_TRUE(waitFor([&] { return !api->requests(path, action).empty(); }, "the held request"));
+    escape();
+    driver.finishAnimations();
+    escape(2);
+    driver.finishAnimations();
+    EXPECT_EQ(topOf<app::VTOrderConfirmationViewController>(0), confirmation)
+        << "left while " << action << " was under way\n" << tree();
+    EXPECT_EQ(alertsUp(), 0u) << "asked to give up the order while it is being paid\n" << tree();
+    ASSERT_TRUE(api->control(kit::Value::object({{"release", true}})));
+    ASSERT_TRUE(waitFor(
+        [&] {
+          auto* cashier = top<wallet::ChoosePayModeViewController>();
+          return cashier && cashier->sureButton;
+        },
+        "the cashier"));
+    const auto& screens = stack(0)->viewControllers();
+    ASSERT_GE(screens.size(), 2u);
+    EXPECT_EQ(screens[screens.size() - 2], confirmation) << "the cashier opened over another screen";
+    EXPECT_EQ(alertsUp(), 0u);
+    EXPECT_EQ(api->requests(kOrder, "commit_cart").size(), 1u);
+    EXPECT_TRUE(api->requests(kSchedule, "cart_cancel").empty());
+  }
 };
 
 TEST_F(LeavingTest, EscapeOnTheOrderConfirmationAsksAndTheCartGoesOnlyWhenTheUserSaysSo) {
@@ -57,6 +90,13 @@ TEST_F(LeavingTest, EscapeOnTheOrderConfirmationAsksAndTheCartGoesOnlyWhenTheUse
   ASSERT_TRUE(waitFor([&] { return !api->requests(kSchedule, "cart_cancel").empty(); }, "cart_cancel sent"));
   ASSERT_TRUE(waitFor([] { return kit::net::HttpSession::outstanding() == 0; }, "the world's answer"));
   driver.runPending();
+  // The cart is gone and the screen about to close: its back asks nothing
+  // more, and 立即支付 commits nothing.
+  escape();
+  EXPECT_EQ(alertsUp(), 0u) << "asked again to give up an order already given up";
+  driver.tapText("立即支付");
+  driver.runPending();
+  EXPECT_TRUE(api->requests(kOrder, "commit_cart").empty()) << "the cancelled cart was committed";
   clock.advance(std::chrono::milliseconds(1100));
   driver.finishAnimations();
   EXPECT_NE(topOf<app::VTReserveViewController>(0), nullptr) << "back on the form\n" << tree();
@@ -66,36 +106,16 @@ TEST_F(LeavingTest, EscapeOnTheOrderConfirmationAsksAndTheCartGoesOnlyWhenTheUse
   EXPECT_EQ(cancels[0]["form"]["sid"].textOr(""), sid);
 }
 
-// While "立即支付" waits for commit_cart, its overlay covers the screen and
-// its back: Escape leaves nothing, and the cashier opens over the
-// confirmation once the cart is committed; no cart is cancelled.
+// While "立即支付" waits for the peer (commit_cart, then the wallet's order
+// body, create_order), its overlay covers the screen and its back: Escape,
+// once and twice, leaves nothing and asks nothing, and the cashier opens over
+// the confirmation with no question over it once the answer comes; the cart
+// is committed once and not cancelled.
 TEST_F(LeavingTest, EscapeWhileTheCartIsCommittedLeavesNothing) {
-  ASSERT_NO_FATAL_FAILURE(launchWithWallet());
-  ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
-  ASSERT_TRUE(api->control(kit::Value::object(
-      {{"rules", kit::Value::array({kit::Value::object(
-                     {{"path", kOrder}, {"action", "commit_cart"}, {"hold", true}, {"times", 1}})})}})));
-  ASSERT_TRUE(driver.tapText("立即支付")) << tree();
-  ASSERT_TRUE(waitFor([&] { return !api->requests(kOrder, "commit_cart").empty(); }, "commit_cart sent"));
-  escape();
-  driver.finishAnimations();
-  escape(2);
-  driver.finishAnimations();
-  EXPECT_EQ(topOf<app::VTOrderConfirmationViewController>(0), confirmation)
-      << "left while commit_cart was under way\n" << tree();
-  EXPECT_EQ(alertsUp(), 0u);
-  ASSERT_TRUE(api->control(kit::Value::object({{"release", true}})));
-  ASSERT_TRUE(waitFor(
-      [&] {
-        auto* cashier = top<wallet::ChoosePayModeViewController>();
-        return cashier && cashier->sureButton;
-      },
-      "the cashier"));
-  const auto& screens = stack(0)->viewControllers();
-  ASSERT_GE(screens.size(), 2u);
-  EXPECT_EQ(screens[screens.size() - 2], confirmation) << "the cashier opened over another screen";
-  EXPECT_EQ(api->requests(kOrder, "commit_cart").size(), 1u);
-  EXPECT_TRUE(api->requests(kSchedule, "cart_cancel").empty());
+  ASSERT_NO_FATAL_FAILURE(escapeWhileHeld(kOrder, "commit_cart"));
+}
+TEST_F(LeavingTest, EscapeWhileTheWalletsOrderIsMadeLeavesNothing) {
+  ASSERT_NO_FATAL_FAILURE(escapeWhileHeld(kPay, "create_order"));
 }
 
 // The paid booking's result page: Escape is its back, which goes to the
@@ -104,17 +124,7 @@ TEST_F(LeavingTest, EscapeWhileTheCartIsCommittedLeavesNothing) {
 TEST_F(LeavingTest, EscapeOnThePayResultGoesToTheRootNotToThePaidConfirmation) {
   ASSERT_NO_FATAL_FAILURE(launchWithWallet());
   ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
-  auto* cashier = toTheCashier();
-  ASSERT_TRUE(cashier) << tree();
-  ASSERT_TRUE(driver.tap(cashier->sureButton));
-  ASSERT_TRUE(waitFor([&] { return top<wallet::PayViewController>() != nullptr; }, "the pay-password step"));
-  driver.finishAnimations();
-  auto* step = top<wallet::PayViewController>();
-  ASSERT_TRUE(driver.type(step->passwordTextView->textField().get(), DemoMember::kPayPassword));
-  ASSERT_TRUE(driver.tap(step->sureButton));
-  ASSERT_TRUE(waitFor([&] { return !gateway->requests(wallet::service::kBalancePay).empty(); }, "balancePay"));
-  clock.advance(2s);
-  ASSERT_TRUE(waitFor([&] { return top<app::VTPayResultController>() != nullptr; }, "the pay-result page"));
+  ASSERT_TRUE(payWithTheBalance()) << tree();
   driver.finishAnimations();
   escape(2);
   driver.finishAnimations();

@@ -107,6 +107,23 @@ class PayWalkStage : public DemoWorldTest {
     return cashier;
   }
 
+  // Pays the booking from the confirmation with the demo member's balance and
+  // pay password, up to the booking's pay-result page; false where a step did
+  // not come (the wait says which).
+  bool payWithTheBalance() {
+    auto* cashier = toTheCashier();
+    if (!cashier || !driver.tap(cashier->sureButton)) return false;
+    if (!waitFor([&] { return top<wallet::PayViewController>() != nullptr; }, "the pay-password step")) return false;
+    driver.finishAnimations();
+    auto* step = top<wallet::PayViewController>();
+    if (!driver.type(step->passwordTextView->textField().get(), DemoMember::kPayPassword)) return false;
+    if (!driver.tap(step->sureButton)) return false;
+    if (!waitFor([&] { return !gateway->requests(wallet::service::kBalancePay).empty(); }, "balancePay")) return false;
+    if (!answered()) return false;
+    clock.advance(2s);
+    return waitFor([&] { return top<app::VTPayResultController>() != nullptr; }, "the pay-result page");
+  }
+
   // The demo member's available balance at the gateway, in cents.
   int64_t balanceCents() {
     const kit::Value member = gateway->member(DemoMember::kMemberId);

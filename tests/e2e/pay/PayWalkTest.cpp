@@ -98,6 +98,7 @@ TEST_F(PayWalkTest, ACardPaysWithTheSmsCodeOnceAndTheCodeIsRefusedWhenReplayed) 
   ASSERT_TRUE(waitFor([&] { return !gateway->requests(wallet::service::kCheckQuicklyCode).empty(); }, "the code"));
   kit::RunLoop::main().runUntil([] { return false; }, 300ms);
   EXPECT_EQ(gateway->requests(wallet::service::kCheckQuicklyCode).size(), 1u) << "a double tap confirms once";
+  ASSERT_TRUE(answered()) << tree();
   clock.advance(2s);
   ASSERT_TRUE(waitFor([&] { return top<app::VTPayResultController>() != nullptr; }, "the pay-result page"));
   ASSERT_EQ(results.size(), 1u);

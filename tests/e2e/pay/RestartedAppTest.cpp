@@ -111,16 +111,7 @@ TEST_F(RestartedAppTest, ARestartedAppWithItsLoginAndOldKeysReachesTheCashierAnd
   EXPECT_GT(api->requests("/api_v6/pay_api.php", "getWorkingKey").size(), fetchesBefore) << "the old keys fetched anew";
   auto token = watchPayResults();
   const int64_t before = balanceCents();
-  auto* cashier = toTheCashier();
-  ASSERT_TRUE(cashier) << tree();
-  ASSERT_TRUE(driver.tap(cashier->sureButton));
-  ASSERT_TRUE(waitFor([&] { return top<wallet::PayViewController>() != nullptr; }, "the pay-password step"));
-  auto* step = top<wallet::PayViewController>();
-  ASSERT_TRUE(driver.type(step->passwordTextView->textField().get(), DemoMember::kPayPassword));
-  ASSERT_TRUE(driver.tap(step->sureButton));
-  ASSERT_TRUE(waitFor([&] { return !gateway->requests(wallet::service::kBalancePay).empty(); }, "balancePay"));
-  clock.advance(2s);
-  ASSERT_TRUE(waitFor([&] { return top<app::VTPayResultController>() != nullptr; }, "the pay-result page"));
+  ASSERT_TRUE(payWithTheBalance()) << tree();
   EXPECT_TRUE(driver.findByText("支付成功！")) << tree();
   EXPECT_EQ(before - balanceCents(), static_cast<int64_t>(confirmation->orderTotalfee * 100 + 0.5));
   EXPECT_EQ(api->requests("/api_v6/user_api.php", "login").size(), signInsBefore) << "nobody signed in";

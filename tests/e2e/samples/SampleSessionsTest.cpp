@@ -42,23 +42,17 @@ class SampleSessionsTest : public test::SampleProgramStage {
     ASSERT_NO_FATAL_FAILURE(startStage(kMediaToken, {}, options));
   }
 
-  // The logins a server holds, by its own count; -1 when it did not say.
-  static int loginsAt(cms_test::CmsStandIn& server) {
-    if (!server.command("logins")) return -1;
-    const auto up = cms_test::JournalFieldOf(server.lastLineOfCommand("logins"), "logins");
-    return up ? std::atoi(up->c_str()) : -1;
-  }
   // Whether the central, device-management and alarm servers come to hold
   // these many logins.
   bool loginsBecome(int central, int dms, int ads) {
     return until([&] {
-      return loginsAt(*platform_->cms) == central && loginsAt(*platform_->dms) == dms &&
-             loginsAt(*platform_->ads) == ads;
+      return platform_->cms->sessionsUp() == central && platform_->dms->sessionsUp() == dms &&
+             platform_->ads->sessionsUp() == ads;
     });
   }
   std::string logins() {
-    return "central " + std::to_string(loginsAt(*platform_->cms)) + ", device management " +
-           std::to_string(loginsAt(*platform_->dms)) + ", alarm " + std::to_string(loginsAt(*platform_->ads));
+    return "central " + std::to_string(platform_->cms->sessionsUp()) + ", device management " +
+           std::to_string(platform_->dms->sessionsUp()) + ", alarm " + std::to_string(platform_->ads->sessionsUp());
   }
   VPSdk::CMSClientMdl* cms() {
     const int handle = liveview::ZUDezuVivozu::sharedInstance().nVPHandle_;
@@ -84,6 +78,16 @@ class SampleSessionsTest : public test::SampleProgramStage {
   AlarmViewController* openAlarms() {
     if (!driver.tapText("报警")) return nullptr;
     return top<AlarmViewController>();
+  }
+  // Logs in through the form with every session up, and opens the first
+  // camera's alarm screen, its opening's cancellation answered.
+  void alarmScreenAfterTheLogin(AlarmViewController*& alarm) {
+    ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
+    ASSERT_TRUE(loginsBecome(1, 1, 1)) << logins();
+    ASSERT_NO_FATAL_FAILURE(openFirstCamerasFunctions());
+    alarm = openAlarms();
+    ASSERT_TRUE(alarm) << tree();
+    ASSERT_TRUE(liveview::LivePlatformQueue::drain(kDrainLimit));
   }
   // The rows' events ("产生" or "消失"), oldest first.
   static std::vector<std::string> events() {
@@ -141,13 +145,32 @@ TEST_F(SampleSessionsTest, AfterAnOutageAndALogoutTheNextLoginBringsUpEverySessi
   EXPECT_TRUE(loginsBecome(0, 0, 0)) << "the logout ended every session: " << logins();
 }
 
+// The platform drops the program while the alarm screen lists its alarms:
+// the client logs in again by itself (at its reconnection's tick) and makes
+// the alarm server's session anew, whose login clears what that server held;
+// the subscription the user made is made again, and the rows go on.
+TEST_F(SampleSessionsTest, AlarmsComeAgainAfterThePlatformCameBackByItself) {
+  AlarmViewController* alarm = nullptr;
+  ASSERT_NO_FATAL_FAILURE(alarmScreenAfterTheLogin(alarm));
+  ASSERT_TRUE(driver.tapText("启用报警"));
+  auto rows = [&] {
+    driver.runPending();
+    return alarm->numberOfRowsInSection(alarm->alarmInfoTableView.get(), 0);
+  };
+  ASSERT_TRUE(until([&] { return rows() >= 2; })) << rows();
+
+  ASSERT_TRUE(platform_->cms->command("drop"));
+  ASSERT_TRUE(until([&] { return cms()->GetLoginState() == VPSdk::LoginState::kReconnecting; }));
+  ASSERT_TRUE(until([&] { return cms()->GetLoginState() == VPSdk::LoginState::kLoggedIn; }))
+      << VPSdk::LoginStateName(cms()->GetLoginState());
+  ASSERT_TRUE(loginsBecome(1, 1, 1)) << "every session up again: " << logins();
+  const int before = rows();
+  EXPECT_TRUE(until([&] { return rows() >= before + 2; })) << "rows: " << rows() << " (" << before << " before)";
+}
+
 TEST_F(SampleSessionsTest, ADoubleTapOnEnableSubscribesOnceAndEachAlarmIsOneRow) {
-  ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
-  ASSERT_TRUE(loginsBecome(1, 1, 1)) << logins();
-  ASSERT_NO_FATAL_FAILURE(openFirstCamerasFunctions());
-  auto* alarm = openAlarms();
-  ASSERT_TRUE(alarm) << tree();
-  ASSERT_TRUE(liveview::LivePlatformQueue::drain(kDrainLimit));
+  AlarmViewController* alarm = nullptr;
+  ASSERT_NO_FATAL_FAILURE(alarmScreenAfterTheLogin(alarm));
   ASSERT_TRUE(driver.tapText("启用报警"));
   ASSERT_TRUE(driver.tapText("启用报警"));
   ASSERT_TRUE(liveview::LivePlatformQueue::drain(kDrainLimit));

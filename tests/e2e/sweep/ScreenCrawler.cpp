@@ -466,16 +466,23 @@ bool ScreenCrawler::checkEscape(std::vector<Step>& way, const std::string& kind,
   identity = screenIdentity();
   auto back = backInReach();
   const std::string backName = back ? labelOf(*back) : std::string();
-  const Effect once = pressAndWatch([&] { router_.escape(); });
-  if (!backOnScreen(way, kind, identity)) return false;
+  // The control a press of the key taps is the back the user reads here, or
+  // none where none shows. With that, a press is that tap (the key taps the
+  // control where a finger would), and each screen is left only twice more:
+  // by the key pressed twice in a row and by the back tapped once.
+  auto keyed = window_->reachableBackControl();
+  if (static_cast<View*>(keyed.get()) != back.get()) {
+    noteEscape(kind, !keyed ? "Escape reaches nothing; its back \"" + backName + "\" shows"
+                     : back ? "Escape taps \"" + labelOf(*keyed) + "\", not its back \"" + backName + "\""
+                            : "Escape taps \"" + labelOf(*keyed) + "\" where no back shows or a finger reaches it");
+  }
   const Effect twice = pressAndWatch([&] {
     router_.escape();
     router_.escape();
   });
   if (!backOnScreen(way, kind, identity)) return false;
   if (!back) {
-    if (!once.nothing()) noteEscape(kind, "Escape acted where no back shows or a finger reaches it: " + once.text());
-    if (!twice.nothing()) noteEscape(kind, "Escape twice acted where no back shows: " + twice.text());
+    if (!twice.nothing()) noteEscape(kind, "Escape acted where no back shows or a finger reaches it: " + twice.text());
     return true;
   }
   // The back itself, tapped where a finger lands on it.
@@ -496,8 +503,6 @@ bool ScreenCrawler::checkEscape(std::vector<Step>& way, const std::string& kind,
   auto same = [](const Effect& a, const Effect& b) {
     return a.left == b.left && a.now == b.now && a.alert == b.alert && a.sheet == b.sheet && a.asked == b.asked;
   };
-  if (!same(once, tapped))
-    noteEscape(kind, "Escape " + once.text() + "; its back \"" + backName + "\" " + tapped.text());
   if (!same(twice, tapped))
     noteEscape(kind, "Escape twice " + twice.text() + "; its back \"" + backName + "\" once " + tapped.text());
   return true;

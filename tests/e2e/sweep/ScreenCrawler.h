@@ -38,12 +38,13 @@
 // button; action sheets are screens of their own. One crawler may explore
 // several roots (the tabs), each kind of screen over all of them.
 //
-// The desktop's Escape is tried on every kind of screen as it is first met,
-// pressed once and twice in a row: it must do what a tap on the back the
-// screen shows does (the same screen reached, the same question asked, the
-// same requests sent to the peer), and nothing where no back shows or a
-// finger could not reach it. Which control is the back is the caller's
-// reading of the screen (by its look and place), not the product's. Escape
+// The desktop's Escape is tried on every kind of screen as it is first met:
+// the control it taps must be the back the screen shows, and pressed twice
+// in a row it must do what one tap on that back does (the same screen
+// reached, the same question asked, the same requests sent to the peer), and
+// nothing where no back shows or a finger could not reach it. Which control
+// is the back is the caller's reading of the screen (by its look and place),
+// not the product's. Escape
 // is pressed, too, while an alert an action brought up or a waiting overlay
 // covers the back: nothing may change. Holds the window through a plain
 // pointer (the test's application owns it and outlives the crawl); main

@@ -13,10 +13,10 @@
 // lists those it leaves, each with its reason). The figures of each crawl
 // (kinds of screen, explorations, actions and their outcomes, controls not
 // tapped, run time) are printed as "sweep figures". On every kind of screen it
-// meets the desktop's Escape is pressed, once and twice, and must do what a
-// tap on the back the screen shows does (the same screen, the same question,
-// the same requests journalled by the API stand-in), and nothing where no back
-// shows; pressed under an alert or a waiting overlay, nothing.
+// meets the desktop's Escape must tap the back the screen shows, and pressed
+// twice must do what one tap on that back does (the same screen, the same
+// question, the same requests journalled by the API stand-in), and nothing
+// where no back shows; pressed under an alert or a waiting overlay, nothing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -176,7 +176,7 @@ const LeftOtherwise kReachedOnce[] = {
 
 // The back a screen shows, as a user reads it: a control in the bar's row below
 // the status bar showing a back arrow, or the bar's "‹" back; where the bar
-// shows no arrow, a modal screen's "取消" or "关闭", or "返回".
+// shows no arrow, a modal screen's "取消" or "关闭" there, or "返回" anywhere.
 bool inTheBarsRow(kit::ui::View& v) {
   const kit::ui::Rect r = v.convertRectTo(v.bounds(), nullptr);
   return r.midY() >= kBarRowTop && r.midY() <= kBarRowBottom;
@@ -188,8 +188,10 @@ bool backArrow(kit::ui::View& v) {
 }
 bool looksLikeABack(kit::ui::View& v) {
   if (backArrow(v)) return true;
-  if (!dynamic_cast<kit::ui::Control*>(&v) || !inTheBarsRow(v)) return false;
+  if (!dynamic_cast<kit::ui::Control*>(&v)) return false;
   const std::string text = sweep::views::firstText(v);
+  // "返回" says what it does wherever it stands (a wallet failure page's way back).
+  if (text != "返回" && !inTheBarsRow(v)) return false;
   if (text != "取消" && text != "关闭" && text != "返回") return false;
   // Beside a back arrow of its screen's bar, such a button is another way
   // out (a search's "取消" to the tab's root), not the back.

@@ -52,10 +52,7 @@ class AdsServerTest(unittest.TestCase):
         return server, client
 
     def test_logins_count_the_logged_in_clients(self):
-        def counts():
-            self.server.command("logins")
-            fields = self.server.lines_of("")[-1]["fields"]
-            return fields["clients"], fields["logins"]
+        counts = self.server.logins
         other = self.server.connect()
         other.user = 8   # a user the server does not know: refused
         self.addCleanup(other.close)

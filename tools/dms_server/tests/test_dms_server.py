@@ -283,10 +283,7 @@ class DmsServerTest(unittest.TestCase):
                                              self.server.lines_of("")[-1]["fields"]["clients"] == 1))
 
     def test_logins_count_the_confirmed_clients(self):
-        def counts():
-            self.server.command("logins")
-            fields = self.server.lines_of("")[-1]["fields"]
-            return fields["clients"], fields["logins"]
+        counts = self.server.logins
         second = self.server.connect()
         self.addCleanup(second.close)
         self.assertEqual(self.client.exchange("cuPtz", 1, "direct=3").status, 401)

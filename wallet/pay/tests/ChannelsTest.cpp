@@ -405,6 +405,52 @@ TEST_F(ChannelsTest, AnAlipayRechargeNotPaidIsSaidAndTheCashierStays) {
   }
 }
 
+// The desktop's Escape on the wallet's result pages: the failure page's
+// "返回" is its way back, and the key leaves the wallet for the host screen
+// as a tap on it does (pressed twice, once); the success page shows no back
+// (its "完成" ends the flow), and the key does nothing there.
+TEST_F(ChannelsTest, EscapeOnTheFailurePageIsItsReturnAndOnTheSuccessPageNothing) {
+  ASSERT_TRUE(initialise());
+  state().naviController = navi;
+  state().comeFromVC = host;
+  struct Case {
+    const char* what;
+    bool failure;
+    bool byKey;
+  } cases[] = {{"the failure page, 返回 tapped", true, false},
+               {"the failure page, Escape twice", true, true},
+               {"the success page, Escape twice", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::shared_ptr<kit::ui::ViewController> page;
+    if (c.failure) {
+      auto fail = std::make_shared<FailResultViewController>();
+      fail->comFrom = "RechargeFail";
+      fail->failMsg = "银行卡余额不足";
+      fail->failCode = "channel1005";
+      page = fail;
+    } else {
+      auto done = std::make_shared<PayResultViewController>();
+      done->payResultMode = "PayWithRecharge";
+      done->amount = "100";
+      page = done;
+    }
+    WalletScreens::push(page);
+    driver.finishAnimations();
+    ASSERT_EQ(navi->topViewController(), page.get());
+    if (c.byKey) {
+      window->tapBackControl();
+      window->tapBackControl();
+    } else {
+      ASSERT_TRUE(driver.tapText("返回")) << tree();
+    }
+    driver.finishAnimations();
+    EXPECT_EQ(navi->topViewController(), c.failure ? host.get() : page.get()) << tree();
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+  }
+}
+
 // Without the application's Alipay id nothing is prepared: the cashier says
 // that Alipay is not configured, as it does for WeChat Pay.
 TEST_F(ChannelsTest, AlipayWithoutItsIdIsSaidNotConfigured) {

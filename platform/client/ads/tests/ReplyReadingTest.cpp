@@ -10,11 +10,13 @@
 // each number empty, not a number, followed by letters or beyond any width.
 // The good body is answered with the row's answer and hands the caller its
 // values; every other is answered 51 without the clock moving, with nothing
-// left waiting for the purge.
+// left waiting for the purge (a server status without a body, 52: its own
+// answer for a reply that brought no document).
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,8 @@ enum class Shape {
 };
 
 enum class Kind { kText, kWhole, kFraction };
+
+constexpr int32_t kRefusalStatus = 403;
 
 // One value of a row's good body: its key, its text as the body carries it
 // (a JSON literal for kJson rows), whether the caller needs it and whether
@@ -104,6 +108,11 @@ struct ReplyClass {
   Render render = nullptr;                      // a body of its own shape (lists, nested documents)
   std::vector<std::string> alsoUnreadable = {};  // the row's own bodies that must not read
   bool emptyReads = false;                 // an empty body is an answer (nothing listed)
+  // The answer to an empty body when the reply names one of its own (a
+  // server status without its document is told apart from one that does not
+  // read); otherwise 51, or the row's answer where an empty body reads.
+  std::optional<int32_t> emptyAnswer = std::nullopt;
+  std::vector<std::string> alsoReads = {};  // the row's own bodies that are answers too
 };
 
 std::string RenderShape(const ReplyClass& row, const Values& values) {
@@ -133,6 +142,8 @@ struct Variant {
   std::string what;
   std::string body;
   bool reads;
+  std::optional<int32_t> answer = std::nullopt;  // what an unread body is answered, if not 51
+  int32_t status = 200;                           // the reply's status (a refusal: outside 2xx)
 };
 
 // A number's texts that must not read, as the row's shape writes them.
@@ -152,7 +163,7 @@ std::vector<std::pair<std::string, std::string>> BadNumbers(Shape shape, Kind ki
 std::vector<Variant> VariantsOf(const ReplyClass& row) {
   std::vector<Variant> out;
   out.push_back({"the good body", RenderShape(row, row.values), true});
-  out.push_back({"an empty body", "", row.emptyReads});
+  out.push_back({"an empty body", "", row.emptyReads, row.emptyAnswer});
   out.push_back({"garbage", "\x01\x02 garbage <<<", false});
   for (const Value& v : row.values) {
     if (!v.needed) continue;
@@ -173,6 +184,11 @@ std::vector<Variant> VariantsOf(const ReplyClass& row) {
     }
   }
   for (const std::string& body : row.alsoUnreadable) out.push_back({"the row's own: " + body, body, false});
+  for (const std::string& body : row.alsoReads) out.push_back({"the row's own answer: " + body, body, true});
+  // A refusal carries its answer in its status, whatever its body: told as
+  // the platform's refusal, never as a reply that does not read.
+  out.push_back({"a refusal without a body", "", false, std::nullopt, kRefusalStatus});
+  out.push_back({"a refusal with text", "Forbidden", false, std::nullopt, kRefusalStatus});
   return out;
 }
 
@@ -237,15 +253,21 @@ class ReplyReadingTest : public ServerModuleTest {
       for (const Variant& v : VariantsOf(row)) {
         SCOPED_TRACE(row.name + ", " + v.what + ": " + v.body);
         const std::string forged = cfl::base64Encode(v.body.data(), v.body.size());
-        ASSERT_TRUE(server_->command("forge " + row.operation + " 200 " + forged));
+        ASSERT_TRUE(server_->command("forge " + row.operation + " " + std::to_string(v.status) + " " + forged));
         const VPSDKMessagePtr answer = AskModule(module, row.type, row.fill);
         EXPECT_EQ(0u, module->WaitingCountOf(row.type)) << "nothing left for the purge";
         if (!answer) {
           ADD_FAILURE() << "not answered without the clock moving";
           continue;
         }
+        if (v.status != 200) {
+          const int32_t code = answer->GetInnerMsg()->m_retVal;
+          EXPECT_NE(0, code) << "a refusal is no success";
+          EXPECT_NE(VPSDK_RET_BAD_REPLY, code) << "a refusal is told as one";
+          continue;
+        }
         if (!v.reads) {
-          EXPECT_EQ(VPSDK_RET_BAD_REPLY, answer->GetInnerMsg()->m_retVal) << "an unreadable reply";
+          EXPECT_EQ(v.answer.value_or(VPSDK_RET_BAD_REPLY), answer->GetInnerMsg()->m_retVal) << "an unreadable reply";
           continue;
         }
         EXPECT_EQ(row.answer, answer->GetInnerMsg()->m_retVal);
@@ -316,7 +338,7 @@ TEST_F(ReplyReadingTest, CentralRepliesAreReadWholeOrAnswered51) {
          BoundedCopy(b.m_userName, kUserName);
          b.m_right = 5;
        }),
-       Shape::kXml, "body", {NeededNumber("right", "5"), NeededNumber("enable", "1")},
+       Shape::kForm, "", {NeededNumber("right", "5"), NeededNumber("enable", "1")},
        Handed<GetFunRightMsg>([](GetFunRightMsg& b) { return S(b.m_right) + "," + S(b.m_enable); }), "5,1"},
       {"cuGetLeadIds", "cuGetLeadIds", VPSDK_CMD_GET_MEMBER_BELOG_TO_LEADER, [](VPSDKCBMessage&) {}, Shape::kXml,
        "body", {NeededNumber("isLeader", "1"), Text("leader", "12:Li")},
@@ -383,7 +405,33 @@ TEST_F(ReplyReadingTest, CentralRepliesAreReadWholeOrAnswered51) {
          std::string platform = "<version>2.0</version>";
          if (Has(v, "platform status")) platform += "<status>" + Of(v, "platform status") + "</status>";
          return "<ServersStatus><Platform>" + platform + "<Server>" + server + "</Server></Platform></ServersStatus>";
-       }},
+       },
+       {}, false, VPSDK_RET_NO_REQUEST},
+      // One server's figures: the server it names needed, its figures read
+      // when they are there; a reply without a body is told as such (52).
+      {"GetServerDesc", "GetServerDesc", VPSDK_CMD_QUERY_CMS_INFO,
+       Fill<QueryCMSInfoMsg>([](QueryCMSInfoMsg& b) {
+         BoundedCopy(b.m_serverCode, "9");
+         BoundedCopy(b.m_domainId, "1");
+         b.m_serverType = 1;
+       }),
+       Shape::kXml, "",
+       {NeededNumber("type", "1"), NeededNumber("code", "9"), Number("status", "1"), Number("cpu", "12"),
+        Number("memUsed", "40"), Number("diskTotal", "1000"), Number("activeNum", "7")},
+       Handed<QueryCMSInfoMsg>([](QueryCMSInfoMsg& b) {
+         return S(b.m_status) + "," + S(b.m_cpu) + "," + S(b.m_memUsed) + "," + S(b.m_diskTotal) + "," +
+                S(b.m_onlineUsers);
+       }),
+       "1,12,40,1000,7", 0,
+       [](const Values& v) {
+         std::string server;
+         for (const char* key : {"type", "code", "status", "cpu", "memUsed", "diskTotal"}) {
+           if (Has(v, key)) server += std::string("<") + key + ">" + Of(v, key) + "</" + key + ">";
+         }
+         if (Has(v, "activeNum")) server += "<User><activeNum>" + Of(v, "activeNum") + "</activeNum></User>";
+         return "<ServersStatus><Platform><Server>" + server + "</Server></Platform></ServersStatus>";
+       },
+       {}, false, VPSDK_RET_NO_REQUEST},
       {"saveSchemeFile", "saveSchemeFile", VPSDK_CMD_SAVE_SCHEME_FILE,
        Fill<SaveSchemeFileMsg>([](SaveSchemeFileMsg& b) { BoundedCopy(b.m_schemeName, "s"); }), Shape::kXml, "body",
        {NeededNumber("id", "41")}, Handed<SaveSchemeFileMsg>([](SaveSchemeFileMsg& b) { return S(b.m_schemeId); }),
@@ -492,7 +540,9 @@ TEST_F(ReplyReadingTest, CentralRepliesAreReadWholeOrAnswered51) {
          for (const Value& x : v) attrs += " " + x.key + "=\"" + x.text + "\"";
          return "<?xml version=\"1.0\"?>\n<TVWallList><TVWallInfo name=\"lobby\" orgCode=\"0001\"" + attrs +
                 "/></TVWallList>";
-       }},
+       },
+       // A blank body is a document without walls.
+       {}, false, std::nullopt, {" \r\n"}},
       // The extended preset list is a JSON document.
       {"cuQueryPointEx", "cuQueryPointEx", VPSDK_CMD_PTZ_POINT_QUERY_EX,
        Fill<PtzPointQueryEXMsg>([](PtzPointQueryEXMsg& b) { BoundedCopy(b.m_channelId, "dev1$1$0$1"); }),

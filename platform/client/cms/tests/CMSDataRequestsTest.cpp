@@ -620,11 +620,16 @@ TEST(DataFamily, PictureRepliesKeepAtMost256RecordsAndLogTheCut) {
     EXPECT_EQ("/ftp/" + std::to_string(kept - 1) + ".jpg", area.Text(kept - 1, 132));
     EXPECT_EQ(n > 256, log.Contains(" userCMS.QueryPicResponse's data size = " + std::to_string(n) + ", max[256]"));
   }
-  // No list is no answer (never no pictures); a channel number that is
-  // there must read.
+  // A value that is no list is no answer (never no pictures); a null list
+  // is how the platform writes none; a channel number that is there must
+  // read.
   QueryRespFtpPicMsg none;
   EXPECT_EQ(-1, FillFtpPictures(Json::Value("no list"), none));
   EXPECT_EQ(0, PictureArea(none).Count());
+  EXPECT_EQ(-1, FillFtpPictures(Json::Value(Json::objectValue), none));
+  QueryRespFtpPicMsg empty;
+  ASSERT_EQ(0, FillFtpPictures(Json::Value(), empty));
+  EXPECT_EQ(0, PictureArea(empty).Count());
   Json::Value badChannel(Json::arrayValue);
   badChannel.append(Json::Value(Json::objectValue));
   badChannel[0]["ChannelNo"] = "channel";

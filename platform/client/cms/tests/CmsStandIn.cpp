@@ -161,6 +161,12 @@ std::string CmsStandIn::lastLineOfCommand(const std::string& word) const {
   return "";
 }
 
+int CmsStandIn::sessionsUp() {
+  if (!command("logins")) return -1;
+  const auto up = JournalFieldOf(lastLineOfCommand("logins"), "logins");
+  return up ? std::atoi(up->c_str()) : -1;
+}
+
 bool CmsStandIn::waitFor(const std::function<bool()>& pred, std::chrono::milliseconds guard) const {
   const auto deadline = std::chrono::steady_clock::now() + guard;
   while (!pred()) {

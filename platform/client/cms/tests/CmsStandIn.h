@@ -42,6 +42,9 @@ class CmsStandIn {
   std::vector<std::string> linesOf(const std::string& operation) const;
   // The last control line of a command ("logins"), or "" when none.
   std::string lastLineOfCommand(const std::string& word) const;
+  // The server's own count of the sessions it has up (its "logins" command:
+  // logged in, or confirmed); -1 when it did not say.
+  int sessionsUp();
   // Waits until pred holds for the journal (real time, at most `guard`).
   bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds guard = std::chrono::seconds(10)) const;
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/client/ads/ADSClientMdl.h"
 #include "platform/client/cms/CMSClientMdl.h"
 #include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/cms/tests/CmsStandIn.h"
@@ -809,9 +810,10 @@ class EverySessionWalk : public VPSDKSession {
   static constexpr int64_t kListedPeriodMs = ListedServerMdl::kReconnectPeriodMs;
   static constexpr const char* kDmsId = "dms1";
   static constexpr const char* kAdsId = "ads1";
+  static constexpr const char* kAlarmSource = "1000001";
 
   enum class Server { kCentral, kDms, kAds };
-  enum class Act { kDown, kUp, kDrop, kTick, kLongTick, kLogout, kLogin, kWrongPassword, kUnanswered };
+  enum class Act { kDown, kUp, kDrop, kTick, kLongTick, kLogout, kLogin, kWrongPassword, kUnanswered, kSubscribe, kCancel };
   struct Step {
     Act act;
     Server server = Server::kCentral;  // kDown, kUp and kDrop
@@ -827,6 +829,9 @@ class EverySessionWalk : public VPSDKSession {
     bool userIn = false;         // logged in, not logged out since
     bool centralLinked = false;  // the central session is up (else the client reconnects)
     Listed dms, ads;             // while the user is in and the central session up
+    // The user's alarm subscription stands (taken by the platform, neither
+    // cancelled nor logged out since).
+    bool subscribed = false;
     bool Up() const { return userIn && centralLinked; }
   };
 
@@ -849,10 +854,12 @@ class EverySessionWalk : public VPSDKSession {
       case Act::kLogin: return "login";
       case Act::kWrongPassword: return "login with a wrong password";
       case Act::kUnanswered: return "login never answered";
+      case Act::kSubscribe: return "subscribe to the alarms";
+      case Act::kCancel: return "cancel the alarms";
     }
     return "?";
   }
-  static std::vector<Step> Possible(const Model& m) {
+  std::vector<Step> Possible(const Model& m) const {
     std::vector<Step> steps;
     for (Server s : {Server::kCentral, Server::kDms, Server::kAds}) {
       if (m.serving[static_cast<int>(s)]) {
@@ -873,6 +880,12 @@ class EverySessionWalk : public VPSDKSession {
       steps.push_back({Act::kLogin});
       steps.push_back({Act::kWrongPassword});
       if (m.serving[static_cast<int>(Server::kCentral)]) steps.push_back({Act::kUnanswered});
+    }
+    // The alarm screen's taps, drawn last so that a walk without them draws
+    // as it always did.
+    if (drawsSubscriptions_ && m.userIn) {
+      steps.push_back({Act::kSubscribe});
+      steps.push_back({Act::kCancel});
     }
     return steps;
   }
@@ -906,11 +919,20 @@ class EverySessionWalk : public VPSDKSession {
   ::cms_test::CmsStandIn& StandIn(Server s) {
     return s == Server::kCentral ? *server_ : s == Server::kDms ? *dms_ : *ads_;
   }
-  // The stand-in's own count of the sessions it has up; -1 when it did not say.
-  static int SessionsUp(::cms_test::CmsStandIn& standIn) {
-    if (!standIn.command("logins")) return -1;
-    const auto up = ::cms_test::JournalFieldOf(standIn.lastLineOfCommand("logins"), "logins");
-    return up ? std::atoi(up->c_str()) : -1;
+  // Whether the alarm server's current session holds the subscription to
+  // kAlarmSource: the last scheme it received since its login names the
+  // source, and no cancellation came after it.
+  bool AlarmServerHoldsTheSubscription() {
+    bool holds = false;
+    for (const std::string& line : ads_->journalLines()) {
+      if (line.find("Login") == std::string::npos && line.find("Alarm") == std::string::npos) continue;
+      const std::string operation = ::cms_test::JournalField(line, "operation");
+      if (operation == "Login") holds = false;
+      if (operation == "SetAlarmEnable")
+        holds = ::cms_test::JournalField(line, "xml").find(kAlarmSource) != std::string::npos;
+      if (operation == "NotifyAlarmSchemeChange") holds = false;
+    }
+    return holds;
   }
   std::vector<VPSDKModulePtr> ModulesOf(Server s) {
     ServerMgrMdl* manager = LookupHandle(handle_)->Entity()->GetServerMgrMdl();
@@ -954,11 +976,18 @@ class EverySessionWalk : public VPSDKSession {
     std::vector<std::string> servers;
     const bool expected[3] = {m.Up(), m.Up() && m.dms.linked, m.Up() && m.ads.linked};
     for (Server s : {Server::kCentral, Server::kDms, Server::kAds}) {
-      const int up = SessionsUp(StandIn(s));
+      const int up = StandIn(s).sessionsUp();
       const int model = expected[static_cast<int>(s)] ? 1 : 0;
       if (up != model)
         servers.push_back(std::string("the ") + Name(s) + " server has " + std::to_string(up) +
                           " sessions up, the model " + std::to_string(model));
+    }
+    // The alarm server's own record of the session's subscription.
+    if (m.Up() && m.ads.linked) {
+      const bool holds = AlarmServerHoldsTheSubscription();
+      if (holds != m.subscribed)
+        servers.push_back(std::string("the alarm server ") + (holds ? "holds a subscription" : "holds no subscription") +
+                          ", the model " + (m.subscribed ? "one" : "none"));
     }
     why.clear();
     for (const std::vector<std::string>* list : {&servers, &client})
@@ -1043,6 +1072,33 @@ class EverySessionWalk : public VPSDKSession {
         m.userIn = false;
         m.centralLinked = false;
         m.dms = m.ads = Listed{};
+        m.subscribed = false;  // the subscription was the login's
+        return true;
+      case Act::kSubscribe: {
+        // The sample's alarm screen: the first camera's channel, no input.
+        tagAlarmSingleEnableInfo item{};
+        snprintf(item.szSourceId, sizeof item.szSourceId, "%s", kAlarmSource);
+        item.nChannel = 1;
+        item.nInput = -1;
+        item.nAlarmType = 1;
+        const tagAlarmEnableInfo info{1, &item};
+        const int r = VPSDK_EnableAlarm(handle_, &info, kTimeoutMs);
+        if (m.Up() && m.ads.linked) {
+          if (r != VPSDK_RET_SUCCESS) return (why = "the subscription answered " + std::to_string(r)), false;
+          m.subscribed = true;
+          return true;
+        }
+        // No alarm session: said as such (the screen says the alarm server
+        // is not connected), the platform away or its alarm server.
+        const int notConnected[] = {ADSClientMdl::kNotLoggedIn, ADSClientMdl::kFirstNotFlagged, VPSDK_RET_NOT_SENT,
+                                   VPSDK_RET_SEND_FAILED};
+        if (std::find(std::begin(notConnected), std::end(notConnected), r) == std::end(notConnected))
+          return (why = "the subscription without an alarm session answered " + std::to_string(r)), false;
+        return true;
+      }
+      case Act::kCancel:
+        (void)VPSDK_DisableAlarm(handle_, kTimeoutMs);  // reaches the server or not: the user cancelled
+        m.subscribed = false;
         return true;
       case Act::kWrongPassword: {
         tagLoginInfo info = Account();
@@ -1100,6 +1156,24 @@ class EverySessionWalk : public VPSDKSession {
     return false;
   }
 
+  // Walks the fixed seeds, then `seeds` seeds from `first` (the environment's
+  // PREFIX_SEEDS and PREFIX_FROM change both; PREFIX_TRACE prints every
+  // seed's steps): every failing seed is told.
+  void WalkSeeds(const std::string& prefix, uint32_t first, int seeds, const std::vector<uint32_t>& fixed) {
+    constexpr int kSteps = 12;
+    if (const char* more = std::getenv((prefix + "_SEEDS").c_str())) seeds = std::max(1, std::atoi(more));
+    if (const char* from = std::getenv((prefix + "_FROM").c_str())) first = static_cast<uint32_t>(std::atol(from));
+    std::vector<uint32_t> walk = fixed;
+    for (int i = 0; i < seeds; ++i) {
+      const uint32_t seed = first + static_cast<uint32_t>(i);
+      if (std::find(fixed.begin(), fixed.end(), seed) == fixed.end()) walk.push_back(seed);
+    }
+    for (uint32_t seed : walk) {
+      EXPECT_EQ("", Walk(seed, kSteps));
+      if (std::getenv((prefix + "_TRACE").c_str())) std::printf("%s\n", lastTrace_.c_str());
+    }
+  }
+
   // The walk of one seed: its steps, or the first that went wrong.
   std::string Walk(uint32_t seed, int steps) {
     std::mt19937 draw(seed);
@@ -1135,7 +1209,7 @@ class EverySessionWalk : public VPSDKSession {
     handle_ = 0;
     // What the handle opened ends with it: the next seed starts from none.
     for (Server s : {Server::kCentral, Server::kDms, Server::kAds}) {
-      const bool closed = StandIn(s).waitFor([&] { return SessionsUp(StandIn(s)) == 0; }, kStepGuard);
+      const bool closed = StandIn(s).waitFor([&] { return StandIn(s).sessionsUp() == 0; }, kStepGuard);
       if (failure.empty() && !closed) failure = std::string("the ") + Name(s) + " session outlived its handle";
     }
     lastTrace_ = trace.str();
@@ -1145,6 +1219,7 @@ class EverySessionWalk : public VPSDKSession {
   std::unique_ptr<::cms_test::CmsStandIn> dms_, ads_;
   std::string script_;
   std::string lastTrace_;  // the steps of the last seed walked
+  bool drawsSubscriptions_ = false;  // the walk draws the alarm screen's taps too
 };
 
 // The roads a user of the sample program took: the platform goes while the
@@ -1176,26 +1251,51 @@ TEST_F(EverySessionWalk, ALoginAfterALogoutBringsUpEverySessionWhateverAnOutageL
 }
 
 TEST_F(EverySessionWalk, EverySessionComesBackAndALogoutEndsThemAll) {
-  constexpr int kSteps = 12;
-  uint32_t firstSeed = 5000;
-  int seeds = 8;
-  if (const char* more = std::getenv("VT_SESSIONS_WALK_SEEDS")) seeds = std::max(1, std::atoi(more));
-  if (const char* from = std::getenv("VT_SESSIONS_WALK_FROM")) firstSeed = static_cast<uint32_t>(std::atol(from));
   // Seeds that found a fault once come first: 5002 (a logout with the alarm
   // server's session waiting) left the modules of the login running, 5006
   // (a logout after the client reconnected by itself) left the
   // device-management and alarm servers' sessions up, and 5001 (a logout
   // during the outage, then logins) brought neither up again.
-  const uint32_t kFixedSeeds[] = {5002, 5006, 5001};
-  std::vector<uint32_t> walk(std::begin(kFixedSeeds), std::end(kFixedSeeds));
-  for (int i = 0; i < seeds; ++i) {
-    const uint32_t seed = firstSeed + static_cast<uint32_t>(i);
-    if (std::find(std::begin(kFixedSeeds), std::end(kFixedSeeds), seed) == std::end(kFixedSeeds)) walk.push_back(seed);
-  }
-  for (uint32_t seed : walk) {
-    EXPECT_EQ("", Walk(seed, kSteps));  // every failing seed is told
-    if (std::getenv("VT_SESSIONS_WALK_TRACE")) std::printf("%s\n", lastTrace_.c_str());
-  }
+  WalkSeeds("VT_SESSIONS_WALK", 5000, 8, {5002, 5006, 5001});
+}
+
+// The alarm screen's subscription across the outages the client recovers
+// from by itself: the alarm server drops its client or goes for a while, the
+// central server does (the client makes the alarm module anew from its
+// lists); each time the alarm server's new session holds the subscription
+// again, once its login has sent the empty scheme. What the user ended does
+// not come back: a cancellation during the outage, a logout (the next
+// login's session holds none), and a subscription the client refused for
+// want of an alarm session (the screen said the server was not connected).
+TEST_F(EverySessionWalk, AnAlarmSubscriptionOutlivesTheOutagesTheClientRecoversFrom) {
+  const Step subscribe{Act::kSubscribe}, cancel{Act::kCancel}, login{Act::kLogin}, logout{Act::kLogout};
+  const Step tick{Act::kTick}, longTick{Act::kLongTick};
+  const Step adsDown{Act::kDown, Server::kAds}, adsUp{Act::kUp, Server::kAds};
+  const Step centralDown{Act::kDown, Server::kCentral}, centralUp{Act::kUp, Server::kCentral};
+  struct Row {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Row rows[] = {
+      {"the alarm server drops its client", {subscribe, {Act::kDrop, Server::kAds}, longTick}},
+      {"the alarm server away over a tick", {subscribe, adsDown, longTick, adsUp, longTick}},
+      {"the central server drops its client", {subscribe, {Act::kDrop, Server::kCentral}, tick}},
+      {"the central server away over a tick", {subscribe, centralDown, tick, centralUp, tick}},
+      {"a cancellation while the alarm server is away", {subscribe, adsDown, cancel, adsUp, longTick}},
+      {"a logout and the next login", {subscribe, logout, login}},
+      {"a subscription refused while the alarm server is away", {adsDown, subscribe, adsUp, longTick}},
+  };
+  for (const Row& row : rows) EXPECT_EQ("", Walk(row.name, row.steps));
+}
+
+// The sessions walk with the alarm screen's taps (subscribe, cancel) drawn
+// too, the alarm server's own record judging the subscription after each step.
+TEST_F(EverySessionWalk, TheAlarmSubscriptionFollowsTheSessions) {
+  drawsSubscriptions_ = true;
+  // 7017 (a subscription, the alarm server's drop, its tick) and 7029 (the
+  // same, subscribed again while the server was away) found the subscription
+  // gone from the alarm server's new session.
+  WalkSeeds("VT_SUBSCRIPTION_WALK", 7000, 6, {7017, 7029});
 }
 
 // The reload of the tree meets a second failure: refused again at the next

@@ -197,13 +197,14 @@ TEST_F(Matrix, TvWallList) {
   ASSERT_EQ(again.list.size(), 2u);
   EXPECT_STREQ(again.list[0].orgCode, "o1");
 
-  // A document of another root lists no wall; a blank body is no document
-  // and no list (the stand-in writes an empty list as <TVWallList/>).
+  // A document of another root and a blank body (a document without
+  // elements) list no wall; no body at all, and garbage, are no list.
   const struct {
     const char* body;
     int32_t length;
     int32_t result;
-  } edges[] = {{"<Walls><TVWallInfo dbid=\"1\"/></Walls>", 37, 0}, {"   ", 3, -1}, {"", 0, -1}};
+  } edges[] = {{"<Walls><TVWallInfo dbid=\"1\"/></Walls>", 37, 0}, {"   ", 3, 0}, {" \r\n\t", 4, 0},
+               {"", 0, -1}, {"\x01 garbage <<<", 15, -1}};
   for (const auto& e : edges) {
     CFLCuGetTVWallListResponse x;
     EXPECT_EQ(x.parseBody(e.body, e.length), e.result) << e.body;

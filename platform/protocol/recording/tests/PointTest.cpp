@@ -99,18 +99,18 @@ TEST_F(Points, JsonList) {
   EXPECT_EQ(r.points[1].LeisureTime, 0);
   EXPECT_EQ(std::string(r.points[1].Name), std::string(31, 'n'));
 
-  // The list null, or an empty one: no points.
+  // The list null, or an empty one, or none at all: no points.
   for (const char* body : {"{\"params\":{\"QueryPointList\":null}}", "{\"params\":{\"QueryPointList\":[]}}",
-                           "{\"params\":{}}"}) {
+                           "{\"params\":{}}", "{}", "{\"params\":null}"}) {
     CFLCUQueryPointExResponse empty;
     bytes = reply("cuQueryPointEx", body);
     EXPECT_EQ(decodeText(empty, bytes), static_cast<int32_t>(bytes.size())) << body;
     EXPECT_EQ(empty.count, 0u);
   }
-  // A reply without its parameters, a list or point that is none, a point
-  // without its code, a code beyond 8 bits, a number that is no number: no
-  // list at all (never points numbered 0 or cut to 8 bits).
-  for (const char* body : {"{}", "[1]", "{\"params\":{\"QueryPointList\":{}}}",
+  // A document that is no object, parameters or a list or point that are
+  // none, a point without its code, a code beyond 8 bits, a number that is
+  // no number: no list at all (never points numbered 0 or cut to 8 bits).
+  for (const char* body : {"[1]", "{\"params\":[]}", "{\"params\":{\"QueryPointList\":{}}}",
                            "{\"params\":{\"QueryPointList\":[1]}}",
                            "{\"params\":{\"QueryPointList\":[{\"Name\":\"a\"}]}}",
                            "{\"params\":{\"QueryPointList\":[{\"Code\":260}]}}",
