@@ -29,7 +29,6 @@ namespace wallet::testing {
 class WalletTest : public kit::ui::testing::UiTest {
  protected:
   static constexpr std::chrono::seconds kWaitLimit{15};
-  static constexpr std::chrono::milliseconds kPollSlice{10};
 
   WalletTest() {
     QvoPaySDK::defaultService().logout();
@@ -52,24 +51,18 @@ class WalletTest : public kit::ui::testing::UiTest {
   QvoPaySDK& sdk() { return QvoPaySDK::defaultService(); }
 
   // Runs the main loop until the condition holds (real time-out), then lets
-  // animations end. The condition is looked at every kPollSlice too: what it
-  // reads may change with nothing for the loop to run (the stand-in's journal
-  // of a request it holds).
+  // animations end. The loop looks at the condition every few milliseconds
+  // by itself: what it reads may change with nothing for the loop to run (the
+  // stand-in's journal of a request it holds).
   bool waitFor(const std::function<bool()>& condition) {
     const bool met = runPolling(condition, kWaitLimit);
     driver.finishAnimations();
     return met;
   }
   // Runs the main loop until the condition holds or `real` of real time has
-  // passed, looking at the condition every kPollSlice too.
+  // passed.
   static bool runPolling(const std::function<bool()>& condition, std::chrono::milliseconds real) {
-    const auto limit = std::chrono::steady_clock::now() + real;
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
-      if (kit::RunLoop::main().runUntil(condition, std::clamp(left, std::chrono::milliseconds(0), kPollSlice)))
-        return true;
-      if (std::chrono::steady_clock::now() >= limit) return false;
-    }
+    return kit::RunLoop::main().runUntil(condition, real);
   }
   // Whether nothing more can come until the test acts or virtual time moves:
   // no posted work, no timer due, and every request in flight is one the
