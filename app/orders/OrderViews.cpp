@@ -89,9 +89,10 @@ void pushRoomVenue(ViewController& from, const VTPersonODetial_order2& room) {
                                 {"ComeFromStr", "OrderDetail"}}));
 }
 
-void pushRoomFees(ViewController& from, long orderId) {
-  pushNamed(from, "VTCancelDetialViewController",
-            kit::Value::object({{"state", "课室费用"}, {"oid", std::to_string(orderId)}}));
+void pushRoomFees(ViewController& from, long orderId) { pushOrderPage(from, "课室费用", std::to_string(orderId)); }
+
+void pushOrderPage(ViewController& from, const std::string& state, const std::string& oid) {
+  pushNamed(from, "VTCancelDetialViewController", kit::Value::object({{"state", state}, {"oid", oid}}));
 }
 
 }  // namespace app::orders

@@ -56,5 +56,8 @@ void pushNamed(kit::ui::ViewController& from, const std::string& className, cons
 void pushRoomType(kit::ui::ViewController& from, const VTPersonODetial_order2& room);
 void pushRoomVenue(kit::ui::ViewController& from, const VTPersonODetial_order2& room);
 void pushRoomFees(kit::ui::ViewController& from, long orderId);
+// An order's H5 page of that kind ("订单日志", "退款金额明细", "课室费用") for
+// the order or room order `oid`.
+void pushOrderPage(kit::ui::ViewController& from, const std::string& state, const std::string& oid);
 
 }  // namespace app::orders

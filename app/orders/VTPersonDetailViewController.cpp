@@ -131,14 +131,11 @@ void VTPersonDetailViewController::clickedButtonAtIndex(AlertView* alert, long b
 }
 
 void VTPersonDetailViewController::gotoOrderLogVC() {
-  if (allDataModel)
-    orders::pushNamed(*this, "VTCancelDetialViewController", kit::Value::object({{"state", "订单日志"}, {"oid", allDataModel->id}}));
+  if (allDataModel) orders::pushOrderPage(*this, "订单日志", allDataModel->id);
 }
 
 void VTPersonDetailViewController::cancelPriceBtnClick() {
-  if (allDataModel)
-    orders::pushNamed(*this, "VTCancelDetialViewController",
-                      kit::Value::object({{"state", "退款金额明细"}, {"oid", allDataModel->id}}));
+  if (allDataModel) orders::pushOrderPage(*this, "退款金额明细", allDataModel->id);
 }
 
 void VTPersonDetailViewController::OrdingGotoPrice(long orderId) { orders::pushRoomFees(*this, orderId); }

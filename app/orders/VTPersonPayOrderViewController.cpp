@@ -109,11 +109,7 @@ void VTPersonPayOrderViewController::choosePayStypeBtnClick() {
 }
 
 void VTPersonPayOrderViewController::cancelPriceBtnClick() {
-  if (!allDataModel) return;
-  if (auto* nav = navigationController())
-    nav->pushViewController(NeighbourScreens::make("VTCancelDetialViewController",
-                                                   kit::Value::object({{"state", "退款金额明细"}, {"oid", allDataModel->id}})),
-                            true);
+  if (allDataModel) orders::pushOrderPage(*this, "退款金额明细", allDataModel->id);
 }
 
 void VTPersonPayOrderViewController::requestOrder() {
@@ -215,11 +211,7 @@ void VTPersonPayOrderViewController::clickPhoneNum() {
 }
 
 void VTPersonPayOrderViewController::gotoOrderLogVC() {
-  if (!allDataModel) return;
-  if (auto* nav = navigationController())
-    nav->pushViewController(NeighbourScreens::make("VTCancelDetialViewController",
-                                                   kit::Value::object({{"state", "订单日志"}, {"oid", allDataModel->id}})),
-                            true);
+  if (allDataModel) orders::pushOrderPage(*this, "订单日志", allDataModel->id);
 }
 
 void VTPersonPayOrderViewController::gotoPriceBtnClick() {
@@ -405,13 +397,8 @@ std::shared_ptr<TableViewCell> VTPersonPayOrderViewController::cellForRowAtIndex
   } else if (path.row == 1) {
     c->addSubview(band(Rect(0, 0, w, 12), kBand));
     c->addSubview(label(Rect(12, 22, 100, 20), "订单总价", 15));
-    // The list price opens the page of the order's amounts.
-    auto fee = make<Button>(Rect(w - 212, 22, 200, 20));
-    fee->setTitle("￥" + order.fee);
-    fee->setTitleColor(kSoft);
-    fee->titleLabel()->font = Font::systemFontOfSize(15);
-    fee->contentHorizontalAlignment = ContentHorizontalAlignment::Right;
-    fee->addTarget(this, &VTPersonPayOrderViewController::cancelPriceBtnClick, ControlEvent::TouchUpInside);
+    auto fee = label(Rect(w - 212, 22, 200, 20), "￥" + order.fee, 15, kSoft);
+    fee->textAlignment = TextAlignment::Right;
     c->addSubview(fee);
     c->addSubview(label(Rect(12, 56, 100, 20), "优惠金额", 15));
     auto discount = label(Rect(w - 212, 56, 200, 20), orders::discountLineText(order.fee, order.real_fee), 15, kSoft);

@@ -2,9 +2,8 @@
 // VTPersonPayOrderViewController: the detail of one unpaid room order with its
 // pay countdown by the server's clock, its bookings, contact, remark, prices and
 // the deposit tip, a pay button that hands the order to the wallet's cashier and
-// a close button, with the payment method's tick beside the countdown; the
-// order's price opens the page of its amounts. Only an order in state "0" can
-// be paid here: a timed-out
+// a close button, with the payment method's tick beside the countdown. Only
+// an order in state "0" can be paid here: a timed-out
 // order ("6") shows its banner with the service hotline, any other state (an
 // order already paid, opened from a push) shows no pay button. A reply without
 // an order keeps the screen empty.
@@ -75,7 +74,9 @@ class VTPersonPayOrderViewController : public VTBaseViewController,
   // The payment method's tick: no method chosen greys the pay button out and
   // stops it; chosen again, it pays again.
   void choosePayStypeBtnClick();
-  // The order's price in the price row: the page of its amounts ("退款金额明细").
+  // The page of the order's refunded amounts ("退款金额明细"). No control of
+  // this screen leads there: an unpaid order has nothing refunded (the order
+  // detail's refund row does).
   void cancelPriceBtnClick();
   // The room rows' links: the classroom type (tag row + 100), the venue (tag
   // row), a booking's fees (its id), and the arrow that opens or closes the

@@ -3,7 +3,8 @@
 //
 // The wallet hands it an order text to pay and, when the Alipay application
 // returns, the return URL; both answer through a callback with the result
-// dictionary (`resultStatus` "9000" is paid, "4000" failed, "6001" cancelled,
+// dictionary (`resultStatus` "9000" is paid, "8000" still in progress, "6004"
+// of a result the application does not know, "4000" failed, "6001" cancelled,
 // and `result`, `memo`). This stand-in records the calls and answers, on the
 // main run loop, with the next scripted result; with none scripted nobody paid
 // in the Alipay application, so it answers that the user left it ("6001").

@@ -105,7 +105,11 @@ thousand need not pay the real cost each time; it applies before "reset"),
 {"carried": {"service", "field", "value"}} (answers "carried": whether that
 service's last request carried that secret, as deciphered: a test's check
 that the wallet enciphered what was typed), {"payPasswordIs": {"member",
-"value"}} and {"release": true} (lets the answers held by "late" go), and
+"value"}}, {"holding": true} (answers "holding": how many requests it holds
+back right now whose client still waits, the late answers not yet released
+and the stalled requests not yet resumed or abandoned: a test waits until its
+client has nothing else in flight) and {"release": true} (lets the answers
+held by "late" go), and
 answers the state (only what was asked when the document says {"state":
 false}: a test that sets rules at every step need not read the world each
 time); DELETE clears the rules. A rule {"service":
@@ -147,6 +151,7 @@ import json
 import os
 import re
 import secrets
+import select
 import socket
 import sys
 import threading
@@ -368,6 +373,11 @@ class State:
         self.releases = 0  # the control's "release" documents; a "late" answer waits for one more
         self.released = threading.Condition(self.lock)
         self.held = 0  # answers "late" holds right now (their work done)
+        # What holds each held request back ("late": the release it waits
+        # beyond; "stall": its id), with its client's connection, by hold id:
+        # the control counts those still held whose client still waits.
+        self.holds = {}
+        self.next_hold = 0
         # Requests "stall" holds before their work, by stall id: "waiting",
         # then "resume" or "abandon" as the control says; "done" once a
         # resumed one's work is done and journalled.
@@ -431,6 +441,13 @@ class State:
         card.setdefault("issuerName", kabin.get("issuerName", brand["bankName"]))
         card.setdefault("cardType", kabin.get("cardType", brand["categoryCode"]))
         card.setdefault("kabinName", kabin.get("kabinName", ""))
+
+    def hold(self, connection, **what):
+        """Files a request held back with its client's connection; answers its
+        hold id. Called with the lock held."""
+        self.next_hold += 1
+        self.holds[self.next_hold] = dict(what, connection=connection)
+        return self.next_hold
 
     def new_id(self):
         self.next_id += 1
@@ -1251,6 +1268,7 @@ class Handler(standin_common.QuietHandler):
                 state.next_stall += 1
                 stall = state.next_stall
                 state.stalls[stall] = "waiting"
+                hold = state.hold(self.connection, stall=stall)
             self.journal.write({"time": time.time(), "path": path, "service": service,
                                 "partner": headers.get("partner"), "version": headers.get("version"),
                                 "sign": headers.get("sign"), "signed": signed, "body": redacted(raw),
@@ -1261,6 +1279,7 @@ class Handler(standin_common.QuietHandler):
                 fate = state.stalls[stall]
                 if fate == "waiting":
                     state.stalls[stall] = fate = "abandon"
+                state.holds.pop(hold, None)
             if fate == "abandon":
                 self.journal.write({"time": time.time(), "path": path, "service": service,
                                     "partner": headers.get("partner"), "signed": signed, "body": redacted(raw),
@@ -1312,9 +1331,11 @@ class Handler(standin_common.QuietHandler):
             # The work is done and journalled; the answer waits for the release.
             with state.lock:
                 state.held += 1
+                hold = state.hold(self.connection, release=released_before)
                 state.released.wait_for(lambda: state.releases > released_before,
                                         timeout=standin_common.MAX_DELAY_MS / 1000.0)
                 state.held -= 1
+                state.holds.pop(hold, None)
         if mode in ("drop", "lost"):
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
@@ -1374,6 +1395,8 @@ class Handler(standin_common.QuietHandler):
                     if "payPasswordIs" in doc:
                         c = doc["payPasswordIs"]
                         extra["payPasswordIs"] = state.members[str(c["member"])].pay_password_matches(str(c["value"]))
+                    if doc.get("holding"):
+                        extra["holding"] = holding(state)
                     if "carried" in doc:
                         c = doc["carried"]
                         digest = state.secret_digests.get(c["service"], {}).get(c["field"])
@@ -1393,6 +1416,31 @@ class Handler(standin_common.QuietHandler):
             doc = state.public()
         doc.update(extra)
         self.send_json(doc)
+
+
+def client_gone(connection):
+    """Whether the client of a request closed its connection (it gave up):
+    the connection reads, and what it reads is its end. Never waits."""
+    try:
+        readable, _, _ = select.select([connection], [], [], 0)
+        return bool(readable) and connection.recv(1, socket.MSG_PEEK) == b""
+    except (OSError, ValueError):
+        return True
+
+
+def holding(state):
+    """Requests held back right now whose client still waits for them: late
+    answers whose release has not come, and stalled requests not yet told
+    their fate. Called with the lock held."""
+    count = 0
+    for hold in state.holds.values():
+        if "release" in hold and state.releases > hold["release"]:
+            continue
+        if "stall" in hold and state.stalls.get(hold["stall"]) != "waiting":
+            continue
+        if not client_gone(hold["connection"]):
+            count += 1
+    return count
 
 
 def stalls_told(state, which, fate):

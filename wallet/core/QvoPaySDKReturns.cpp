@@ -23,9 +23,6 @@ namespace {
 bool isPayMode(const std::string& mode) { return mode == "Pay" || mode == "PayFail"; }
 bool isRechargeMode(const std::string& mode) { return mode == "Recharge" || mode == "RechargeFail"; }
 
-// The Alipay application's code of a completed payment.
-const std::string kAlipayPaid = "9000";
-
 }  // namespace
 
 void QvoPaySDK::addResultNotification(QvoPayResultObserver* host) {
@@ -62,8 +59,9 @@ void QvoPaySDK::handleOpenURL(const std::string& url, const std::string& PayMode
   if (!parsed.ok() || parsed.value().host != "safepay") return;
   kit::services::AlipaySDK::defaultService().processOrderWithPaymentResult(
       url, [this, PayMode](const kit::Value& result) {
-        const bool paid = result.isObject() && result["resultStatus"].textOr("") == kAlipayPaid;
-        // Alipay says it paid: the money may have moved, whatever the gateway knows yet.
+        const bool paid = result.isObject() && Settlement::alipayMayHavePaid(result["resultStatus"].textOr(""));
+        // Alipay says it paid, or that it may have (in progress, a result it
+        // does not know): the money may have moved, whatever the gateway knows yet.
         if (paid && isPayMode(PayMode)) Settlement::paymentHandedOff(QvoPaySingleton::sharedQvoPaySingleton().mergeId, true);
         queryMerge(paid ? Return::AlipayConfirmed : Return::Alipay, PayMode, {});
       });

@@ -62,7 +62,8 @@ class QvoPaySingleton {
   std::map<std::string, PendingRequest> pendingRequestIds;
   // A payment of a merged order handed off (a paying request sent, the order
   // handed to an outside app): the host's order it pays, the amount, when,
-  // whether the outside channel said it paid, how many paying requests of it
+  // whether the outside channel said it paid (or may have: in progress, a
+  // result it does not know), how many paying requests of it
   // are open (sent, and not refused by their own answer: unanswered, answered
   // with nothing said, or accepted), and whether the order's state has been
   // learnt since (then it stays here for the run, but is no longer kept on

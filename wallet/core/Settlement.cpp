@@ -14,6 +14,10 @@ kit::Value Settlement::unknownResult() {
   return kit::Value::object({{"responseCode", kUnknownCode}, {"responseMsg", kUnknownMsg}});
 }
 
+bool Settlement::alipayMayHavePaid(const std::string& resultStatus) {
+  return resultStatus == "9000" || resultStatus == "8000" || resultStatus == "6004";
+}
+
 namespace {
 
 // The gateway's own errors: it could not take the request (busy, a signature

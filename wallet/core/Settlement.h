@@ -146,6 +146,12 @@ class Settlement {
   // {"responseCode": kUnknownCode, "responseMsg": kUnknownMsg}
   static kit::Value unknownResult();
 
+  // What the Alipay application's result status says of the payment: "9000"
+  // paid; "8000" (still in progress) and "6004" (its result not known) may
+  // have paid, Alipay's report on its way to the gateway; any other ("4000"
+  // failed, "6001" left without paying, "6002" no network) did not pay.
+  static bool alipayMayHavePaid(const std::string& resultStatus);
+
  private:
   // paymentHandedOff, and one more paying request open when `opensRequest`.
   static void handOff(const std::string& mergeId, bool channelSaidPaid, const std::string& amount,

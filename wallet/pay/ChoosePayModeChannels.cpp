@@ -3,10 +3,15 @@
 // Alipay and WeChat Pay are prepared with the gateway and handed to their
 // applications. An Alipay payment that ends inside the application is settled
 // here and reported by notification (a recharge also opens its result page).
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "kit/foundation/Records.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/services/AlipaySDK.h"
 #include "kit/services/WXApi.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "wallet/core/CommonTool.h"
 #include "wallet/core/GatewayServices.h"
@@ -29,9 +34,6 @@ namespace {
 
 QvoPaySingleton& state() { return QvoPaySingleton::sharedQvoPaySingleton(); }
 
-// The Alipay application's status of a completed payment.
-const std::string kAlipayPaid = "9000";
-
 }  // namespace
 
 void ChoosePayModeViewController::sureButtonClick() {
@@ -39,9 +41,9 @@ void ChoosePayModeViewController::sureButtonClick() {
   const std::string type = entry["type"].textOr("");
   if (isPay()) {
     // Another order's payment would pass what the wallet keeps of payments
-    // whose outcome is not known: it waits until one of them settles.
-    if (!Unsettled::roomForPayment(orderMergeId_))
-      return CommonTool::showRefusal(Unsettled::kTooManyPaymentsText, view().get());
+    // whose outcome is not known: their orders are asked first, and it waits
+    // until one of them settles.
+    if (!Unsettled::roomForPayment(orderMergeId_)) return askKeptPayments();
     state().payMode = "PayFail";
     if (type == kBalanceEntry) return confirmBalance();
     if (type == kCardEntry) return confirmCard(entry["data"], pay::centsOrZero(kit::Value(payAmount)));
@@ -55,6 +57,38 @@ void ChoosePayModeViewController::sureButtonClick() {
     if (type == kCardEntry) return confirmCard(entry["data"], pay::centsOrZero(kit::Value(amount)));
     if (type == kToolEntry) return confirmTool(entry["data"]["code"].textOr(""));
   }
+}
+
+void ChoosePayModeViewController::askKeptPayments() {
+  if (askingKept_) return;
+  // Nothing but asking the orders settles a kept payment: one whose host
+  // order closed, or was paid, can no longer be reached from a cashier of
+  // its own (its host shows no way to pay it), and would hold every other
+  // payment back for ever.
+  std::vector<std::string> kept;
+  for (const auto& [mergeId, out] : state().paymentsOut)
+    if (!out.settled) kept.push_back(mergeId);
+  askingKept_ = true;
+  ProgressOverlay::showOn(view().get(), true);
+  auto left = std::make_shared<size_t>(kept.size());
+  auto* raw = this;
+  // Each answer settles its payment when it tells the outcome (paid, closed,
+  // unpaid with nothing of it that may still pay); none is told to a host:
+  // the host order's cashier opened again asks its order anew.
+  auto answered = [raw, left] {
+    if (*left > 0 && --*left > 0) return;
+    raw->askingKept_ = false;
+    ProgressOverlay::hideAllOn(raw->view().get(), true);
+    if (!Unsettled::roomForPayment(raw->orderMergeId_))
+      return CommonTool::showRefusal(Unsettled::kTooManyPaymentsText, raw->view().get());
+    // Room now: the confirmation goes on, while the member is still here.
+    auto navi = state().naviController.lock();
+    if (navi && navi->topViewController() == raw) raw->sureButtonClick();
+  };
+  if (kept.empty()) return answered();
+  for (const auto& mergeId : kept)
+    Settlement::queryMergeOf(
+        mergeId, sharedController(), [answered](const GatewayReply&) { answered(); }, answered);
 }
 
 void ChoosePayModeViewController::confirmBalance() {
@@ -192,8 +226,10 @@ void ChoosePayModeViewController::alipayCompleted(const kit::Value& result) {
   const std::string status = result["resultStatus"].textOr("");
   // Whatever Alipay says, the gateway tells whether the order is paid: also
   // when the user left Alipay without paying ("6001"), so that the cashier
-  // says so instead of falling silent.
-  const bool paid = status == kAlipayPaid;
+  // says so instead of falling silent. Paid, still in progress or of a result
+  // Alipay does not know, its report may be on its way: the gateway is given
+  // the time, and an unpaid order is not yet a failure.
+  const bool paid = Settlement::alipayMayHavePaid(status);
   if (paid && isPay()) Settlement::paymentHandedOff(state().mergeId, true);
   if (paid) ProgressOverlay::showOn(view().get(), true);
   auto self = sharedController();

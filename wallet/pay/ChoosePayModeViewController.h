@@ -127,6 +127,11 @@ class ChoosePayModeViewController : public BaseViewController {
   // The order was refused for want of an account: account opening is pushed.
   void leadToAccountOpening();
   bool ledToAccountOpening_ = false;
+  // As many payments of unknown outcome are kept as the wallet may: their
+  // orders' states are asked (settling those paid or closed), and the
+  // confirmation goes on when that made room, else waits with a word.
+  void askKeptPayments();
+  bool askingKept_ = false;  // askKeptPayments' queries are out
   // The back button's result: {"10086", "支付失败"}.
   static kit::Value leftResult();
   // Back from a cashier whose order may be paid (the gateway said so, or a

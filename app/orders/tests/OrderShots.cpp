@@ -149,11 +149,12 @@ TEST_F(OrderShotsTest, TheContactsTypedNameAndNumberAreDrawnInTheTextColour) {
   driver.finishAnimations();
 }
 
-// The unpaid order's payment-method tick and its list price, as drawn: the
-// tick taken away greys the pay button out and a tap on it pays nothing; put
-// back, the button is green again and pays. The list price opens the page of
-// the order's amounts ("退款金额明细").
-TEST_F(OrderShotsTest, TheUnpaidOrdersTickGreysThePayButtonAndItsPriceOpensItsAmounts) {
+// The unpaid order's payment-method tick, as drawn: the tick taken away greys
+// the pay button out and a tap on it pays nothing; put back, the button is
+// green again and pays. The page of the order's refunded amounts
+// ("退款金额明细") is no control's here (its list price is text, an unpaid
+// order has nothing refunded): opened as a layout would, it shows its title.
+TEST_F(OrderShotsTest, TheUnpaidOrdersTickGreysThePayButtonAndItsRefundPageIsNoControls) {
   installOrderScreens();
   auto detail = std::make_shared<VTPersonPayOrderViewController>();
   detail->oid = "7101";
@@ -199,7 +200,10 @@ TEST_F(OrderShotsTest, TheUnpaidOrdersTickGreysThePayButtonAndItsPriceOpensItsAm
   driver.finishAnimations();
   auto price = driver.findByText("￥" + detail->allDataModel->fee);
   ASSERT_TRUE(price) << tree();
-  ASSERT_TRUE(driver.tap(price)) << tree();
+  driver.tap(price);
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), detail.get()) << "the list price opens nothing";
+  detail->cancelPriceBtnClick();
   driver.finishAnimations();
   auto* amounts = dynamic_cast<VTCancelDetialViewController*>(nav->topViewController());
   ASSERT_TRUE(amounts) << tree();

@@ -172,6 +172,43 @@ TEST_F(UnconfirmedPaymentTest, LeavingTheCashierWhileTheGatewayIsOutSaysTheResul
   EXPECT_EQ(paid.before - balanceCents(), chargedCents()) << "charged once";
 }
 
+// The gateway does the balance payment's work late, after the wallet gave up
+// on its request: the step says "确认中", the order reading unpaid then is no
+// failure, leaving the cashier says "确认中" too and the confirmation shows no
+// failure page (never "支付失败！" with "重新预订"); once the work is done,
+// the order shows paid where the member looks next, charged once.
+TEST_F(UnconfirmedPaymentTest, APaymentTheGatewayDoesAfterTheWalletGaveUpIsNeverShownFailed) {
+  ASSERT_NO_FATAL_FAILURE(launchWithWallet());
+  ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
+  auto token = watchPayResults();
+  const int64_t before = balanceCents();
+  gateway->rule(wallet::service::kBalancePay, "stall", kit::Value::object({{"times", 1}}));
+  auto* cashier = payFromTheBalance();
+  ASSERT_TRUE(cashier) << tree();
+  auto* step = top<wallet::PayViewController>();
+  ASSERT_TRUE(step) << tree();
+
+  // The wallet's time-out passes; the order's state, asked, says unpaid.
+  passSeconds(static_cast<int>(wallet::QvoPayBaseRequest::kTimeout.count()) + 1);
+  ASSERT_TRUE(passUntil([&] { return !results.empty(); }, "the step's settlement"));
+  EXPECT_EQ(codes(), std::vector<std::string>{wallet::Settlement::kUnknownCode});
+  EXPECT_TRUE(driver.findByText(wallet::Settlement::kNotYetKnownText)) << tree();
+  EXPECT_FALSE(driver.findByText("支付失败")) << tree();
+  EXPECT_EQ(gatewayOrder()["state"].textOr(""), "open");
+  passSeconds(5);
+  ASSERT_TRUE(driver.tap(step->backButton)) << tree();
+  ASSERT_TRUE(waitFor([&] { return top<wallet::ChoosePayModeViewController>() == cashier; }, "the cashier"));
+  passSeconds(5);
+  ASSERT_NO_FATAL_FAILURE(leaveUnknown(cashier));
+
+  // The gateway does the work now, its answer to nobody.
+  const kit::Value told = gateway->control(kit::Value::object({{"resume", true}}));
+  EXPECT_EQ(told["resumed"].size(), 1u) << "the late work is done";
+  EXPECT_EQ(gatewayOrder()["state"].textOr(""), "paid");
+  ASSERT_NO_FATAL_FAILURE(theOrderShowsPaid());
+  EXPECT_EQ(before - balanceCents(), chargedCents()) << "charged once";
+}
+
 // An outside payment app said it paid (Alipay's "9000", WeChat's return with
 // its success code) but its report has not reached the gateway: the result
 // is said not yet known, and leaving the cashier asks the order's state,

@@ -600,11 +600,16 @@ class StrictGatewayTest(unittest.TestCase):
                 time.sleep(0.01)
             arrival = gw.journal_lines()[sent]
             self.assertEqual((arrival["rule"], arrival["responseCode"]), ("stall", None), "journalled as it arrives")
+            self.assertEqual(gw.control({"state": False, "holding": True}), {"holding": 1}, "held back")
             self.assertAlmostEqual(self.balance(), before, msg="held before the work")
             if not client_waits:
                 caller.join(REQUEST_LIMIT_S)
                 self.assertEqual(answers, [None], "the client gave up first")
+                self.assertEqual(gw.control({"state": False, "holding": True}), {"holding": 0},
+                                 "held, but nobody waits for it")
             told = gw.control({fate: [arrival["stall"]]})
+            self.assertEqual(gw.control({"state": False, "holding": True})["holding"], 0,
+                             "told its fate: no longer held back")
             caller.join(REQUEST_LIMIT_S)
             self.assertEqual(gw.control()["stalled"], [])
             last = gw.journal_lines()[-1]
@@ -669,7 +674,10 @@ class StrictGatewayTest(unittest.TestCase):
         while gw.control()["held"] != 1:
             self.assertLess(time.monotonic(), deadline, "the answer is not counted as held")
             time.sleep(0.01)
+        holding = lambda: gw.control({"state": False, "holding": True})["holding"]
+        self.assertEqual(holding(), 1, "held back")
         gw.control({"release": True})
+        self.assertEqual(holding(), 0, "released: on its way out, whether or not it has left yet")
         caller.join(REQUEST_LIMIT_S)
         self.assertEqual(answers[0]["responseCode"], "111")
         state = gw.control()

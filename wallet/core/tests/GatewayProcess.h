@@ -99,6 +99,14 @@ class GatewayProcess {
     if (got.wait_for(kControlLimit) != std::future_status::ready) return {};
     return got.get();
   }
+  // How many requests the stand-in holds back right now (late answers not yet
+  // released, stalled requests not yet resumed or abandoned), asked without
+  // running the main loop; nothing when it does not answer.
+  std::optional<size_t> holding() const {
+    const kit::Value told = controlOffTheLoop(kit::Value::object({{"state", false}, {"holding", true}}));
+    if (!told["holding"].isNumber()) return std::nullopt;
+    return static_cast<size_t>(told["holding"].intOr(0));
+  }
   kit::Value member(const std::string& id) const { return state()["members"][id]; }
   // The six digits of the last SMS the phone received ("" when none came).
   std::string lastSmsCode() const {

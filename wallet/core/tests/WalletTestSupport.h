@@ -5,14 +5,17 @@
 // run the main loop with a real time-out; the gateway answers in real time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "kit/foundation/Clock.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/tests/TempRoot.h"
+#include "kit/net/HttpSession.h"
 #include "kit/services/AlipaySDK.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
@@ -48,15 +51,37 @@ class WalletTest : public kit::ui::testing::UiTest {
   QvoPaySDK& sdk() { return QvoPaySDK::defaultService(); }
 
   // Runs the main loop until the condition holds (real time-out), then lets
-  // animations end.
+  // animations end. The loop looks at the condition every few milliseconds
+  // by itself: what it reads may change with nothing for the loop to run (the
+  // stand-in's journal of a request it holds).
   bool waitFor(const std::function<bool()>& condition) {
-    const bool met = kit::RunLoop::main().runUntil(condition, kWaitLimit);
+    const bool met = runPolling(condition, kWaitLimit);
     driver.finishAnimations();
     return met;
   }
-  // Runs the loop for a while of real time (to see that nothing more comes).
+  // Runs the main loop until the condition holds or `real` of real time has
+  // passed.
+  static bool runPolling(const std::function<bool()>& condition, std::chrono::milliseconds real) {
+    return kit::RunLoop::main().runUntil(condition, real);
+  }
+  // Whether nothing more can come until the test acts or virtual time moves:
+  // no posted work, no timer due, and every request in flight is one the
+  // stand-in holds back (a late answer, a stalled request), which only the
+  // test's word or the wallet's time-out ends.
+  bool quiet() const {
+    auto& loop = kit::RunLoop::main();
+    if (loop.hasPendingWork()) return false;
+    if (const auto next = loop.nextDeadline(); next && *next <= kit::Clock::steadyNow()) return false;
+    const size_t inFlight = kit::net::HttpSession::outstanding();
+    if (inFlight == 0) return true;
+    const auto held = gateway.holding();
+    return held && inFlight <= *held;
+  }
+  // Runs the loop until it is quiet (to see that nothing more comes), at most
+  // `real` of real time: an answer on its way (one the stand-in delays, too)
+  // is waited for, one it holds back is not.
   void settle(std::chrono::milliseconds real = std::chrono::milliseconds(300)) {
-    kit::RunLoop::main().runUntil([] { return false; }, real);
+    runPolling([this] { return quiet(); }, real);
   }
 
   // Initialises the wallet for a member of the stand-in and waits for its answer.

@@ -175,7 +175,7 @@ TEST_F(BalancePaymentTest, EverySettlementEndsInExactlyOneNotificationAndNeverCa
     // has come back, however slowly on a busy machine.
     for (int i = 0; i < 30 && results.empty(); ++i) {
       driver.advance(1);
-      kit::RunLoop::main().runUntil([&] { return !results.empty(); }, std::chrono::milliseconds(300));
+      runPolling([&] { return !results.empty() || quiet(); }, std::chrono::milliseconds(300));
     }
     ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
     EXPECT_TRUE(waitToast(step->view().get(), Settlement::kNotYetKnownText));

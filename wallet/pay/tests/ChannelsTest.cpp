@@ -153,13 +153,7 @@ TEST_F(ChannelsTest, TransportFailuresOnThePayRoadAreSaid) {
     driver.tap(sms->sureButton);
     // Whether the card was charged is asked first: the order is not paid
     // yet, and with no answer of its own the confirmation is being confirmed.
-    auto told = [&] {
-      for (const auto& t : toastsOn(sms->view().get()))
-        if (t == Settlement::kNotYetKnownText) return true;
-      return false;
-    };
-    for (int i = 0; i < 8 && !told(); ++i) passSeconds(1);
-    EXPECT_TRUE(told()) << tree();
+    EXPECT_TRUE(toastWithin(sms->view().get(), Settlement::kNotYetKnownText, 8)) << tree();
     gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
     driver.advance(5);
     // The button works again: the right code pays.
@@ -268,6 +262,77 @@ TEST_F(ChannelsTest, AlipayStatusesDecideWhenTheOrderIsAskedAndOnlyAReportedPaym
     EXPECT_EQ(gateway.state()["orders"][state().mergeId]["state"].textOr(""), c.channelPays ? "paid" : "open");
     navi->popToRootViewControllerAnimated(false);
     driver.finishAnimations();
+  }
+}
+
+// Alipay's "in progress" ("8000") and "result unknown" ("6004") tell nothing of
+// whether the member paid: Alipay's report may still reach the gateway.
+// Answered at once to the cashier, or by Alipay's return to the facade, an
+// order that reads unpaid then is no failure: the member reads that the
+// payment is being confirmed, the host hears it unknown, and leaving the
+// cashier tells it unknown, never "10086". Once Alipay's report pays the
+// order, the host order's cashier opened again tells it paid; paid once.
+TEST_F(ChannelsTest, AnAlipayPaymentInProgressOrOfUnknownResultIsNeverCalledFailed) {
+  for (const std::string status : {"8000", "6004"}) {
+    for (const bool facade : {false, true}) {
+      SCOPED_TRACE(status + (facade ? ", by Alipay's return" : ", to the cashier"));
+      ASSERT_TRUE(initialise());
+      results.clear();
+      auto& alipay = kit::services::AlipaySDK::defaultService();
+      alipay.reset();
+      alipay.registerApp("alipay-test-app");
+      const std::string number = "ALI-" + status + (facade ? "-return" : "-app");
+      auto* cashier = startPayment("30", number);
+      ASSERT_TRUE(cashier) << tree();
+      const std::string mergeId = state().mergeId;
+      driver.tap(cashier->rowButtons.at(kAlipayRow));
+      // By the return: the application first answered that the member left
+      // Alipay (which the cashier says), then Alipay's return comes.
+      alipay.queueResult(kit::Value::object({{"resultStatus", facade ? "6001" : status}}));
+      driver.tap(cashier->sureButton);
+      ASSERT_TRUE(waitFor([&] { return alipay.log.count("payOrder") == 1; }));
+      auto heard = [&](size_t n) {
+        for (int i = 0; i < 10 && resultsOf(QvoPaySDK::kQvoPayResultNotification).size() < n; ++i) passSeconds(1);
+        const auto posted = resultsOf(QvoPaySDK::kQvoPayResultNotification);
+        return posted.size() < n ? std::string("(none)") : posted.back().userInfo["responseCode"].textOr("");
+      };
+      if (facade) {
+        ASSERT_EQ(heard(1), code::kNotPaid);
+        passSeconds(2);
+        results.clear();
+        alipay.queueResult(kit::Value::object({{"resultStatus", status}}));
+        sdk().handleOpenURL("vantiro://safepay/?ResultStatus=" + status, "PayFail");
+      }
+      EXPECT_EQ(heard(1), Settlement::kUnknownCode) << "in progress is no failure";
+      EXPECT_TRUE(waitToast(facade ? CommonTool::frontWindow() : cashier->view().get(), Settlement::kNotYetKnownText))
+          << tree();
+      passSeconds(3);
+
+      // Left while Alipay's report is on its way: unknown, back at the host.
+      results.clear();
+      driver.tap(cashier->backButton);
+      EXPECT_EQ(heard(1), Settlement::kUnknownCode) << "never 10086";
+      driver.finishAnimations();
+      EXPECT_EQ(navi->topViewController(), host.get()) << tree();
+      passSeconds(3);
+
+      // Alipay's report comes: the host order's cashier opened again tells it paid.
+      gateway.control(kit::Value::object({{"channelPaid", mergeId}}));
+      results.clear();
+      const size_t asked = gateway.requests("createOrder").size();
+      const std::string body = orderBody("30", DemoMember::kMemberId, number);
+      sdk().startChoosePayModeWithDataBody(body, hostSign(body), navi, host, [](bool) {});
+      auto* again = waitTop<ChoosePayModeViewController>();
+      ASSERT_TRUE(again && waitRequests("createOrder", asked + 1)) << tree();
+      settle();
+      passSeconds(2);
+      driver.tap(again->backButton);
+      EXPECT_EQ(heard(1), "000");
+      EXPECT_EQ(gateway.state()["orders"][mergeId]["state"].textOr(""), "paid");
+      navi->popToRootViewControllerAnimated(false);
+      driver.finishAnimations();
+      sdk().logout();
+    }
   }
 }
 

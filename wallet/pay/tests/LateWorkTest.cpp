@@ -19,7 +19,6 @@
 #include <string>
 
 #include "kit/foundation/Keychain.h"
-#include "kit/net/HttpSession.h"
 #include "wallet/core/CommonTool.h"
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QvoPaySingleton.h"
@@ -100,9 +99,7 @@ class LateWorkTest : public testing::PayTest {
       collectToasts();
       // A second of the wallet's clock, then what it sent is answered.
       driver.advance(1);
-      kit::RunLoop::main().runUntil([&] { return done() || kit::net::HttpSession::outstanding() == 0; },
-                                    std::chrono::milliseconds(500));
-      kit::RunLoop::main().runUntil(done, std::chrono::milliseconds(20));
+      runPolling([&] { return done() || quiet(); }, std::chrono::milliseconds(500));
     }
     collectToasts();
     return waitFor(done);

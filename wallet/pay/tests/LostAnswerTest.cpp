@@ -72,7 +72,24 @@ class LostAnswerTest : public testing::PayTest {
     driver.type(entry->priceTextField.get(), amount);
     driver.tap(entry->nextButton);
     return waitTop<BalanceWithDrawViewController>();
+  }  // A withdrawal of the amount confirmed with the right password, its answer
+  // lost ("drop": the gateway did no work; "lost": it did the work) and the
+  // withdrawal said unknown, the app's wall clock the gateway's: its
+  // confirmation screen, or nullptr.
+  BalanceWithDrawViewController* withdrawalLeftUnknown(const std::string& amount, const std::string& mode) {
+    auto* screen = withdrawalConfirmation(amount);
+    if (!screen) return nullptr;
+    typeBox(*screen->passwordTextView, DemoMember::kPayPassword);
+    loseAnswers(service::kWithdraw, mode);
+    wallClockAsTheGateways();
+    driver.tap(screen->sureButton);
+    const bool told = waitToast(screen->view().get(), Settlement::kWithdrawNotYetKnownText);
+    EXPECT_TRUE(told) << tree();
+    forgive();
+    driver.advance(4);
+    return told ? screen : nullptr;
   }
+
   // A recharge of 50.00 whose order request is answered in that mode
   // ("lost", "code" for a busy gateway), then asked again from the amount
   // screen and paid with the saved card.
@@ -231,14 +248,8 @@ TEST_F(LostAnswerTest, TheStatementIsReadByThePageCountItsRepliesGive) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(startAfresh());
-    auto* first = withdrawalConfirmation("200");
+    auto* first = withdrawalLeftUnknown("200", "drop");
     ASSERT_TRUE(first) << tree();
-    typeBox(*first->passwordTextView, DemoMember::kPayPassword);
-    loseAnswers(service::kWithdraw, "drop");
-    driver.tap(first->sureButton);
-    ASSERT_TRUE(waitToast(first->view().get(), Settlement::kWithdrawNotYetKnownText)) << tree();
-    forgive();
-    driver.advance(4);
 
     auto* second = withdrawalConfirmation("200");
     ASSERT_TRUE(second && second != first) << tree();
@@ -251,13 +262,8 @@ TEST_F(LostAnswerTest, TheStatementIsReadByThePageCountItsRepliesGive) {
       EXPECT_EQ(gateway.requests(service::kWithdraw).size(), withdrawals + 1);
     } else {
       // (A page that is not answered is given up after the wallet's time-out.)
-      auto told = [&] {
-        for (const auto& t : toastsOn(second->view().get()))
-          if (t == BalanceWithDrawViewController::kEarlierUnresolvedText) return true;
-        return false;
-      };
-      for (int i = 0; i < 45 && !told(); ++i) passSeconds(1);
-      EXPECT_TRUE(told()) << tree();
+      EXPECT_TRUE(toastWithin(second->view().get(), BalanceWithDrawViewController::kEarlierUnresolvedText, 45))
+          << tree();
       EXPECT_EQ(gateway.requests(service::kWithdraw).size(), withdrawals) << "nothing sent";
       EXPECT_FALSE(state().pendingRequestIds.empty()) << "still kept";
     }
@@ -278,15 +284,8 @@ TEST_F(LostAnswerTest, ANewConfirmationOfTheSameWithdrawalAsksTheStatementBefore
     ASSERT_TRUE(startAfresh());
     const int64_t before = availableCents();
     const size_t sentBefore = gateway.requests(service::kWithdraw).size();
-    auto* first = withdrawalConfirmation("200");
+    auto* first = withdrawalLeftUnknown("200", row.mode);
     ASSERT_TRUE(first) << tree();
-    typeBox(*first->passwordTextView, DemoMember::kPayPassword);
-    loseAnswers(service::kWithdraw, row.mode);
-    wallClockAsTheGateways();
-    driver.tap(first->sureButton);
-    ASSERT_TRUE(waitToast(first->view().get(), Settlement::kWithdrawNotYetKnownText)) << tree();
-    forgive();
-    driver.advance(4);
 
     // A new confirmation of the same amount, card and password.
     auto* second = withdrawalConfirmation("200");
@@ -373,15 +372,8 @@ TEST_F(LostAnswerTest, OnlyALineThatNamesTheLostWithdrawalCountsAsItsOutcome) {
     if (row.before) row.make();
     if (HasFatalFailure()) return;
 
-    auto* lost = withdrawalConfirmation("200");
+    auto* lost = withdrawalLeftUnknown("200", "drop");
     ASSERT_TRUE(lost) << tree();
-    typeBox(*lost->passwordTextView, DemoMember::kPayPassword);
-    loseAnswers(service::kWithdraw, "drop");
-    wallClockAsTheGateways();
-    driver.tap(lost->sureButton);
-    ASSERT_TRUE(waitToast(lost->view().get(), Settlement::kWithdrawNotYetKnownText)) << tree();
-    forgive();
-    driver.advance(4);
     const size_t sentBefore = gateway.requests(service::kWithdraw).size();
     const std::string lostId = requestIds(service::kWithdraw).back();
     navi->popToRootViewControllerAnimated(false);

@@ -222,6 +222,20 @@ const char* name(Fate f) {
   }
   return "?";
 }
+// One of the choices, each as likely as its weight, drawn from `rng` (one draw);
+// `otherwise` when there are none.
+template <class T>
+T weighted(const std::vector<std::pair<T, int>>& choices, std::mt19937_64& rng, T otherwise) {
+  int total = 0;
+  for (const auto& c : choices) total += c.second;
+  if (total <= 0) return otherwise;
+  int at = std::uniform_int_distribution<int>(0, total - 1)(rng);
+  for (const auto& c : choices) {
+    if (at < c.second) return c.first;
+    at -= c.second;
+  }
+  return otherwise;
+}
 // What a seed draws: as the walk drew before it was widened, as the widened
 // walk drew before the gateway did work late, or everything.
 enum class Draws { BeforeWidening, Widened, LateWork };
@@ -553,14 +567,7 @@ class MoneyWalkTest : public testing::PayTest {
     } else {
       options.push_back({Act::Back, 10});
     }
-    int total = 0;
-    for (const auto& o : options) total += o.second;
-    int at = std::uniform_int_distribution<int>(0, total - 1)(rng_);
-    for (const auto& o : options) {
-      if (at < o.second) return o.first;
-      at -= o.second;
-    }
-    return Act::TimePasses;
+    return weighted(options, rng_, Act::TimePasses);
   }
 
   // The behaviours of this step's requests, per service, as rules of the
@@ -1425,16 +1432,24 @@ class MoneyWalkTest : public testing::PayTest {
     }
   }
 
+  // A step of its own: back at the host, the host order's cashier opened and
+  // every answer in; `before` the gateway's world as the step began. The
+  // cashier, or nullptr when none opened.
+  ChoosePayModeViewController* cashierOpened(const HostOrder& order, kit::Value& before) {
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    beginStep();
+    before = release();
+    openCashier(order);
+    quiesce(-1);
+    return dynamic_cast<ChoosePayModeViewController*>(navi->topViewController());
+  }
+
   void settleOrders() {
     for (const auto& order : orders_) {
       if (order.member != member().id || !order.attempted || heardPaid(order.merchantOrderNo)) continue;
-      navi->popToRootViewControllerAnimated(false);
-      driver.finishAnimations();
-      beginStep();
-      const kit::Value before = release();
-      openCashier(order);
-      quiesce(-1);
-      auto* cashier = dynamic_cast<ChoosePayModeViewController*>(navi->topViewController());
+      kit::Value before;
+      auto* cashier = cashierOpened(order, before);
       if (!cashier) return fail("the cashier of " + order.merchantOrderNo + " did not open");
       driver.tap(cashier->backButton);
       quiesce(-1);
@@ -1462,13 +1477,8 @@ class MoneyWalkTest : public testing::PayTest {
   // balance (or the saved card when the balance is short): it is paid, once,
   // and the host hears it.
   void payAgain(const HostOrder& order) {
-    navi->popToRootViewControllerAnimated(false);
-    driver.finishAnimations();
-    beginStep();
-    const kit::Value before = release();
-    openCashier(order);
-    quiesce(-1);
-    auto* cashier = dynamic_cast<ChoosePayModeViewController*>(navi->topViewController());
+    kit::Value before;
+    auto* cashier = cashierOpened(order, before);
     if (!cashier || !cashier->sureButton)
       return fail("the cashier of " + order.merchantOrderNo + " offered no way to pay it again");
     const bool balance = balanceRow(*cashier) != nullptr;
@@ -1512,16 +1522,7 @@ class MoneyWalkTest : public testing::PayTest {
     bool resolved = false;    // done or let go
     bool told = false;        // its step spoke of an outcome (done, 确认中), or the app ended
   };
-  Fate drawFate() {
-    int total = 0;
-    for (const auto& f : kFates) total += f.second;
-    int at = std::uniform_int_distribution<int>(0, total - 1)(late_);
-    for (const auto& f : kFates) {
-      if (at < f.second) return f.first;
-      at -= f.second;
-    }
-    return Fate::Never;
-  }
+  Fate drawFate() { return weighted(kFates, late_, Fate::Never); }
   bool chanceLate(double p) { return std::uniform_real_distribution<double>(0, 1)(late_) < p; }
   // Held requests whose client may still wait for their answer.
   size_t waitingStalls() const {

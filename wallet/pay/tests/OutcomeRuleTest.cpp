@@ -73,7 +73,7 @@ class OutcomeRuleTest : public testing::PayTest {
     const double limit = 4.0 * (static_cast<double>(QvoPayBaseRequest::kTimeout.count()) + 5);
     for (double passed = 0; passed < limit && !reported(); ++passed) {
       driver.advance(1);
-      kit::RunLoop::main().runUntil(reported, std::chrono::milliseconds(50));
+      runPolling([&] { return reported() || quiet(); }, std::chrono::milliseconds(500));
     }
     return waitFor(reported);
   }

@@ -182,6 +182,17 @@ class PayTest : public AccountTest {
     driver.advance(seconds);
     settle(std::chrono::milliseconds(200));
   }
+  // Whether the view shows a toast with the text within that many seconds of
+  // the virtual clock, a second at a time.
+  bool toastWithin(kit::ui::View* view, const std::string& text, int seconds) {
+    auto shown = [&] {
+      for (const auto& t : toastsOn(view))
+        if (t == text) return true;
+      return false;
+    };
+    for (int i = 0; i < seconds && !shown(); ++i) passSeconds(1);
+    return shown();
+  }
 
   std::vector<kit::Notification> results;
   std::vector<kit::ObserverToken> tokens;

@@ -656,6 +656,73 @@ TEST_F(UnsettledTest, AsManyUnknownPaymentsAsAreKeptHoldAnotherOrdersPaymentBack
   EXPECT_TRUE(waitTop<PayViewController>()) << tree();
 }
 
+// As many payments of unknown outcome as the wallet keeps, each of a host
+// order whose paying request never got an answer: another order's payment
+// asks their orders' states first. While they read unpaid (the gateway may
+// still do the work) nothing is dropped and the payment waits with a word;
+// once their host orders have closed (the member can reach their cashiers no
+// more), the closed ones settle, nothing is told to any host, and the payment
+// goes on, charged once.
+TEST_F(UnsettledTest, AtTheBoundTheKeptPaymentsAreAskedAndTheClosedOnesMakeRoom) {
+  ASSERT_TRUE(startAfresh());
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  std::set<std::string> kept;
+  for (size_t i = 0; i < Unsettled::kBound; ++i) {
+    // The host's server made the order, to be paid within the hour.
+    kit::Value order = kit::Value::parseJson(orderBody("1.00", DemoMember::kMemberId, "T-KEPT-" + std::to_string(i)))
+                           .valueOr(kit::Value());
+    order.set("expireTime", now + 3600);
+    state().body = order.toJson();
+    state().sign = hostSign(state().body);
+    GatewayReply made;
+    bool answered = false;
+    CreateOrder_DAL::CreateOrder([&](const GatewayReply& r) { made = r, answered = true; },
+                                 [&](const kit::net::HttpError&) { answered = true; });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+    const std::string mergeId = Settlement::namedOrder(made);
+    ASSERT_FALSE(mergeId.empty());
+    // Its balance payment went out and never got an answer.
+    Settlement::orderNamed(mergeId, "T-KEPT-" + std::to_string(i));
+    Settlement::payingRequestSent(mergeId, "1.00");
+    Settlement::payingRequestAnswered(mergeId, Settlement::Outcome::NotYetKnown);
+    kept.insert(mergeId);
+  }
+  ASSERT_TRUE(restartApp());
+  auto keptUnknown = [&] {
+    size_t n = 0;
+    for (const auto& [mergeId, out] : state().paymentsOut) n += kept.count(mergeId) && !out.settled;
+    return n;
+  };
+  ASSERT_EQ(keptUnknown(), Unsettled::kBound);
+  const int64_t before = availableCents();
+
+  // Still open at the gateway: unknown, kept, and the new payment waits.
+  auto* cashier = startPayment("310", "T-AFTER-THE-BOUND");
+  ASSERT_TRUE(cashier) << tree();
+  const std::string fresh = state().mergeId;
+  const size_t queried = gateway.requests(service::kQueryMerge).size();
+  driver.tap(cashier->sureButton);
+  EXPECT_TRUE(waitToast(cashier->view().get(), Unsettled::kTooManyPaymentsText)) << tree();
+  EXPECT_EQ(gateway.requests(service::kQueryMerge).size() - queried, Unsettled::kBound) << "each asked";
+  EXPECT_EQ(top<ChoosePayModeViewController>(), cashier);
+  EXPECT_EQ(keptUnknown(), Unsettled::kBound) << "nothing unknown is dropped";
+  driver.advance(CommonTool::refusalSeconds(Unsettled::kTooManyPaymentsText) + 1);
+
+  // The hour passes: the host closed its orders, and the gateway closes them.
+  gateway.pinClock(static_cast<double>(now + 7200));
+  results.clear();
+  driver.tap(cashier->sureButton);
+  auto* step = waitTop<PayViewController>();
+  ASSERT_TRUE(step) << "the payment goes on\n" << tree();
+  EXPECT_EQ(keptUnknown(), 0u) << "the closed ones settled";
+  EXPECT_TRUE(results.empty()) << "no host is told of another order";
+  ASSERT_TRUE(restartApp());
+  EXPECT_EQ(keptUnknown(), 0u) << "and are no longer kept on disk";
+  EXPECT_EQ(gateway.state()["orders"][fresh]["state"].textOr(""), "open");
+  EXPECT_EQ(availableCents(), before) << "nothing moved";
+}
+
 // What the wallet keeps of an unknown payment and withdrawal: each with its
 // ids, card, amount and time, under the member's own item of the 0600
 // keychain; no pay password in any form, and nothing for another member.
