@@ -32,10 +32,10 @@ constexpr double kNotesFontSize = 13, kNotesMeasureFontSize = 14, kNotesMargin =
 enum Section : long { kChoiceSection = 0, kRoomSection = 1, kDeviceSection = 2, kNotesSection = 3 };
 enum ChoiceRow : long { kDateRow = 0, kWeekRow = 1, kTimeRow = 2 };
 
-const kit::TimeZone& zone() {
-  static const kit::TimeZone device = kit::TimeZone::device();
-  return device;
-}
+// The device's zone as it is now, as the calendar screens the form opens read
+// it: kept from the first form, it left the form's days in a zone the device
+// had left while the per-date screens counted in the new one.
+kit::TimeZone zone() { return kit::TimeZone::device(); }
 
 std::string dayText(kit::WallTime date) { return Common::convertDateToStr(date, "yyyy年MM月dd日"); }
 

@@ -30,7 +30,9 @@ or whose room-date of today starts within half an hour, is refused (50027).
 For a day short of rooms it recommends
 the nearest spans of the same length with rooms left (deviation_time). A
 coupon must exist, belong to the user, be unused, be valid today and the order
-must reach its threshold. Refusals are
+must reach its threshold. A coupon of the file may give its validity as
+`start_day` and `end_day`, days from the world's first day (as an order's
+room-dates do): its dates are the world's, whatever day it starts on. Refusals are
 the API's envelope with code "0" (or the action's own code) and a message for the
 screen. Amounts are kept in cents.
 
@@ -201,8 +203,14 @@ class BookingActions:
                 self.types[t["type_id"]] = (s, t)
         self.coupons = copy.deepcopy(doc.get("coupons", {}))
         # A user the world has no coupons for is a new one: they get this coupon.
-        self.new_user_coupon = doc.get("new_user_coupon")
+        self.new_user_coupon = copy.deepcopy(doc.get("new_user_coupon"))
         self.next_coupon = 8001
+        # Coupon id -> (start_day, end_day) of the file: its validity in days
+        # from the world's first day, dated again when the world starts again.
+        self.coupon_days = {}
+        for c in self.all_coupons():
+            if "start_day" in c or "end_day" in c:
+                self.coupon_days[c["id"]] = (c.pop("start_day", None), c.pop("end_day", None))
         self.wallets = copy.deepcopy(doc.get("wallets", {}))
         self.orders = orders  # OrdersActions: the orders world the commits go into
         self.clock = clock
@@ -214,6 +222,8 @@ class BookingActions:
         self.lock = threading.Lock()
         self.registering = {}  # uid -> the lock its asks for a new member take in turn
         self.registration_ids = {}  # uid -> the requestId its registration goes with, every time
+        self.date_coupons()
+        clock.on_start(lambda old, new: self.date_coupons())
 
     def set_gateway(self, base):
         with self.lock:
@@ -625,13 +635,32 @@ class BookingActions:
 
     # ---- Coupons
 
+    def all_coupons(self):
+        return [c for rows in self.coupons.values() for c in rows] + \
+            ([self.new_user_coupon] if self.new_user_coupon else [])
+
+    def date_coupons(self):
+        """Dates the coupons whose validity the file gives in days, from the day
+        the world (re)started in Shanghai."""
+        first = self.clock.local(self.clock.started).date()
+        with self.lock:
+            for c in self.all_coupons():
+                days = self.coupon_days.get(c["id"])
+                if not days:
+                    continue
+                for key, offset in zip(("start_date", "end_date"), days):
+                    c[key] = "" if offset is None else (first + datetime.timedelta(days=offset)).isoformat()
+
     def coupon_rows(self, uid):
         """The user's coupons; one held by an order ("2") is used once the order
         is paid and free again once it closed."""
         if uid and uid not in self.coupons:
             self.coupons[uid] = []
             if self.new_user_coupon:
-                self.coupons[uid].append(dict(self.new_user_coupon, id=str(self.next_coupon), is_used="0"))
+                copy_id = str(self.next_coupon)
+                self.coupons[uid].append(dict(self.new_user_coupon, id=copy_id, is_used="0"))
+                if self.new_user_coupon["id"] in self.coupon_days:
+                    self.coupon_days[copy_id] = self.coupon_days[self.new_user_coupon["id"]]
                 self.next_coupon += 1
         rows = self.coupons.get(uid, [])
         for c in rows:

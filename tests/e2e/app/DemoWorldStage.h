@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "app/booking/VTCouponListController.h"
 #include "app/booking/VTOrderConfirmationViewController.h"
 #include "app/booking/VTReserveViewController.h"
+#include "app/booking/rules/CalendarCommon.h"
 #include "app/discovery/VTHomeContentView.h"
 #include "app/discovery/VTHomeViewController.h"
 #include "kit/foundation/Dates.h"
@@ -72,6 +74,23 @@ class DemoWorldTest : public AppEndToEndTest {
                                        std::vector<std::string>{"--accounts", tools + "/account/users.json"});
     latitude = kDemoWorldLatitude;
     longitude = kDemoWorldLongitude;
+    // One now for the application and the world: the world starts at the
+    // application's virtual now and stays there (a world running on the
+    // machine's clock could pass Shanghai's midnight between the two). The
+    // environment's VT_E2E_NOW (seconds since 1970) moves both to that
+    // moment, to walk the demo world on any date.
+    if (const char* moment = std::getenv("VT_E2E_NOW"); moment && *moment)
+      clock.clock().setWallNow(kit::Dates::fromUnixSeconds(std::strtod(moment, nullptr)));
+    if (api->port() != 0) startTheWorldAt(kit::Clock::wallClockNow());
+  }
+
+  // Moves the application's virtual clock to `moment` and starts the world
+  // there: the world's own orders, carts and coupons date from that moment's
+  // day in Shanghai.
+  void startTheWorldAt(kit::WallTime moment) {
+    clock.clock().setWallNow(moment);
+    ASSERT_TRUE(api->control(kit::Value::object({{"start", static_cast<int64_t>(kit::Dates::unixSeconds(moment))}})))
+        << "the world did not start at the moment asked";
   }
 
   // A room type of the home tab that takes bookings (the last one laid out),
@@ -100,12 +119,21 @@ class DemoWorldTest : public AppEndToEndTest {
     return form;
   }
 
-  // Monday, Wednesday and Friday of the week that begins eight days from now
-  // (past the days the world's own orders hold rooms), 9:30 to 11:30.
+  // Monday, Wednesday and Friday of the week that begins eight days after the
+  // world's today (past the days the world's own orders hold rooms: up to
+  // seven days after it), 9:30 to 11:30. The days are counted on the world's
+  // calendar, Shanghai's, and picked on the form as those calendar days of the
+  // device's zone, as a user picks them: counted on the device's calendar they
+  // fell a day short whenever Shanghai was already on the next day, onto the
+  // rooms the world's orders hold.
   static void chooseWeekdays(app::VTReserveViewController& form) {
-    const auto zone = kit::TimeZone::device();
     const auto now = kit::Clock::wallClockNow();
-    form.resetDate(app::CalendarCommon::addDays(now, 8, zone), app::CalendarCommon::addDays(now, 14, zone));
+    const auto worldDay = [&](int ahead) {
+      const auto shanghai = kit::TimeZone::shanghai();
+      const auto day = app::CalendarCommon::getDateStr(app::CalendarCommon::addDays(now, ahead, shanghai), shanghai);
+      return app::CalendarCommon::dateOfDayString(day, kit::TimeZone::device()).value_or(kit::WallTime{});
+    };
+    form.resetDate(worldDay(8), worldDay(14));
     form.resetWeek(app::RepeatWeek{1, 0, 1, 0, 1, 0, 0});
     form.resetTime("9", "30", "11", "30");
   }

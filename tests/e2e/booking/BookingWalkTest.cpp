@@ -26,9 +26,59 @@ using namespace std::chrono_literals;
 const std::string kSchedule = "/api_v6/schedule_api.php";
 const std::string kDemoPhone = "13800000000", kDemoPassword = "demo1234";
 
-class BookingWalkTest : public DemoWorldTest {};
+class BookingWalkTest : public DemoWorldTest {
+ protected:
+  // The wallet's hand-over lives past the test: the next walk must wait for its own.
+  void TearDown() override {
+    wallet::QvoPaySDK::defaultService().logout();
+    DemoWorldTest::TearDown();
+  }
+  void walkToTheWalletsHandOver();
+};
 
 TEST_F(BookingWalkTest, FromTheNearestStoresRoomTypeThroughTheLoginScreenToTheWalletsHandOver) {
+  walkToTheWalletsHandOver();
+}
+
+// The same walk at moments when the device's calendar and the world's
+// (Shanghai's) show different days, and at the ends of a month, a year and a
+// leap February: the days picked are the user's, the world's stock is counted
+// on its own days. VT_E2E_NOW and TZ walk it at any other moment and zone.
+struct WalkMoment {
+  const char* name;
+  int64_t unixSeconds;
+  int deviceOffsetHours;
+};
+
+const WalkMoment kWalkMoments[] = {
+    // 2026-12-17 16:19 UTC: Shanghai is already on Friday the 18th.
+    {"ShanghaiOnTheNextDayOfAUtcDevice", 1797524340, 0},
+    // 2026-12-31 20:30 at UTC-10: 2027-01-01 14:30 in Shanghai.
+    {"NewYearInShanghaiOnTheLastDayOfTheDevicesYear", 1798785000, -10},
+    // 2028-02-29 02:00 at UTC+14: still the 28th in Shanghai.
+    {"LeapDayOnADeviceAheadOfShanghai", 1835352000, 14},
+};
+
+class BookingWalkAtMomentTest : public BookingWalkTest, public ::testing::WithParamInterface<WalkMoment> {
+ protected:
+  void TearDown() override {
+    kit::TimeZone::setDevice(std::nullopt);
+    BookingWalkTest::TearDown();
+  }
+};
+
+TEST_P(BookingWalkAtMomentTest, ReachesTheWalletsHandOver) {
+  const auto& moment = GetParam();
+  kit::TimeZone::setDevice(kit::TimeZone::fixed(std::chrono::hours(moment.deviceOffsetHours), "device"));
+  ASSERT_NE(api->port(), 0) << "the API stand-in did not start";
+  ASSERT_NO_FATAL_FAILURE(startTheWorldAt(kit::Dates::fromUnixSeconds(static_cast<double>(moment.unixSeconds))));
+  walkToTheWalletsHandOver();
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, BookingWalkAtMomentTest, ::testing::ValuesIn(kWalkMoments),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+void BookingWalkTest::walkToTheWalletsHandOver() {
   ASSERT_NE(api->port(), 0) << "the API stand-in did not start";
   ASSERT_NO_FATAL_FAILURE(useSettings(*api, nullptr, api->root()));
   guideSeenAtAnEarlierLaunch();

@@ -313,14 +313,16 @@ CONTACTS = [
 
 # The demo user's coupons: type "1" takes `discount` off an order of `full` or
 # more; type "2" (满送) gives an hour of the room at a weekend booking of `full`.
+# Validity in days from the day the stand-in starts (start_day, end_day): valid
+# on whatever date the demo runs.
 COUPONS = [
     {"id": "501", "batch_name": "新用户立减券", "type": "1", "discount": "50", "full": "300",
-     "desc": "满300元可用", "start_date": "2026-01-01", "end_date": "2028-12-31", "is_used": "0"},
+     "desc": "满300元可用", "start_day": -365, "end_day": 730, "is_used": "0"},
     {"id": "502", "batch_name": "周末满送券", "type": "2", "discount": "0", "full": "500",
      "desc": "周末预订满500元赠送一小时课室使用时间，每个订单限用一张，不与其他优惠同时使用",
      "start_date": "", "end_date": "", "is_used": "0"},
     {"id": "503", "batch_name": "老用户回馈券", "type": "1", "discount": "30", "full": "200",
-     "desc": "满200元可用", "start_date": "2026-01-01", "end_date": "2028-12-31", "is_used": "1"},
+     "desc": "满200元可用", "start_day": -365, "end_day": 730, "is_used": "1"},
 ]
 
 # The coupon every newly registered user is given (a copy under an id of its own).

@@ -364,6 +364,33 @@ class BookingWorldTest(StandInTestCase):
         self.assertEqual(self.post(ORDER, action="coupon_fee", uid=USER, coupon_id="501",
                                    order2_id=str(other))["msg"], "优惠券已使用")
 
+    def test_the_demo_coupons_are_valid_on_whatever_day_the_world_starts(self):
+        # Their validity is counted from the world's first day in Shanghai, at
+        # its start again each time: a fixed date ran out on the walks.
+        moments = [NOW, datetime.datetime(2026, 12, 18, 0, 19, tzinfo=SHANGHAI),
+                   datetime.datetime(2028, 12, 31, 23, 30, tzinfo=SHANGHAI),
+                   datetime.datetime(2029, 1, 1, 0, 30, tzinfo=SHANGHAI),
+                   datetime.datetime(2032, 2, 29, 8, 0, tzinfo=SHANGHAI),
+                   datetime.datetime(2040, 7, 31, 15, 59, tzinfo=datetime.timezone.utc)]
+        for moment in moments:
+            start = moment if isinstance(moment, int) else int(moment.timestamp())
+            with self.subTest(start=start):
+                self.s.rules({"start": start})
+                first = datetime.datetime.fromtimestamp(start, SHANGHAI).date()
+                day = (first + datetime.timedelta(days=3)).isoformat()
+                for uid in (USER, OTHER):  # OTHER is new to the world: a copy of the new user's coupon
+                    order2 = self.book(uid=uid, start_date=day, end_date=day, repeat="1,2,3,4,5,6,7",
+                                       end_time="1530")["order2_id"]  # 6 h: past the coupon's 300
+                    offered = self.post(ORDER, action="user_coupon", uid=uid, order2_id=str(order2))["data"]
+                    self.assertEqual(len(offered), 1, offered)
+                    self.assertEqual((offered[0]["discount"], offered[0]["start_date"], offered[0]["end_date"],
+                                      offered[0]["abs_date"]),
+                                     ("50", (first - datetime.timedelta(days=365)).isoformat(),
+                                      (first + datetime.timedelta(days=730)).isoformat(), "730"))
+                    self.assertEqual(self.post(ORDER, action="coupon_fee", uid=uid, coupon_id=offered[0]["id"],
+                                               order2_id=str(order2))["data"], "50")
+                    self.post(SCHEDULE, action="cart_cancel", uid=uid, oid=str(order2), sid="11")
+
     def test_an_order_the_world_closed_cannot_be_paid_at_the_gateway(self):
         trade, _, cashier = self.open_cashier()
         gw = self.gw
