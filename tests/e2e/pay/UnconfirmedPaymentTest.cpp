@@ -334,9 +334,7 @@ TEST_F(UnconfirmedPaymentTest, ASettlementTheHostRefusedLateShowsTheOrderClosedW
   ASSERT_TRUE(api->control(kit::Value::object({{"rules", kit::Value::array({kit::Value::object(
                                                     {{"path", "/api_v6/pay_api.php"}, {"action", "pay_notify"},
                                                      {"mode", "drop"}, {"times", 1}})})}})));
-  ASSERT_TRUE(payFromTheBalance()) << tree();
-  clock.advance(2s);
-  ASSERT_TRUE(waitFor([&] { return top<app::VTPayResultController>() != nullptr; }, "the pay-result page"));
+  ASSERT_TRUE(payWithTheBalance()) << tree();
   EXPECT_TRUE(driver.findByText("支付成功！")) << "the gateway said paid" << tree();
   EXPECT_EQ(before - balanceCents(), static_cast<int64_t>(confirmation->orderTotalfee * 100 + 0.5));
 
