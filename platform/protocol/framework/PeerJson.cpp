@@ -61,13 +61,6 @@ int32_t peerInt(const Json::Value& v) {
   return static_cast<int32_t>(d);
 }
 
-PeerField peerNumber(const Json::Value& v, const char* key, int64_t* out) {
-  if (!v.isObject() || key == nullptr) return PeerField::kAbsent;
-  const Json::Value* found = v.find(key, key + std::strlen(key));
-  if (found == nullptr) return PeerField::kAbsent;
-  return peerValueNumber(*found, out);
-}
-
 PeerField peerValueNumber(const Json::Value& value, int64_t* out) {
   const Json::Value* found = &value;
   if (found->isNull()) return PeerField::kAbsent;

@@ -38,14 +38,11 @@ const Json::Value& peerMember(const Json::Value& v, const char* key);
 // A number as an int32, cut to the int32 range (fractions dropped); 0 for
 // anything that is not a number.
 int32_t peerInt(const Json::Value& v);
-// A member's number by the reading rule of every peer number (PeerNumber.h):
-// absent (a missing member, or v is no object), read into *out, or
-// unreadable (*out unchanged): a member that is no whole number of T's width
-// (a fraction, a boolean, an object) is never read as 0; null is absent. A string
-// member that holds such a number reads as that number, as the platform
-// writes some of its numbers as strings.
-PeerField peerNumber(const Json::Value& v, const char* key, int64_t* out);
-// The same for a value itself (an element of a list): absent for null.
+// A value's number by the reading rule of every peer number (PeerNumber.h):
+// absent (null), read into *out, or unreadable (*out unchanged): a value that
+// is no whole number of T's width (a fraction, a boolean, an object) is never
+// read as 0. A string that holds such a number reads as that number, as the
+// platform writes some of its numbers as strings.
 PeerField peerValueNumber(const Json::Value& value, int64_t* out);
 template <class T>
 PeerField peerValueNumber(const Json::Value& value, T* out) {
@@ -60,6 +57,8 @@ PeerField peerValueNumber(const Json::Value& value, T* out) {
   *out = static_cast<T>(wide);
   return PeerField::kRead;
 }
+// The same for a member of an object: absent also for a missing member, or
+// where v is no object.
 template <class T>
 PeerField peerNumber(const Json::Value& v, const char* key, T* out) {
   if (!v.isObject() || key == nullptr) return PeerField::kAbsent;

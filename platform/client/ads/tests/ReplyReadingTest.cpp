@@ -218,6 +218,23 @@ std::function<std::string(VPSDKMessage&)> Handed(std::function<std::string(Body&
 
 std::string S(int64_t v) { return std::to_string(v); }
 
+// A body of a row's own shape: the values as child elements, or as the
+// attributes of one element, between the row's fixed texts.
+Render ElementsBetween(std::string before, std::string after) {
+  return [before, after](const Values& values) {
+    std::string out = before;
+    for (const Value& x : values) out += "<" + x.key + ">" + x.text + "</" + x.key + ">";
+    return out + after;
+  };
+}
+Render AttributesBetween(std::string before, std::string after) {
+  return [before, after](const Values& values) {
+    std::string out = before;
+    for (const Value& x : values) out += " " + x.key + "=\"" + x.text + "\"";
+    return out + after;
+  };
+}
+
 class ReplyReadingTest : public ServerModuleTest {
  protected:
   static void SetUpTestSuite() {
@@ -456,11 +473,7 @@ TEST_F(ReplyReadingTest, CentralRepliesAreReadWholeOrAnswered51) {
                 S(b.m_multiBurnerCheckSpeed);
        }),
        "b1,30,1,4", 0,
-       [](const Values& v) {
-         std::string param;
-         for (const Value& x : v) param += "<" + x.key + ">" + x.text + "</" + x.key + ">";
-         return "<Root><BurnParam>" + param + "</BurnParam></Root>";
-       }},
+       ElementsBetween("<Root><BurnParam>", "</BurnParam></Root>")},
       {"cuQueryCarInfo (a card's holder)", "cuQueryCarInfo", VPSDK_CMD_QUERY_CARD_INFO,
        Fill<QueryCardInfoMsg>([](QueryCardInfoMsg& b) { BoundedCopy(b.m_id, "card-1"); }), Shape::kXml, "body",
        {NeededText("name", "Li"), NeededNumber("gender", "1"), NeededText("department", "d"),
@@ -485,11 +498,7 @@ TEST_F(ReplyReadingTest, CentralRepliesAreReadWholeOrAnswered51) {
          return out;
        }),
        "1|4:2", 0,
-       [](const Values& v) {
-         std::string attrs;
-         for (const Value& x : v) attrs += " " + x.key + "=\"" + x.text + "\"";
-         return "<root><Data beginTime=\"b\" endTime=\"e\" memo=\"m\" department_code=\"d\"" + attrs + "/></root>";
-       }},
+       AttributesBetween("<root><Data beginTime=\"b\" endTime=\"e\" memo=\"m\" department_code=\"d\"", "/></root>")},
       // Talk recordings: an empty body lists none.
       {"cuQueryTalkRecord", "cuQueryTalkRecord", VPSDK_CMD_QUERY_TALK_FILE_INFO,
        Fill<QueryTalkFileInfoMsg>([](QueryTalkFileInfoMsg& b) { b.m_channelId = "dev1$1$0$1"; }), Shape::kXml, "",
@@ -501,11 +510,7 @@ TEST_F(ReplyReadingTest, CentralRepliesAreReadWholeOrAnswered51) {
          return out;
        }),
        "1|r1:-3:1700000000", 0,
-       [](const Values& v) {
-         std::string record;
-         for (const Value& x : v) record += "<" + x.key + ">" + x.text + "</" + x.key + ">";
-         return "<TalkRecords><talkRecordInfo>" + record + "</talkRecordInfo></TalkRecords>";
-       },
+       ElementsBetween("<TalkRecords><talkRecordInfo>", "</talkRecordInfo></TalkRecords>"),
        {}, true},
       {"queryRecordTag", "queryRecordTag", VPSDK_CMD_QUERY_TAG_INFO,
        Fill<QueryTagInfoMsg>([](QueryTagInfoMsg& b) { BoundedCopy(b.m_cameraId, "dev1$1$0$1"); }), Shape::kXml, "",
@@ -516,11 +521,7 @@ TEST_F(ReplyReadingTest, CentralRepliesAreReadWholeOrAnswered51) {
          return out;
        }),
        "1|5:1700000000:7", 0,
-       [](const Values& v) {
-         std::string attrs;
-         for (const Value& x : v) attrs += " " + x.key + "=\"" + x.text + "\"";
-         return "<?xml version=\"1.0\"?>\n<RecordTag cameraId=\"dev1$1$0$1\"" + attrs + "/>";
-       }},
+       AttributesBetween("<?xml version=\"1.0\"?>\n<RecordTag cameraId=\"dev1$1$0$1\"", "/>")},
       {"operateRecordTag", "operateRecordTag", VPSDK_CMD_OPERATOR_TAG_INFO,
        Fill<OperatorTagInfoMsg>([](OperatorTagInfoMsg& b) { BoundedCopy(b.m_tag.cameraId, "dev1$1$0$1"); }),
        Shape::kXml, "body",
@@ -535,12 +536,8 @@ TEST_F(ReplyReadingTest, CentralRepliesAreReadWholeOrAnswered51) {
          return out;
        }),
        "1|7:lobby:2", 0,
-       [](const Values& v) {
-         std::string attrs;
-         for (const Value& x : v) attrs += " " + x.key + "=\"" + x.text + "\"";
-         return "<?xml version=\"1.0\"?>\n<TVWallList><TVWallInfo name=\"lobby\" orgCode=\"0001\"" + attrs +
-                "/></TVWallList>";
-       },
+       AttributesBetween("<?xml version=\"1.0\"?>\n<TVWallList><TVWallInfo name=\"lobby\" orgCode=\"0001\"",
+                         "/></TVWallList>"),
        // A blank body is a document without walls.
        {}, false, std::nullopt, {" \r\n"}},
       // The extended preset list is a JSON document.

@@ -381,30 +381,20 @@ TEST(FieldRows, AddressTheMembersOfTheirClass) {
   F(C, int32_t, count, -7, "count", 0)                \
   F(C, CFLText<16>, name, {}, "name", 0)
 namespace {
-CFL_TABLE_CLASS(RuleFormReply, CFLTableResponse, RULE_PROBE_FIELDS)
-CFL_TABLE_FIELDS(RuleFormReply, RULE_PROBE_FIELDS)
-CFL_TABLE_CONSTRUCTOR(RuleFormReply, CFLTableResponse, 43, formBody(kRuleFormReplyFields, 128, 128))
-CFL_TABLE_CLASS(RuleKeyValueReply, CFLTableResponse, RULE_PROBE_FIELDS)
-CFL_TABLE_FIELDS(RuleKeyValueReply, RULE_PROBE_FIELDS)
-CFL_TABLE_CONSTRUCTOR(RuleKeyValueReply, CFLTableResponse, 43, keyValueBody(kRuleKeyValueReplyFields))
-CFL_TABLE_CLASS(RuleElementReply, CFLTableResponse, RULE_PROBE_FIELDS)
-CFL_TABLE_FIELDS(RuleElementReply, RULE_PROBE_FIELDS)
-CFL_TABLE_CONSTRUCTOR(RuleElementReply, CFLTableResponse, 43, elementXmlBody(kRuleElementReplyFields))
-CFL_TABLE_CLASS(RuleHelperReply, CFLTableResponse, RULE_PROBE_FIELDS)
-CFL_TABLE_FIELDS(RuleHelperReply, RULE_PROBE_FIELDS)
-CFL_TABLE_CONSTRUCTOR(RuleHelperReply, CFLTableResponse, 43, helperXmlBody(kRuleHelperReplyFields))
-CFL_TABLE_CLASS(LooseFormReply, CFLTableResponse, RULE_LOOSE_FIELDS)
-CFL_TABLE_FIELDS(LooseFormReply, RULE_LOOSE_FIELDS)
-CFL_TABLE_CONSTRUCTOR(LooseFormReply, CFLTableResponse, 43, formBody(kLooseFormReplyFields, 128, 128))
-CFL_TABLE_CLASS(LooseKeyValueReply, CFLTableResponse, RULE_LOOSE_FIELDS)
-CFL_TABLE_FIELDS(LooseKeyValueReply, RULE_LOOSE_FIELDS)
-CFL_TABLE_CONSTRUCTOR(LooseKeyValueReply, CFLTableResponse, 43, keyValueBody(kLooseKeyValueReplyFields))
-CFL_TABLE_CLASS(LooseElementReply, CFLTableResponse, RULE_LOOSE_FIELDS)
-CFL_TABLE_FIELDS(LooseElementReply, RULE_LOOSE_FIELDS)
-CFL_TABLE_CONSTRUCTOR(LooseElementReply, CFLTableResponse, 43, elementXmlBody(kLooseElementReplyFields))
-CFL_TABLE_CLASS(LooseHelperReply, CFLTableResponse, RULE_LOOSE_FIELDS)
-CFL_TABLE_FIELDS(LooseHelperReply, RULE_LOOSE_FIELDS)
-CFL_TABLE_CONSTRUCTOR(LooseHelperReply, CFLTableResponse, 43, helperXmlBody(kLooseHelperReplyFields))
+// One reply class of a field list in one body family (its layout built from
+// the class's field rows, k<Name>Fields).
+#define RULE_REPLY(Name, LIST, layout)          \
+  CFL_TABLE_CLASS(Name, CFLTableResponse, LIST) \
+  CFL_TABLE_FIELDS(Name, LIST)                  \
+  CFL_TABLE_CONSTRUCTOR(Name, CFLTableResponse, 43, layout)
+RULE_REPLY(RuleFormReply, RULE_PROBE_FIELDS, formBody(kRuleFormReplyFields, 128, 128))
+RULE_REPLY(RuleKeyValueReply, RULE_PROBE_FIELDS, keyValueBody(kRuleKeyValueReplyFields))
+RULE_REPLY(RuleElementReply, RULE_PROBE_FIELDS, elementXmlBody(kRuleElementReplyFields))
+RULE_REPLY(RuleHelperReply, RULE_PROBE_FIELDS, helperXmlBody(kRuleHelperReplyFields))
+RULE_REPLY(LooseFormReply, RULE_LOOSE_FIELDS, formBody(kLooseFormReplyFields, 128, 128))
+RULE_REPLY(LooseKeyValueReply, RULE_LOOSE_FIELDS, keyValueBody(kLooseKeyValueReplyFields))
+RULE_REPLY(LooseElementReply, RULE_LOOSE_FIELDS, elementXmlBody(kLooseElementReplyFields))
+RULE_REPLY(LooseHelperReply, RULE_LOOSE_FIELDS, helperXmlBody(kLooseHelperReplyFields))
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 enum class Shape { Form, Xml };

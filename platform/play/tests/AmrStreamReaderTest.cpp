@@ -1,0 +1,306 @@
+// Where AMR frames begin, read from the storage format: every frame an
+// encoder writes reads as a unit of its size, and after a break the stream
+// reader hears only the payload's own frames, whole and in order, wherever
+// the payload begins in a frame and whatever the track carried before.
+#include <gtest/gtest.h>
+#include <opencore-amrnb/interf_enc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "platform/play/AudioDecode/AmrStorage.h"
+#include "platform/play/AudioDecode/AmrStreamReader.h"
+#include "platform/play/AudioDecode/CutFrameJoin.h"
+#include "platform/play/tests/AmrPort.h"
+
+namespace playsdk {
+namespace {
+
+using playtest::Bytes;
+
+// A stream of frames as an encoder wrote them, and where each begins.
+struct AmrStream {
+  const char* name;
+  Bytes bytes;
+  std::vector<size_t> starts;
+};
+
+// Frames of one mode, or of every mode and of pauses (SID and no-data frames
+// of an encoder with discontinuous transmission), of speech, silence or a
+// tone.
+AmrStream EncodeAmrStream(const char* name, int frames, int mode, bool pauses, int signal, uint32_t seed = 0) {
+  AmrStream out{name, {}, {}};
+  void* encoder = Encoder_Interface_init(pauses ? 1 : 0);
+  if (!encoder) return out;
+  std::mt19937 draw(20261219 + seed);
+  double phase = 0;
+  Mode current = MR122;
+  for (int f = 0; f < frames; ++f) {
+    const bool quiet = pauses && (f / 25) % 2 == 1;
+    // Every mode: a change every seven frames.
+    if (mode >= 0) current = static_cast<Mode>(mode);
+    if (mode < 0 && f % 7 == 0) current = static_cast<Mode>(draw() % 8);
+    short samples[160];
+    for (int i = 0; i < 160; ++i) {
+      const int n = f * 160 + i;
+      phase += 0.1 + 0.15 * (1 + std::sin(n * 0.0007));
+      const double value = signal == 0 ? (4000 + 3000 * std::sin(n * 0.0013)) * std::sin(phase) + draw() % 3000 - 1500
+                           : signal == 1 ? 0
+                                         : 8000 * std::sin(n * 0.25);
+      samples[i] = quiet ? 0 : static_cast<short>(value);
+    }
+    unsigned char bytes[64];
+    const int n = Encoder_Interface_Encode(encoder, current, samples, bytes, 0);
+    if (n <= 0) break;
+    out.starts.push_back(out.bytes.size());
+    out.bytes.insert(out.bytes.end(), bytes, bytes + n);
+  }
+  Encoder_Interface_exit(encoder);
+  return out;
+}
+
+std::vector<AmrStream> AmrStreams() {
+  std::vector<AmrStream> out;
+  const char* const modeNames[8] = {"4.75", "5.15", "5.90", "6.70", "7.40", "7.95", "10.2", "12.2"};
+  for (int mode = 0; mode < 8; ++mode) out.push_back(EncodeAmrStream(modeNames[mode], 240, mode, false, 0));
+  out.push_back(EncodeAmrStream("12.2 silence", 240, MR122, false, 1));
+  out.push_back(EncodeAmrStream("12.2 tone", 240, MR122, false, 2));
+  out.push_back(EncodeAmrStream("12.2 talk and pauses", 400, MR122, true, 0));
+  out.push_back(EncodeAmrStream("4.75 talk and pauses", 400, MR475, true, 0));
+  out.push_back(EncodeAmrStream("every mode, talk and pauses", 400, -1, true, 0));
+  return out;
+}
+
+// Every frame an encoder writes, of every mode and kind, reads as a unit of
+// its own size, marked good, with its padding; the reserved frame types and a
+// header whose padding bits are set read as nothing.
+TEST(AmrStorageTest, FramesOfEveryKindReadAsTheEncoderWroteThem) {
+  std::set<uint8_t> types;
+  for (const AmrStream& stream : AmrStreams()) {
+    for (size_t f = 0; f < stream.starts.size(); ++f) {
+      const size_t end = f + 1 < stream.starts.size() ? stream.starts[f + 1] : stream.bytes.size();
+      const uint8_t* p = stream.bytes.data() + stream.starts[f];
+      const std::optional<amr::Unit> unit = amr::UnitAt(p, static_cast<uint32_t>(end - stream.starts[f]));
+      ASSERT_TRUE(unit) << stream.name << ", frame " << f;
+      EXPECT_EQ(unit->size, end - stream.starts[f]) << stream.name << ", frame " << f;
+      EXPECT_TRUE(unit->good);
+      EXPECT_TRUE(amr::PaddingHolds(*unit, p[unit->size - 1])) << stream.name << ", frame " << f;
+      types.insert(unit->type);
+    }
+  }
+  EXPECT_EQ(types, (std::set<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, amr::kTypeSid, amr::kTypeNoData}));
+  for (uint8_t type = 9; type < 15; ++type) {
+    const uint8_t header = static_cast<uint8_t>(type << 3 | 0x04);
+    EXPECT_FALSE(amr::UnitAt(&header, 1)) << "reserved type " << int(type);
+  }
+  for (const uint8_t padding : {0x80, 0x01, 0x02}) {
+    const uint8_t header = static_cast<uint8_t>(0x3C | padding);
+    EXPECT_FALSE(amr::UnitAt(&header, 1));
+  }
+}
+
+struct FramesHeard : AmrFrameSink {
+  const uint8_t* payload = nullptr;
+  std::vector<size_t> at;  // where each frame heard begins in the payload
+  void OnFrame(const uint8_t* bytes, uint32_t) override { at.push_back(static_cast<size_t>(bytes - payload)); }
+};
+
+// After a break (a record lost, damaged, delivered twice or overtaken, the
+// port opened or played again) the next payload may begin anywhere in a
+// frame. Over every place it can begin in streams of every mode, of silence,
+// a tone and talk with pauses, whatever the last payload of a source that
+// cuts frames left (a frame's start kept, or nothing), told a break by the
+// numbers or told nothing: the frames heard are the payload's own, whole and
+// in order, to its end; only frames at its start that another reading of the
+// format disputes are let go (none from where every reading agrees), and no
+// byte is ever heard as a frame. A source whose payloads have
+// all ended where a frame ended begins the next one with a frame: all of it
+// is heard.
+TEST(AmrStreamReaderTest, AfterABreakOnlyThePayloadsOwnFramesAreHeard) {
+  constexpr size_t kPayload = 200;
+  for (const AmrStream& stream : AmrStreams()) {
+    auto frameAfter = [&](size_t byte) {
+      return static_cast<size_t>(std::upper_bound(stream.starts.begin(), stream.starts.end(), byte) -
+                                 stream.starts.begin());
+    };
+    size_t payloads = 0, framesSent = 0, framesLetGo = 0, payloadsLosing = 0;
+    for (const Join join : {Join::Breaks, Join::Unknown}) {
+      for (size_t begin = 150; begin + kPayload < stream.bytes.size(); begin += 3) {
+        // The source's last payloads: one that ends 5 bytes into the frame
+        // after byte 40, then one that ends 7 bytes into the frame after byte
+        // 100 (its start kept) or where it ends (nothing kept).
+        const size_t firstEnd = stream.starts[frameAfter(40)] + 5;
+        const size_t lastEnd = stream.starts[frameAfter(100)] + (begin % 2 == 0 ? 7 : 0);
+        AmrStreamReader reader;
+        FramesHeard ignored;
+        ignored.payload = stream.bytes.data();
+        reader.Read(stream.bytes.data(), static_cast<uint32_t>(firstEnd), Join::Unknown, ignored);
+        ignored.payload = stream.bytes.data() + firstEnd;
+        reader.Read(ignored.payload, static_cast<uint32_t>(lastEnd - firstEnd), Join::Continues, ignored);
+        FramesHeard heard;
+        heard.payload = stream.bytes.data() + begin;
+        reader.Read(heard.payload, kPayload, join, heard);
+        std::vector<size_t> own;  // the payload's whole frames
+        for (size_t f = 0; f + 1 < stream.starts.size(); ++f) {
+          if (stream.starts[f] >= begin && stream.starts[f + 1] <= begin + kPayload) {
+            own.push_back(stream.starts[f] - begin);
+          }
+        }
+        ASSERT_FALSE(heard.at.empty()) << stream.name << ", payload at " << begin;
+        ASSERT_LE(heard.at.size(), own.size()) << stream.name << ", payload at " << begin;
+        const std::vector<size_t> tail(own.end() - static_cast<ptrdiff_t>(heard.at.size()), own.end());
+        EXPECT_EQ(heard.at, tail) << stream.name << ", payload at " << begin << ": frames heard that it does not hold";
+        EXPECT_LE(heard.at.front(), playtest::WhereReadingsAgree(Bytes(heard.payload, heard.payload + kPayload)))
+            << stream.name << ", payload at " << begin << ": a frame let go where every reading agrees";
+        ++payloads;
+        framesSent += own.size();
+        framesLetGo += own.size() - heard.at.size();
+        payloadsLosing += own.size() > heard.at.size() ? 1 : 0;
+      }
+    }
+    std::printf("[ measured ] %s: %zu payloads after a break, %zu let go frames of their own (%zu of %zu frames)\n",
+                stream.name, payloads, payloadsLosing, framesLetGo, framesSent);
+    // Payloads of whole frames, one lost between.
+    for (size_t f = 10; f + 20 < stream.starts.size(); ++f) {
+      AmrStreamReader reader;
+      FramesHeard heard;
+      heard.payload = stream.bytes.data() + stream.starts[5];
+      reader.Read(heard.payload, static_cast<uint32_t>(stream.starts[10] - stream.starts[5]), Join::Unknown, heard);
+      heard.at.clear();
+      heard.payload = stream.bytes.data() + stream.starts[f];
+      reader.Read(heard.payload, static_cast<uint32_t>(stream.starts[f + 10] - stream.starts[f]), Join::Breaks, heard);
+      EXPECT_EQ(heard.at.size(), 10u) << stream.name << ", whole frames from frame " << f;
+    }
+  }
+}
+
+// The same with the reader as the track's own records left it just before the
+// break, so that it knows the stream's mode, pause and cuts as they were
+// there: records of 201 bytes (no frame size divides it: the source cuts
+// frames) read in step, numbered by one, then one lost, of any length up to
+// 201 bytes, and the next told a break by the numbers or told nothing. Over
+// every place the record after the break can begin in streams of every
+// mode, of mode changes and of talk with pauses, with other voices too: the
+// frames heard are the payload's own, whole and in order, to its end. A
+// frame that goes on in the track's mode or pause is no proof that its bytes
+// are a frame: the tail of the frame the break cut can read as one, in a
+// mode the stream changed to or as no data after a pause.
+TEST(AmrStreamReaderTest, AfterABreakNoByteIsHeardAsAFrameWhateverTheTrackCarriedBefore) {
+  constexpr size_t kRecord = 201;
+  std::vector<AmrStream> streams = AmrStreams();
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    streams.push_back(EncodeAmrStream("every mode, talk and pauses (another voice)", 400, -1, true, 0, seed));
+    streams.push_back(EncodeAmrStream("every mode (another voice)", 400, -1, false, 0, seed));
+    streams.push_back(EncodeAmrStream("4.75 talk and pauses (another voice)", 400, MR475, true, 0, seed));
+  }
+  for (const AmrStream& stream : streams) {
+    const Bytes& s = stream.bytes;
+    size_t misread = 0, payloads = 0;
+    // Reads the record at `begin` after the break, the reader as `before`.
+    auto readAfterBreak = [&](const AmrStreamReader& before, size_t begin, Join join) {
+      std::vector<size_t> own;  // where the payload's whole frames begin
+      for (size_t f = 0; f + 1 < stream.starts.size(); ++f) {
+        if (stream.starts[f] >= begin && stream.starts[f + 1] <= begin + kRecord) own.push_back(stream.starts[f] - begin);
+      }
+      AmrStreamReader reader = before;
+      FramesHeard heard;
+      heard.payload = s.data() + begin;
+      reader.Read(heard.payload, static_cast<uint32_t>(kRecord), join, heard);
+      ++payloads;
+      if (heard.at.size() <= own.size() &&
+          std::equal(heard.at.begin(), heard.at.end(), own.end() - static_cast<ptrdiff_t>(heard.at.size()))) {
+        return;
+      }
+      if (++misread > 2) return;
+      std::ostringstream out;
+      for (const size_t place : heard.at) out << ' ' << place;
+      out << "; its frames begin at";
+      for (const size_t place : own) out << ' ' << place;
+      ADD_FAILURE() << stream.name << ": the record at byte " << begin << ", told "
+                    << (join == Join::Breaks ? "a break" : "nothing") << ", was heard from bytes" << out.str();
+    };
+    AmrStreamReader inStep;
+    FramesHeard ignored;
+    for (size_t at = 0, record = 0; at + 3 * kRecord < s.size(); at += kRecord, ++record) {
+      ignored.payload = s.data() + at;
+      inStep.Read(ignored.payload, static_cast<uint32_t>(kRecord),
+                  record >= CutFrameJoin::kRecordsInOrder ? Join::Continues : Join::Unknown, ignored);
+      for (size_t begin = at + kRecord + 1; begin <= at + 2 * kRecord; ++begin) {
+        readAfterBreak(inStep, begin, Join::Breaks);
+        readAfterBreak(inStep, begin, Join::Unknown);
+      }
+    }
+    EXPECT_EQ(misread, 0u) << stream.name << ": " << misread << " of " << payloads << " records after a break misread";
+  }
+}
+
+// A frame whose quality bit is clear (a source that relays frames damaged on
+// its way in marks them so) is a frame of the stream all the same: once the
+// first record since the open is placed, a source whose records hold whole
+// frames has each of them heard, the second frame of every other record
+// marked damaged, records lost or not, whatever the numbers tell. (A record
+// whose first frame is marked damaged, or that nothing places, is read from
+// frames marked good only.)
+TEST(AmrStreamReaderTest, WholeFramesMarkedDamagedAreHeardInStep) {
+  for (const AmrStream& good : AmrStreams()) {
+    for (const size_t perRecord : {2, 3, 8}) {
+      AmrStream stream = good;
+      for (size_t f = 3 + perRecord; f + 1 < stream.starts.size(); f += 2 * perRecord) {
+        stream.bytes[stream.starts[f + 1]] &= ~0x04;
+      }
+      for (const Join join : {Join::Unknown, Join::Breaks}) {
+        AmrStreamReader reader;
+        // The first record since the open is placed (the format may leave
+        // its first frames in doubt).
+        FramesHeard first;
+        first.payload = stream.bytes.data();
+        reader.Read(first.payload, static_cast<uint32_t>(stream.starts[3]), Join::Unknown, first);
+        ASSERT_EQ(reader.state(), AmrStreamReader::State::Between) << stream.name;
+        size_t sent = 0, heard = 0;
+        for (size_t f = 3; f + perRecord < stream.starts.size(); f += perRecord) {
+          // Every third record lost, where the numbers tell a break.
+          if (join == Join::Breaks && f / perRecord % 3 == 2) continue;
+          FramesHeard record;
+          record.payload = stream.bytes.data() + stream.starts[f];
+          reader.Read(record.payload, static_cast<uint32_t>(stream.starts[f + perRecord] - stream.starts[f]), join,
+                      record);
+          sent += perRecord;
+          heard += record.at.size();
+        }
+        EXPECT_EQ(heard, sent) << stream.name << ", " << perRecord << " frames a record"
+                               << (join == Join::Breaks ? ", every third record lost" : "");
+      }
+    }
+  }
+}
+
+// A payload that goes on from the last one (proven by the numbers) is read in
+// step over every place the last one can end, in streams of every kind: the
+// frame the last one cut is completed, and every frame from it on is heard.
+TEST(AmrStreamReaderTest, AProvenContinuationIsReadInStepWhereverTheLastPayloadEnded) {
+  for (const AmrStream& stream : AmrStreams()) {
+    // The first payload holds frames 5 to 20 and the start of the next; the
+    // place it can end moves over the frames after it.
+    for (size_t cut = stream.starts[20]; cut < stream.starts[40]; ++cut) {
+      AmrStreamReader reader;
+      FramesHeard heard;
+      heard.payload = stream.bytes.data() + stream.starts[5];
+      reader.Read(heard.payload, static_cast<uint32_t>(cut - stream.starts[5]), Join::Unknown, heard);
+      heard.at.clear();
+      heard.payload = stream.bytes.data() + cut;
+      reader.Read(heard.payload, static_cast<uint32_t>(stream.bytes.size() - cut), Join::Continues, heard);
+      const size_t from = std::lower_bound(stream.starts.begin(), stream.starts.end(), cut) - stream.starts.begin();
+      const bool cutInside = stream.starts[from] != cut;
+      EXPECT_EQ(heard.at.size(), stream.starts.size() - from + (cutInside ? 1 : 0))
+          << stream.name << ", cut at " << cut;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace playsdk
