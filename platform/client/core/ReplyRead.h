@@ -15,9 +15,10 @@
 // A reader runs its values through one ReplyRead and, at the end, answers
 // the request by ok(): 0 when every value read, VPSDK_RET_BAD_REPLY
 // (AnswerReadReply) when one did not. A value that did not read leaves its
-// field as it was; so does every value after the first failure, so that a
-// caller answered "reply unreadable" is never handed half a reply as if it
-// were whole. A local object of the module's worker.
+// field as it was; so does every value after the first failure. Values read
+// before it are written: readers fill locals of their own and hand them on
+// only when ok(), so that a caller answered "reply unreadable" is never handed
+// half a reply as if it were whole. A local object of the module's worker.
 #include <pugixml.hpp>
 
 #include <string_view>
