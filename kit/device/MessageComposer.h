@@ -59,6 +59,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/foundation/RunLoop.h"
@@ -166,7 +167,9 @@ class ComposeService {
   void loadMailDrafts();
   bool writeMailDrafts() const;
 
-  std::map<std::string, MailDraft> drafts_;                 // by recipients and subject
+  // A mail's draft is known by its recipients and its subject.
+  using DraftKey = std::pair<std::vector<std::string>, std::string>;
+  std::map<DraftKey, MailDraft> drafts_;
   std::optional<std::filesystem::path> draftsRoot_;         // the data root drafts_ was read under
   std::optional<bool> desktopMailHandler_;                  // known for the run
   std::vector<std::function<void(MailHandler)>> waiting_;   // told by the running question
