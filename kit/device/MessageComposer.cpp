@@ -487,8 +487,11 @@ void MailComposeViewController::handOver() {
 }
 
 bool MailComposeViewController::holdsUserText() const {
+  // A kept draft goes only as the user says, also once its text was erased:
+  // it would otherwise come back with the next composer of its mail.
+  if (fromDraft_) return true;
   const std::string body = messageBody();
-  return !body.empty() && (fromDraft_ || body != body_);
+  return !body.empty() && body != body_;
 }
 
 void MailComposeViewController::cancel() {
