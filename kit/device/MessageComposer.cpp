@@ -87,15 +87,6 @@ void ComposeService::mailHandlerAnswered(MailHandler answer) {
   for (auto& told : std::exchange(waiting_, {})) told(answer);
 }
 
-namespace {
-// A mail's draft is known by its recipients and its subject.
-std::string draftKey(const std::vector<std::string>& to, const std::string& subject) {
-  std::string key;
-  for (const auto& r : to) key += r + '\n';
-  return key + '\0' + subject;
-}
-}  // namespace
-
 std::filesystem::path ComposeService::mailDraftsFile() { return kit::Paths::library() / "Mail" / "Drafts.plist"; }
 
 void ComposeService::loadMailDrafts() {
@@ -120,14 +111,14 @@ void ComposeService::loadMailDrafts() {
     std::vector<std::string> to;
     if (d["to"].isArray())
       for (const auto& r : d["to"].items()) to.push_back(r.textOr(""));
-    drafts_[draftKey(to, d["subject"].textOr(""))] = MailDraft{d["body"].textOr(""), d["unsure"].boolOr(false)};
+    drafts_[{to, d["subject"].textOr("")}] = MailDraft{d["body"].textOr(""), d["unsure"].boolOr(false)};
   }
 }
 
 std::optional<ComposeService::MailDraft> ComposeService::mailDraft(const std::vector<std::string>& to,
                                                                    const std::string& subject) {
   loadMailDrafts();
-  auto it = drafts_.find(draftKey(to, subject));
+  auto it = drafts_.find({to, subject});
   if (it == drafts_.end()) return std::nullopt;
   return it->second;
 }
@@ -135,7 +126,7 @@ std::optional<ComposeService::MailDraft> ComposeService::mailDraft(const std::ve
 bool ComposeService::keepMailDraft(const std::vector<std::string>& to, const std::string& subject,
                                    const std::optional<MailDraft>& draft) {
   loadMailDrafts();
-  const std::string key = draftKey(to, subject);
+  const DraftKey key{to, subject};
   const auto before = drafts_;
   if (draft)
     drafts_[key] = *draft;
@@ -148,14 +139,12 @@ bool ComposeService::keepMailDraft(const std::vector<std::string>& to, const std
 
 bool ComposeService::writeMailDrafts() const {
   kit::Value list = kit::Value::array();
-  for (const auto& [k, d] : drafts_) {
+  for (const auto& [key, d] : drafts_) {
+    const auto& [to, subject] = key;
     kit::Value recipients = kit::Value::array();
-    const auto cut = k.find('\0');
-    const std::string people = k.substr(0, cut);
-    for (size_t at = 0, next; (next = people.find('\n', at)) != std::string::npos; at = next + 1)
-      recipients.append(kit::Value(people.substr(at, next - at)));
+    for (const auto& r : to) recipients.append(kit::Value(r));
     list.append(kit::Value::object({{"to", recipients},
-                                  {"subject", k.substr(cut + 1)},
+                                  {"subject", subject},
                                   {"body", d.body},
                                   {"unsure", d.unsure}}));
   }
@@ -498,8 +487,11 @@ void MailComposeViewController::handOver() {
 }
 
 bool MailComposeViewController::holdsUserText() const {
+  // A kept draft goes only as the user says, also once its text was erased:
+  // it would otherwise come back with the next composer of its mail.
+  if (fromDraft_) return true;
   const std::string body = messageBody();
-  return !body.empty() && (fromDraft_ || body != body_);
+  return !body.empty() && body != body_;
 }
 
 void MailComposeViewController::cancel() {

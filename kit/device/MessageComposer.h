@@ -42,8 +42,8 @@
 // in time, it failed after it may have had it, or 取消 stopped the wait), the
 // mail stays, and the next "发送" first asks whether to send it again, so
 // that nothing goes twice unasked.
-// "取消" on a composer holding text the user wrote asks first, as the phone's
-// mail sheet does: "删除草稿" drops it (the delegate hears Cancelled),
+// "取消" on a composer holding text the user wrote, or opened with a draft
+// the user kept (erased or not), asks first, as the phone's mail sheet does: "删除草稿" drops it (the delegate hears Cancelled),
 // "存储草稿" keeps it as the draft of that mail (its recipients and subject)
 // for the next composer of it, which opens with it (Saved), and the sheet's
 // "取消" leaves the composer as it was. A kept draft remembers that nobody
@@ -59,6 +59,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/foundation/RunLoop.h"
@@ -166,7 +167,9 @@ class ComposeService {
   void loadMailDrafts();
   bool writeMailDrafts() const;
 
-  std::map<std::string, MailDraft> drafts_;                 // by recipients and subject
+  // A mail's draft is known by its recipients and its subject.
+  using DraftKey = std::pair<std::vector<std::string>, std::string>;
+  std::map<DraftKey, MailDraft> drafts_;
   std::optional<std::filesystem::path> draftsRoot_;         // the data root drafts_ was read under
   std::optional<bool> desktopMailHandler_;                  // known for the run
   std::vector<std::function<void(MailHandler)>> waiting_;   // told by the running question
@@ -254,8 +257,8 @@ class MailComposeViewController : public kit::ui::ViewController,
   // user wrote, asks whether to drop it or keep it as a draft; else finishes
   // as cancelled.
   void cancel();
-  // Whether the body holds text the user wrote (typed here, or kept as the
-  // draft this composer opened with).
+  // Whether the body holds text the user wrote (typed here), or the
+  // composer opened with the draft the user kept, whatever it holds now.
   bool holdsUserText() const;
   // Whether a mail handed over waits for the system's answer.
   bool isSending() const { return sending_; }

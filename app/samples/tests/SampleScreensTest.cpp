@@ -111,6 +111,9 @@ class SampleScreensTest : public kit::render::testing::RenderTest {
   // overlay to go: the list shows while the login's worker is still
   // finishing, and until it has, the overlay takes every tap.
   AlarmViewController* openAlarmScreen();
+  // The alarm screen of a platform with its alarm server, once that server's
+  // session has logged in and the opening's cancellation has had its answer.
+  AlarmViewController* openAlarmScreenWithItsServer();
   HomeViewController* loginToHome() {
     auto* screen = top<LoginViewController>();
     EXPECT_TRUE(screen);
@@ -432,6 +435,24 @@ AlarmViewController* SampleScreensTest::openAlarmScreen() {
   return top<AlarmViewController>();
 }
 
+AlarmViewController* SampleScreensTest::openAlarmScreenWithItsServer() {
+  SamplePlatform::Options options;
+  options.ads = true;
+  start(options);
+  auto* alarm = openAlarmScreen();
+  EXPECT_TRUE(alarm);
+  if (!alarm) return nullptr;
+  if (!platform->waitForAlarmServerLogin()) {
+    ADD_FAILURE() << "the alarm server's session did not log in";
+    return nullptr;
+  }
+  if (!liveview::LivePlatformQueue::drain(20s)) {
+    ADD_FAILURE() << "the opening's cancellation had no answer";
+    return nullptr;
+  }
+  return alarm;
+}
+
 // A screen left while its option picker is up (a pop from code) takes its
 // picker with it, as "Cancel" would: nothing of it is left over the
 // function list, and nothing is stored or told. Escape does not leave it:
@@ -482,14 +503,9 @@ TEST_F(SampleScreensTest, LeavingAScreenClosesTheOptionPickerItShowed) {
 }
 
 TEST_F(SampleScreensTest, AlarmsArriveAsRowsThatOutliveTheScreen) {
-  SamplePlatform::Options options;
-  options.ads = true;
-  start(options);
-  auto* alarm = openAlarmScreen();
-  ASSERT_TRUE(alarm);
   // The user waits for the alarm server as the screen tells them to.
-  ASSERT_TRUE(platform->waitForAlarmServerLogin());
-  ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));  // the opening's cancellation has had its answer
+  auto* alarm = openAlarmScreenWithItsServer();
+  ASSERT_TRUE(alarm);
   const size_t cancellations = platform->ads->linesOf("NotifyAlarmSchemeChange").size();
   ASSERT_TRUE(driver.tapText("启用报警"));
   // The login's empty scheme first, then the subscription.
@@ -537,13 +553,8 @@ TEST_F(SampleScreensTest, AnAlarmServerOrPlatformAwaySaysTheAlarmServerIsNotConn
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    SamplePlatform::Options options;
-    options.ads = true;
-    start(options);
-    auto* alarm = openAlarmScreen();
+    auto* alarm = openAlarmScreenWithItsServer();
     ASSERT_TRUE(alarm);
-    ASSERT_TRUE(platform->waitForAlarmServerLogin());
-    ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
     ASSERT_TRUE(row.goAway());
     // The client takes the loss in on its own threads: a cancellation (which
     // the screen's stop sends too) answers as the screen's taps will. One

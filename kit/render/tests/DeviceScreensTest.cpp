@@ -21,6 +21,7 @@
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Url.h"
+#include "kit/render/InputRouter.h"
 #include "kit/render/UrlHandOver.h"
 #include "kit/render/tests/RecordingBrowserOpener.h"
 #include "kit/ui/ActionSheet.h"
@@ -709,6 +710,51 @@ TEST_F(DeviceScreensTest, ADraftTooLargeToReadAgainIsNotKeptAndTheOthersStay) {
   again->setToRecipients({"feedback@example.test"});
   present(again);
   EXPECT_EQ(again->messageBody(), "琴房很好") << "the draft kept before is gone";
+}
+
+// A composer opened with the draft the user kept asks on "取消" also once
+// its text is erased, as the phone's mail sheet does for a draft: "存储草稿"
+// keeps it as it now stands (empty), "删除草稿" drops it; without the
+// question the erased draft came back whole with the next composer.
+TEST_F(DeviceScreensTest, AKeptDraftErasedIsAskedAboutBeforeItGoesOrStays) {
+  ComposeService::shared().canSendMail = true;
+  const std::string kAsked = MailComposeViewController::kDeleteDraft + "|" + MailComposeViewController::kSaveDraft +
+                             "|" + MailComposeViewController::kKeepWriting;
+  for (const std::string& answer : {MailComposeViewController::kSaveDraft, MailComposeViewController::kDeleteDraft}) {
+    SCOPED_TRACE(answer);
+    ComposeService::shared().keepMailDraft({"feedback@example.test"}, "反馈", ComposeService::MailDraft{"琴房很好"});
+    chooser->mailResults.clear();
+    auto mail = std::make_shared<MailComposeViewController>();
+    mail->setSubject("反馈");
+    mail->setToRecipients({"feedback@example.test"});
+    mail->mailComposeDelegate = chooser.get();
+    present(mail);
+    ASSERT_EQ(mail->messageBody(), "琴房很好");
+    // Erased with the backspace key, one character at a time.
+    ASSERT_TRUE(driver.type(mail->bodyTextView.get(), ""));
+    kit::render::InputRouter router(window.get());
+    for (int i = 0; i < 4; ++i) router.backspace();
+    ASSERT_EQ(mail->messageBody(), "");
+    ASSERT_TRUE(driver.tap(mail->cancelButton));
+    driver.finishAnimations();
+    ASSERT_EQ(sheetUp(), kAsked) << "the erased draft left unasked\n" << tree();
+    ASSERT_TRUE(tapSheet(answer)) << tree();
+    const bool kept = answer == MailComposeViewController::kSaveDraft;
+    EXPECT_EQ(chooser->mailResults,
+              std::vector<MailComposeResult>{kept ? MailComposeResult::Saved : MailComposeResult::Cancelled});
+    host->dismissViewControllerAnimated(false);
+    driver.finishAnimations();
+    const auto draft = ComposeService::shared().mailDraft({"feedback@example.test"}, "反馈");
+    EXPECT_EQ(draft.has_value(), kept);
+    if (draft) EXPECT_EQ(draft->body, "");
+    auto next = std::make_shared<MailComposeViewController>();
+    next->setSubject("反馈");
+    next->setToRecipients({"feedback@example.test"});
+    present(next);
+    EXPECT_EQ(next->messageBody(), "") << "the erased draft came back";
+    host->dismissViewControllerAnimated(false);
+    driver.finishAnimations();
+  }
 }
 
 // "取消" that comes as the mail program takes the mail (its opener has exited

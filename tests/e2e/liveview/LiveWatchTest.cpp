@@ -118,6 +118,35 @@ class LiveWatchTest : public LiveVenueTest {
     return nullptr;
   }
 
+  // Leaves the playing live view by `leave` (its back tapped, Escape) and
+  // checks that it left as its back does: the platform stand-in hears the
+  // stream stopped and the logout, the media stand-in its connection closed,
+  // and the play port is given back.
+  void leavesAsItsBackDoes(const std::function<void()>& leave) {
+    const long port = realPlayPort.load();
+    EXPECT_GE(port, 0) << "no port plays";
+    const size_t logouts = cms_->linesOf("cuLogout").size(), stops = cms_->linesOf("cuStopVideo").size();
+    // The media stand-in notes each connection it saw closed.
+    auto closedAtMedia = [&] {
+      size_t n = 0;
+      for (const auto& line : media_->journal()) n += transit_test::Field(line, "note") == "closed" ? 1 : 0;
+      return n;
+    };
+    const size_t closed = closedAtMedia();
+    leave();
+    driver.finishAnimations();
+    ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
+    EXPECT_TRUE(cms_->waitFor([&] { return cms_->linesOf("cuStopVideo").size() == stops + 1; }))
+        << "the platform did not hear the stream stopped";
+    EXPECT_TRUE(cms_->waitFor([&] { return cms_->linesOf("cuLogout").size() == logouts + 1; }))
+        << "the platform did not hear the logout";
+    EXPECT_TRUE(media_->waitFor([&] { return closedAtMedia() > closed; })) << "the media server still streams";
+    long again = -1;
+    ASSERT_NE(PLAY_GetFreePort(&again), 0);
+    EXPECT_EQ(again, port) << "the live port was kept";
+    PLAY_ReleasePort(again);
+  }
+
   static inline std::string clip_;
 };
 
@@ -209,17 +238,8 @@ TEST_F(LiveWatchTest, APasswordOpensTheLiveQuadrantsThatStopPlayAndLeaveAsTheySa
   ASSERT_TRUE(until([&] { return frames(*live) >= stopped + 5; })) << "pictures again after play";
   EXPECT_EQ(cms_->linesOf("cuLogin").size(), logins) << "play reopens the stream on the same login";
 
-  const size_t logouts = cms_->linesOf("cuLogout").size();
-  ASSERT_TRUE(driver.tap(live->backButton));
-  driver.finishAnimations();
+  ASSERT_NO_FATAL_FAILURE(leavesAsItsBackDoes([&] { ASSERT_TRUE(driver.tap(live->backButton)); }));
   EXPECT_EQ(dynamic_cast<VTCompanyViewController*>(nav->topViewController()), entry.get());
-  ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
-  EXPECT_TRUE(cms_->waitFor([&] { return cms_->linesOf("cuStopVideo").size() == 2; }));
-  EXPECT_TRUE(cms_->waitFor([&] { return cms_->linesOf("cuLogout").size() == logouts + 1; }));
-  long again = -1;
-  ASSERT_NE(PLAY_GetFreePort(&again), 0);
-  EXPECT_EQ(again, port) << "the live port was given back";
-  PLAY_ReleasePort(again);
 }
 
 // The desktop's Escape on the live view is a tap on the back it shows: the
@@ -229,31 +249,12 @@ TEST_F(LiveWatchTest, APasswordOpensTheLiveQuadrantsThatStopPlayAndLeaveAsTheySa
 TEST_F(LiveWatchTest, EscapeLeavesTheLiveViewAsItsBackDoesStoppingTheStreamAndLoggingOut) {
   VTCompanyDetailViewController* live = playing();
   ASSERT_NE(live, nullptr);
-  const long port = realPlayPort.load();
-  const size_t logouts = cms_->linesOf("cuLogout").size(), stops = cms_->linesOf("cuStopVideo").size();
-  // The media stand-in notes each connection it saw closed.
-  auto closedAtMedia = [&] {
-    size_t n = 0;
-    for (const auto& line : media_->journal()) n += transit_test::Field(line, "note") == "closed" ? 1 : 0;
-    return n;
-  };
-  const size_t closed = closedAtMedia();
-
   kit::render::InputRouter router(window.get());
-  router.escape();
-  router.escape();
-  driver.finishAnimations();
+  ASSERT_NO_FATAL_FAILURE(leavesAsItsBackDoes([&] {
+    router.escape();
+    router.escape();
+  }));
   EXPECT_NE(nav->topViewController(), live) << "Escape did not leave the live view\n" << tree();
-  ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
-  EXPECT_TRUE(cms_->waitFor([&] { return cms_->linesOf("cuStopVideo").size() == stops + 1; }))
-      << "the platform did not hear the stream stopped";
-  EXPECT_TRUE(cms_->waitFor([&] { return cms_->linesOf("cuLogout").size() == logouts + 1; }))
-      << "the platform did not hear the logout";
-  EXPECT_TRUE(media_->waitFor([&] { return closedAtMedia() > closed; })) << "the media server still streams";
-  long again = -1;
-  ASSERT_NE(PLAY_GetFreePort(&again), 0);
-  EXPECT_EQ(again, port) << "the live port was kept";
-  PLAY_ReleasePort(again);
 }
 
 // In full screen, with its bars up, the back the live view shows is the bars'

@@ -108,18 +108,25 @@ class PayWalkStage : public DemoWorldTest {
   }
 
   // Pays the booking from the confirmation with the demo member's balance and
-  // pay password, up to the booking's pay-result page; false where a step did
-  // not come (the wait says which).
-  bool payWithTheBalance() {
+  // pay password, up to the gateway's record of the payment's request: the
+  // cashier, under the pay-password step; nullptr where a step did not come
+  // (the wait says which).
+  wallet::ChoosePayModeViewController* payFromTheBalance() {
     auto* cashier = toTheCashier();
-    if (!cashier || !driver.tap(cashier->sureButton)) return false;
-    if (!waitFor([&] { return top<wallet::PayViewController>() != nullptr; }, "the pay-password step")) return false;
-    driver.finishAnimations();
+    if (!cashier) return nullptr;
+    EXPECT_EQ(cashier->buttonTag, 0) << "the balance covers the order";
+    if (!driver.tap(cashier->sureButton)) return nullptr;
+    if (!waitFor([&] { return top<wallet::PayViewController>() != nullptr; }, "the pay-password step")) return nullptr;
     auto* step = top<wallet::PayViewController>();
-    if (!driver.type(step->passwordTextView->textField().get(), DemoMember::kPayPassword)) return false;
-    if (!driver.tap(step->sureButton)) return false;
-    if (!waitFor([&] { return !gateway->requests(wallet::service::kBalancePay).empty(); }, "balancePay")) return false;
-    if (!answered()) return false;
+    if (!driver.type(step->passwordTextView->textField().get(), DemoMember::kPayPassword)) return nullptr;
+    if (!driver.tap(step->sureButton)) return nullptr;
+    waitFor([&] { return gateway->requests(wallet::service::kBalancePay).size() == 1; }, "balancePay");
+    return cashier;
+  }
+  // payFromTheBalance, then on to the booking's pay-result page once the
+  // payment's answer is in; false where a step did not come.
+  bool payWithTheBalance() {
+    if (!payFromTheBalance() || gateway->requests(wallet::service::kBalancePay).empty() || !answered()) return false;
     clock.advance(2s);
     return waitFor([&] { return top<app::VTPayResultController>() != nullptr; }, "the pay-result page");
   }

@@ -23,20 +23,6 @@ constexpr const char* kWeChatId = "wxe2e0000";
 
 class UnconfirmedPaymentTest : public PayWalkStage {
  protected:
-  // The pay-password step of the booking's cashier, the password typed and
-  // sent; the cashier it came from.
-  wallet::ChoosePayModeViewController* payFromTheBalance() {
-    auto* cashier = toTheCashier();
-    if (!cashier) return nullptr;
-    EXPECT_EQ(cashier->buttonTag, 0) << "the balance covers the order";
-    EXPECT_TRUE(driver.tap(cashier->sureButton));
-    if (!waitFor([&] { return top<wallet::PayViewController>() != nullptr; }, "the pay-password step")) return nullptr;
-    auto* step = top<wallet::PayViewController>();
-    EXPECT_TRUE(driver.type(step->passwordTextView->textField().get(), DemoMember::kPayPassword));
-    EXPECT_TRUE(driver.tap(step->sureButton));
-    waitFor([&] { return gateway->requests(wallet::service::kBalancePay).size() == 1; }, "balancePay");
-    return cashier;
-  }
   // Pays the booking from the balance while every answer about the order's
   // state is lost: the gateway charges it, the host hears that the result is
   // not known. The cashier, under the pay-password step; nothing when not so.
