@@ -180,12 +180,22 @@ void Settlement::queryMerge(std::shared_ptr<void> holder, std::chrono::milliseco
 }
 
 void Settlement::queryMergeOf(const std::string& mergeId, std::shared_ptr<void> holder, Reply answered,
-                              std::function<void()> gaveUp, std::chrono::milliseconds delay, bool learns) {
-  auto go = [mergeId, holder, answered, gaveUp, learns] {
-    attempt(mergeId, holder, kRetries, answered, gaveUp, learns);
+                              std::function<void()> gaveUp) {
+  attempt(mergeId, std::move(holder), kRetries, std::move(answered), std::move(gaveUp));
+}
+
+void Settlement::afterPayingRequest(const std::string& mergeId, std::shared_ptr<void> holder, Told told) {
+  auto read = [mergeId, told](const GatewayReply& result) {
+    // The request was accepted, or its own answer never told how it went: an
+    // unpaid order only says that it has not gone through yet.
+    const auto outcome = ofOrderState(result, /*mayStillPay=*/true);
+    const bool stands = flowStandsFor(mergeId);
+    if (stands) orderStateLearnt(mergeId, result);
+    told(result, outcome, stands);
   };
-  if (delay.count() > 0) kit::mainQueue().asyncAfter(delay, go);
-  else go();
+  kit::mainQueue().asyncAfter(kPaidDelay, [mergeId, holder, read] {
+    attempt(mergeId, holder, kRetries, read, [read] { read(unknownResult()); }, /*learns=*/false);
+  });
 }
 
 void Settlement::attempt(std::optional<std::string> asked, std::shared_ptr<void> holder, int retriesLeft,

@@ -90,11 +90,18 @@ class Settlement {
   static void queryMerge(std::shared_ptr<void> holder, std::chrono::milliseconds delay, Reply answered,
                          std::function<void()> gaveUp);
   // The same for a merged order named by the caller (not the session's).
-  // `learns` false: the answer settles no payment out by itself; the caller
-  // settles it (orderStateLearnt) when it tells the host.
   static void queryMergeOf(const std::string& mergeId, std::shared_ptr<void> holder, Reply answered,
-                           std::function<void()> gaveUp,
-                           std::chrono::milliseconds delay = std::chrono::milliseconds(0), bool learns = true);
+                           std::function<void()> gaveUp);
+  // The order's state asked kPaidDelay after a paying request of it
+  // (balancePay, checkQuicklyCode) was accepted or its own answer told
+  // nothing, and read as that request's outcome: paid done, closed failed,
+  // unpaid or not learnt not yet known (the gateway may still do the work).
+  // `told` hears it, and whether the wallet's flow still stands for the order
+  // (flowStandsFor): only then is a host to be told, and only then does the
+  // answer settle the payment out (orderStateLearnt); else the payment stays
+  // kept for its order's cashier to ask and tell.
+  using Told = std::function<void(const GatewayReply& result, Outcome outcome, bool flowStands)>;
+  static void afterPayingRequest(const std::string& mergeId, std::shared_ptr<void> holder, Told told);
 
   // A payment of the merged order left the wallet's hands: a paying request
   // sent to the gateway, or the order handed to an outside payment app (which
@@ -119,21 +126,14 @@ class Settlement {
   // Whether a payment of the order is out (nothing when none), and whether
   // something of it may still pay the order (mayStillPay).
   static std::optional<bool> paymentOut(const std::string& mergeId);
-  // Whether the wallet's flow still stands for the merged order: the session's
-  // merged order is it, or another of the same host order (its cashier shown
-  // again). A settlement that comes when the flow has moved on (the member
-  // signed out, another order's cashier opened) tells no host, which would
-  // take it for its own order's outcome: the payment stays with the wallet,
-  // and its order's cashier opened again asks and tells.
-  static bool flowStandsFor(const std::string& mergeId);
   // Whether a payment of the order may still pay it: an outside channel said
   // it paid, or a paying request of it is open. False when none is out.
   static bool mayStillPay(const std::string& mergeId);
   // The order's state was answered (queryMerge), and its reader tells the
   // host: a payment out whose outcome that tells (paid, closed, or unpaid
-  // with nothing that may still pay it) is settled, and no longer kept. (An
-  // order answer that says paid or closed settles nothing: nobody has told the
-  // host yet, and leaving the cashier asks.)
+  // with nothing that may still pay it) is settled, and no longer kept. (A
+  // cashier's order request answered paid or closed, "pay03" or "pay06",
+  // settles nothing: no host has been told, and leaving the cashier asks.)
   static void orderStateLearnt(const std::string& mergeId, const GatewayReply& reply);
   // The merged order of the newest payment out for the host's order number
   // (its merchantOrderNo); nothing when none.
@@ -156,7 +156,16 @@ class Settlement {
   // paymentHandedOff, and one more paying request open when `opensRequest`.
   static void handOff(const std::string& mergeId, bool channelSaidPaid, const std::string& amount,
                       bool opensRequest);
+  // Whether the wallet's flow still stands for the merged order: the session's
+  // merged order is it, or another of the same host order (its cashier shown
+  // again). A settlement that comes when the flow has moved on (the member
+  // signed out, another order's cashier opened) tells no host, which would
+  // take it for its own order's outcome: the payment stays with the wallet,
+  // and its order's cashier opened again asks and tells.
+  static bool flowStandsFor(const std::string& mergeId);
   // `mergeId`: the order asked about; nothing: the session's at the time.
+  // `learns` false: the answer settles no payment out by itself (the caller
+  // settles it, orderStateLearnt, when it tells the host).
   static void attempt(std::optional<std::string> mergeId, std::shared_ptr<void> holder, int retriesLeft,
                       Reply answered, std::function<void()> gaveUp, bool learns = true);
 };

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <map>
 
+#include "kit/foundation/Records.h"
 #include "wallet/account/SetPasswordViewController.h"
 #include "wallet/core/CommonTool.h"
 #include "wallet/core/ExchangeHandle.h"
@@ -172,11 +173,10 @@ struct StatementReading : std::enable_shared_from_this<StatementReading> {
     const kit::Value& count = (*reply)["pageCount"];
     std::optional<int64_t> pages;
     if (!count.isNull()) {
-      // A whole number of pages, or the reply is unreadable.
-      const std::string text = count.isNumber() || count.isString() ? count.textOr("") : std::string();
-      if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-        return done(std::nullopt);
-      pages = count.intOr(0);
+      // A whole number of pages, or the reply is unreadable (the bound on
+      // pages read holds whatever the number).
+      pages = count.isBool() ? std::nullopt : kit::records::readInteger(count);
+      if (!pages || *pages < 0) return done(std::nullopt);
     }
     for (const auto& line : flows.items())
       lines.emplace(line["id"].isNull() ? "#" + std::to_string(lines.size()) : line["id"].textOr(""), line);

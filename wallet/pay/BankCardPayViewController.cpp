@@ -299,21 +299,18 @@ void BankCardCodePayViewController::settle() {
   ProgressOverlay::showOn(view().get(), true);
   auto* raw = this;
   const bool recharge = comFrom == "Recharge";
-  auto done = [raw, recharge](const GatewayReply& result) {
+  auto told = [raw, recharge](const GatewayReply& result, Settlement::Outcome outcome, bool flowStands) {
     ProgressOverlay::hideAllOn(raw->view().get(), true);
-    // The code was accepted, or its answer never told how it went: an unpaid
-    // order (a recharge not credited) only says it has not gone through yet.
-    const auto outcome = Settlement::ofOrderState(result, /*mayStillPay=*/true);
     // A flow that has moved on to another order is not told this one's, and
     // the payment stays kept until its own cashier tells it.
-    const bool stands = Settlement::flowStandsFor(raw->orderId);
-    if (stands) Settlement::orderStateLearnt(raw->orderId, result);
-    if (recharge && outcome == Settlement::Outcome::Done && stands) return raw->rechargeCredited(result);
-    if (recharge && stands)
-      pay::postResult(QvoPaySDK::kQvoRechargeResultNotification,
-                      pay::withAmount(Settlement::reported(result, outcome), raw->amount), raw);
-    else if (stands)
-      pay::postResult(QvoPaySDK::kQvoPayResultNotification, Settlement::reported(result, outcome), raw);
+    if (flowStands) {
+      if (recharge && outcome == Settlement::Outcome::Done) return raw->rechargeCredited(result);
+      if (recharge)
+        pay::postResult(QvoPaySDK::kQvoRechargeResultNotification,
+                        pay::withAmount(Settlement::reported(result, outcome), raw->amount), raw);
+      else
+        pay::postResult(QvoPaySDK::kQvoPayResultNotification, Settlement::reported(result, outcome), raw);
+    }
     if (outcome == Settlement::Outcome::Done) return;
     raw->confirming_ = false;
     // Closed: nothing can pay it.
@@ -324,9 +321,7 @@ void BankCardCodePayViewController::settle() {
     CommonTool::showRefusal(recharge ? Settlement::kRechargeNotYetKnownText : Settlement::kNotYetKnownText,
                             raw->view().get());
   };
-  Settlement::queryMergeOf(
-      orderId, sharedController(), [done](const GatewayReply& reply) { done(reply); },
-      [done] { done(Settlement::unknownResult()); }, Settlement::kPaidDelay, /*learns=*/false);
+  Settlement::afterPayingRequest(orderId, sharedController(), told);
 }
 
 }  // namespace wallet

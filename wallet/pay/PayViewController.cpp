@@ -108,18 +108,13 @@ void PayViewController::settle() {
   ProgressOverlay::showOn(view().get(), true);
   auto* raw = this;
   const std::string paid = amount;
-  auto done = [raw, paid](const GatewayReply& result) {
+  auto told = [raw, paid](const GatewayReply& result, Settlement::Outcome outcome, bool flowStands) {
     ProgressOverlay::hideAllOn(raw->view().get(), true);
-    // The request was accepted, or its own answer never told how it went: an
-    // unpaid order only says that it has not gone through yet.
-    const auto outcome = Settlement::ofOrderState(result, /*mayStillPay=*/true);
     // A flow that has moved on to another order is not told this one's, and
     // the payment stays kept until its own cashier tells it.
-    if (Settlement::flowStandsFor(raw->orderId)) {
-      Settlement::orderStateLearnt(raw->orderId, result);
+    if (flowStands)
       pay::postResult(QvoPaySDK::kQvoPayResultNotification,
                       pay::withAmount(Settlement::reported(result, outcome), paid), raw);
-    }
     if (outcome == Settlement::Outcome::Done) return;
     raw->paying_ = false;
     // The order is closed: nothing can pay it.
@@ -129,9 +124,7 @@ void PayViewController::settle() {
     // of a paid order is refused, the balance charged once).
     CommonTool::showRefusal(Settlement::kNotYetKnownText, raw->view().get());
   };
-  Settlement::queryMergeOf(
-      orderId, sharedController(), [done](const GatewayReply& reply) { done(reply); },
-      [done] { done(Settlement::unknownResult()); }, Settlement::kPaidDelay, /*learns=*/false);
+  Settlement::afterPayingRequest(orderId, sharedController(), told);
 }
 
 }  // namespace wallet

@@ -177,11 +177,17 @@ class PayTest : public AccountTest {
     typeBox(*step->passwordTextView, DemoMember::kPayPassword);
     return waitTop<BankCardCodePayViewController>();
   }
-  // Lets a delayed query leave (virtual time) and its answer arrive.
+  // Lets a delayed query leave (virtual time) and its answer arrive. What is
+  // on its way arrives before the clock moves (a slow answer is not timed
+  // out by it); a request the stand-in holds back stays held (settle).
   void passSeconds(double seconds) {
+    settle(kBeforeTheClockMoves);
     driver.advance(seconds);
     settle(std::chrono::milliseconds(200));
   }
+  // How long an answer on its way may take to arrive before passSeconds moves
+  // the clock anyway (it returns as soon as the loop is quiet).
+  static constexpr std::chrono::milliseconds kBeforeTheClockMoves{2000};
   // Whether the view shows a toast with the text within that many seconds of
   // the virtual clock, a second at a time.
   bool toastWithin(kit::ui::View* view, const std::string& text, int seconds) {
