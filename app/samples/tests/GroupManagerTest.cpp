@@ -7,6 +7,7 @@
 // is complete; every node reaches its parent.
 #include <gtest/gtest.h>
 
+#include "kit/foundation/tests/ScratchDir.h"
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -204,7 +205,9 @@ TEST(GroupManagerTest, TheBundlesDeviceFileBuildsGroupsTasksAndCameras) {
   ExpectParentLinks(top);
 
   // A file that does not parse goes to the failure callback; the tree stays.
-  const auto bad = std::filesystem::temp_directory_path() / "vt-samples-bad-devices.xml";
+  const kit::testing::ScratchDir scratch;
+  const auto bad = scratch / "bad-devices.xml";
+  ASSERT_FALSE(bad.empty());
   {
     std::ofstream(bad) << "<Group_level1><Group_Task>";
   }
@@ -213,7 +216,6 @@ TEST(GroupManagerTest, TheBundlesDeviceFileBuildsGroupsTasksAndCameras) {
                            [&](kit::XmlError) { failed = true; });
   ASSERT_TRUE(RunMainUntil([&] { return failed; }));
   EXPECT_EQ(top, CamerasGroups());
-  std::filesystem::remove(bad);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "kit/foundation/tests/ScratchDir.h"
 namespace {
 
 TEST(Settings, DottedPathsReachNestedValues) {
@@ -30,7 +31,9 @@ TEST(Settings, BadFileKeepsPreviousValuesAndSaysWhy) {
 TEST(Settings, OverlayMergesObjectsKeyByKey) {
   kit::Settings s;
   ASSERT_EQ(s.loadText(R"({"api":{"base":"a","timeout":15},"keep":1})"), "");
-  std::string path = ::testing::TempDir() + "/overlay.json";
+  const kit::testing::ScratchDir scratch;
+  const std::string path = scratch / "overlay.json";
+  ASSERT_FALSE(path.empty());
   std::ofstream(path) << R"({"api":{"base":"b"},"extra":true})";
   ASSERT_EQ(s.overlay(path), "");
   EXPECT_EQ(s.string("api.base", ""), "b");

@@ -5,6 +5,7 @@
 // is expanded or read from a file.
 #include <gtest/gtest.h>
 
+#include "kit/foundation/tests/ScratchDir.h"
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -110,7 +111,9 @@ TEST(XmlEventParserTest, AnAbortFromTheDelegateEndsTheEvents) {
 }
 
 TEST(XmlEventParserTest, DocumentTypesAreRefusedBeforeAnyContent) {
-  const std::filesystem::path secret = std::filesystem::temp_directory_path() / "vt-xml-secret.txt";
+  const kit::testing::ScratchDir scratch;
+  const std::filesystem::path secret = scratch / "secret.txt";
+  ASSERT_FALSE(secret.empty());
   {
     std::ofstream(secret) << "SECRET-LINE";
   }
@@ -131,7 +134,6 @@ TEST(XmlEventParserTest, DocumentTypesAreRefusedBeforeAnyContent) {
     const std::vector<std::string> expected = {"begin", "error:2"};
     EXPECT_EQ(expected, lines);
   }
-  std::filesystem::remove(secret);
 
   // An entity never declared stays an error, not a lookup.
   Trace trace;
@@ -139,7 +141,9 @@ TEST(XmlEventParserTest, DocumentTypesAreRefusedBeforeAnyContent) {
 }
 
 TEST(XmlEventParserTest, FilesAreReadWholeAndAMissingOneIsAnError) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "vt-xml-file.xml";
+  const kit::testing::ScratchDir scratch;
+  const std::filesystem::path file = scratch / "file.xml";
+  ASSERT_FALSE(file.empty());
   {
     std::ofstream(file) << "<Devices><Device id=\"1\"/></Devices>";
   }

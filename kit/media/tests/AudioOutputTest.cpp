@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/foundation/tests/ScratchDir.h"
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -58,7 +59,9 @@ TEST_F(AudioOutputTest, DrainsAtOnceToListenerAndWav) {
     EXPECT_EQ(bits, 16);
     heard.insert(heard.end(), d, d + n);
   });
-  const auto path = std::filesystem::temp_directory_path() / "kit_media_audio_test.wav";
+  const kit::testing::ScratchDir scratch;
+  const auto path = scratch / "played.wav";
+  ASSERT_FALSE(path.empty());
   ASSERT_TRUE(out().startWav(path.string()));
   ASSERT_TRUE(out().open());
   std::vector<uint8_t> pcm(320);
