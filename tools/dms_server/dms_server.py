@@ -26,7 +26,9 @@ document per device and channel, "cuGetPtzCfg" hands that text back), a channel'
 "ViewAzimuth" it carries, integers, are kept per channel, and every such
 request is answered "ChnViewInfoResponse" with the channel's view, fixed values
 before any set), other option commands ("cuOption", answered with
-the same command and the parameters told for it) and JSON documents
+the same command and the parameters told for it; the device status and
+information, their HD IPC forms and the PTZ-position subscription carry every
+parameter their caller is handed until told others) and JSON documents
 ("generalJsonTransport": the request's "id" and "method" with the "result"
 told for the method; "generalJsonForDMS": the request's "_head" and "common"
 with the "response" told for its command).
@@ -130,6 +132,20 @@ FOCUS_VALUES = (("zoom", "1.500000"), ("focus", "0.250000"), ("statue", 3))
 # A channel's view (distance, angle and azimuth) as the device holds it before
 # any is set; one command both sets and asks, and is answered with the view.
 CHANNEL_VIEW = (("Distance", 30), ("ViewAngle", 60), ("ViewAzimuth", 0))
+# What a device answers the option commands whose replies fill a request,
+# until told others ("option"): every parameter its caller is handed.
+DEFAULT_OPTION_REPLIES = {
+    "DeviceStatusInfo": [("AlarmNum", "0"), ("Record", "1"), ("Status", "0"), ("DevId", "1000001"),
+                         ("Online", "1"), ("DeviceTime", "2026-12-14 06:00:00")],
+    "DeviceInfo": [("SN", "SN1000001"), ("DevId", "1000001"), ("DevType", "IPC"), ("Manu", "ACME"),
+                   ("Model", "C1"), ("Firmware", "1.0"), ("MaxCamera", "1"), ("MaxAlarm", "1"),
+                   ("DiskNum", "1"), ("DiskTotal", "1024"), ("DiskUsed", "512"), ("DiskRemained", "512")],
+    "HDIPCDeviceInfo": [("devName", "cam"), ("devType", "HDIPC"), ("firmware", "1.0"), ("maxCamera", "1"),
+                        ("manu", "ACME"), ("resultFlag", "0")],
+    "HDIPCDeviceStatus": [("devName", "cam"), ("bonLine", "1"), ("bworkNormal", "1"), ("brecordNormal", "1"),
+                          ("workTime", "3600"), ("unnormalReason", "none"), ("resultFlag", "0")],
+    "SubPtzAlarmInfo": [("result", "0")],
+}
 VIEW_COMMAND = "ChnViewInfoSet"
 VIEW_RESPONSE = "ChnViewInfoResponse"
 QUOTES = {"&quot;": '"', "&apos;": "'"}  # the attribute entities unescape leaves
@@ -534,7 +550,7 @@ class DmsServer(CflServer):
         self.next_session = 1
         self.lock = None                # (holder, level) while PTZ is locked
         self.ptz_cfg = {}               # (device, channel) -> configuration text
-        self.option_replies = {}        # option command -> reply parameters
+        self.option_replies = dict(DEFAULT_OPTION_REPLIES)  # option command -> reply parameters
         self.json_results = {}          # JSON method or command -> its reply's result document
         self.next_query = 0             # person-count query sessions handed out
         self.devices = devices          # device id -> channel numbers

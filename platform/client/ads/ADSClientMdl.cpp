@@ -14,6 +14,7 @@
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/bodies/InterrogationBodies.h"
+#include "platform/client/core/FieldFit.h"
 #include "platform/dsl/DLog.h"
 #include "platform/protocol/alarm/AlarmFamilyMessages.h"
 #include "platform/protocol/alarm/AlarmQueryMessages.h"
@@ -119,15 +120,17 @@ void FillAlarmParts(QueryAlarmMsg* page, ReplyBytes bytes) {
 }
 
 // The count, and with the all-channels flag the per-plan counts (at most
-// seven): false, nothing written, when a plan's count is no number (never a
-// count of 0).
+// seven): false, nothing written, when a count is no number (never a count
+// of 0) or does not fit the caller's count (never a negative one).
 bool FillAlarmCount(QueryAlarmCountMsg* count, const cfl::CFLCUQueryAlarmCountResponse& reply) {
   int32_t levels[QueryAlarmCountMsg::kLevelCount] = {};
   int i = 0;
+  if (reply.count < 0) return false;
   if (count->m_condition.countByLevel != 0) {
     for (const std::string& plan : reply.planNames) {
       if (i == QueryAlarmCountMsg::kLevelCount) break;
-      if (!cfl::readPeerNumber(plan, &levels[i++])) return false;
+      uint32_t level = 0;
+      if (!cfl::readPeerNumber(plan, &level) || !FieldFit()(levels[i++], level)) return false;
     }
   }
   count->m_totalCount = reply.count;
@@ -301,14 +304,21 @@ void ADSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_
       return;
     case kOpDoorInAndOut: {
       auto* answer = dynamic_cast<cfl::CFLCUQueryDoorInAndOutResponse*>(reply);
+      // A count the caller's field cannot hold is no count (never a negative one).
+      bool fits = true;
       if (ok && answer != nullptr) {
         if (auto* b = waiting->Body<QueryDoorInAndOutMsg>()) {
-          b->m_inDoorCount = static_cast<int32_t>(answer->inDoorCount);
-          b->m_outDoorCount = static_cast<int32_t>(answer->outDoorCount);
+          int32_t in = 0;
+          int32_t out = 0;
+          fits = static_cast<bool>(FieldFit()(in, answer->inDoorCount)(out, answer->outDoorCount));
+          if (fits) {
+            b->m_inDoorCount = in;
+            b->m_outDoorCount = out;
+          }
         }
       }
       // A refusal is not a count of zero: the caller hears of it.
-      if (ok && answer == nullptr) {
+      if (ok && (answer == nullptr || !fits)) {
         AnswerUnreadReply(waiting);
       } else {
         waiting->Reply(ok ? 0 : kRefusedBase + status);
@@ -366,7 +376,7 @@ void ADSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_
     case kOpQueryAllAlarmCount: {
       // Its class needs the count; a reply of another class is no count.
       auto* answer = dynamic_cast<cfl::CFLCUQueryAllAlarmCountResponse*>(reply);
-      if (ok && answer == nullptr) {
+      if (ok && (answer == nullptr || answer->count < 0)) {
         AnswerUnreadReply(waiting);
         return;
       }

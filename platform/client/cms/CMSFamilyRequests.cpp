@@ -48,7 +48,6 @@ constexpr int32_t kShareEnded = 2;    // operate code of a push whose address wa
 constexpr int kPlayIdWord = 1;        // the play-id word of the played and ended addresses' ids
 constexpr int kShareSessionWord = 0;  // a share's ids: the stream's platform session,
 constexpr int kShareGradeWord = 1;    // and the grade
-constexpr const char* kSchemeFileKey = "xml=";  // the pair a scheme's reply carries its file in
 
 // The option command of an alarm-type list, and the parameter its reply
 // carries the list in.
@@ -496,10 +495,9 @@ int32_t CMSFamilyRequests::ReadSchemeInfo(CMSFamilyRequests*, cfl::CFLMessage* r
   auto* body = waiting->Body<GetSchemeFileMsg>();
   const BodyView view = BodyOf(reply, text);
   cfl::CFLCUGetSchemeInfoResponse info;
-  // A reply without the file's pair is no scheme, not an empty one.
-  const bool hasFile = view.data != nullptr && std::string_view(view.data, view.length).find(kSchemeFileKey) !=
-                                                   std::string_view::npos;
-  if (body == nullptr || !hasFile || info.parseBody(view.data, static_cast<int32_t>(view.length)) != 0) {
+  // A reply without the file's pair is no scheme, not an empty one (the
+  // reply's reader refuses it).
+  if (body == nullptr || view.data == nullptr || info.parseBody(view.data, static_cast<int32_t>(view.length)) != 0) {
     return VPSDK_RET_BAD_REPLY;
   }
   body->m_status = static_cast<int32_t>(info.status);

@@ -194,10 +194,21 @@ void FillSlots(const OptionView& o, std::initializer_list<TextSlot> slots) {
   }
 }
 
-bool FillWaiting(const OptionView& o, VPSDKCBMessage* waiting) {
+// True when the reply carries every parameter its caller is handed and
+// must have, as the central server's device replies must: a device's alarm
+// slots, and the encoder and recording states the central replies need not
+// carry either, may be left out (read as empty).
+bool HasAll(const OptionView& o, std::initializer_list<const char*> names) {
+  return std::all_of(names.begin(), names.end(), [&o](const char* name) { return o.has(name); });
+}
+
+DeviceOptionUse FillWaiting(const OptionView& o, VPSDKCBMessage* waiting) {
   if (o.command == "DeviceStatusInfo") {
     auto* b = dynamic_cast<GetDeviceStatusInfoMsg*>(waiting);
-    if (b == nullptr) return true;
+    if (b == nullptr) return DeviceOptionUse::kRead;
+    if (!HasAll(o, {"AlarmNum", "Record", "Status", "DevId", "Online", "DeviceTime"})) {
+      return DeviceOptionUse::kUnreadable;
+    }
     auto& r = b->m_status;
     // The encoder state has no text of its own: it goes into the leading area.
     FillSlots(o, {{"AlarmNum", {r.alarmNum, kShortText}}, {"Record", {r.record, kShortText}},
@@ -207,11 +218,15 @@ bool FillWaiting(const OptionView& o, VPSDKCBMessage* waiting) {
                   {"AlarmStatus2", {r.alarmStatus2, kShortText}},
                   {"Encode", {reinterpret_cast<char*>(r.lead), kShortText}},
                   {"DeviceTime", {r.deviceTime, kDeviceText}}});
-    return true;
+    return DeviceOptionUse::kRead;
   }
   if (o.command == "DeviceInfo") {
     auto* b = dynamic_cast<GetDeviceInfoMsg*>(waiting);
-    if (b == nullptr) return true;
+    if (b == nullptr) return DeviceOptionUse::kRead;
+    if (!HasAll(o, {"SN", "DevId", "DevType", "Manu", "Model", "Firmware", "MaxCamera", "MaxAlarm", "DiskNum",
+                   "DiskTotal", "DiskUsed", "DiskRemained"})) {
+      return DeviceOptionUse::kUnreadable;
+    }
     auto& r = b->m_info;
     FillSlots(o, {{"SN", {r.sn, kShortText}}, {"DevId", {r.devId, kShortText}},
                   {"DevType", {r.devType, kShortText}}, {"Manu", {r.manu, kShortText}},
@@ -220,22 +235,29 @@ bool FillWaiting(const OptionView& o, VPSDKCBMessage* waiting) {
                   {"DiskNum", {r.diskNum, kShortText}}, {"DiskTotal", {r.diskTotal, kShortText}},
                   {"DiskUsed", {r.diskUsed, kShortText}}, {"DiskRemained", {r.diskRemained, kShortText}},
                   {"Encode", {r.encode, kShortText}}, {"Record", {r.record, kShortText}}});
-    return true;
+    return DeviceOptionUse::kRead;
   }
   if (o.command == "HDIPCDeviceInfo") {
     auto* b = dynamic_cast<HDDevInfoMsg*>(waiting);
-    if (b == nullptr) return true;
+    if (b == nullptr) return DeviceOptionUse::kRead;
+    if (!HasAll(o, {"devName", "devType", "firmware", "maxCamera", "manu", "resultFlag"})) {
+      return DeviceOptionUse::kUnreadable;
+    }
     FillRecord(b->m_reply, {{o.Text("devName", kLongText), kLongText + 1},
                             {o.Text("devType", kDeviceText), kDeviceText + 1},
                             {o.Text("firmware", kLongText), kLongText + 1},
                             {o.Text("maxCamera", kDeviceText), kDeviceText + 1},
                             {o.Text("manu", kLongText), kLongText + 1},
                             {o.Text("resultFlag", kDeviceText), kDeviceText + 1}});
-    return true;
+    return DeviceOptionUse::kRead;
   }
   if (o.command == "HDIPCDeviceStatus") {
     auto* b = dynamic_cast<HDDevStatusMsg*>(waiting);
-    if (b == nullptr) return true;
+    if (b == nullptr) return DeviceOptionUse::kRead;
+    if (!HasAll(o, {"devName", "bonLine", "bworkNormal", "brecordNormal", "workTime", "unnormalReason",
+                   "resultFlag"})) {
+      return DeviceOptionUse::kUnreadable;
+    }
     FillRecord(b->m_reply, {{o.Text("devName", kLongText), kLongText + 1},
                             {o.Text("bonLine", kDeviceText), kDeviceText + 1},
                             {o.Text("bworkNormal", kDeviceText), kDeviceText + 1},
@@ -243,20 +265,20 @@ bool FillWaiting(const OptionView& o, VPSDKCBMessage* waiting) {
                             {o.Text("workTime", kLongText), kLongText + 1},
                             {o.Text("unnormalReason", kLongText), kLongText + 1},
                             {o.Text("resultFlag", kDeviceText), kDeviceText + 1}});
-    return true;
+    return DeviceOptionUse::kRead;
   }
-  return false;
+  return DeviceOptionUse::kNotADeviceRow;
 }
 
 }  // namespace
 
-bool OnDeviceOptionReply(const OptionView& reply, const std::string& bodyText, VPSDKCBMessage* waiting,
-                         const std::function<void(VPSDKMessage*)>& post) {
-  if (FillWaiting(reply, waiting)) return true;
+DeviceOptionUse OnDeviceOptionReply(const OptionView& reply, const std::string& bodyText, VPSDKCBMessage* waiting,
+                                    const std::function<void(VPSDKMessage*)>& post) {
+  if (const DeviceOptionUse use = FillWaiting(reply, waiting); use != DeviceOptionUse::kNotADeviceRow) return use;
   VPSDKMessagePtr notice = ConfigNotice(reply, bodyText);
-  if (!notice) return false;
+  if (!notice) return DeviceOptionUse::kNotADeviceRow;
   post(notice.get());
-  return true;
+  return DeviceOptionUse::kRead;
 }
 
 }  // namespace VPSdk

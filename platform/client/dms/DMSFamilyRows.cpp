@@ -137,6 +137,19 @@ bool StoreCountData(cfl::CFLMessage* reply, const char* body, int32_t length, Ow
   return true;
 }
 
+// A search's start: its sequence (the server's number, handed back as its
+// bits came) and its total. False, nothing written, when the total does not
+// fit the caller's count: it is never told as a negative one.
+template <class Start, class Body>
+bool StoreSearchStart(const Start& answer, Body* b) {
+  if (b == nullptr) return true;
+  int32_t total = 0;
+  if (!FieldFit()(total, answer._totalCount)) return false;
+  b->m_querySequence = static_cast<int32_t>(answer._querySequence);
+  b->m_totalCount = total;
+  return true;
+}
+
 // A face page or an extracted face: the data with a terminating zero, whose
 // stored length counts that terminator. False when the reply does not split.
 bool StoreFaceData(cfl::CFLMessage* reply, const char* body, int32_t length, OwnedBuffer* data, int64_t* stored) {
@@ -529,11 +542,7 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
     case kOpStartFindIvsf: {
       // Its class needs both numbers; a reply of another class is no answer.
       auto* answer = dynamic_cast<cfl::CFLCUStartFindIvsfAlarmResponse*>(reply);
-      if (auto* b = waiting->Body<QueryIvsfAlarmCountMsg>(); b != nullptr && answer != nullptr) {
-        b->m_querySequence = static_cast<int32_t>(answer->_querySequence);
-        b->m_totalCount = static_cast<int32_t>(answer->_totalCount);
-      }
-      AnswerReadReply(waiting, answer != nullptr);
+      AnswerReadReply(waiting, answer != nullptr && StoreSearchStart(*answer, waiting->Body<QueryIvsfAlarmCountMsg>()));
       return true;
     }
     case kOpDoFindIvsf: {
@@ -550,11 +559,7 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
     }
     case kOpStartFindFace: {
       auto* answer = dynamic_cast<cfl::CFLCUStartFindFaceReponese*>(reply);
-      if (auto* b = waiting->Body<QueryFaceCountMsg>(); b != nullptr && answer != nullptr) {
-        b->m_querySequence = static_cast<int32_t>(answer->_querySequence);
-        b->m_totalCount = static_cast<int32_t>(answer->_totalCount);
-      }
-      AnswerReadReply(waiting, answer != nullptr);
+      AnswerReadReply(waiting, answer != nullptr && StoreSearchStart(*answer, waiting->Body<QueryFaceCountMsg>()));
       return true;
     }
     case kOpDoFindFace: {

@@ -61,10 +61,16 @@ using OptionBuilder = std::function<bool(VPSDKCBMessage*, DGP::DGroupParser*, st
 // The device-information, GB28181 and tracking rows: message type -> builder.
 const std::map<int32_t, OptionBuilder>& DeviceOptionRoutes();
 
+// What a device row's reply was to the request waiting for it.
+enum class DeviceOptionUse {
+  kNotADeviceRow,  // the command is none of the device rows'
+  kRead,           // the waiting body filled, or notices posted
+  kUnreadable,     // a parameter the caller is handed is absent: no answer
+};
+
 // A successful reply of a device row's command: fills the waiting body or
-// posts notices through post. True when the command was one of them.
-// bodyText: the reply's whole body.
-bool OnDeviceOptionReply(const OptionView& reply, const std::string& bodyText, VPSDKCBMessage* waiting,
+// posts notices through post. bodyText: the reply's whole body.
+DeviceOptionUse OnDeviceOptionReply(const OptionView& reply, const std::string& bodyText, VPSDKCBMessage* waiting,
                          const std::function<void(VPSDKMessage*)>& post);
 
 // Message types 1102 to 1199: GB28181 commands, whose refusals carry the

@@ -391,6 +391,7 @@ const char* ExpectedCommand(VPSDKCBMessage* body) {
   if (dynamic_cast<QueryPtzSitInfoMsg*>(body)) return "PTZLocationInfo";
   if (dynamic_cast<QueryChannelViewInfoMsg*>(body)) return "ChnViewInfoResponse";
   if (dynamic_cast<QueryDeviceClusterStatusMsg*>(body)) return "QueryClusterState";
+  if (dynamic_cast<SubPtzSitInfoMsg*>(body)) return "SubPtzAlarmInfo";
   return nullptr;
 }
 
@@ -416,7 +417,13 @@ void DMSPushes::OnOptionResponse(cfl::CFLOptionResponse* reply, const std::strin
     AnswerUnreadReply(waiting);
     return;
   }
-  if (OnDeviceOptionReply(o, bodyText, body, [this](VPSDKMessage* notice) { PostToCallback(notice); })) {
+  const DeviceOptionUse use =
+      OnDeviceOptionReply(o, bodyText, body, [this](VPSDKMessage* notice) { PostToCallback(notice); });
+  if (use == DeviceOptionUse::kUnreadable) {
+    AnswerUnreadReply(waiting);
+    return;
+  }
+  if (use == DeviceOptionUse::kRead) {
     // filled or noticed above
   } else if (o.command == "SetDevAlarmInStatus") {
     if (auto* b = dynamic_cast<AlarmInEnableMsg*>(body)) {
@@ -462,9 +469,16 @@ void DMSPushes::OnOptionResponse(cfl::CFLOptionResponse* reply, const std::strin
       return;
     }
   } else if (o.command == "SubPtzAlarmInfo") {
+    // The subscription's result is what its notice tells: a reply without
+    // one that reads is no result (never result 0), and no notice goes.
+    int32_t result = 0;
+    if (!o.Read("result", &result)) {
+      AnswerUnreadReply(waiting);
+      return;
+    }
     VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_SUB_PTZ_SIT_INFO);
     if (auto* b = notice->Body<SubPtzSitInfoMsg>()) {
-      b->m_retVal = o.Number("result", 3);
+      b->m_retVal = result;
       PostToCallback(notice.get());
     }
   } else if (auto row = OptionNotices().find(o.command);

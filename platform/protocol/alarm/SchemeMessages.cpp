@@ -7,6 +7,7 @@
 #include "platform/protocol/alarm/AlarmBodies.h"
 #include "platform/protocol/framework/HTTP/String.h"
 #include "platform/protocol/framework/PeerLength.h"
+#include "platform/protocol/framework/PeerNumber.h"
 #include "platform/protocol/framework/XmlDoc.h"
 
 namespace cfl {
@@ -101,10 +102,14 @@ int32_t CFLCUGetSchemeInfoResponse::parseBody(const char* text, int32_t length) 
   xml_ = std::make_unique<char[]>(body.size() + 1);
   xmlLength_ = 0;
   bool sizeKnown = false;
-  bool refused = false;  // a stated size no body can have
+  bool seenTemplate = false;
+  bool seenStatus = false;
+  bool seenFile = false;
+  bool refused = false;  // a stated size no body can have, a number that does not read
   walkPieces(body, [&](std::string_view key, std::string_view value, size_t valueEnd) -> size_t {
     const size_t valueAt = static_cast<size_t>(value.data() - body.data());
     if (key == "xml") {
+      seenFile = true;
       // By the stated size when it came first; otherwise to the body's end.
       const size_t rest = body.size() - valueAt;
       const size_t take = sizeKnown && size < rest ? size : rest;
@@ -115,11 +120,15 @@ int32_t CFLCUGetSchemeInfoResponse::parseBody(const char* text, int32_t length) 
       return after < body.size() && body[after] == '&' ? after + 1 : after;
     }
     const std::string v(value);
-    if (key == "id") id = readUInt32(v);
-    if (key == "templateid") templateid = readUInt32(v);
-    if (key == "status") status = readUInt32(v);
+    // A number that does not read is no number (never 0).
+    if (key == "id") refused = refused || !readPeerNumber(v, &id);
+    if (key == "templateid") refused = refused || !readPeerNumber(v, &templateid);
+    if (key == "status") refused = refused || !readPeerNumber(v, &status);
+    seenTemplate = seenTemplate || key == "templateid";
+    seenStatus = seenStatus || key == "status";
     if (key == "size") {
-      const PeerLength stated = readPeerLength(v, UINT32_MAX);
+      // The file's length: the caller keeps it in a signed 32-bit field.
+      const PeerLength stated = readPeerLength(v, INT32_MAX);
       refused = refused || !stated.ok();
       size = static_cast<uint32_t>(stated.value);
       sizeKnown = true;
@@ -128,6 +137,10 @@ int32_t CFLCUGetSchemeInfoResponse::parseBody(const char* text, int32_t length) 
     if (key == "desc") boundedCopy(desc, sizeof desc, trim(std::string(v).data()));
     return valueEnd + 1;
   });
+  // The caller is handed the scheme's template, state and file: a reply
+  // without them or the file's size, or whose file is shorter than its size,
+  // is no scheme (never an empty one).
+  if (!seenTemplate || !seenStatus || !seenFile || !sizeKnown || xmlLength_ < size) return -1;
   return refused ? -1 : 0;
 }
 

@@ -72,11 +72,12 @@ class CFLCUGetSchemeInfoResponse : public CFLTableResponse {
   CFLCUGetSchemeInfoResponse();
   // Reads the pairs id, templateid, schemename, desc, status, size and xml
   // from a body of `length` bytes. The file is the `size` bytes after "xml="
-  // when size came first (fewer when fewer arrived), else the rest of the
-  // body, "&" included. 0, or -1 for a null text.
+  // when size came first, else the rest of the body, "&" included. 0, or -1
+  // for a null text, a number that does not read, no templateid, status,
+  // size or xml, a size beyond INT32_MAX or a file shorter than its size.
   int32_t parseBody(const char* text, int32_t length);
   const char* getData() const { return xml_ ? xml_.get() : ""; }
-  // The file's length as stated, never more than the bytes held.
+  // The file's length as stated (a body that read holds that many bytes).
   uint32_t getDataLength() const { return size < xmlLength_ ? size : xmlLength_; }
 
   uint32_t size = 0;  // as the reply states it

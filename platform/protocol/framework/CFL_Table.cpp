@@ -149,16 +149,12 @@ int32_t CFLSizeXmlResponse::parseBody(const char* data, int32_t length) {
   return 0;
 }
 
-int32_t CFLCountDataResponse::parseBody(const char* text, int32_t length) {
-  if (text == nullptr) return -1;
-  bodyCopy.assign(text, length > 0 ? static_cast<size_t>(length) : 0);
-  data.clear();
-  count = 0;
-  const std::string_view body(bodyCopy.c_str(), strnlen(bodyCopy.c_str(), bodyCopy.size()));
+bool readCountData(std::string_view body, uint32_t* count, std::string* data) {
   const size_t amp = body.find('&');
   const bool split = amp != std::string_view::npos && amp != 0;
   const std::string_view pieces[] = {split ? body.substr(0, amp) : body,
                                      split ? body.substr(amp + 1) : std::string_view()};
+  bool counted = false;
   for (std::string_view piece : pieces) {
     const size_t eq = piece.find('=');
     if (eq == std::string_view::npos) continue;
@@ -166,14 +162,25 @@ int32_t CFLCountDataResponse::parseBody(const char* text, int32_t length) {
     const std::string_view name = trim(key.data());
     const std::string_view value = piece.substr(eq + 1);
     if (name == "count") {
-      // The data's length: one no body can have refuses the reply.
-      const PeerLength stated = readPeerLength(value, UINT32_MAX);
-      if (!stated.ok()) return -1;
-      count = static_cast<uint32_t>(stated.value);
+      const PeerLength stated = readPeerLength(value, kCountDataMax);
+      if (!stated.ok()) return false;
+      *count = static_cast<uint32_t>(stated.value);
+      counted = true;
     }
-    if (name == "data") data.assign(value);
+    if (name == "data") data->assign(value);
   }
-  return 0;
+  // A reply that names no length, or fewer bytes than it names, is cut off
+  // or garbled: no part of it is an answer.
+  return counted && data->size() >= *count;
+}
+
+int32_t CFLCountDataResponse::parseBody(const char* text, int32_t length) {
+  if (text == nullptr) return -1;
+  bodyCopy.assign(text, length > 0 ? static_cast<size_t>(length) : 0);
+  data.clear();
+  count = 0;
+  const std::string_view body(bodyCopy.c_str(), strnlen(bodyCopy.c_str(), bodyCopy.size()));
+  return readCountData(body, &count, &data) ? 0 : -1;
 }
 
 }  // namespace cfl

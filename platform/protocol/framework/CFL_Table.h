@@ -14,10 +14,12 @@
 //
 // A message is used by one thread at a time (CFL_Message.h); the layouts are
 // constant data of the classes' units.
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/protocol/framework/CFL_Body.h"
 
@@ -185,14 +187,24 @@ class CFLSizeXmlResponse : public CFLTableResponse {
   uint32_t held_ = 0;                 // the bytes of payload_ before its NUL
 };
 
-// A reply whose body is "count=<n>&data=<bytes>", read with parseBody: the
+// The largest count a count-and-data reply may name: its callers keep the
+// data's length in a signed 32-bit field.
+constexpr uint64_t kCountDataMax = INT32_MAX;
+
+// The one reader of a count-and-data body ("count=<n>&data=<bytes>"): the
 // first piece ends at the first "&", the second is the rest of the body, so
-// a data value that comes second keeps its "&". `count` is the server's
-// word: getDataLength() never names more bytes than `data` holds.
+// a data value that comes second keeps its "&". True with the stated count
+// and the data's bytes; false when the count is absent, is no length or is
+// beyond kCountDataMax, or the data holds fewer bytes than the count names.
+bool readCountData(std::string_view body, uint32_t* count, std::string* data);
+
+// A reply whose body is a count and its data, read with parseBody
+// (readCountData). getDataLength() is the count: the data holds at least
+// that many bytes.
 class CFLCountDataResponse : public CFLTableResponse {
  public:
-  // Reads `length` bytes (as text: to the first NUL): 0, or -1 (nothing
-  // changed) for a null text.
+  // Reads `length` bytes (as text: to the first NUL): 0, or -1 for a null
+  // text or a body readCountData refuses.
   int32_t parseBody(const char* text, int32_t length);
   const char* getData() const { return data.c_str(); }
   uint32_t getDataLength() const { return count < data.size() ? count : static_cast<uint32_t>(data.size()); }

@@ -106,7 +106,9 @@ CFL_TABLE_CLASS(CFLCUQueryRecordByAlarmResponse, CFLTableResponse, CFL_NO_FIELDS
   F(C, uint32_t, type, 0, "type", 0)              \
   F(C, CFLText<10>, data, {}, "data", 0)
 CFL_TABLE_CLASS(CFLCUGetRecordStatusRequest, CFLTableRequest, CFL_CU_GET_RECORD_STATUS_FIELDS)
-#define CFL_RECORD_STATUS_REPLY_FIELDS(F, B, C) F(C, CFLText<128>, day, {}, "day", 0)
+// The recorded days are the answer: a month without them is no answer (an
+// empty element is a month without recordings).
+#define CFL_RECORD_STATUS_REPLY_FIELDS(F, B, C) F(C, CFLText<128>, day, {}, "day", CFL_REQUIRED)
 CFL_TABLE_CLASS(CFLCUGetRecordStatusResponse, CFLTableResponse, CFL_RECORD_STATUS_REPLY_FIELDS)
 
 #define CFL_GET_RECORD_STATUS_FIELDS(F, B, C)             \

@@ -61,19 +61,11 @@ CFL_TABLE_CONSTRUCTOR(CFLCUDoFindFaceRequest, CFLTableRequest, 2130,
 
 int32_t CFLFaceDataResponse::parseBody(const char* body, int32_t length) {
   if (body == nullptr) return -1;
-  const std::string_view text(body, length > 0 ? static_cast<size_t>(length) : 0);
   count = 0;
   data_.clear();
-  bool refused = false;  // a stated count of bytes no body can have
-  eachPair(text, 1, [&](std::string_view key, std::string_view value) {
-    if (key == "count") {
-      const PeerLength stated = readPeerLength(value, UINT32_MAX);
-      refused = refused || !stated.ok();
-      count = static_cast<uint32_t>(stated.value);
-    }
-    if (key == "data") data_.assign(value);
-  });
-  return refused ? -1 : 0;
+  // The whole body, NULs and all: a picture's bytes are data.
+  const std::string_view text(body, length > 0 ? static_cast<size_t>(length) : 0);
+  return readCountData(text, &count, &data_) ? 0 : -1;
 }
 
 std::string_view CFLFaceDataResponse::payload() const {

@@ -51,10 +51,10 @@ CFL_TABLE_CLASS(CFLCUDoFindFaceRequest, CFLTableRequest, CFL_DO_FIND_FACE_FIELDS
 // first ("&" included), else to its first "&".
 class CFLFaceDataResponse : public CFLTableResponse {
  public:
-  // 0, or -1 for a null text (nothing changed) or a count that is not a
-  // length (not a number, negative, beyond 32 bits).
+  // 0, or -1 for a null text or a body readCountData refuses (no count, a
+  // count that is no length or too large, data shorter than its count).
   int32_t parseBody(const char* body, int32_t length);
-  // The data a reader may copy: the stated count, never past the bytes held.
+  // The data a reader may copy: the stated count.
   std::string_view payload() const;
   const char* getData() const { return data_.c_str(); }
 

@@ -1566,7 +1566,7 @@ TEST(FamilyReplySteps, AMissingOrMalformedBodyGives51) {
        "<?xml version=\"1.0\"?>\n<Scheme><SchemeList dbid=\"1\" schemename=\"day\" templateid=\"10\" desc=\"\" "
        "status=\"0\"/></Scheme>",
        "<Scheme><Scheme"},
-      {VPSDK_CMD_GET_SCHEME_FILE, "id=1&status=0&size=3&xml=<a/>", "id=1&status=0"},
+      {VPSDK_CMD_GET_SCHEME_FILE, "id=1&templateid=2&status=0&size=3&xml=<a/>", "id=1&templateid=2&status=0"},
       {VPSDK_CMD_SAVE_SCHEME_FILE, "<body><id>7</id></body>", "<body><di>7</di></body>"},
       {VPSDK_CMD_TIME_TEMPLATE,
        "paramsLen=" + std::to_string(templates.size()) + "&paramsData=" + templates + "&size=0&data=",

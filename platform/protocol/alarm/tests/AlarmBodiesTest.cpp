@@ -292,11 +292,9 @@ TEST(AlarmBodies, SchemeFileIsReadByItsStatedSizeNotToItsFirstAmpersand) {
   const std::string doc = "<s a=\"x&amp;y\">&amp;</s>";
   const std::string sized = "size=" + std::to_string(doc.size()) + "&xml=" + doc;
   const Case cases[] = {
-      {"size first: the whole file, entities and all", "id=4&schemename=n&" + sized + "&status=2", doc,
+      {"size first: the whole file, entities and all", "id=4&templateid=1&status=2&schemename=n&" + sized, doc,
        static_cast<uint32_t>(doc.size()), static_cast<uint32_t>(doc.size()), 4},
-      {"xml before size: the rest of the body", "id=4&xml=" + doc, doc, 0, 0, 4},
-      {"a stated size beyond the body: what arrived", "size=9999&xml=abc", "abc", 9999, 3, 0},
-      {"an empty xml", "id=1&size=0&xml=", "", 0, 0, 1},
+      {"an empty xml", "id=1&templateid=1&status=0&size=0&xml=", "", 0, 0, 1},
   };
   for (const Case& c : cases) {
     CFLCUGetSchemeInfoResponse r;
@@ -305,6 +303,16 @@ TEST(AlarmBodies, SchemeFileIsReadByItsStatedSizeNotToItsFirstAmpersand) {
     EXPECT_EQ(r.size, c.size) << c.what;
     EXPECT_EQ(r.getDataLength(), c.dataLength) << c.what;
     EXPECT_EQ(r.id, c.id) << c.what;
+  }
+  // A scheme whose file is cut off, whose numbers do not read, or that
+  // lacks what its caller is handed is no scheme (never an empty one).
+  const std::string head = "templateid=1&status=2&";
+  for (const std::string& body : {head + "xml=" + doc, head + "size=9999&xml=abc", head + "size=3",
+                                  head + "size=2147483648&xml=abc", "status=2&" + sized, "templateid=1&" + sized,
+                                  head + "id=abc&" + sized, "templateid=1&status=on&" + sized,
+                                  "templateid=-&status=2&" + sized, std::string()}) {
+    CFLCUGetSchemeInfoResponse r;
+    EXPECT_EQ(r.parseBody(body.c_str(), static_cast<int32_t>(body.size())), -1) << body;
   }
   CFLCUGetSchemeInfoResponse named;
   const std::string body = "schemename=" + std::string(300, 'n') + "&desc= d &templateid=8&" + sized + "&status=3";
@@ -370,11 +378,10 @@ TEST(AlarmBodies, SearchRepliesReadTheirDataWholeWhenCountComesFirst) {
     uint32_t dataLength;
   };
   const Case cases[] = {
-      {"count first: data holds its ampersand", "count=5&data=a&b", 5, "a&b", 3},
-      {"data first: cut at its ampersand", "data=x&count=3", 3, "x", 1},
-      {"a body that begins with an ampersand", "&count=5", 0, "", 0},
-      {"a stated count beyond the data", "count=100&data=abc", 100, "abc", 3},
-      {"no pairs at all", "nothing", 0, "", 0},
+      {"count first: data holds its ampersand", "count=3&data=a&b", 3, "a&b", 3},
+      {"data first: cut at its ampersand", "data=xyz&count=3", 3, "xyz", 3},
+      {"data longer than its count: the count", "count=2&data=abc", 2, "abc", 2},
+      {"nothing to find", "count=0", 0, "", 0},
   };
   for (const Case& c : cases) {
     CFLCUDoFindIvsfAlarmResponse r;
@@ -383,6 +390,13 @@ TEST(AlarmBodies, SearchRepliesReadTheirDataWholeWhenCountComesFirst) {
     EXPECT_EQ(r.data, c.data) << c.what;
     EXPECT_EQ(r.getDataLength(), c.dataLength) << c.what;
     EXPECT_EQ(r.bodyCopy, c.body) << c.what;
+  }
+  // No count, a count that is no length or beyond a 32-bit signed field, or
+  // data shorter than its count: the reply does not read.
+  for (const std::string body : {"&count=5", "count=100&data=abc", "data=x&count=3", "nothing", "data=abc",
+                                 "count=abc&data=abc", "count=-1&data=", "count=2147483648&data=", ""}) {
+    CFLCUDoFindIvsfAlarmResponse r;
+    EXPECT_EQ(r.parseBody(body.c_str(), static_cast<int32_t>(body.size())), -1) << body;
   }
   CFLCUGetIvsfAlarmPicResponse pic;
   EXPECT_EQ(pic.parseBody(nullptr, 4), -1);

@@ -75,11 +75,18 @@ TEST_F(RecordQuery, AlarmIdsArePairsOfTheirOwn) {
 }
 
 TEST_F(RecordQuery, DaysAndStatusBodies) {
+  // The recorded days are the answer: a reply without them does not read
+  // (a month with recordings never shows empty); an empty element is a
+  // month without any.
   CFLCUGetRecordStatusResponse days;
-  std::strcpy(days.day, "old");
   std::string bytes = xmlReply("cuGetRecordStatus", "");
+  EXPECT_EQ(decodeText(days, bytes), -1);
+  bytes = xmlReply("cuGetRecordStatus", "<day></day>");
   EXPECT_EQ(decodeText(days, bytes), whole(bytes));
-  EXPECT_STREQ(days.day, "old");
+  EXPECT_STREQ(days.day, "");
+  bytes = xmlReply("cuGetRecordStatus", "<day>1,5,17</day>");
+  EXPECT_EQ(decodeText(days, bytes), whole(bytes));
+  EXPECT_STREQ(days.day, "1,5,17");
 
   CFLGetRecordStatusRequest status;
   ASSERT_EQ(status.encode(), 0);

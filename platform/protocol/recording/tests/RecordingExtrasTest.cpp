@@ -217,8 +217,6 @@ TEST(RecordingExtraBodies, TaskInfoReadsItsDataToTheBodysEndAndNeverPastIt) {
   };
   const Case cases[] = {
       {"count then data with an ampersand", "count=5&data=ab&cd", 5, "ab&cd", 5},
-      {"no ampersand: one piece", "data=abc", 0, "abc", 0},
-      {"a stated count past the data (was copied past it)", "count=4096&data=ab", 4096, "ab", 2},
   };
   for (const Case& c : cases) {
     CFLCUGetTVWallTaskInfoResponse r;
@@ -226,6 +224,12 @@ TEST(RecordingExtraBodies, TaskInfoReadsItsDataToTheBodysEndAndNeverPastIt) {
     EXPECT_EQ(r.count, c.count) << c.what;
     EXPECT_EQ(r.data, c.data) << c.what;
     EXPECT_EQ(r.getDataLength(), c.length) << c.what;
+  }
+  // A document without its length, or shorter than it (cut off on the way),
+  // is no document.
+  for (const std::string body : {"data=abc", "count=4096&data=ab"}) {
+    CFLCUGetTVWallTaskInfoResponse r;
+    EXPECT_EQ(r.parseBody(body.c_str(), static_cast<int32_t>(body.size())), -1) << body;
   }
 }
 

@@ -95,9 +95,7 @@ TEST(Faces, RepliesHoldTheStatedCountToTheBytesThatCame) {
   };
   const Case cases[] = {
       {"count=5&data=a&b=c", 5, "a&b=c"},
-      {"data=x&count=3", 3, "x"},
-      {"&count=5", 0, ""},
-      {"count=99&data=short", 99, "short"},
+      {"data=xyz&count=3", 3, "xyz"},
       {"count=2&data=long", 2, "lo"},
       {std::string("count=3&data=a\0b", 16), 3, std::string("a\0b", 3)},
   };
@@ -109,6 +107,14 @@ TEST(Faces, RepliesHoldTheStatedCountToTheBytesThatCame) {
     CFLCUDetectFaceResponse face;
     ASSERT_EQ(face.parseBody(c.body.data(), static_cast<int32_t>(c.body.size())), 0);
     EXPECT_EQ(face.payload(), c.payload) << c.body;
+  }
+  // No count, or data shorter than its count: a page cut off is no page (a
+  // paging caller would stop, believing the search exhausted).
+  for (const std::string body : {"&count=5", "data=x&count=3", "count=99&data=short", "data=abc", "", "count=x"}) {
+    CFLCUDoFindFaceResponse cut;
+    EXPECT_EQ(cut.parseBody(body.data(), static_cast<int32_t>(body.size())), -1) << body;
+    CFLCUDetectFaceResponse face;
+    EXPECT_EQ(face.parseBody(body.data(), static_cast<int32_t>(body.size())), -1) << body;
   }
   CFLCUDoFindFaceResponse page;
   const std::string first = "count=1&data=a";
