@@ -38,9 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (auto* schemes = dynamic_cast<cfl::CFLCuGetSchemeListResponse*>(&m)) {
       schemes->parseBody(body, length);
     } else if (auto* scheme = dynamic_cast<cfl::CFLCUGetSchemeInfoResponse*>(&m)) {
-      if (scheme->parseBody(body, length) == 0) touch(scheme->getData(), scheme->getDataLength());
+      if (scheme->parseBody(body, length) == 0) {
+        if (scheme->getDataLength() != scheme->size) __builtin_trap();  // never shorter than its size
+        touch(scheme->getData(), scheme->getDataLength());
+      }
     } else if (auto* counted = dynamic_cast<cfl::CFLCountDataResponse*>(&m)) {
-      if (counted->parseBody(body, length) == 0) touch(counted->getData(), counted->getDataLength());
+      if (counted->parseBody(body, length) == 0) {
+        // A reply that reads holds at least the bytes its count names, and
+        // the count fits a signed 32-bit length.
+        if (counted->data.size() < counted->count || counted->count > cfl::kCountDataMax) __builtin_trap();
+        touch(counted->getData(), counted->getDataLength());
+      }
     } else if (auto* tasks = dynamic_cast<cfl::CFLCUQueryTVWallTaskListResponse*>(&m)) {
       tasks->parseBody(body, length);
     } else if (auto* reply = dynamic_cast<cfl::CFLLargeMessageResponse*>(&m)) {

@@ -40,7 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* body = reinterpret_cast<const char*>(m.pdu().getBody());
     const int32_t length = m.pdu().getBodyLength();
     if (auto* faces = dynamic_cast<cfl::CFLFaceDataResponse*>(&m)) {
-      if (faces->parseBody(body, length) == 0) decodeChecked(faces->payload());
+      if (faces->parseBody(body, length) == 0) {
+        if (faces->payload().size() != faces->count) __builtin_trap();  // the data holds its count
+        decodeChecked(faces->payload());
+      }
     } else if (auto* alarm = dynamic_cast<cfl::CFLCUFaceRecognitionAlarmRequest*>(&m)) {
       if (alarm->parseBody(body, length) == 0) decodeChecked(alarm->json());
     } else if (auto* payload = dynamic_cast<cfl::CFLTrafficMsgRequest*>(&m)) {
