@@ -233,7 +233,7 @@ const CMSFamilyRequests::Row* CMSFamilyRequests::RowOf(int32_t type) {
 std::vector<CMSFamilyRequests::Served> CMSFamilyRequests::ServedTypes() {
   std::vector<Served> served;
   for (int32_t type = 0; type <= VPSDK_CMD_GET_PEOPLE_COUNT; ++type) {
-    if (const Row* row = RowOf(type)) served.push_back({row->type, row->operation});
+    if (const Row* row = RowOf(type)) served.push_back({row->type, row->operation, row->read != nullptr});
   }
   return served;
 }

@@ -74,10 +74,13 @@ class CMSFamilyRequests : private CMSPart {
     char hostLoginPassword[16] = {};  // a credential: never logged
   };
 
-  // One served type and the operation it sends (tests and diagnostics).
+  // One served type, the operation it sends and whether its reply is read
+  // (a row without a reply step hands the caller nothing: a successful reply
+  // answers 0, a refusal its code) (tests and diagnostics).
   struct Served {
     int32_t type;
     const char* operation;
+    bool readsReply;
   };
 
   // data: the part that serves every option reply; media: the part that

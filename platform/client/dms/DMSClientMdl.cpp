@@ -1,6 +1,7 @@
 #include "platform/client/dms/DMSClientMdl.h"
 
 #include <algorithm>
+#include <iterator>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -47,6 +48,12 @@ constexpr int32_t kPtzCfgMax = 1048575;  // characters of a PTZ configuration ke
 constexpr int32_t kLockedStatus = 524;
 
 using Builder = int32_t (DMSClientSession::*)(VPSDKMessage*);
+
+// The requests asked of every confirmed session: the NVR channel status of
+// the caller (the later form), and the server manager's NVR status and
+// device view.
+constexpr int32_t kEverySessionTypes[] = {VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO_EX, VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO,
+                                          VPSDK_CMD_QUERY_DEVICE_VIEW_INFO};
 
 // The PTZ and lens requests: message type -> the session's builder.
 const std::map<int32_t, Builder>& PtzRoutes() {
@@ -168,11 +175,20 @@ std::vector<DMSClientMdl::DmsSessionPtr> DMSClientMdl::AllConfirmed() {
 
 // ---- Requests ----------------------------------------------------------------------------
 
+std::vector<int32_t> DMSClientMdl::ServedRequestTypes() {
+  std::vector<int32_t> types(std::begin(kEverySessionTypes), std::end(kEverySessionTypes));
+  for (const auto& route : PtzRoutes()) types.push_back(route.first);
+  for (const std::vector<int32_t>& table : {DMSPushes::RequestTypes(), JsonRequestTypes(), FamilyRequestTypes()}) {
+    types.insert(types.end(), table.begin(), table.end());
+  }
+  return types;
+}
+
 int32_t DMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
   VPSDKCBMessage* body = msg ? msg->GetInnerMsg() : nullptr;
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
-  if (body->m_cmd == VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO_EX) return QueryNvrOnEverySession(msg);
-  if (body->m_cmd == VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO || body->m_cmd == VPSDK_CMD_QUERY_DEVICE_VIEW_INFO) {
+  if (body->m_cmd == kEverySessionTypes[0]) return QueryNvrOnEverySession(msg);
+  if (body->m_cmd == kEverySessionTypes[1] || body->m_cmd == kEverySessionTypes[2]) {
     AskEverySession(msg);  // the server manager's copy, answered to it
     return 0;
   }

@@ -45,6 +45,10 @@ class DMSClientMdl : public ListedServerMdl {
   // which the sessions send as "clientname".
   void SetServerId(const char* userName) override;
 
+  // The request types the module sends on, each to its operation: the
+  // requests asked of every session, the PTZ builders and the feature tables.
+  static std::vector<int32_t> ServedRequestTypes();
+
   // Observers (any thread).
   bool IsConfirmed(const std::string& serverId) { return IsActive(serverId); }
   bool IsPending(const std::string& serverId) { return IsWaiting(serverId); }

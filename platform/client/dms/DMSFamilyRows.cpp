@@ -512,6 +512,12 @@ const std::map<int32_t, RowSender>& FamilyRoutes() {
 
 bool ServesFamilyRequest(int32_t type) { return FamilyRoutes().count(type) != 0; }
 
+std::vector<int32_t> FamilyRequestTypes() {
+  std::vector<int32_t> types;
+  for (const auto& route : FamilyRoutes()) types.push_back(route.first);
+  return types;
+}
+
 int32_t SendFamilyRequest(DMSClientSession& session, VPSDKMessage* msg) {
   auto row = FamilyRoutes().find(msg->GetInnerMsg()->m_cmd);
   return row == FamilyRoutes().end() ? VPSDK_RET_NOT_IN_TREE : row->second(session, msg);

@@ -12,6 +12,7 @@
 // Plain functions; the module's worker calls them.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace cfl {
 class CFLMessage;
@@ -23,6 +24,8 @@ class DMSClientSession;
 class VPSDKMessage;
 
 bool ServesFamilyRequest(int32_t type);
+// Every type of the rows, in order.
+std::vector<int32_t> FamilyRequestTypes();
 // 0 sent and waiting; 9 the body's channel does not resolve; else the send's code.
 int32_t SendFamilyRequest(DMSClientSession& session, VPSDKMessage* msg);
 // A successful reply of one of these requests: true when handled (answered,

@@ -193,6 +193,12 @@ const std::map<int32_t, RowBuilder>& JsonRoutes() {
 
 bool ServesJsonRequest(int32_t type) { return JsonRoutes().count(type) != 0; }
 
+std::vector<int32_t> JsonRequestTypes() {
+  std::vector<int32_t> types;
+  for (const auto& route : JsonRoutes()) types.push_back(route.first);
+  return types;
+}
+
 int32_t SendJsonRequest(DMSClientSession& session, VPSDKMessage* msg) {
   auto row = JsonRoutes().find(msg->GetInnerMsg()->m_cmd);
   if (row == JsonRoutes().end()) return VPSDK_RET_NOT_IN_TREE;

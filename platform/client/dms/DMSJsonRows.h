@@ -9,6 +9,7 @@
 //
 // Plain functions; the module's worker calls them.
 #include <cstdint>
+#include <vector>
 
 namespace cfl {
 class CFLMessage;
@@ -23,6 +24,8 @@ class VPSDKMessage;
 constexpr int32_t kJsonTextRefused = 73;
 
 bool ServesJsonRequest(int32_t type);
+// Every type of the rows, in order.
+std::vector<int32_t> JsonRequestTypes();
 // Builds and sends the request of the message's type and keeps it waiting:
 // 0 sent, 73 a caller's text that is no JSON object, otherwise the send's code.
 int32_t SendJsonRequest(DMSClientSession& session, VPSDKMessage* msg);

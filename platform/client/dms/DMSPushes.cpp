@@ -358,6 +358,14 @@ const OptionBuilder* OptionRowOf(int32_t type) {
 
 bool DMSPushes::ServesRequest(int32_t type) const { return OptionRowOf(type) != nullptr; }
 
+std::vector<int32_t> DMSPushes::RequestTypes() {
+  std::vector<int32_t> types;
+  for (const auto* table : {&OptionRoutes(), &DeviceOptionRoutes()}) {
+    for (const auto& route : *table) types.push_back(route.first);
+  }
+  return types;
+}
+
 int32_t DMSPushes::SendRequest(DMSClientSession& session, VPSDKMessage* msg) {
   const OptionBuilder* row = OptionRowOf(msg->GetInnerMsg()->m_cmd);
   std::string command;

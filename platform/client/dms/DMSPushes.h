@@ -16,6 +16,7 @@
 // entity, which outlives the module. Threads: the module's worker only.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace cfl {
 class CFLMessage;
@@ -48,6 +49,8 @@ class DMSPushes {
 
   // Feature requests served as option commands.
   bool ServesRequest(int32_t type) const;
+  // Every type of the option rows, in order.
+  static std::vector<int32_t> RequestTypes();
   // Builds and sends the request's option command; the send's code, or 9
   // when the body's ids do not resolve.
   int32_t SendRequest(DMSClientSession& session, VPSDKMessage* msg);

@@ -1,6 +1,7 @@
 #include "platform/client/dms/PESClientMdl.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,10 @@ constexpr EnvQueryForm kEnvQueryForms[] = {
     {VPSDK_CMD_QUERY_DEF_INFO, kAlarmHostDevice, 1},
     {VPSDK_CMD_QUERY_DOOR_INFO, kDoorDevice, 5},
 };
+
+// The requests of their own handlers (the environment queries aside).
+constexpr int32_t kOwnTypes[] = {VPSDK_CMD_SET_A_HOST, VPSDK_CMD_SET_DOOR_CMD, VPSDK_CMD_POWER_GRID_CONTROL,
+                                 VPSDK_CMD_MCD_DEV_CONTROL, VPSDK_CMD_GET_SCS_CHN_STATUS};
 
 // The query a type asks, or null.
 const EnvQueryForm* EnvQueryFormOf(int32_t type) {
@@ -86,14 +91,19 @@ ListedServerMdl::SessionPtr PESClientMdl::MakeSession(const std::string& serverI
 
 // ---- Requests --------------------------------------------------------------------------------
 
+std::vector<int32_t> PESClientMdl::ServedRequestTypes() {
+  std::vector<int32_t> types;
+  for (const EnvQueryForm& form : kEnvQueryForms) types.push_back(form.type);
+  types.insert(types.end(), std::begin(kOwnTypes), std::end(kOwnTypes));
+  return types;
+}
+
 int32_t PESClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
   VPSDKCBMessage* body = msg ? msg->GetInnerMsg() : nullptr;
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   const int32_t type = body->m_cmd;
   const EnvQueryForm* query = EnvQueryFormOf(type);
-  const bool served = query != nullptr || type == VPSDK_CMD_SET_A_HOST || type == VPSDK_CMD_SET_DOOR_CMD ||
-                      type == VPSDK_CMD_POWER_GRID_CONTROL || type == VPSDK_CMD_MCD_DEV_CONTROL ||
-                      type == VPSDK_CMD_GET_SCS_CHN_STATUS;
+  const bool served = query != nullptr || std::find(std::begin(kOwnTypes), std::end(kOwnTypes), type) != std::end(kOwnTypes);
   // A road gate's command and a device's reboot name no request this server
   // takes.
   if (!served) return kNotServed;

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/client/core/bodies/InternalBodies.h"
 #include "platform/client/dms/LoginServerMdl.h"
@@ -59,6 +60,9 @@ class PESClientMdl : public LoginServerMdl {
 
   PESClientMdl(VPSDKEntityImpl* entity, dsl::DNetEngine* engine, int32_t userId);
   ~PESClientMdl() override;
+
+  // The request types the module sends on, each to its operation.
+  static std::vector<int32_t> ServedRequestTypes();
 
  protected:
   int32_t DealWithOneRequest(VPSDKMessage* msg) override;

@@ -1,0 +1,182 @@
+// The reading table's domain is the modules' own lists of what they send:
+// every request type a module routes to an operation is asked of its server,
+// and the reply is either a row of the reading table (read by the rule, its
+// unreadable bodies answered 51) or on the short list of replies that hand
+// the caller nothing but their answer, each with its reason. A type that is
+// neither fails by name, so a new route cannot be left out of the table.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/client/ads/ADSClientMdl.h"
+#include "platform/client/ads/tests/ReplyReadingTable.h"
+#include "platform/client/cms/CMSFamilyRequests.h"
+#include "platform/client/core/VPSDKCatalogue.def"
+#include "platform/client/dms/DMSClientMdl.h"
+#include "platform/client/dms/PESClientMdl.h"
+
+namespace VPSdk::server_test {
+namespace {
+
+// The constant's name of each message type.
+const std::map<int32_t, std::string>& TypeNames() {
+#define VT_TYPE_NAME(type, constant, ...) {type, #constant},
+  static const std::map<int32_t, std::string> names = {VPSDK_MESSAGE_CATALOGUE(VT_TYPE_NAME)};
+#undef VT_TYPE_NAME
+  return names;
+}
+std::string NameOf(int32_t type) {
+  auto name = TypeNames().find(type);
+  return name == TypeNames().end() ? "type " + std::to_string(type) : name->second;
+}
+
+// A request whose reply hands the caller nothing but its answer (0, or the
+// refusal the status names), and why.
+struct Silent {
+  int32_t type;
+  std::string reason;
+};
+
+// One module: the types it sends on, from its own routes; the table's rows
+// for its server; the replies that hand nothing; and the replies the client
+// reads that have no row yet, owed by name (an entry that gains a row must
+// leave the list: it fails as stale).
+struct Sender {
+  const char* module;
+  std::vector<int32_t> types;
+  std::vector<ReplyClass> rows;
+  std::vector<Silent> silent;
+  std::vector<int32_t> owed;
+  // The types the table's rows ask that this list does not route (the
+  // central module's own requests outside its family table).
+  bool routesEveryRow = true;
+};
+
+constexpr const char* kAnswerOnly = "the reply's answer is the caller's result: 0, or the refusal its status names";
+
+Sender CentralFamily() {
+  Sender sender{"the central module's family table", {}, CentralRows(), {}, {}, false};
+  // A row without a reply step hands nothing: the table says so itself.
+  for (const CMSFamilyRequests::Served& s : CMSFamilyRequests::ServedTypes()) {
+    sender.types.push_back(s.type);
+    if (!s.readsReply) sender.silent.push_back({s.type, std::string(s.operation) + ": its row has no reply step"});
+  }
+  // Replies its rows read (a reply step of their own) without a row here yet.
+  sender.owed = {
+      VPSDK_CMD_TIME_PTZ_POINT_QUERY, VPSDK_CMD_LOT_POINTS_QUERY, VPSDK_CMD_GET_SCHEME_LIST, VPSDK_CMD_TIME_TEMPLATE,
+      VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE, VPSDK_CMD_CUSTOM_ALARM_TYPE, VPSDK_CMD_SYSTEM_ALARM_TYPE,
+      VPSDK_CMD_GET_LINK_RESOURCE, VPSDK_CMD_GET_LINK_CHANGE_RESOURCE, VPSDK_CMD_QUERY_CAR_INFO,
+      VPSDK_CMD_ASK_FOR_AREA_INFO, VPSDK_CMD_ASK_FOR_DEV_AREA_RELATION, VPSDK_CMD_ASK_FOR_AREA_POINTS,
+      VPSDK_CMD_ASK_FOR_AREA_RIGHTS, VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS, VPSDK_CMD_ASK_FOR_LAST_DEV_STATUS,
+      VPSDK_CMD_ASK_FOR_LAST_GAS_STATUS, VPSDK_CMD_GET_ALL_DEV_THIRD_STREAM, VPSDK_CMD_GET_DEV_INFO_BY_REG_DEV_ID,
+      VPSDK_CMD_GET_USER_INFO_LIST, VPSDK_CMD_GET_CLASS_CHANGE_INFO, VPSDK_CMD_GET_OSD_TEMPLAT,
+      VPSDK_CMD_GET_HISTORY_OSD_INFO, VPSDK_CMD_AREA_TIME_RANGE, VPSDK_CMD_GET_OWN_LINE_INFO,
+      VPSDK_CMD_GET_BUS_SCHEDULE, VPSDK_CMD_GET_LAST_STATIONS, VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER,
+      VPSDK_CMD_QUERY_DMS_INFO, VPSDK_CMD_QUERY_ADS_INFO, VPSDK_CMD_QUERY_MTS_INFO, VPSDK_CMD_QUERY_SS_INFO,
+      VPSDK_CMD_QUERY_VMS_INFO, VPSDK_CMD_GET_INTERROGATE_LABEL_INFO, VPSDK_CMD_GET_SINGLE_CASE_INFO,
+      VPSDK_CMD_NOTE_TEMPLATE, VPSDK_CMD_COMMON_SENTENCE, VPSDK_CMD_LOGIN_INTERROGATION, VPSDK_CMD_GET_TEMPLATE_LIST,
+      VPSDK_CMD_QUERY_TAG, VPSDK_CMD_GET_ORG_TREE, VPSDK_CMD_GET_ALL_DOMAIN_INFO, VPSDK_CMD_GET_USER_CAMERA_ID,
+      VPSDK_CMD_GET_MENU_TOOL, VPSDK_CMD_GET_NEWS, VPSDK_CMD_CHN_ALARM_TYPE_QUERY, VPSDK_CMD_CUSTOMER_INFO_EX,
+      VPSDK_CMD_VIDEO_ALARM_HOST, VPSDK_CMD_DEFEND_CUSTOMER_INFO, VPSDK_CMD_ONLINE_CUSTOMER_INFO,
+      VPSDK_CMD_ONLINE_USERS_BY_ROLE, VPSDK_CMD_GET110_ONLINE_USER_ROLE, VPSDK_CMD_GET_ALL_USERS,
+      VPSDK_CMD_QUERY_USER_DUTY_LOGIN_INFO, VPSDK_CMD_QUERRY_LOG_INOF_ONDUTY, VPSDK_CMD_QUERRY_SENSITIVE_REC,
+      VPSDK_CMD_SHARE_RTSP_URL, VPSDK_CMD_ADD_AREA, VPSDK_CMD_NOTIFY_ALL, VPSDK_CMD_ADD_TRIAL_TAG,
+      VPSDK_CMD_SAVE_BURN_PARAM, VPSDK_CMD_COURT_SNAP, VPSDK_CMD_CONTROL_LIVE, VPSDK_CMD_TO_CU,
+      VPSDK_CMD_WRITE_CASE_INFO, VPSDK_CMD_UPLOAD_LOGOF_ONDUTY, VPSDK_CMD_UPLOAD_SENSITIVE_REC,
+  };
+  return sender;
+}
+
+Sender DeviceManagement() {
+  Sender sender{"the device-management module", DMSClientMdl::ServedRequestTypes(), DeviceManagementRows()};
+  // Their operations' successful replies are answered 0 as they come.
+  for (int32_t type : {VPSDK_CMD_REQUEST_ALARM, VPSDK_CMD_INTELLIGENT_MANUAL_TRACK, VPSDK_CMD_STOP_QUERY_PERSON_COUNT,
+                       VPSDK_CMD_CONTROL_DEV_BURNER, VPSDK_CMD_SET_BURN_RECORD_FORMAT, VPSDK_CMD_STOP_IVSF_ALARM_QUERY,
+                       VPSDK_CMD_STOP_FACE_QUERY}) {
+    sender.silent.push_back({type, kAnswerOnly});
+  }
+  sender.owed = {
+      VPSDK_CMD_GENERAL_JSON_SEND_TO_DMS, VPSDK_CMD_PTZ_DIRECTION, VPSDK_CMD_PTZ_TIME_TASK_SET,
+      VPSDK_CMD_PTZ_TIME_TASK_QUERY, VPSDK_CMD_PTZ_SAVE_CRUISE_EX, VPSDK_CMD_PTZ_CAMERA_OPERATION,
+      VPSDK_CMD_PTZ_SIT, VPSDK_CMD_PTZ_LOCK_CAMERA, VPSDK_CMD_PTZ_OPEN_OPER, VPSDK_CMD_PTZ_PRE_POINT_OPER,
+      VPSDK_CMD_PTZ_TIME_PRE_POINT_OPER, VPSDK_CMD_SET_PRE_POINT_TIME, VPSDK_CMD_PTZ_CTRL_OUT,
+      VPSDK_CMD_QUERY_ALARM_OUT, VPSDK_CMD_QUERY_ALARM_IN, VPSDK_CMD_ALARM_IN_ENABLE, VPSDK_CMD_FOCUSE_CONTROL,
+      VPSDK_CMD_PTZ_STATUS_QUERY, VPSDK_CMD_FISH_EYE_SET_INFO, VPSDK_CMD_FISH_EYE_CONTROL,
+      VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO, VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO_EX,
+      VPSDK_CMD_QUERY_DEVICE_VIEW_INFO, VPSDK_CMD_QUERY_CHANNEL_VIEW_INFO, VPSDK_CMD_SET_CHANNEL_VIEW_INFO,
+      VPSDK_CMD_GET_IVS_RULE, VPSDK_CMD_QUERY_PERSON_COUNT_BY_PAGE, VPSDK_CMD_INTELLIGENT_MASTER_SLAVE_TRACK,
+      VPSDK_CMD_INTELLIGENT_FIXED_POINT_TRACK, VPSDK_CMD_SET_DEVICE_OSD_INFO, VPSDK_CMD_SET_DEVICE_CFG_INFO,
+      VPSDK_CMD_REMOTE_DEVICE_SNAP, VPSDK_CMD_SET_DEVICE_OSD_INFO_EX, VPSDK_CMD_DEV_CONFIG_INFO,
+      VPSDK_CMD_SAVE_DEV_ALL_CONFIG_INFO, VPSDK_CMD_CLEAR_DEV_ALARM, VPSDK_CMD_DEV_RECORD_TIME_RANGE,
+      VPSDK_CMD_ADJUST_TIME, VPSDK_CMD_START_MANUAL_RECORD, VPSDK_CMD_STOP_MANUAL_RECORD,
+      VPSDK_CMD_DEVICE_RECOVERY, VPSDK_CMD_STOP_RECOVERY, VPSDK_CMD_DEVICE_ALARM_RESET, VPSDK_CMD_DEVICE_REBOOT,
+      VPSDK_CMD_GET_DEV_BURNER_INFO, VPSDK_CMD_SET_DEV_BURNER_HEADER, VPSDK_CMD_GET_ENCODE_PLAN,
+      VPSDK_CMD_SET_ENCODE_PLAN, VPSDK_CMD_VOICE_IMPEL, VPSDK_CMD_DVD_CONTROL, VPSDK_CMD_SET_COMBINED_SCREEN,
+      VPSDK_CMD_COURT_SNAP, VPSDK_CMD_SET_MATRIX_SWITCH, VPSDK_CMD_RESET_MATRIX_SWITCH, VPSDK_CMD_VOICE_BROAD_CAST,
+      VPSDK_CMD_UPLOAD_FILE_BURNED, VPSDK_CMD_CONTROL_ALARM_HOST, VPSDK_CMD_OPERATE_FACE_LIB,
+  };
+  return sender;
+}
+
+Sender Alarm() {
+  Sender sender{"the alarm module", ADSClientMdl::ServedRequestTypes(), AlarmRows()};
+  for (int32_t type : {VPSDK_CMD_SET_ALARM_ENABLE, VPSDK_CMD_NOTIFY_SCHEME_INVALIDATE, VPSDK_CMD_CONFIRM_ALARM,
+                       VPSDK_CMD_REQUEST_ALARM, VPSDK_CMD_ADS_TRANSFER_ALARM, VPSDK_CMD_CLIENT_ALARM_TO_SERVER,
+                       VPSDK_CMD_ALARM_PIC_PATH, VPSDK_CMD_SET_ALARM_ACCEPT_CAPACITY, VPSDK_CMD_SEND_APP_ALARM}) {
+    sender.silent.push_back({type, kAnswerOnly});
+  }
+  // Fixed-size record pages and the users' text, read as bytes: no row shape yet.
+  sender.owed = {VPSDK_CMD_QUERY_ALARM, VPSDK_CMD_QUERY_ZH_ALARM, VPSDK_CMD_QUERY_ALL_USER_EXT_INFO,
+                 VPSDK_CMD_TODAY_VIDEO_ALARM, VPSDK_CMD_TODAY_VIDEO_ALARM_MSG_NEW};
+  return sender;
+}
+
+Sender PowerEnvironment() {
+  Sender sender{"the power-environment module", PESClientMdl::ServedRequestTypes(), PowerEnvironmentRows()};
+  for (int32_t type : {VPSDK_CMD_SET_DOOR_CMD, VPSDK_CMD_SET_A_HOST, VPSDK_CMD_POWER_GRID_CONTROL,
+                       VPSDK_CMD_MCD_DEV_CONTROL}) {
+    sender.silent.push_back({type, kAnswerOnly});
+  }
+  // The environment lists (the alarm host's ability and zones, the doors).
+  sender.owed = {VPSDK_CMD_QUERY_A_HOST_ABILITY, VPSDK_CMD_QUERY_DEF_INFO, VPSDK_CMD_QUERY_DOOR_INFO};
+  return sender;
+}
+
+TEST(ReplyDomainTest, EveryReplyAModuleAsksForIsReadByTheTableOrHandsNothing) {
+  std::string owedNames;
+  for (const Sender& sender : {CentralFamily(), DeviceManagement(), Alarm(), PowerEnvironment()}) {
+    SCOPED_TRACE(sender.module);
+    EXPECT_FALSE(sender.types.empty()) << "the module's routes are listed";
+    std::set<int32_t> rowTypes;
+    for (const ReplyClass& row : sender.rows) rowTypes.insert(row.type);
+    std::map<int32_t, std::string> silent;
+    for (const Silent& s : sender.silent) silent[s.type] = s.reason;
+    const std::set<int32_t> owed(sender.owed.begin(), sender.owed.end());
+    const std::set<int32_t> sent(sender.types.begin(), sender.types.end());
+    for (int32_t type : sent) {
+      const int kinds = static_cast<int>(rowTypes.count(type) + silent.count(type) + owed.count(type));
+      EXPECT_EQ(1, kinds) << NameOf(type) << ": one of a row of the reading table, a reply that hands nothing "
+                          << "or an owed row (" << kinds << " of them)";
+    }
+    // An entry for a type no route sends is stale.
+    if (sender.routesEveryRow) {
+      for (int32_t type : rowTypes) EXPECT_TRUE(sent.count(type) != 0) << NameOf(type) << ": a row no route sends";
+    }
+    for (const auto& [type, reason] : silent) {
+      EXPECT_TRUE(sent.count(type) != 0) << NameOf(type) << ": listed as handing nothing, but no route sends it";
+    }
+    for (int32_t type : owed) {
+      EXPECT_TRUE(sent.count(type) != 0) << NameOf(type) << ": owed, but no route sends it";
+      owedNames += " " + NameOf(type);
+    }
+  }
+  // Told on every run: the replies read without a row of the table yet.
+  std::cout << "replies owed a row of the reading table:" << owedNames << "\n";
+}
+
+}  // namespace
+}  // namespace VPSdk::server_test

@@ -1,0 +1,149 @@
+#pragma once
+// The reading table: one row per reply class the client reads (the request
+// that asks for it, the body the stand-in forges, what the caller is handed),
+// the rows of each session kind, and the replies that hand the caller
+// nothing. ReplyReadingTest derives each row's bodies and asks them through
+// the real modules; ReplyDomainTest walks the modules' own lists of what they
+// send against the table.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/bodies/AlarmBodies.h"
+#include "platform/client/core/bodies/EquipmentBodies.h"
+#include "platform/client/core/bodies/ExtraBodies.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
+#include "platform/client/core/bodies/InternalBodies.h"
+#include "platform/client/core/bodies/InterrogationBodies.h"
+#include "platform/client/core/bodies/PtzBodies.h"
+#include "platform/client/core/bodies/RecordingBodies.h"
+#include "platform/client/core/bodies/ServerInfoBodies.h"
+#include "platform/client/core/bodies/TalkBodies.h"
+#include "platform/client/core/bodies/VideoBodies.h"
+
+namespace VPSdk::server_test {
+
+// How a row's good body is written.
+enum class Shape {
+  kForm,    // key=value pairs joined by "&" (form and key/value bodies)
+  kXml,     // <root> with one element per value (element and helper XML)
+  kOption,  // an option command: <command> with one element per parameter
+  kJson,    // a JSON object with one member per value (values as JSON)
+  kRaw,     // the body is the one value itself
+};
+
+enum class Kind { kText, kWhole, kFraction };
+
+inline constexpr int32_t kRefusalStatus = 403;
+
+// One value of a row's good body: its key, its text as the body carries it
+// (a JSON literal for kJson rows), whether the caller needs it and whether
+// it is a number.
+struct Value {
+  std::string key;
+  std::string text;
+  bool needed = false;
+  Kind kind = Kind::kText;
+};
+inline Value NeededNumber(std::string key, std::string text) { return {std::move(key), std::move(text), true, Kind::kWhole}; }
+inline Value NeededFraction(std::string key, std::string text) {
+  return {std::move(key), std::move(text), true, Kind::kFraction};
+}
+inline Value NeededText(std::string key, std::string text) { return {std::move(key), std::move(text), true, Kind::kText}; }
+inline Value Number(std::string key, std::string text) { return {std::move(key), std::move(text), false, Kind::kWhole}; }
+inline Value Text(std::string key, std::string text) { return {std::move(key), std::move(text), false, Kind::kText}; }
+
+using Values = std::vector<Value>;
+using Render = std::function<std::string(const Values&)>;
+
+// The text of a value by key ("" when the body leaves it out).
+inline std::string Of(const Values& values, const std::string& key) {
+  for (const Value& v : values) {
+    if (v.key == key) return v.text;
+  }
+  return "";
+}
+inline bool Has(const Values& values, const std::string& key) {
+  for (const Value& v : values) {
+    if (v.key == key) return true;
+  }
+  return false;
+}
+
+enum class Stage { kCentral, kDms, kAds, kPes };
+
+// A reply class the client reads.
+struct ReplyClass {
+  std::string name;        // the reply as the platform names it
+  std::string operation;   // the operation whose next reply the stand-in forges
+  int32_t type;            // the request's message type
+  std::function<void(VPSDKCBMessage&)> fill;
+  Shape shape;
+  std::string root;        // the XML root or the option command
+  Values values;           // the good body
+  std::function<std::string(VPSDKMessage&)> handed = nullptr;  // what the caller got
+  std::string expected = {};  // handed of the good body
+  int32_t answer = 0;         // the good body's answer
+  Render render = nullptr;                      // a body of its own shape (lists, nested documents)
+  std::vector<std::string> alsoUnreadable = {};  // the row's own bodies that must not read
+  bool emptyReads = false;                 // an empty body is an answer (nothing listed)
+  // The answer to an empty body when the reply names one of its own (a
+  // server status without its document is told apart from one that does not
+  // read); otherwise 51, or the row's answer where an empty body reads.
+  std::optional<int32_t> emptyAnswer = std::nullopt;
+  std::vector<std::string> alsoReads = {};  // the row's own bodies that are answers too
+};
+
+// A fill of a body of type Body.
+template <class Body>
+std::function<void(VPSDKCBMessage&)> Fill(std::function<void(Body&)> fill) {
+  return [fill](VPSDKCBMessage& b) { fill(static_cast<Body&>(b)); };
+}
+// A device-management body: the server and a channel of the tree.
+template <class Body>
+std::function<void(VPSDKCBMessage&)> Routed(std::function<void(Body&)> more = [](Body&) {}) {
+  return Fill<Body>([more](Body& b) {
+    if constexpr (requires { b.m_serverId; }) BoundedCopy(b.m_serverId, "srv1");
+    if constexpr (requires { b.m_channelId; }) BoundedCopy(b.m_channelId, "dev1$1$0$2");
+    if constexpr (requires { b.m_cameraId; }) BoundedCopy(b.m_cameraId, "dev1$1$0$2");
+    more(b);
+  });
+}
+
+template <class Body>
+std::function<std::string(VPSDKMessage&)> Handed(std::function<std::string(Body&)> read) {
+  return [read](VPSDKMessage& m) {
+    Body* b = m.Body<Body>();
+    return b ? read(*b) : std::string("<no body>");
+  };
+}
+
+inline std::string S(int64_t v) { return std::to_string(v); }
+
+// A body of a row's own shape: the values as child elements, or as the
+// attributes of one element, between the row's fixed texts.
+inline Render ElementsBetween(std::string before, std::string after) {
+  return [before, after](const Values& values) {
+    std::string out = before;
+    for (const Value& x : values) out += "<" + x.key + ">" + x.text + "</" + x.key + ">";
+    return out + after;
+  };
+}
+inline Render AttributesBetween(std::string before, std::string after) {
+  return [before, after](const Values& values) {
+    std::string out = before;
+    for (const Value& x : values) out += " " + x.key + "=\"" + x.text + "\"";
+    return out + after;
+  };
+}
+
+// The rows of each session kind.
+std::vector<ReplyClass> CentralRows();
+std::vector<ReplyClass> DeviceManagementRows();
+std::vector<ReplyClass> AlarmRows();
+std::vector<ReplyClass> PowerEnvironmentRows();
+
+}  // namespace VPSdk::server_test
