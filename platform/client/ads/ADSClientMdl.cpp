@@ -42,7 +42,6 @@ constexpr int32_t kOpQueryAlarmCount = 171;
 constexpr int32_t kOpQueryAllAlarm = 2166;
 constexpr int32_t kOpQueryAllAlarmCount = 2188;
 constexpr int32_t kOpQueryAlarmEx = 2192;
-constexpr int32_t kOpJsonTransport = 2215;
 constexpr int32_t kShortRecordTypeFirst = 201;  // alarm types answered with the short record
 constexpr int32_t kShortRecordTypeLast = 299;
 
@@ -171,6 +170,12 @@ ADSClientMdl::~ADSClientMdl() { Stop(); }
 
 void ADSClientMdl::SetUserName(const char* userName) {
   if (userName != nullptr) m_userName = userName;
+}
+
+std::vector<int32_t> ADSClientMdl::ServedRequestTypes() {
+  std::vector<int32_t> types;
+  for (const auto& route : RequestRoutes()) types.push_back(route.first);
+  return types;
 }
 
 ListedServerMdl::SessionPtr ADSClientMdl::MakeSession(const std::string& serverId, const ServerAddressList& addresses) {
@@ -371,13 +376,13 @@ void ADSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_
       waiting->Reply(ok ? 0 : kQueryRefused);
       return;
     }
-    case kOpJsonTransport:
-      // Only a refused document comes here (an accepted one is read as the
-      // general JSON answer): the caller hears of the refusal.
-      waiting->Reply(ok ? 0 : kRefusedBase + status);
-      return;
     default:
-      waiting->Reply(0);
+      // Subscriptions, scheme changes, client and application alarms, a
+      // refused JSON document (an accepted one is read as the general JSON
+      // answer): nothing to read, but a refusal is told as one. A refused
+      // subscription answered 0 would be kept as standing while the server
+      // goes on reporting what it had.
+      waiting->Reply(ok ? 0 : kRefusedBase + status);
       return;
   }
 }

@@ -15,6 +15,7 @@
 // sessions' socket events only post.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/client/ads/ADSClientSession.h"
 #include "platform/client/core/bodies/InternalBodies.h"
@@ -38,7 +39,7 @@ class ADSClientMdl : public LoginServerMdl {
   static constexpr int32_t kUpdateRefused = 69;
   static constexpr int32_t kTransferRefused = 72;
   static constexpr int32_t kQueryRefused = 1000556;  // a refused alarm page or count, of any form
-  static constexpr int32_t kRefusedBase = 1001000;  // + the server's status: door and user queries, JSON documents
+  static constexpr int32_t kRefusedBase = 1001000;  // + the server's status: every refusal without a code of its own
 
   ADSClientMdl(VPSDKEntityImpl* entity, dsl::DNetEngine* engine, int32_t userId);
   ~ADSClientMdl() override;
@@ -46,6 +47,9 @@ class ADSClientMdl : public LoginServerMdl {
   // The server manager's setter: the user name the sessions send.
   void SetServerId(const char* userName) override { SetUserName(userName); }
   void SetUserName(const char* userName);
+
+  // The request types the module sends on (each its operation), in order.
+  static std::vector<int32_t> ServedRequestTypes();
 
   // Observers (any thread).
   // The server id requests go to, or "" with none logged in.
