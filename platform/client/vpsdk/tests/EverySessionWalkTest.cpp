@@ -3,6 +3,7 @@
 // loopback, on the virtual clock.
 #include <gtest/gtest.h>
 
+#include "platform/client/vpsdk/PDLLAlarmOutcome.h"
 #include "platform/client/vpsdk/tests/VPSDKSessionFixture.h"
 
 namespace VPSdk {
@@ -691,7 +692,10 @@ TEST_F(EverySessionWalk, TheAlarmSessionComesBackWithinOneReconnectionPeriod) {
 TEST_F(EverySessionWalk, TheSubscriptionFollowsEveryAnswerTheAlarmServerGives) {
   drawsSubscriptions_ = true;
   drawsAnswers_ = true;
-  WalkSeeds("VT_ANSWERS_WALK", 9000, 6, {});
+  // 9001 (a subscription refused with 500 was answered 0) and 9003 (a
+  // cancellation made while the alarm session was away never went again,
+  // nor one left unanswered) failed before each answer was read once.
+  WalkSeeds("VT_ANSWERS_WALK", 9000, 6, {9001, 9003});
 }
 
 // The sessions walk with the alarm screen's taps (subscribe, cancel) drawn
