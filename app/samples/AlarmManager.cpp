@@ -7,6 +7,7 @@
 #include "kit/foundation/Dates.h"
 #include "kit/foundation/Dispatch.h"
 #include "kit/foundation/NotificationCenter.h"
+#include "platform/client/vpsdk/PDLLAlarmOutcome.h"
 #include "platform/client/vpsdk/VPSDKInterface.h"
 
 namespace app::samples {
@@ -17,8 +18,6 @@ namespace {
 const char* const kAlarmBegan = "产生";
 const char* const kAlarmEnded = "消失";
 constexpr int kStatusBegan = 1;
-// The alarm module's answer while its first logged-in session is not flagged so.
-constexpr int32_t kFirstSessionNotLoggedIn = 21;
 }  // namespace
 
 AlarmManager& AlarmManager::sharedInstance() {
@@ -41,8 +40,7 @@ int32_t AlarmManager::disableAlarm() {
 }
 
 bool AlarmManager::alarmServerNotConnected(int32_t result) {
-  return result == kNoAlarmServer || result == kFirstSessionNotLoggedIn || result == VPSdk::VPSDK_RET_NOT_SENT ||
-         result == VPSDK_RET_SEND_FAILED;
+  return VPSdk::OutcomeOf(result) == VPSdk::AlarmOutcome::kNotSent;
 }
 
 bool AlarmManager::fillSubscription(const DeviceTreeNode* group, const DeviceTreeNode* node, int32_t alarmType,

@@ -30,13 +30,11 @@ class AlarmManager {
   static inline const std::string kPresentAlarmInfoNotification = "PresentAlarmInfoNotification";
   // The type the screen's label starts with ("视频丢失", the list's first row).
   static constexpr int32_t kFirstAlarmType = 1;
-  // The platform's answer while no alarm server is logged in: its session
-  // connects and logs in on its own schedule after the platform login, and
-  // again after an outage.
-  static constexpr int32_t kNoAlarmServer = VPSdk::VPSDK_RET_NO_ADS_MODULE;
   // Whether a subscription's or a cancellation's result says that it reached
-  // no alarm session: none logged in (20, 21), its connection took nothing
-  // (2), or the client is not logged in to the platform at all (1011).
+  // no alarm session: none logged in (20, 21; its session connects and logs
+  // in on its own schedule after the platform login, and again after an
+  // outage), its connection took nothing (2), or the client is not logged
+  // in to the platform at all (1011).
   static bool alarmServerNotConnected(int32_t result);
 
   static AlarmManager& sharedInstance();

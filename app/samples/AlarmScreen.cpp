@@ -8,6 +8,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Window.h"
+#include "platform/client/vpsdk/PDLLAlarmOutcome.h"
 #include "platform/client/vpsdk/VPSDKInterface.h"
 
 namespace app::samples {
@@ -20,6 +21,16 @@ namespace {
 const char* const kAlarmError = "报警错误";
 const char* const kFirstTypeText = "视频丢失";
 const char* const kAlarmServerNotConnected = "报警服务器未连接，请稍后再试";
+// What became of a subscription (enabling) or a cancellation (stopping).
+struct OutcomeTexts {
+  const char* accepted;
+  const char* refused;  // followed by the result code and "）"
+  const char* unknown;
+};
+constexpr OutcomeTexts kEnablingTexts{"报警订阅成功", "报警订阅被拒绝（错误码 ",
+                                      "报警订阅尚未确认，报警服务器重新连接后将再次发送"};
+constexpr OutcomeTexts kStoppingTexts{"报警已停止", "停止报警被拒绝（错误码 ",
+                                      "停止报警尚未确认，报警服务器重新连接后将再次发送"};
 constexpr double kColumnWidth[] = {70, 70, 40, 40, 100};
 }  // namespace
 
@@ -76,21 +87,37 @@ void AlarmViewController::btnEnableAlarm() {
   // The platform call waits for the alarm server: off the main thread.
   LivePlatformQueue::async([item]() mutable {
     tagAlarmEnableInfo info{1, &item};
-    sayWhenNotConnected(AlarmManager::sharedInstance().enableAlarm(&info));
+    sayOutcome(AlarmManager::sharedInstance().enableAlarm(&info), true);
   });
 }
 
 void AlarmViewController::btnDisableAlarm() {
-  LivePlatformQueue::async([] { sayWhenNotConnected(AlarmManager::sharedInstance().disableAlarm()); });
+  LivePlatformQueue::async([] { sayOutcome(AlarmManager::sharedInstance().disableAlarm(), false); });
 }
 
-void AlarmViewController::sayWhenNotConnected(int32_t result) {
-  // The alarm server's session logs in on its own after the platform login
-  // and after an outage: a tap that comes first, or while the platform is
-  // away, would otherwise fail without a word.
-  if (!AlarmManager::alarmServerNotConnected(result)) return;
-  kit::mainQueue().async([] {
-    app::liveview::VSHudPrecess::sharedInstance().ShowTips(kAlarmServerNotConnected, kTipDelay, nullptr);
+std::string AlarmViewController::outcomeText(int32_t result, bool enabling) {
+  const OutcomeTexts& texts = enabling ? kEnablingTexts : kStoppingTexts;
+  switch (VPSdk::OutcomeOf(result)) {
+    case VPSdk::AlarmOutcome::kAccepted:
+      return texts.accepted;
+    case VPSdk::AlarmOutcome::kRefused:
+      return texts.refused + std::to_string(result) + "）";
+    case VPSdk::AlarmOutcome::kNotSent:
+      // The alarm server's session logs in on its own after the platform
+      // login and after an outage: a tap that comes first, or while the
+      // platform is away, reached none.
+      return kAlarmServerNotConnected;
+    case VPSdk::AlarmOutcome::kUnknown:
+      break;
+  }
+  // No answer heard: the platform sends it again with the alarm session's
+  // next login.
+  return texts.unknown;
+}
+
+void AlarmViewController::sayOutcome(int32_t result, bool enabling) {
+  kit::mainQueue().async([text = outcomeText(result, enabling)] {
+    app::liveview::VSHudPrecess::sharedInstance().ShowTips(text, kTipDelay, nullptr);
   });
 }
 

@@ -3,8 +3,9 @@
 // the alarm type to subscribe to (picked with ZComBoxView), enable and
 // disable, and a table of the reports received so far (AlarmManager's rows,
 // which outlive the screen). Subscribing runs on a worker; the rest on the
-// main thread. The alarm server's session logs in on its own after the
-// platform login: an enable or a stop that finds none logged in says so.
+// main thread. Each enable or stop tells what became of it (the alarm
+// server's session logs in on its own after the platform login: one that
+// finds none logged in says so).
 #include <memory>
 #include <string>
 
@@ -44,9 +45,12 @@ class AlarmViewController : public SampleScene, public kit::ui::TableViewDataSou
   void btnEnableAlarm();
   void btnDisableAlarm();
   int32_t setAlarmCallback();
-  // Says that the alarm server is not connected when a subscription's or a
-  // cancellation's result tells so (any thread; the tip shows on the main one).
-  static void sayWhenNotConnected(int32_t result);
+  // What the user is told of a subscription's (enabling) or a
+  // cancellation's result: done, refused with its code, no alarm server
+  // connected, or not yet known.
+  static std::string outcomeText(int32_t result, bool enabling);
+  // Shows it as a tip (any thread; the tip shows on the main one).
+  static void sayOutcome(int32_t result, bool enabling);
   void presentAlarmInfo();
   void reloadalarmInfo();
 

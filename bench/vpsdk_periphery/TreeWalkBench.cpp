@@ -124,7 +124,7 @@ void BM_AlarmScheme1000Sources(benchmark::State& state) {
   const tagAlarmEnableInfo info{kSources, items.data()};
   size_t bytes = 0;
   for (auto _ : state) {
-    client->ForgetAlarmScheme();
+    client->AlarmSubscription().Reset();
     std::string document;
     client->AddAlarmItems(info, &document);
     bytes = document.size();

@@ -26,6 +26,14 @@ longer than 32,768 bytes travel deflated and Base64-encoded with the three
 packing headers, both ways; a packed request whose headers do not match its
 text is answered 400.
 
+What a client's session holds is the scheme of the last subscription the
+server carried out (answered 2xx, whether the answer went out, was held or
+never sent; a refused one changes nothing), nothing after a carried-out
+cancellation (type 7) and nothing on a new connection; "subscriptions"
+journals, of every logged-in client, the device ids its scheme names
+("held": per client the ids joined by ",", the clients' texts joined by
+";").
+
 Control commands on standard input (with --control) are those of the shared
 core: "push ReportAlarm FORM" sends an alarm report to every logged-in client,
 "refuse cuTransferAlarm 436" answers the next transfer with 436, "drop",
@@ -272,11 +280,34 @@ OPERATIONS = {
 }
 
 
+def scheme_sources(document):
+    """The device ids a scheme document names, in order, each once."""
+    try:
+        root = ElementTree.fromstring(document)
+    except ElementTree.ParseError:
+        return []
+    sources = []
+    for device in root.iter("Device"):
+        if device.get("id") and device.get("id") not in sources:
+            sources.append(device.get("id"))
+    return sources
+
+
+def tell_subscriptions(server, words):
+    """The control command "subscriptions": journals what each logged-in
+    client's session holds."""
+    held = [",".join(getattr(conn, "holds", [])) for conn in server.clients.values() if conn.logged_in]
+    server.journal_control("subscriptions", {"held": ";".join(held), "logins": len(held)})
+    return False  # journaled here, with its fields
+
+
 class AdsServer(CflServer):
     push_unit = "ADS"
+    refusal_skips_handler = True
 
     def __init__(self, journal, faults, users=None, alarm_every=0):
-        super().__init__(journal, faults, OPERATIONS, {"records": tell_records, "jsonclaim": tell_json_claim},
+        super().__init__(journal, faults, OPERATIONS, {"records": tell_records, "jsonclaim": tell_json_claim,
+                                                  "subscriptions": tell_subscriptions},
                          SECRET_KEYS)
         self.users = users      # the platform's user ids (None: those the central stand-in hands out)
         self.next_session = 1
@@ -286,6 +317,15 @@ class AdsServer(CflServer):
         self.reporters = {}     # connection -> the task that reports its subscription
         self.reported = {}      # connection -> the channels that task reports (a cancellation takes some away)
         self.schemes = {}       # connection -> the channels of the subscription being answered
+
+    def took(self, conn, pdu, status):
+        if not 200 <= status <= 299:
+            return
+        if pdu.operation == "SetAlarmEnable":
+            parts = split_subscription(pdu.body)
+            conn.holds = scheme_sources(parts[1]) if parts else []
+        elif pdu.operation == "NotifyAlarmSchemeChange" and pdu.form().get("NotifyType") == CANCEL_SUBSCRIPTION:
+            conn.holds = []
 
     def replied(self, conn, pdu, status):
         # A subscription the client was told was refused (or never answered)

@@ -15,7 +15,9 @@ OPERATION FORM", "pushb64 OPERATION BASE64", "pushfrom ID OPERATION BASE64",
 "pushjson TEXT" (the JSON text on the general JSON channel, packed when long),
 "drop" (close every client), "down" (also stop listening), "up", "refuse
 OPERATION STATUS [FORM]" (the next request of that operation gets the status,
-with the form's pairs as the reply's XML elements), "forge OPERATION STATUS
+with the form's pairs as the reply's XML elements), "release" (the answers
+held by the fault action "hold" go out now, to the clients still
+connected: an answer that comes after the caller stopped waiting), "forge OPERATION STATUS
 BASE64 [AS]" (the same with exactly those body bytes, under the operation AS
 when given: a peer answering what no reader of the operation takes), "fault
 RULE" (a fault
@@ -69,7 +71,8 @@ def is_platform_user(users, header_id):
 class Fault:
     """A told deviation: for the nth (or every) request of an operation."""
 
-    ACTIONS = ("status", "split", "delay", "garbage", "silent", "close")
+    # "hold": the answer is made and kept until the control command "release".
+    ACTIONS = ("status", "split", "delay", "garbage", "silent", "close", "hold")
 
     def __init__(self, operation, occurrence, action, argument):
         if action not in self.ACTIONS:
@@ -150,6 +153,10 @@ class CflServer:
     new_connection, find_handler and journal_fields."""
 
     push_unit = "VMS"
+    # Whether a told refusal (a "status" fault, "refuse", "forge") keeps the
+    # request's handler from running, as a server that refuses a request
+    # carries nothing of it out (a refused login logs nobody in).
+    refusal_skips_handler = False
 
     def __init__(self, journal_path, faults, operations, commands=None, secret_keys=()):
         self.faults = list(faults)
@@ -160,6 +167,7 @@ class CflServer:
         self.next_push = 1
         self.refusals = {}              # operation -> (status, body) of its next answer (refuse, forge)
         self.clients = {}               # writer -> connection, while connected
+        self.held = []                  # (writer, conn, pdu, status, reply) of the answers held
         self.listener = None
         self.port = 0
         self.journal_file = open(journal_path, "a", encoding="utf-8") if journal_path else None
@@ -300,6 +308,8 @@ class CflServer:
             if not status.isdigit():
                 return
             self.refusals[words[1]] = (int(status), body, answered_as or None)
+        elif command == "release":
+            await self.release()
         elif command == "fault" and len(words) >= 2:
             self.faults.append(Fault.parse(" ".join(words[1:])))
         elif command == "clients":
@@ -376,6 +386,8 @@ class CflServer:
         faults = self.faults_for(pdu.operation)
         told = {f.action: f.argument for f in faults}
         handler = self.find_handler(pdu)
+        if self.refusal_skips_handler and ("status" in told or pdu.operation in self.refusals):
+            handler = lambda server, conn, pdu: (400, b"")  # noqa: E731 (replaced by the refusal below)
         # A handler answers (status, body), or (status, body, header lines).
         headers = ""
         if handler is None:
@@ -395,10 +407,15 @@ class CflServer:
         if "close" in told:
             self.journal(pdu, 0, "closed")
             return False
+        self.took(conn, pdu, status)
         if "silent" in told:
             self.journal(pdu, 0, "silent")
             return True
         reply = build_reply(status, answered, self.reply_session(conn), self.reply_user(conn), body, headers)
+        if "hold" in told:
+            self.journal(pdu, status, "held", body)
+            self.held.append((writer, conn, pdu, status, reply))
+            return True
         if "garbage" in told:
             reply = (told["garbage"] or "\x00\x01garbage\r\n\r\n").encode("latin-1")
         self.journal(pdu, status, "garbage" if "garbage" in told else "", body)
@@ -416,6 +433,24 @@ class CflServer:
         if "garbage" not in told:
             self.replied(conn, pdu, status)
         return True
+
+    async def release(self):
+        """The held answers go out, to the clients still connected."""
+        held, self.held = self.held, []
+        for writer, conn, pdu, status, reply in held:
+            if writer not in self.clients:
+                continue
+            writer.write(reply)
+            try:
+                await writer.drain()
+            except ConnectionError:
+                continue
+            self.replied(conn, pdu, status)
+
+    def took(self, conn, pdu, status):
+        """The server carried the request out with that status, whether its
+        answer goes out now, later ("hold") or never ("silent"); a connection
+        closed before the answer took nothing."""
 
     def replied(self, conn, pdu, status):
         """A reply the client can read went out with that status: a server

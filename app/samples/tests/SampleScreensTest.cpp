@@ -512,6 +512,10 @@ TEST_F(SampleScreensTest, AlarmsArriveAsRowsThatOutliveTheScreen) {
   ASSERT_TRUE(platform->ads->waitFor([&] { return platform->ads->linesOf("SetAlarmEnable").size() == 2; }));
   const std::string xml = cms_test::JournalField(platform->ads->linesOf("SetAlarmEnable").back(), "xml");
   EXPECT_NE(std::string::npos, xml.find("1000001")) << xml;
+  // The screen says what became of it, and the tip goes after its delay.
+  ASSERT_TRUE(until([&] { return overlayText() == "报警订阅成功"; })) << overlayText();
+  driver.advance(AlarmViewController::kTipDelay);
+  ASSERT_TRUE(until([&] { return overlayGone(); }));
 
   ASSERT_TRUE(platform->ads->command("push ReportAlarm AlarmID=a&Status=1&DeviceID=1000001&Channel=1&Type=1&DeviceName=Gate&ChannelName=Front&Time=1765700000"));
   ASSERT_TRUE(platform->ads->command("push ReportAlarm AlarmID=b&Status=2&DeviceID=1000001&Channel=1&Type=1&DeviceName=Gate&ChannelName=Front&Time=1765700000"));
@@ -528,6 +532,9 @@ TEST_F(SampleScreensTest, AlarmsArriveAsRowsThatOutliveTheScreen) {
   const std::string cancel = platform->ads->linesOf("NotifyAlarmSchemeChange").back();
   EXPECT_EQ("7", cms_test::JournalField(cancel, "NotifyType")) << cancel;
   EXPECT_EQ(2u, platform->ads->linesOf("SetAlarmEnable").size()) << "no subscription after the cancellation";
+  ASSERT_TRUE(until([&] { return overlayText() == "报警已停止"; })) << overlayText();
+  driver.advance(AlarmViewController::kTipDelay);
+  ASSERT_TRUE(until([&] { return overlayGone(); }));
 
   nav->popViewControllerAnimated(false);
   driver.finishAnimations();
@@ -540,7 +547,8 @@ TEST_F(SampleScreensTest, AlarmsArriveAsRowsThatOutliveTheScreen) {
 // A subscription or a cancellation that reached no alarm session says so:
 // the alarm server went away after its session logged in (20 once the client
 // took the loss in), or the platform itself went (the client, logged out of
-// it, sends nothing: 1011). Its other answers say nothing.
+// it, sends nothing: 1011). Its other answers are told as the next test
+// shows.
 TEST_F(SampleScreensTest, AnAlarmServerOrPlatformAwaySaysTheAlarmServerIsNotConnected) {
   const std::string kNotConnected = "报警服务器未连接，请稍后再试";
   struct Row {
@@ -574,6 +582,50 @@ TEST_F(SampleScreensTest, AnAlarmServerOrPlatformAwaySaysTheAlarmServerIsNotConn
   }
   for (int32_t said : {20, 21, 2, 1011}) EXPECT_TRUE(AlarmManager::alarmServerNotConnected(said)) << said;
   for (int32_t silent : {0, 1010, 19, 1001400, 50}) EXPECT_FALSE(AlarmManager::alarmServerNotConnected(silent)) << silent;
+}
+
+// Each answer the alarm server gives to 启用报警 and 停止报警 is told as it
+// is: done, refused with the platform's code, or not yet known (no answer
+// within the wait: the platform sends it again with the alarm session's
+// next login).
+TEST_F(SampleScreensTest, EnablingAndStoppingTellWhatBecameOfThem) {
+  struct Row {
+    const char* button;
+    const char* fault;  // of the alarm server's answer; null: none
+    const char* said;
+  };
+  const Row rows[] = {
+      {"启用报警", nullptr, "报警订阅成功"},
+      {"启用报警", "status=403", "报警订阅被拒绝（错误码 1001403）"},
+      {"启用报警", "silent", "报警订阅尚未确认，报警服务器重新连接后将再次发送"},
+      {"启用报警", "hold", "报警订阅尚未确认，报警服务器重新连接后将再次发送"},
+      {"停止报警", nullptr, "报警已停止"},
+      {"停止报警", "status=500", "停止报警被拒绝（错误码 1001500）"},
+      {"停止报警", "silent", "停止报警尚未确认，报警服务器重新连接后将再次发送"},
+  };
+  auto* alarm = openAlarmScreenWithItsServer();
+  ASSERT_TRUE(alarm);
+  ASSERT_TRUE(platform->ads->waitFor([&] { return !platform->ads->linesOf("SetAlarmEnable").empty(); }))
+      << "the login's empty scheme";
+  // The platform waits on the real clock here: a short wait for the rows
+  // left unanswered.
+  auto& store = ZUDezuVivozu::sharedInstance();
+  const int32_t timeout = store.nTimeout;
+  store.nTimeout = 300;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.button) + " " + (row.fault ? row.fault : "answered"));
+    const std::string operation = std::string(row.button) == "启用报警" ? "SetAlarmEnable" : "NotifyAlarmSchemeChange";
+    if (row.fault != nullptr)
+      ASSERT_TRUE(platform->ads->command("fault " + operation + "#" +
+                                         std::to_string(platform->ads->linesOf(operation).size() + 1) + ":" + row.fault));
+    ASSERT_TRUE(driver.tapText(row.button));
+    EXPECT_TRUE(until([&] { return overlayText() == row.said; })) << overlayText();
+    driver.advance(AlarmViewController::kTipDelay);
+    EXPECT_TRUE(until([&] { return overlayGone(); }));
+    ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
+  }
+  ASSERT_TRUE(platform->ads->command("release"));
+  store.nTimeout = timeout;
 }
 
 // Until the alarm server's session has logged in (here it never does: the

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "platform/client/ads/ADSClientMdl.h"
-#include "platform/client/ads/AlarmScheme.h"
+#include "platform/client/core/VPSDKAlarm.h"
 #include "platform/client/cms/CMSClientMdl.h"
 #include "platform/client/core/DeviceTree.h"
 #include "platform/client/core/VPSDKEntity.h"
@@ -148,7 +148,7 @@ int32_t CPDLLVpsdk::VPSDKCallback(int32_t, VPSDKCBMessage* body, void* user) {
   pdll::UserCallbackScope scope;
   if (body == nullptr || !self->m_pMessageQueue) return 0;
   if (auto* status = dynamic_cast<ADSCommStatusMsg*>(body); status && status->m_status == ADSClientMdl::kCommLoggedIn)
-    self->RestoreAlarmSubscription();
+    self->m_alarmSubscription.Restore(dynamic_cast<IVPSDKAlarm*>(self->Interface(VPSDK_INTERFACE_ALARM)));
   return pdll::TranslateMessage(*body, *self->m_pMessageQueue);
 }
 
@@ -237,7 +237,7 @@ int VPSDK_Logout(int handle, int timeoutMs) {
   std::shared_lock<std::shared_mutex> use(client->UseLock());
   // The alarm subscription was the login's: the next login's alarm sessions
   // start without it.
-  client->EndAlarmSubscription();
+  client->AlarmSubscription().End();
   VPSdk::VPSDKGeneral* general = client->General();
   if (general) {
     if (VPSdk::IDeviceTree* tree = general->GetGroupParser()) tree->Clear();

@@ -23,6 +23,7 @@
 #include "platform/client/core/PlatformConfig.h"
 #include "platform/client/core/VPSDKFuncBase.h"
 #include "platform/client/core/VPSDKMedia.h"
+#include "platform/client/vpsdk/PDLLAlarmSubscription.h"
 #include "platform/client/vpsdk/PDLLMessageQueue.h"
 #include "platform/client/vpsdk/Playback/PDLLRecordLists.h"
 #include "platform/client/vpsdk/VPSDKInterface.h"
@@ -40,7 +41,6 @@ class IVPSDKPlayback;
 class IVPSDKTalk;
 class CRealStream;
 class CPlayback;
-class AlarmScheme;
 
 class CPDLLVpsdk {
  public:
@@ -104,28 +104,14 @@ class CPDLLVpsdk {
   static int TalkTrampoline(int32_t seq, int32_t mediaType, const char* nodeId, int32_t param, const uint8_t* data,
                             int32_t length, void* user);
 
-  // Alarm subscription (PDLLVpsdk_alarm.cpp): adds the items and one
-  // all-day period to the kept scheme and writes the whole scheme into
-  // document; 0, or VPSDK_RET_BUILD_XML_FAILED.
-  int32_t AddAlarmItems(const tagAlarmEnableInfo& info, std::string* document);
-  void ForgetAlarmScheme();
-  // The subscription stands once an enable was answered 0, until the scheme
-  // is forgotten (a cancellation) or the login ends (a logout).
-  void AlarmSubscriptionAnswered(int32_t result);
-  void EndAlarmSubscription();
-  // An alarm server's session logged in (again): its login has cleared
-  // whatever that server held, so a standing subscription is sent again, the
-  // kept scheme as it stands, no answer awaited (the client core's result
-  // thread).
-  void RestoreAlarmSubscription();
+  // The handle's alarm subscription, which every enable, cancellation,
+  // logout and alarm login goes through.
+  PDLLAlarmSubscription& AlarmSubscription() { return m_alarmSubscription; }
 
   int32_t m_nHandle = -1;
 
  private:
   void ForgetInterfaces();
-  // The kept scheme as a document (m_alarmLock held); 0, or
-  // VPSDK_RET_BUILD_XML_FAILED.
-  int32_t WriteAlarmDocument(std::string* document);
   void CloseAllRealStreams();
   void StopAllPlaybacks();
 
@@ -141,9 +127,7 @@ class CPDLLVpsdk {
   // Every cell handed out lives as long as the client (a caller may still
   // hold an old one); the last is the current. Guarded by m_talkLock.
   std::vector<std::unique_ptr<tagAudioUserParam>> m_audioCells;
-  dsl::DMutex m_alarmLock;
-  std::unique_ptr<AlarmScheme> m_alarmScheme;  // guarded by m_alarmLock; null until the first enable
-  bool m_alarmSubscribed = false;              // guarded by m_alarmLock
+  PDLLAlarmSubscription m_alarmSubscription;
   PDLLRecordLists m_recordLists;
   dsl::DMutex m_playbackLock;
   std::vector<std::shared_ptr<CPlayback>> m_playbacks;  // guarded by m_playbackLock

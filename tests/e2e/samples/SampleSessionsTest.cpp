@@ -136,7 +136,9 @@ TEST_F(SampleSessionsTest, AfterAnOutageAndALogoutTheNextLoginBringsUpEverySessi
     return alarm->numberOfRowsInSection(alarm->alarmInfoTableView.get(), 0) >= 2;
   })) << "rows: " << AlarmManager::sharedInstance().alarmArray().size() << ", overlay "
       << test::OverlayText(window.get());
-  EXPECT_NE("报警服务器未连接，请稍后再试", test::OverlayText(window.get()));
+  EXPECT_TRUE(until([&] { return test::OverlayText(window.get()) == "报警订阅成功"; }))
+      << test::OverlayText(window.get());
+  ASSERT_NO_FATAL_FAILURE(tipGone());
 
   // The back to the form ends every session again.
   nav_->popToRootViewControllerAnimated(false);

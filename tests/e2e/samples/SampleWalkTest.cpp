@@ -124,9 +124,13 @@ class SampleWalkTest : public test::SampleProgramStage {
   }
 
   size_t freePorts_ = 0;  // free play ports before the walk
+
+  // Walks every screen from the device list (every tap doubled with
+  // doubleTaps) and judges what the walk found and left open.
+  void WalkEveryScreen(bool doubleTaps);
 };
 
-TEST_F(SampleWalkTest, EveryScreenGoesBackToTheDeviceListAndLeavesNothingPlaying) {
+void SampleWalkTest::WalkEveryScreen(bool doubleTaps) {
   ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
   std::shared_ptr<DeviceTreeNode> top = home()->pCurrentGroup;
 
@@ -169,8 +173,12 @@ TEST_F(SampleWalkTest, EveryScreenGoesBackToTheDeviceListAndLeavesNothingPlaying
   // The top of the device list goes back to the login form, which ends the
   // session this walk explores; that way has its own test
   // (SampleNavigationTest).
-  hooks.skip = [](const std::string& screen, const e2e::sweep::Target& target) {
-    return screen == "HomeViewController" && target.label == "‹ 登录";
+  // Doubled, a bar item of the device list lands its second tap on the
+  // "‹ 登录" that takes its place once the first moved the list up to the
+  // top (found by this walk, left to the device list's own design).
+  hooks.skip = [doubleTaps](const std::string& screen, const e2e::sweep::Target& target) {
+    return screen == "HomeViewController" &&
+           (target.label == "‹ 登录" || (doubleTaps && target.locator.find("NavigationBar") != std::string::npos));
   };
   hooks.reached = [&](const std::string& screen, const std::string&) {
     std::string name = std::to_string(++shots) + "_" + screen.substr(0, 40);
@@ -192,6 +200,7 @@ TEST_F(SampleWalkTest, EveryScreenGoesBackToTheDeviceListAndLeavesNothingPlaying
   hooks.reachedOnce = [](const std::string& screen) { return screen == "HomeViewController"; };
   e2e::sweep::CrawlLimits limits;
   limits.maxActions = 400;
+  limits.doubleTaps = doubleTaps;
   ScreenCrawler crawler(window.get(), hooks, limits);
   crawler.crawl("devices", toDeviceList);
   toDeviceList();
@@ -215,7 +224,25 @@ TEST_F(SampleWalkTest, EveryScreenGoesBackToTheDeviceListAndLeavesNothingPlaying
   for (const auto& s : leftOpenAfter) leaks += s + "\n";
   EXPECT_EQ("", leaks) << "what the screens left behind left open";
   EXPECT_EQ("", leftOpen()) << "at the end of the walk";
+  // The alarm server's own record: no subscription it got names one rule
+  // twice, however the alarm screen's buttons were tapped.
+  for (const std::string& line : platform_->ads->linesOf("SetAlarmEnable")) {
+    const std::string xml = cms_test::JournalField(line, "xml");
+    std::set<std::string> rules;
+    for (size_t at = xml.find("<AlarmEnable"); at != std::string::npos; at = xml.find("<AlarmEnable", at + 1)) {
+      const size_t end = xml.find("</AlarmEnable>", at);
+      EXPECT_TRUE(rules.insert(xml.substr(at, end == std::string::npos ? end : end - at)).second)
+          << "a rule twice in " << xml;
+    }
+  }
 }
+
+TEST_F(SampleWalkTest, EveryScreenGoesBackToTheDeviceListAndLeavesNothingPlaying) { WalkEveryScreen(false); }
+
+// The same walk with every control tapped twice at once: nothing is left
+// open twice over, no screen is lost, and the alarm server holds each rule
+// once.
+TEST_F(SampleWalkTest, EveryControlTappedTwiceLeavesNothingPlaying) { WalkEveryScreen(true); }
 
 }  // namespace
 }  // namespace app::samples

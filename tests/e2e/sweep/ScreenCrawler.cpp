@@ -218,8 +218,10 @@ Outcome ScreenCrawler::act(Target& target, std::string& alert) {
       router_.typeText(kTyped);
       break;
     default:
-      router_.pointerDown(at);
-      router_.pointerUp(at);
+      for (int tap = 0; tap < (limits_.doubleTaps ? 2 : 1); ++tap) {
+        router_.pointerDown(at);
+        router_.pointerUp(at);
+      }
       break;
   }
   lastTap_ = kit::Clock::steadyNow();

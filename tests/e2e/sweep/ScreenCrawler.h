@@ -137,6 +137,9 @@ struct CrawlLimits {
   int maxRowsLookedAt = 200;
   int maxVariants = 3;    // times one kind of screen is explored offering other controls
   int maxActions = 2000;  // actions in one crawl
+  // Every tap on a control comes twice, nothing run between the two (an
+  // impatient user's double tap); wheels and fields as ever.
+  bool doubleTaps = false;
 };
 
 class ScreenCrawler {

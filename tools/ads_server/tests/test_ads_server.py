@@ -266,6 +266,52 @@ class AdsServerTest(unittest.TestCase):
                         pushed.append(got.operation)
                 self.assertEqual([], pushed, "a refused subscription raises no alarm")
 
+    def held(self):
+        """What each logged-in client's session holds, by the server's record."""
+        self.server.command("subscriptions")
+        line = [e for e in self.server.journal_lines() if e.get("command") == "subscriptions"][-1]
+        return line["fields"]["held"].split(";") if line["fields"]["logins"] else []
+
+    def test_a_session_holds_what_the_server_carried_out(self):
+        """Answered, held or never answered, a subscription is carried out; a
+        refused one, or one whose connection closed first, is not; a carried
+        out cancellation leaves nothing."""
+        scheme = SCHEME.replace("<Type />", '<Type><AlarmType type="5" baseType="" /></Type>'
+                                '<Object><Device id="1000002"><Channel num="1" /></Device></Object>')
+        cancel = "SchemeID=0&NotifyType=7&State=2"
+        self.login()
+        rows = [(None, "1000002"), ("status=403", "1000002"), ("status=500", "1000002"), ("silent", "1000002"),
+                ("hold", "1000002")]
+        self.assertEqual(self.client.exchange("SetAlarmEnable", 2, subscription(SCHEME)).status, 200)
+        self.assertEqual([""], self.held())
+        for n, (fault, holds) in enumerate(rows):
+            with self.subTest(fault=fault):
+                self.client.exchange("NotifyAlarmSchemeChange", 10 + n, cancel)
+                self.assertEqual([""], self.held())
+                if fault:
+                    self.server.command("fault SetAlarmEnable#%d:%s" % (n + 2, fault))
+                self.client.send(request("SetAlarmEnable", 20 + n, subscription(scheme), user=USER))
+                if fault in ("silent", "hold"):
+                    self.assertTrue(self.server.wait_for(lambda: len(self.server.lines_of("SetAlarmEnable")) >= n + 2))
+                else:
+                    got = self.client.pdu()
+                    self.assertEqual(got.status, int(fault.split("=")[1]) if fault else 200)
+                self.assertEqual([holds if not fault or not fault.startswith("status") else ""], self.held())
+        # The held answer goes out when released.
+        self.server.command("release")
+        got = self.client.pdu()
+        self.assertEqual((got.status, got.cfl.get("sequence")), (200, "24"))
+        # A connection closed before the answer leaves no session to hold it.
+        self.server.command("fault SetAlarmEnable#7:close")
+        self.client.send(request("SetAlarmEnable", 30, subscription(scheme), user=USER))
+        self.assertIsNone(self.client.pdu(timeout=1.0))
+        self.assertEqual([], self.held())
+
+    def test_a_refused_login_logs_nobody_in(self):
+        self.server.command("fault Login#1:status=500")
+        self.assertEqual(self.client.exchange("Login", 1, LOGIN).status, 500)
+        self.assertTrue(self.server.wait_for(lambda: self.server.logins() == (1, 0)))
+
     def test_without_the_demo_site_a_subscription_reports_nothing(self):
         self.login()
         scheme = SCHEME.replace("<Type />", '<Type><AlarmType type="5" baseType="" /></Type>'

@@ -3,6 +3,7 @@
 // loopback, on the virtual clock.
 #include <gtest/gtest.h>
 
+#include "platform/client/vpsdk/PDLLAlarmOutcome.h"
 #include "platform/client/vpsdk/tests/VPSDKSessionFixture.h"
 
 namespace VPSdk {
@@ -36,9 +37,17 @@ class EverySessionWalk : public VPSDKSession {
 
   enum class Server { kCentral, kDms, kAds };
   enum class Act { kDown, kUp, kDrop, kTick, kLongTick, kLogout, kLogin, kWrongPassword, kUnanswered, kSubscribe, kCancel };
+  // How the alarm server answers a subscription or a cancellation that
+  // reaches it: at once; late, within the caller's wait or after it ran
+  // out; refused; never; or it closes the connection first.
+  enum class Answer { kAtOnce, kLateInWait, kLateAfterWait, kRefused403, kRefused500, kNever, kClosed };
+  static constexpr Answer kAnswers[] = {Answer::kAtOnce,     Answer::kLateInWait, Answer::kLateAfterWait,
+                                        Answer::kRefused403, Answer::kRefused500, Answer::kNever,
+                                        Answer::kClosed};
   struct Step {
     Act act;
     Server server = Server::kCentral;  // kDown, kUp and kDrop
+    Answer answer = Answer::kAtOnce;   // kSubscribe and kCancel
   };
   // A device-management or alarm module of the login, as the model sees it.
   struct Listed {
@@ -51,9 +60,19 @@ class EverySessionWalk : public VPSDKSession {
     bool userIn = false;         // logged in, not logged out since
     bool centralLinked = false;  // the central session is up (else the client reconnects)
     Listed dms, ads;             // while the user is in and the central session up
-    // The user's alarm subscription stands (taken by the platform, neither
-    // cancelled nor logged out since).
-    bool subscribed = false;
+    // The user's alarm subscription stands: the client sends it with every
+    // alarm login (accepted or left without an answer, neither cancelled nor
+    // logged out since).
+    bool wanted = false;
+    // What the alarm server's current session holds: the subscription, or
+    // nothing.
+    bool held = false;
+    // A cancellation not known to have reached the server: the next alarm
+    // login sends it again.
+    bool cancelUnsure = false;
+    // The subscriptions and cancellations the alarm server got, by its
+    // journal's count when the seed began.
+    size_t enables = 0, cancels = 0;
     bool Up() const { return userIn && centralLinked; }
   };
 
@@ -62,6 +81,18 @@ class EverySessionWalk : public VPSDKSession {
       case Server::kCentral: return "central";
       case Server::kDms: return "device management";
       case Server::kAds: return "alarm";
+    }
+    return "?";
+  }
+  static const char* Name(Answer a) {
+    switch (a) {
+      case Answer::kAtOnce: return "";
+      case Answer::kLateInWait: return ", answered late within the wait";
+      case Answer::kLateAfterWait: return ", answered after the wait";
+      case Answer::kRefused403: return ", refused with 403";
+      case Answer::kRefused500: return ", refused with 500";
+      case Answer::kNever: return ", never answered";
+      case Answer::kClosed: return ", the connection closed before the answer";
     }
     return "?";
   }
@@ -76,8 +107,8 @@ class EverySessionWalk : public VPSDKSession {
       case Act::kLogin: return "login";
       case Act::kWrongPassword: return "login with a wrong password";
       case Act::kUnanswered: return "login never answered";
-      case Act::kSubscribe: return "subscribe to the alarms";
-      case Act::kCancel: return "cancel the alarms";
+      case Act::kSubscribe: return std::string("subscribe to the alarms") + Name(step.answer);
+      case Act::kCancel: return std::string("cancel the alarms") + Name(step.answer);
     }
     return "?";
   }
@@ -95,6 +126,8 @@ class EverySessionWalk : public VPSDKSession {
     steps.push_back({Act::kLongTick});
     if (m.userIn) {
       steps.push_back({Act::kLogout});
+      // The form's 登录 again while the client reconnects by itself.
+      if (drawsAnswers_ && !m.centralLinked) steps.push_back({Act::kLogin});
     } else {
       // The user's slips at the form, and a platform that takes a login in
       // and never answers it, beside the login itself.
@@ -106,8 +139,11 @@ class EverySessionWalk : public VPSDKSession {
     // The alarm screen's taps, drawn last so that a walk without them draws
     // as it always did.
     if (drawsSubscriptions_ && m.userIn) {
-      steps.push_back({Act::kSubscribe});
-      steps.push_back({Act::kCancel});
+      for (Answer a : drawsAnswers_ ? std::vector<Answer>(std::begin(kAnswers), std::end(kAnswers))
+                                    : std::vector<Answer>{Answer::kAtOnce}) {
+        steps.push_back({Act::kSubscribe, Server::kAds, a});
+        steps.push_back({Act::kCancel, Server::kAds, a});
+      }
     }
     return steps;
   }
@@ -141,21 +177,15 @@ class EverySessionWalk : public VPSDKSession {
   ::cms_test::CmsStandIn& StandIn(Server s) {
     return s == Server::kCentral ? *server_ : s == Server::kDms ? *dms_ : *ads_;
   }
-  // Whether the alarm server's current session holds the subscription to
-  // kAlarmSource: the last scheme it received since its login names the
-  // source, and no cancellation came after it.
+  // What the alarm server's logged-in session holds, by its own record
+  // ("subscriptions"): whether its scheme names kAlarmSource.
   bool AlarmServerHoldsTheSubscription() {
-    bool holds = false;
-    for (const std::string& line : ads_->journalLines()) {
-      if (line.find("Login") == std::string::npos && line.find("Alarm") == std::string::npos) continue;
-      const std::string operation = ::cms_test::JournalField(line, "operation");
-      if (operation == "Login") holds = false;
-      if (operation == "SetAlarmEnable")
-        holds = ::cms_test::JournalField(line, "xml").find(kAlarmSource) != std::string::npos;
-      if (operation == "NotifyAlarmSchemeChange") holds = false;
-    }
-    return holds;
+    if (!ads_->command("subscriptions")) return false;
+    return ::cms_test::JournalField(ads_->lastLineOfCommand("subscriptions"), "held").find(kAlarmSource) !=
+           std::string::npos;
   }
+  // The requests of an operation the alarm server got, by its journal.
+  size_t AlarmRequests(const char* operation) { return ads_->linesOf(operation).size(); }
   std::vector<VPSDKModulePtr> ModulesOf(Server s) {
     ServerMgrMdl* manager = LookupHandle(handle_)->Entity()->GetServerMgrMdl();
     return s == Server::kDms ? manager->DmsModules() : manager->AdsModules();
@@ -204,12 +234,20 @@ class EverySessionWalk : public VPSDKSession {
         servers.push_back(std::string("the ") + Name(s) + " server has " + std::to_string(up) +
                           " sessions up, the model " + std::to_string(model));
     }
-    // The alarm server's own record of the session's subscription.
+    // The alarm server's own record: the subscriptions and cancellations it
+    // got (the logins' empty schemes and what they sent again included), and
+    // what its session holds.
+    if (const size_t got = AlarmRequests("SetAlarmEnable"); got != m.enables)
+      servers.push_back("the alarm server got " + std::to_string(got) + " subscriptions, the model " +
+                        std::to_string(m.enables));
+    if (const size_t got = AlarmRequests("NotifyAlarmSchemeChange"); got != m.cancels)
+      servers.push_back("the alarm server got " + std::to_string(got) + " cancellations, the model " +
+                        std::to_string(m.cancels));
     if (m.Up() && m.ads.linked) {
       const bool holds = AlarmServerHoldsTheSubscription();
-      if (holds != m.subscribed)
+      if (holds != m.held)
         servers.push_back(std::string("the alarm server ") + (holds ? "holds a subscription" : "holds no subscription") +
-                          ", the model " + (m.subscribed ? "one" : "none"));
+                          ", the model " + (m.held ? "one" : "none"));
     }
     why.clear();
     for (const std::vector<std::string>* list : {&servers, &client})
@@ -239,6 +277,125 @@ class EverySessionWalk : public VPSDKSession {
     }
     if (m.serving[static_cast<int>(s)]) listed.linked = true;
     listed.due = *listed.due + kListedPeriodMs <= m.now ? m.now + kListedPeriodMs : *listed.due + kListedPeriodMs;
+    if (s == Server::kAds && listed.linked) AlarmLogin(m);
+  }
+  // The login's modules, made now from its lists.
+  static void FreshModules(Model& m) {
+    m.dms = Fresh(m, Server::kDms);
+    m.ads = Fresh(m, Server::kAds);
+    if (m.ads.linked) AlarmLogin(m);
+  }
+  // The alarm session logged in: the server gets the login's empty scheme,
+  // then the unsure cancellation and the standing subscription again, and
+  // holds what stands.
+  static void AlarmLogin(Model& m) {
+    m.enables += m.wanted ? 2 : 1;
+    if (m.cancelUnsure) ++m.cancels;
+    m.cancelUnsure = false;
+    m.held = m.wanted;
+  }
+  // The clock moves: the listed modules' timers that fall due.
+  void Advance(Model& m, int64_t ms) {
+    clock_.advance(ms);
+    m.now += ms;
+    if (m.Up()) {
+      PassTime(m, m.dms, Server::kDms);
+      PassTime(m, m.ads, Server::kAds);
+    }
+  }
+  // The user logged out (or the form ended a failed login): nothing of the
+  // login is left, its subscription neither.
+  static void LoggedOut(Model& m) {
+    m.userIn = false;
+    m.centralLinked = false;
+    m.dms = m.ads = Listed{};
+    m.wanted = m.cancelUnsure = false;
+  }
+  // The alarm session was lost (its server dropped it, went, or closed the
+  // connection before an answer): it waits for the module's tick.
+  static void AlarmSessionLost(Model& m) {
+    if (m.ads.linked && !m.ads.due) m.ads.due = m.now + kListedPeriodMs;
+    m.ads.linked = false;
+  }
+
+  // The alarm screen's tap (a subscription, or a cancellation) answered as
+  // drawn; its result, or why the step went wrong.
+  bool AlarmRequest(const Step& step, Model& m, std::string& why) {
+    const bool subscribe = step.act == Act::kSubscribe;
+    const char* operation = subscribe ? "SetAlarmEnable" : "NotifyAlarmSchemeChange";
+    const bool reaches = m.Up() && m.ads.linked;
+    size_t& sent = subscribe ? m.enables : m.cancels;
+    const std::string nth = std::string(operation) + "#" + std::to_string(ads_->linesOf(operation).size() + 1) + ":";
+    const char* fault = nullptr;
+    switch (step.answer) {
+      case Answer::kAtOnce: break;
+      case Answer::kLateInWait: fault = "delay=0.2"; break;
+      case Answer::kLateAfterWait: fault = "hold"; break;
+      case Answer::kRefused403: fault = "status=403"; break;
+      case Answer::kRefused500: fault = "status=500"; break;
+      case Answer::kNever: fault = "silent"; break;
+      case Answer::kClosed: fault = "close"; break;
+    }
+    if (reaches && fault != nullptr && !ads_->command("fault " + nth + fault))
+      return (why = "the fault was not told"), false;
+    std::atomic<int> got{-99};
+    std::thread caller([&] {
+      // The sample's alarm screen: the first camera's channel, no input.
+      tagAlarmSingleEnableInfo item{};
+      snprintf(item.szSourceId, sizeof item.szSourceId, "%s", kAlarmSource);
+      item.nChannel = 1;
+      item.nInput = -1;
+      item.nAlarmType = 1;
+      const tagAlarmEnableInfo info{1, &item};
+      got = subscribe ? VPSDK_EnableAlarm(handle_, &info, kTimeoutMs) : VPSDK_DisableAlarm(handle_, kTimeoutMs);
+    });
+    const bool unanswered = reaches && (step.answer == Answer::kLateAfterWait || step.answer == Answer::kNever ||
+                                        step.answer == Answer::kClosed);
+    bool arrived = true;
+    if (reaches) sent += 1;
+    if (unanswered) {
+      arrived = ads_->waitFor([&] { return ads_->linesOf(operation).size() >= sent; }, kStepGuard);
+      if (step.answer == Answer::kClosed) AlarmSessionLost(m);
+      // The caller's wait runs out on the clock.
+      while (got.load() == -99) {
+        Advance(m, kTimeoutMs);
+        Eventually([&] { return got.load() != -99; }, std::chrono::milliseconds(200));
+      }
+    }
+    caller.join();
+    if (step.answer == Answer::kLateAfterWait && reaches && !ads_->command("release"))
+      return (why = "the held answer was not released"), false;
+    if (!arrived) return (why = std::string(operation) + " never reached the alarm server"), false;
+    const int r = got.load();
+    const std::string said = std::string(subscribe ? "the subscription" : "the cancellation") + " answered " +
+                             std::to_string(r);
+    if (!reaches) {
+      // No alarm session: said as such (the screen says the alarm server is
+      // not connected), the platform away or its alarm server.
+      if (OutcomeOf(r) != AlarmOutcome::kNotSent) return (why = said + " without an alarm session"), false;
+      if (!subscribe) {
+        m.wanted = false;
+        m.cancelUnsure = true;
+      }
+      return true;
+    }
+    int expected = VPSDK_RET_SUCCESS;
+    if (unanswered) expected = VPSDK_RET_TIMEOUT;
+    if (step.answer == Answer::kRefused403) expected = ADSClientMdl::kRefusedBase + 403;
+    if (step.answer == Answer::kRefused500) expected = ADSClientMdl::kRefusedBase + 500;
+    if (r != expected) return (why = said + ", not " + std::to_string(expected)), false;
+    const bool refused = step.answer == Answer::kRefused403 || step.answer == Answer::kRefused500;
+    if (subscribe) {
+      if (refused) return true;  // the server holds what it held
+      m.wanted = true;
+      m.held = true;
+      m.cancelUnsure = false;
+      return true;
+    }
+    m.wanted = false;
+    if (!refused) m.held = false;
+    m.cancelUnsure = unanswered;
+    return true;
   }
 
   // One step: does it and moves the model. False (with the reason in why)
@@ -257,10 +414,11 @@ class EverySessionWalk : public VPSDKSession {
           // reconnects at its ticks.
           m.centralLinked = false;
           m.dms = m.ads = Listed{};
+        } else if (step.server == Server::kDms) {
+          if (m.dms.linked && !m.dms.due) m.dms.due = m.now + kListedPeriodMs;
+          m.dms.linked = false;
         } else {
-          Listed& listed = step.server == Server::kDms ? m.dms : m.ads;
-          if (listed.linked && !listed.due) listed.due = m.now + kListedPeriodMs;
-          listed.linked = false;
+          AlarmSessionLost(m);
         }
         return true;
       case Act::kUp:
@@ -270,58 +428,28 @@ class EverySessionWalk : public VPSDKSession {
       case Act::kTick:
       case Act::kLongTick: {
         const int64_t period = step.act == Act::kTick ? kCentralPeriodMs : kListedPeriodMs;
-        clock_.advance(period);
-        m.now += period;
         if (m.userIn && !m.centralLinked) {
+          clock_.advance(period);
+          m.now += period;
           // The central client's tick (every period here is a whole one of
           // its): the modules come anew from the lists of its login.
           if (m.serving[static_cast<int>(Server::kCentral)]) {
             m.centralLinked = true;
-            m.dms = Fresh(m, Server::kDms);
-            m.ads = Fresh(m, Server::kAds);
+            FreshModules(m);
           }
           return true;
         }
-        if (m.Up()) {
-          PassTime(m, m.dms, Server::kDms);
-          PassTime(m, m.ads, Server::kAds);
-        }
+        Advance(m, period);
         return true;
       }
       case Act::kLogout:
         if (const int r = VPSDK_Logout(handle_, kTimeoutMs); r != VPSDK_RET_SUCCESS)
           return (why = "the logout answered " + std::to_string(r)), false;
-        m.userIn = false;
-        m.centralLinked = false;
-        m.dms = m.ads = Listed{};
-        m.subscribed = false;  // the subscription was the login's
+        LoggedOut(m);  // the subscription was the login's
         return true;
-      case Act::kSubscribe: {
-        // The sample's alarm screen: the first camera's channel, no input.
-        tagAlarmSingleEnableInfo item{};
-        snprintf(item.szSourceId, sizeof item.szSourceId, "%s", kAlarmSource);
-        item.nChannel = 1;
-        item.nInput = -1;
-        item.nAlarmType = 1;
-        const tagAlarmEnableInfo info{1, &item};
-        const int r = VPSDK_EnableAlarm(handle_, &info, kTimeoutMs);
-        if (m.Up() && m.ads.linked) {
-          if (r != VPSDK_RET_SUCCESS) return (why = "the subscription answered " + std::to_string(r)), false;
-          m.subscribed = true;
-          return true;
-        }
-        // No alarm session: said as such (the screen says the alarm server
-        // is not connected), the platform away or its alarm server.
-        const int notConnected[] = {ADSClientMdl::kNotLoggedIn, ADSClientMdl::kFirstNotFlagged, VPSDK_RET_NOT_SENT,
-                                   VPSDK_RET_SEND_FAILED};
-        if (std::find(std::begin(notConnected), std::end(notConnected), r) == std::end(notConnected))
-          return (why = "the subscription without an alarm session answered " + std::to_string(r)), false;
-        return true;
-      }
+      case Act::kSubscribe:
       case Act::kCancel:
-        (void)VPSDK_DisableAlarm(handle_, kTimeoutMs);  // reaches the server or not: the user cancelled
-        m.subscribed = false;
-        return true;
+        return AlarmRequest(step, m, why);
       case Act::kWrongPassword: {
         tagLoginInfo info = Account();
         snprintf(info.szPassword, sizeof info.szPassword, "not-%s", kPassword);
@@ -360,8 +488,10 @@ class EverySessionWalk : public VPSDKSession {
         const int r = VPSDK_Login(handle_, &info, kTimeoutMs);
         if (!m.serving[static_cast<int>(Server::kCentral)]) {
           if (r == VPSDK_RET_SUCCESS) return (why = "logged in with the central server down"), false;
-          // The form ends what the failed attempt may still open.
+          // The form ends what the failed attempt may still open (with the
+          // login it came during).
           if (VPSDK_Logout(handle_, kTimeoutMs) != VPSDK_RET_SUCCESS) return (why = "the logout failed"), false;
+          LoggedOut(m);
           return true;
         }
         if (r != VPSDK_RET_SUCCESS) return (why = "the login answered " + std::to_string(r)), false;
@@ -370,8 +500,7 @@ class EverySessionWalk : public VPSDKSession {
           return (why = "the tree did not load: " + std::to_string(t)), false;
         m.userIn = true;
         m.centralLinked = true;
-        m.dms = Fresh(m, Server::kDms);
-        m.ads = Fresh(m, Server::kAds);
+        FreshModules(m);
         return true;
       }
     }
@@ -420,6 +549,8 @@ class EverySessionWalk : public VPSDKSession {
     }
     if (VPSDK_Create(kVPSDKClientType, &handle_) != VPSDK_RET_SUCCESS) return trace.str() + " no handle";
     Model m;
+    m.enables = AlarmRequests("SetAlarmEnable");
+    m.cancels = AlarmRequests("NotifyAlarmSchemeChange");
     std::string why, failure;
     if (!Do({Act::kLogin}, m, why) || !Settles(m, why)) failure = "the first login: " + why;
     for (int i = 0; failure.empty() && i < steps; ++i) {
@@ -442,6 +573,9 @@ class EverySessionWalk : public VPSDKSession {
   std::string script_;
   std::string lastTrace_;  // the steps of the last seed walked
   bool drawsSubscriptions_ = false;  // the walk draws the alarm screen's taps too
+  // The walk draws, too, how the alarm server answers each tap, and a login
+  // while the client reconnects.
+  bool drawsAnswers_ = false;
 };
 
 // The roads a user of the sample program took: the platform goes while the
@@ -508,6 +642,60 @@ TEST_F(EverySessionWalk, AnAlarmSubscriptionOutlivesTheOutagesTheClientRecoversF
       {"a subscription refused while the alarm server is away", {adsDown, subscribe, adsUp, longTick}},
   };
   for (const Row& row : rows) EXPECT_EQ("", Walk(row.name, row.steps));
+}
+
+// A subscription or a cancellation whose answer the caller never heard
+// (it came after the wait, never, or the connection closed first) may have
+// been carried out: the subscription stands and goes again with the alarm
+// session's next login; the cancellation goes again, so that the new
+// session reports nothing the user stopped. A refused subscription does not
+// stand (what stood before does); a refused cancellation is not sent again.
+// The alarm server's own record judges what it holds after each step.
+TEST_F(EverySessionWalk, ASubscriptionOrCancellationOfUnknownOutcomeGoesAgainAtTheNextAlarmLogin) {
+  const auto subscribe = [](Answer a) { return Step{Act::kSubscribe, Server::kAds, a}; };
+  const auto cancel = [](Answer a) { return Step{Act::kCancel, Server::kAds, a}; };
+  const Step drop{Act::kDrop, Server::kAds}, longTick{Act::kLongTick};
+  struct Row {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Row rows[] = {
+      {"answered after the wait", {subscribe(Answer::kLateAfterWait), drop, longTick}},
+      {"answered late within the wait", {subscribe(Answer::kLateInWait), drop, longTick}},
+      {"never answered", {subscribe(Answer::kNever), drop, longTick}},
+      {"its connection closed first", {subscribe(Answer::kClosed), longTick}},
+      {"refused with 403", {subscribe(Answer::kRefused403), drop, longTick}},
+      {"refused with 500 after one that stands", {subscribe(Answer::kAtOnce), subscribe(Answer::kRefused500), drop, longTick}},
+      {"a cancellation answered after the wait", {subscribe(Answer::kAtOnce), cancel(Answer::kLateAfterWait), drop, longTick}},
+      {"a cancellation whose connection closed first", {subscribe(Answer::kAtOnce), cancel(Answer::kClosed), longTick}},
+      {"a cancellation never answered, then a subscription", {subscribe(Answer::kAtOnce), cancel(Answer::kNever),
+                                                              subscribe(Answer::kAtOnce), drop, longTick}},
+      {"a refused cancellation", {subscribe(Answer::kAtOnce), cancel(Answer::kRefused403), drop, longTick}},
+  };
+  for (const Row& row : rows) EXPECT_EQ("", Walk(row.name, row.steps));
+}
+
+// The alarm session comes back at its module's first reconnection tick
+// after its server answers again (the tick's period, 60 s), the
+// subscription with it; meanwhile a subscription says that no alarm server
+// is connected and leaves the standing one alone.
+TEST_F(EverySessionWalk, TheAlarmSessionComesBackWithinOneReconnectionPeriod) {
+  const Step adsDown{Act::kDown, Server::kAds}, adsUp{Act::kUp, Server::kAds};
+  EXPECT_EQ("", Walk("the alarm server away, then back",
+                     {{Act::kSubscribe}, adsDown, {Act::kTick}, {Act::kSubscribe}, adsUp, {Act::kLongTick}}));
+}
+
+// The sessions walk with the alarm screen's taps, each answered as drawn
+// (at once, late within or after the wait, refused with 403 or 500, never,
+// the connection closed first), and the form's login while the client
+// reconnects, beside the outages, logouts and logins.
+TEST_F(EverySessionWalk, TheSubscriptionFollowsEveryAnswerTheAlarmServerGives) {
+  drawsSubscriptions_ = true;
+  drawsAnswers_ = true;
+  // 9001 (a subscription refused with 500 was answered 0) and 9003 (a
+  // cancellation made while the alarm session was away never went again,
+  // nor one left unanswered) failed before each answer was read once.
+  WalkSeeds("VT_ANSWERS_WALK", 9000, 6, {9001, 9003});
 }
 
 // The sessions walk with the alarm screen's taps (subscribe, cancel) drawn

@@ -1,0 +1,86 @@
+#pragma once
+// `PDLLAlarmSubscription`: the one owner of a handle's alarm subscription.
+// It keeps the alarm scheme the enables add up to (kept whatever their
+// answers, until a cancellation), what the alarm server holds or may hold,
+// and a cancellation the server may not have carried out; it reads each
+// answer once (`OutcomeOf`) and says what an alarm login sends again.
+//
+// An answer that never came (the caller's wait ran out, or the connection
+// closed first) leaves the outcome unknown: the server may hold the scheme,
+// so it stands and goes again with every alarm login until a cancellation
+// or a logout; an unknown cancellation goes again too, so that the server
+// never keeps reporting what the user stopped. A refusal changes nothing at
+// the server: what stood before still stands.
+//
+// Owned by the handle's client object. Threads: the callers of the
+// interface and the client core's result thread (an alarm login); one
+// recursive lock guards everything, and the re-sends post under it, so a
+// cancellation or a logout that comes meanwhile posts after them.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/client/ads/AlarmScheme.h"
+#include "platform/client/vpsdk/PDLLAlarmOutcome.h"
+#include "platform/dsl/DMutex.h"
+
+struct tagAlarmEnableInfo;
+
+namespace VPSdk {
+
+class IVPSDKAlarm;
+
+class PDLLAlarmSubscription {
+ public:
+  // Tells which request an answer belongs to: a later request makes an
+  // earlier one's answer stale (double taps, a cancellation in between).
+  using Ticket = uint64_t;
+  // The subscription's scheme id and the cancellation's notice type.
+  static constexpr int64_t kSchemeId = 0;
+  static constexpr int32_t kCancelSubscription = 7;
+
+  // Adds the items (those the scheme lacks) and, when any is new or the
+  // scheme has none yet, one all-day period, and writes the whole scheme
+  // into document; 0 or VPSDK_RET_BUILD_XML_FAILED. The document is in
+  // flight from here: an alarm login before its answer sends it again.
+  int32_t Subscribe(const tagAlarmEnableInfo& info, std::string* document, Ticket* ticket);
+  void SubscriptionAnswered(Ticket ticket, int32_t result);
+
+  // Forgets the scheme: nothing stands any more, and the cancellation is in
+  // flight until it is answered.
+  Ticket Cancel();
+  void CancellationAnswered(Ticket ticket, int32_t result);
+
+  // The login ended: its alarm sessions go, and the next login's start
+  // without a subscription. The scheme stays until a cancellation.
+  void End();
+
+  // An alarm server's session logged in (again), which cleared whatever that
+  // server held: the cancellation of unknown outcome goes again, then the
+  // scheme that stands or is in flight; no answer awaited.
+  void Restore(IVPSDKAlarm* alarm);
+
+  // Observers (tests).
+  bool Stands();
+  bool CancellationUnsure();
+  // Drops the scheme and every state (benchmarks).
+  void Reset();
+
+ private:
+  // The kept scheme as a document (lock held); 0 or VPSDK_RET_BUILD_XML_FAILED.
+  int32_t WriteDocument(std::string* document);
+
+  dsl::DMutex m_lock;
+  std::unique_ptr<AlarmScheme> m_scheme;  // null until the first enable, and after a cancellation
+  Ticket m_lastTicket = 0;                // the latest request's
+  // The latest subscription sent and not answered yet, by its ticket.
+  std::optional<std::pair<Ticket, std::string>> m_inFlight;
+  // What the server holds or may hold: the last document accepted or left
+  // without an answer, since the last cancellation or logout.
+  std::optional<std::string> m_standing;
+  // A cancellation not known to have reached the server, by its ticket.
+  std::optional<Ticket> m_cancellation;
+};
+
+}  // namespace VPSdk
