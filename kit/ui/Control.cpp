@@ -32,7 +32,8 @@ void Control::sendActionsForControlEvents(ControlEvent events) {
   if (!hasAny(events, ControlEvent::TouchUpInside)) return run();
   // A tap while the last one's requests are unanswered is the same intent.
   if (!taps_.act(run) && events != ControlEvent::TouchUpInside) {
-    events = static_cast<ControlEvent>(static_cast<uint32_t>(events) & ~static_cast<uint32_t>(ControlEvent::TouchUpInside));
+    const auto tap = static_cast<uint32_t>(ControlEvent::TouchUpInside);
+    events = static_cast<ControlEvent>(static_cast<uint32_t>(events) & ~tap);
     run();
   }
 }

@@ -16,12 +16,13 @@
 // - after "去意已决" or the notice, the screen is left, whatever the world
 //   answered; with the world behaving again, the back leads off the screen.
 // A failing seed prints its steps; it then joins the fixed seeds.
-// VT_CONFIRMATION_WALK_SEEDS runs that many more seeds by hand.
+// VT_CONFIRMATION_WALK_SEEDS runs that many more seeds by hand;
+// VT_CONFIRMATION_WALK_STORIES=1 prints the steps of every seed.
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <sstream>
 
-#include "kit/net/HttpSession.h"
 #include "tests/e2e/pay/PayWalkStage.h"
 
 namespace e2e {
@@ -77,25 +78,17 @@ class ConfirmationWalkTest : public PayWalkStage {
   void fault(const std::string& what) { faults_.push_back(what); }
 
   // The world's own record, asked directly (no rules in force).
-  kit::Value ask(const std::string& endpoint, const kit::net::Fields& fields) {
-    kit::net::HttpSession session;
-    std::optional<kit::Value> reply;
-    session.postForm(api->root() + "api_v6/" + endpoint, fields, [&](const kit::net::HttpResult& r) {
-      auto parsed = kit::Value::parseJson(r.ok() ? r.response.body : std::string());
-      reply = parsed.ok() ? parsed.value() : kit::Value();
-    });
-    kit::RunLoop::main().runUntil([&] { return reply.has_value(); }, kWait);
-    return reply.value_or(kit::Value());
-  }
   bool worldHoldsAnOrder() {
-    const auto list = ask("order_api.php", {{"action", "order_list"}, {"uid", kDemoWorldUser}, {"limit", "0,100"}, {"status", "0"}});
+    const auto list = worldAnswer("order_api.php", {{"action", "order_list"}, {"uid", kDemoWorldUser},
+                                                    {"limit", "0,100"}, {"status", "0"}});
     for (const auto& order : list["data"].isArray() ? list["data"].items() : kit::Value::Array{})
       for (const auto& entry : order["order2"].isArray() ? order["order2"].items() : kit::Value::Array{})
         if (entry["id"].textOr("") == cartId_) return true;
     return false;
   }
   bool worldHoldsTheCart() {
-    return ask("schedule_api.php", {{"action", "show_cart"}, {"uid", kDemoWorldUser}, {"order2_id", cartId_}})["code"]
+    return worldAnswer("schedule_api.php",
+                       {{"action", "show_cart"}, {"uid", kDemoWorldUser}, {"order2_id", cartId_}})["code"]
                .textOr("") == "1";
   }
   void rules(kit::Value list) { ASSERT_TRUE(api->control(kit::Value::object({{"rules", std::move(list)}}))); }
@@ -225,6 +218,8 @@ class ConfirmationWalkTest : public PayWalkStage {
     // The world behaving again: the back leads off the screen.
     for (int tries = 0; tries < 2 && !ended && !HasFatalFailure(); ++tries) ended = backStep(true, true);
     if (!ended) fault("no way off the screen with the world behaving");
+    if (std::getenv("VT_CONFIRMATION_WALK_STORIES"))
+      for (const auto& line : story_) std::fprintf(stderr, "seed %llu: %s\n", static_cast<unsigned long long>(seed), line.c_str());
     if (faults_.empty()) return "";
     std::ostringstream out;
     out << "seed " << seed << ":\n";

@@ -7,7 +7,6 @@
 // give up what the world can no longer give up); no answer at all, doubt.
 // Judged by the API stand-in's journal and by what is on screen.
 #include "app/booking/VTReserveViewController.h"
-#include "kit/net/HttpSession.h"
 #include "tests/e2e/pay/PayWalkStage.h"
 
 namespace e2e {
@@ -57,16 +56,9 @@ class LeavingRefusedTest : public PayWalkStage, public ::testing::WithParamInter
  protected:
   // "standing" when the world's show_cart answers the cart, else "gone".
   std::string cartInTheWorld(const std::string& cartId) {
-    kit::net::HttpSession session;
-    std::optional<std::string> code;
-    session.postForm(api->root() + "api_v6/schedule_api.php",
-                     {{"action", "show_cart"}, {"uid", kDemoWorldUser}, {"order2_id", cartId}},
-                     [&](const kit::net::HttpResult& r) {
-                       auto parsed = kit::Value::parseJson(r.ok() ? r.response.body : std::string());
-                       code = parsed.ok() ? parsed.value()["code"].textOr("") : "";
-                     });
-    kit::RunLoop::main().runUntil([&] { return code.has_value(); }, kWait);
-    return code == "1" ? "standing" : "gone";
+    const auto reply =
+        worldAnswer("schedule_api.php", {{"action", "show_cart"}, {"uid", kDemoWorldUser}, {"order2_id", cartId}});
+    return reply["code"].textOr("") == "1" ? "standing" : "gone";
   }
 };
 
