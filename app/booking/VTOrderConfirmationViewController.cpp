@@ -195,11 +195,15 @@ void VTOrderConfirmationViewController::CommitShopCartWithUid(const std::string&
         {"index", indexNum},
         {"pay_method", "6"}},
        [](VTOrderConfirmationViewController& self, const kit::Value& reply) { self.commitArrived(reply); },
-       [](VTOrderConfirmationViewController& self) { self.handOver_.end(); });
+       [](VTOrderConfirmationViewController& self) {
+         self.commitUnanswered_ = true;
+         self.handOver_.end();
+       });
 }
 
 void VTOrderConfirmationViewController::commitArrived(const kit::Value& reply) {
   const std::string code = codeOf(reply);
+  commitUnanswered_ = false;
   if (code == "1") {
     useDesc = reply["use_desc"].textOr("");
     typeDesc = reply["type_desc"].textOr("");
@@ -227,9 +231,23 @@ void VTOrderConfirmationViewController::createOrder() {
 // ---- Leaving
 
 void VTOrderConfirmationViewController::baseBackButtonClick() {
+  // A cart committed into an order can no longer be given up here.
+  if (!order1Id.empty()) return tellCommitted();
+  if (commitUnanswered_) return askCartFate(Asking::BeforeTheQuestion);
+  askToLeave();
+}
+
+void VTOrderConfirmationViewController::askToLeave() {
   auto alert = std::make_shared<AlertView>("提示", "确定放弃该订单吗？", static_cast<AlertViewDelegate*>(this),
                                            "我再想想", std::vector<std::string>{"去意已决"});
   alert->tag = kLeaveAlertTag;
+  alert->show();
+}
+
+void VTOrderConfirmationViewController::tellCommitted() {
+  auto alert = std::make_shared<AlertView>("提示", kCommittedText, static_cast<AlertViewDelegate*>(this), "",
+                                           std::vector<std::string>{"确定"});
+  alert->tag = kCommittedAlertTag;
   alert->show();
 }
 
@@ -239,6 +257,7 @@ void VTOrderConfirmationViewController::clickedButtonAtIndex(AlertView* alert, l
     if (buttonIndex == 0) nav->popViewControllerAnimated(true);
     if (buttonIndex == 1) nav->popToRootViewControllerAnimated(true);
   }
+  if (alert->tag == kCommittedAlertTag) return goBackToReserveVC();
   // Without a cart entry there is nothing to cancel: the screen just closes.
   if (alert->tag == kLeaveAlertTag && buttonIndex == 1) {
     if (orderDataArray.empty()) return goBackToReserveVC();
@@ -247,19 +266,52 @@ void VTOrderConfirmationViewController::clickedButtonAtIndex(AlertView* alert, l
 }
 
 void VTOrderConfirmationViewController::requestCartCancelWithOId(const std::string& oid, const std::string& sid) {
+  // Not "删除成功" (refused, or no answer): the world is asked what became of
+  // the cart, and the user leaves told so. An answer that is no envelope
+  // tells nothing, as no answer.
   post("schedule_api.php", {{"action", "cart_cancel"}, {"oid", oid}, {"sid", sid}},
        [](VTOrderConfirmationViewController& self, const kit::Value& reply) {
-         if (codeOf(reply) != "1") return self.tip("删除失败");
-         self.tip("删除成功");
-         // The cart is gone: nothing on the screen acts on it any more (its
-         // back would ask again to give it up, 立即支付 would commit it) in
-         // the second before it closes.
-         self.view()->userInteractionEnabled = false;
-         std::weak_ptr<Responder> weak = self.weak_from_this();
-         kit::mainQueue().asyncAfter(kCloseDelay, [weak] {
-           if (auto s = std::static_pointer_cast<VTOrderConfirmationViewController>(weak.lock())) s->goBackToReserveVC();
-         });
-       });
+         if (codeOf(reply) == "1") return self.closeAfterTip("删除成功");
+         self.askCartFate(reply.contains("code") ? Asking::AfterARefusedCancel : Asking::AfterAnUnansweredCancel);
+       },
+       [](VTOrderConfirmationViewController& self) { self.askCartFate(Asking::AfterAnUnansweredCancel); });
+}
+
+void VTOrderConfirmationViewController::askCartFate(Asking when) {
+  std::weak_ptr<VTOrderConfirmationViewController> weak = sharedAs<VTOrderConfirmationViewController>();
+  cart_fate::ask(*this, VTTools::uid(), order2Id, [weak, when](cart_fate::Fate fate) {
+    if (auto self = weak.lock()) self->cartFateArrived(fate, when);
+  });
+}
+
+void VTOrderConfirmationViewController::cartFateArrived(cart_fate::Fate fate, Asking when) {
+  const bool before = when == Asking::BeforeTheQuestion;
+  switch (fate) {
+    case cart_fate::Fate::Committed: return tellCommitted();
+    case cart_fate::Fate::Gone: return closeAfterTip("删除成功");
+    // Before the question, a cart that stands may be given up. After a
+    // refused cancel the user leaves told it did not go; after one that got
+    // no answer, the world may still do it: that is not known.
+    case cart_fate::Fate::Standing:
+      if (before) return askToLeave();
+      return closeAfterTip(when == Asking::AfterARefusedCancel ? "删除失败" : kUnconfirmedText);
+    // Nothing known: the user leaves told so (a commit in doubt may have
+    // made an order, which no question here could give up).
+    case cart_fate::Fate::Unknown: return closeAfterTip(before ? kCommitUnconfirmedText : kUnconfirmedText);
+  }
+  closeAfterTip(before ? kCommitUnconfirmedText : kUnconfirmedText);
+}
+
+void VTOrderConfirmationViewController::closeAfterTip(const std::string& text) {
+  tip(text);
+  // The cart's fate is told: nothing on the screen acts on it any more (its
+  // back would ask again to give it up, 立即支付 would commit it) in the
+  // second before it closes.
+  view()->userInteractionEnabled = false;
+  std::weak_ptr<Responder> weak = weak_from_this();
+  kit::mainQueue().asyncAfter(kCloseDelay, [weak] {
+    if (auto s = std::static_pointer_cast<VTOrderConfirmationViewController>(weak.lock())) s->goBackToReserveVC();
+  });
 }
 
 void VTOrderConfirmationViewController::goBackToReserveVC() {

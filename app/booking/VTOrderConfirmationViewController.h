@@ -5,7 +5,11 @@
 // write a remark, commits the cart (`commit_cart`), asks for the wallet's
 // order body and signature (`create_order`) and hands both to the wallet
 // facade, whose result notification opens the pay-result page. Leaving by the
-// back button asks first and cancels the cart entry (`cart_cancel`).
+// back button asks first and cancels the cart entry (`cart_cancel`). The back
+// always leads off the screen: a cart the world did not say it cancelled
+// (refused, or no answer) is asked after (CartFate) and the user told what
+// became of it; a cart already committed into an order is not offered to be
+// given up (the world could not say yes): the order waits in 我的订单.
 //
 // Pushed by the booking form and the per-date adjustment with the cart-entry
 // id. Owned by the navigation stack; requests hold it weakly; it is registered
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/booking/CartFate.h"
 #include "app/booking/VTContacterListViewController.h"
 #include "app/booking/VTCouponListController.h"
 #include "app/booking/VTOrderConfirmationTableViewCell.h"
@@ -41,6 +46,14 @@ class VTOrderConfirmationViewController : public VTBaseViewController,
   static constexpr double kBottomHeight = 49;
   static constexpr long kStaleAlertTag = 1;
   static constexpr long kLeaveAlertTag = 2;
+  static constexpr long kCommittedAlertTag = 3;
+  // Said on leaving a cart that became an order (the back no longer gives it up).
+  static inline const std::string kCommittedText = "订单已提交，请到我的订单中查看";
+  // Said on leaving when the world did not answer what became of the cart.
+  static inline const std::string kUnconfirmedText = "未能确认订单是否已删除";
+  // Said on leaving when the commit's answer never came and the world did not
+  // answer whether it made an order.
+  static inline const std::string kCommitUnconfirmedText = "未能确认订单是否已提交，请稍后到我的订单中查看";
   static constexpr std::chrono::milliseconds kCloseDelay{1000};
 
   std::string order2Id;  // set by the opener
@@ -111,6 +124,15 @@ class VTOrderConfirmationViewController : public VTBaseViewController,
   void commitArrived(const kit::Value& reply);
   void createOrder();
   void pushPayResult(const std::string& result);
+  // Leaving: the question, what the world said became of the cart, the
+  // committed order's notice, and the close a second after a tip.
+  void askToLeave();
+  // When the world is asked what became of the cart.
+  enum class Asking { BeforeTheQuestion, AfterARefusedCancel, AfterAnUnansweredCancel };
+  void askCartFate(Asking when);
+  void cartFateArrived(cart_fate::Fate fate, Asking when);
+  void tellCommitted();
+  void closeAfterTip(const std::string& text);
   void tip(const std::string& text);
   void post(const std::string& endpoint, const kit::net::Fields& body,
             std::function<void(VTOrderConfirmationViewController&, const kit::Value&)> done,
@@ -119,6 +141,9 @@ class VTOrderConfirmationViewController : public VTBaseViewController,
   // The payment hand-over: registered for the wallet's results from load until
   // a failed payment or the end; one pay tap at a time.
   VTOrderPayHandOver handOver_;
+  // commit_cart went out and its answer never came: the world may hold the
+  // cart as an order, so the back asks the world before offering to give it up.
+  bool commitUnanswered_ = false;
 };
 
 }  // namespace app

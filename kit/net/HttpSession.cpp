@@ -10,6 +10,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "kit/foundation/Intent.h"
 #include "kit/foundation/RunLoop.h"
 
 namespace kit::net {
@@ -173,6 +174,10 @@ bool configure(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
   }
+  // A request that asks the peer to act goes on a connection of its own: when
+  // a kept-alive connection dies under a request, curl sends the request again
+  // by itself, and the peer would act twice on one request.
+  if (r.method != Method::Get) curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
   curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
   return true;
 }
@@ -492,6 +497,15 @@ RequestId HttpSession::send(HttpRequest request, Completion completion) const {
 }
 
 RequestId HttpSession::start(HttpRequest request, Completion completion) const {
+  // A POST asks the peer to act: it belongs to the user's act under way (if
+  // any) until its completion has run, which runs within that act again.
+  if (auto intent = kit::Intent::current(); intent && request.method == Method::Post && completion) {
+    intent->markSent();
+    completion = [intent, done = std::move(completion)](const HttpResult& result) {
+      kit::Intent::Scope within(intent);
+      done(result);
+    };
+  }
   auto t = std::make_shared<Transfer>();
   t->request = std::move(request);
   t->completion = std::move(completion);

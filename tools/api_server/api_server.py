@@ -43,7 +43,7 @@ X-Control-Token, as the wallet gateway's control does; without a token the
 control page is closed, so that no other local process moves the world's
 clock or scripts its replies. Both hold
   {"rules": [{"path": "/api_v6/course_api.php", "action": "get_course_list",
-              "mode": "delay" | "drop" | "status" | "nonjson" | "gzip" | "deflate",
+              "mode": "delay" | "drop" | "lose" | "status" | "nonjson" | "gzip" | "deflate",
               "delay_ms": 0, "status": 500, "body": "...",
               "content_type": "...", "times": -1}],
    "refuse": false}
@@ -53,7 +53,9 @@ often it applies (-1: always). "delay" waits delay_ms and then answers normally
 the request before its mode until a control document with "release": true
 comes (one posted after the rule was set; at most MAX_DELAY_MS), so a test can
 act while a reply is known to be outstanding; "drop" closes the connection
-without a reply; "status" answers with `status` (500 by default) and `body`;
+without a reply (the request not acted on); "lose" acts on the request as
+usual and then closes the connection without the reply (an answer lost on its
+way back); "status" answers with `status` (500 by default) and `body`;
 "nonjson" answers an HTML page; "gzip"/"deflate" answer the fixture compressed
 with that content encoding, followed by "pad_mb" MiB of blanks when given (a
 small reply that inflates large). "refuse": true stops listening (connections are
@@ -319,6 +321,12 @@ class Handler(standin_common.QuietHandler):
         self.handle_any()
 
     def send(self, status, body, content_type="text/html; charset=utf-8", encoding=None, cookie=None):
+        if getattr(self, "lose_reply", False):
+            # The world acted; its answer is lost on the way back.
+            self.lose_reply = False
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         if encoding:
@@ -360,6 +368,7 @@ class Handler(standin_common.QuietHandler):
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
             return
+        self.lose_reply = mode == "lose"
         if mode == "status":
             text = rule.get("body", "Internal Server Error").encode()
             return self.send(int(rule.get("status", 500)), text,

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit/foundation/Intent.h"
 #include "kit/net/tests/PeerFixture.h"
 
 namespace kit::net {
@@ -418,6 +419,90 @@ TEST_F(HttpSessionTest, RequestsOutliveTheirSession) {
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return results->size() == kCount; },
                                             testing::kWaitLimit));
   for (const auto& r : *results) EXPECT_TRUE(r.ok());
+}
+
+// A POST sent within a user's act holds that act until its completion has
+// run, and runs the completion within it (so what a reply sends on belongs to
+// the act); whatever the peer answers (a reply, a refusal, no answer, a late
+// one past the time-out). A GET only reads: it holds nothing.
+TEST_F(HttpSessionTest, APostHoldsTheActItWasSentInUntilItsCompletionRan) {
+  struct Case {
+    const char* name;
+    std::string rule;
+    bool post;
+  };
+  const Case cases[] = {
+      {"answered", "", true},
+      {"refused with 500", R"({"mode":"status","status":500,"body":"oops"})", true},
+      {"dropped", R"({"mode":"drop"})", true},
+      {"late past the time-out", R"({"mode":"delay","delay_ms":1500})", true},
+      {"a read", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.rule.empty()) server.control(R"({"rules":[)" + c.rule + "]}");
+    HttpSession s({.baseUrl = server.root() + "api_v6/", .timeout = 500ms});
+    std::weak_ptr<kit::Intent> act;
+    bool withinTheAct = false;
+    const Delivered d = await([&](Completion done) {
+      auto intent = std::make_shared<kit::Intent>();
+      act = intent;
+      kit::Intent::Scope within(intent);
+      auto completion = [&, done](const HttpResult& r) {
+        withinTheAct = kit::Intent::current() != nullptr && kit::Intent::current() == act.lock();
+        done(r);
+      };
+      if (c.post) s.postForm("user_api.php", {{"action", "login"}}, completion);
+      else s.get("user_api.php", {{"action", "login"}}, completion);
+    });
+    EXPECT_EQ(d.calls, 1);
+    EXPECT_EQ(withinTheAct, c.post) << "the completion ran outside the act it was sent in";
+    kit::RunLoop::main().runUntil([] { return HttpSession::outstanding() == 0; }, testing::kWaitLimit);
+    EXPECT_TRUE(act.expired()) << "the act outlived its requests";
+    server.control("{}");
+  }
+}
+
+// A POST whose connection dies (the peer closes it without an answer, having
+// acted or not) reaches the peer once: the transport never sends it again by
+// itself, also on a connection kept alive from an earlier request.
+TEST_F(HttpSessionTest, APostWhoseConnectionDiesReachesThePeerOnce) {
+  for (const char* mode : {"drop", "lose"}) {
+    SCOPED_TRACE(mode);
+    auto s = session();
+    // Connections kept alive by earlier requests.
+    for (int i = 0; i < 2; ++i) await([&](Completion c) { s.postForm("user_api.php", {{"action", "login"}}, c); });
+    await([&](Completion c) { s.get("user_api.php", {{"action", "login"}}, c); });
+    const size_t before = server.journal().size();
+    server.control(std::string(R"({"rules":[{"mode":")") + mode + R"(","times":1}]})");
+    const Delivered d = await([&](Completion c) { s.postForm("user_api.php", {{"action", "logout"}}, c); });
+    EXPECT_FALSE(d.result.ok());
+    EXPECT_EQ(server.journal().size(), before + 1) << "the request went to the peer again";
+    server.control("{}");
+  }
+}
+
+// While its request is out, the act lives; it ends with the completion.
+TEST_F(HttpSessionTest, TheActLivesWhileItsPostIsOut) {
+  server.control(R"({"rules":[{"mode":"delay","delay_ms":300}]})");
+  auto s = session();
+  std::weak_ptr<kit::Intent> act;
+  bool livedWhileOut = false;
+  const Delivered d = await([&](Completion done) {
+    auto intent = std::make_shared<kit::Intent>();
+    act = intent;
+    {
+      kit::Intent::Scope within(intent);
+      s.postForm("user_api.php", {{"action", "login"}}, [&, done](const HttpResult& r) { done(r); });
+    }
+    intent.reset();
+    livedWhileOut = !act.expired();
+  });
+  EXPECT_TRUE(livedWhileOut) << "the act ended before its request was answered";
+  EXPECT_EQ(d.calls, 1);
+  kit::RunLoop::main().runUntil([] { return HttpSession::outstanding() == 0; }, testing::kWaitLimit);
+  EXPECT_TRUE(act.expired());
+  server.control("{}");
 }
 
 }  // namespace

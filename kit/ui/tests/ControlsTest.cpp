@@ -2,9 +2,12 @@
 #include <cmath>
 #include <memory>
 
+#include "kit/foundation/RunLoop.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/TableView.h"
 #include "kit/ui/tests/UiTestSupport.h"
 
 namespace kit::ui::testing {
@@ -293,6 +296,168 @@ TEST_F(Controls, ImageViewPlacesPictureByContentMode) {
   for (auto& c : cases) {
     iv->contentMode = c.mode;
     EXPECT_EQ(iv->imageRect(), c.rect) << static_cast<int>(c.mode);
+  }
+}
+
+// Whatever a finger acts through (a control's tap, a list's row, a tap
+// recogniser) sends once per intent: while what its act sent to a peer is
+// unanswered (the request holds the act, as kit/net's POSTs do), a second
+// tap is the same intent and acts not; once the answer came, the next tap
+// acts again. A tap that sent nothing, another surface, and a control's
+// events other than the tap are not held back.
+class OneRow : public TableViewDataSource, public TableViewDelegate {
+ public:
+  std::function<void()> selected;
+  long numberOfRowsInSection(TableView*, long) override { return 1; }
+  std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView*, const IndexPath&) override {
+    return std::make_shared<TableViewCell>();
+  }
+  void didSelectRowAtIndexPath(TableView* table, const IndexPath& ip) override {
+    table->deselectRowAtIndexPath(ip, false);
+    selected();
+  }
+};
+
+TEST_F(Controls, EverySurfaceAFingerActsThroughSendsOncePerIntent) {
+  struct Surface {
+    const char* name;
+    // Puts the surface in the window with `act` as what a tap does; answers the view to tap.
+    std::function<std::shared_ptr<View>(Window&, std::function<void()>)> make;
+  };
+  auto rows = std::make_shared<OneRow>();
+  const Surface surfaces[] = {
+      {"a control", [](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
+         auto b = make<Button>(Rect(0, 0, 100, 40));
+         b->addAction([act](Control&) { act(); }, ControlEvent::TouchUpInside);
+         w.addSubview(b);
+         return b;
+       }},
+      {"a list's row", [rows](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
+         auto t = make<TableView>(Rect(0, 0, 100, 200), TableViewStyle::Plain);
+         rows->selected = act;
+         t->dataSource = static_cast<TableViewDataSource*>(rows.get());
+         t->delegate = static_cast<TableViewDelegate*>(rows.get());
+         w.addSubview(t);
+         t->reloadData();
+         t->layoutIfNeeded();
+         return t->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 0));
+       }},
+      {"a tap recogniser", [](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
+         auto v = make<View>(Rect(0, 0, 100, 40));
+         v->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([act](GestureRecognizer&) { act(); }));
+         w.addSubview(v);
+         return v;
+       }},
+  };
+  struct Case {
+    const char* name;
+    bool sends;            // the act sends a request (holds the act)
+    bool answeredBetween;  // the world answered between the two taps
+    int acts;              // how often the act ran for the two taps
+  };
+  const Case cases[] = {
+      {"double tap, sending", true, false, 1},
+      {"second tap after the answer", true, true, 2},
+      {"double tap, sending nothing", false, false, 2},
+  };
+  for (const auto& surface : surfaces)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(surface.name) + ": " + c.name);
+      std::vector<std::shared_ptr<kit::Intent>> outstanding;  // the requests "out"
+      int acts = 0, otherActs = 0;
+      auto view = surface.make(*window, [&] {
+        ++acts;
+        if (!c.sends) return;
+        kit::Intent::current()->markSent();  // as kit/net's POST does
+        outstanding.push_back(kit::Intent::current());
+      });
+      ASSERT_NE(view, nullptr);
+      auto other = make<Button>(Rect(0, 300, 100, 40));
+      other->addAction([&](Control&) { ++otherActs; }, ControlEvent::TouchUpInside);
+      window->addSubview(other);
+      EXPECT_TRUE(driver.tap(view.get()));
+      EXPECT_TRUE(driver.tap(other.get()));
+      EXPECT_EQ(otherActs, 1) << "another control was held back by this one's request";
+      if (c.answeredBetween) outstanding.clear();
+      driver.advance(1);  // not a double tap to the window: two taps
+      EXPECT_TRUE(driver.tap(view.get()));
+      EXPECT_EQ(acts, c.acts);
+      outstanding.clear();
+      driver.advance(1);
+      EXPECT_TRUE(driver.tap(view.get()));
+      EXPECT_EQ(acts, c.acts + 1) << "the answer came: the next tap acts";
+      outstanding.clear();
+      for (View* v : {view.get(), static_cast<View*>(other.get())}) {
+        View* top = v;
+        while (top->superview() && top->superview() != window.get()) top = top->superview();
+        top->removeFromSuperview();
+      }
+    }
+}
+
+// A control's events other than the tap are never held back.
+TEST_F(Controls, AControlsOtherEventsAreNotHeldBackByItsTap) {
+  auto b = make<Button>(Rect(0, 0, 100, 40));
+  window->addSubview(b);
+  std::shared_ptr<kit::Intent> out;
+  int taps = 0, downs = 0;
+  b->addAction(
+      [&](Control&) {
+        ++taps;
+        kit::Intent::current()->markSent();
+        out = kit::Intent::current();
+      },
+      ControlEvent::TouchUpInside);
+  b->addAction([&](Control&) { ++downs; }, ControlEvent::TouchDown);
+  EXPECT_TRUE(driver.tap(b.get()));
+  EXPECT_TRUE(b->sending());
+  driver.advance(1);
+  EXPECT_TRUE(driver.tap(b.get()));
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(downs, 2);
+  out.reset();
+  EXPECT_FALSE(b->sending());
+}
+
+// What the answer of a sending tap sets going on the main loop (an editor's
+// close a second after its tip) is still that act: a tap meanwhile is held
+// back; once it ran, the control acts again. An act that sent nothing is not
+// held by what it posts (an animation's end).
+TEST_F(Controls, WhatASendingTapsAnswerSetGoingIsStillThatAct) {
+  for (const bool sends : {true, false}) {
+    SCOPED_TRACE(sends ? "sending" : "sending nothing");
+    auto b = make<Button>(Rect(0, 0, 100, 40));
+    window->addSubview(b);
+    int acts = 0, closes = 0;
+    std::shared_ptr<kit::Intent> request;
+    b->addAction(
+        [&](Control&) {
+          ++acts;
+          if (sends) {
+            kit::Intent::current()->markSent();
+            request = kit::Intent::current();
+          } else {
+            RunLoop::main().postAfter(std::chrono::milliseconds(300), [] {});
+          }
+        },
+        ControlEvent::TouchUpInside);
+    EXPECT_TRUE(driver.tap(b.get()));
+    if (sends) {
+      // The answer: it posts the close, then the request is done.
+      kit::Intent::Scope within(request);
+      RunLoop::main().postAfter(std::chrono::seconds(1), [&] { ++closes; });
+    }
+    request.reset();
+    EXPECT_TRUE(driver.tap(b.get()));
+    EXPECT_EQ(acts, sends ? 1 : 2) << "a tap before the close acted";
+    driver.advance(1.1);
+    EXPECT_EQ(closes, sends ? 1 : 0);
+    EXPECT_FALSE(b->sending());
+    EXPECT_TRUE(driver.tap(b.get()));
+    EXPECT_EQ(acts, sends ? 2 : 3);
+    request.reset();
+    driver.advance(1.1);
+    b->removeFromSuperview();
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "app/booking/VTPayResultController.h"
 #include "app/orders/VTPersonMyOrderViewController.h"
+#include "kit/net/HttpSession.h"
 #include "kit/render/Renderer.h"
 #include "tests/e2e/app/DemoWorldStage.h"
 #include "wallet/core/GatewayServices.h"
@@ -137,6 +138,19 @@ class PayWalkStage : public DemoWorldTest {
     for (const auto& a : member["accounts"].items())
       if (a["type"].intOr(0) == 1) return a["cents"].intOr(0);
     return -1;
+  }
+
+  // The demo world's own answer to a request of the user, asked directly
+  // (not through the application): its record, as a test reads it.
+  kit::Value worldAnswer(const std::string& endpoint, const kit::net::Fields& fields) {
+    kit::net::HttpSession session;
+    std::optional<kit::Value> reply;
+    session.postForm(api->root() + "api_v6/" + endpoint, fields, [&](const kit::net::HttpResult& r) {
+      auto parsed = kit::Value::parseJson(r.ok() ? r.response.body : std::string());
+      reply = parsed.ok() ? parsed.value() : kit::Value();
+    });
+    kit::RunLoop::main().runUntil([&] { return reply.has_value(); }, kWait);
+    return reply.value_or(kit::Value());
   }
 
   // The gateway's merged order of this booking.

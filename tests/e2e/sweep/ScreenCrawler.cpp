@@ -85,6 +85,15 @@ std::vector<ViewController*> screenChain(Window* window) {
   return chain;
 }
 
+// The requests the peer recorded more than once since `from` (one entry each).
+std::vector<std::string> twiceIn(const std::vector<std::string>& record, size_t from) {
+  std::map<std::string, int> seen;
+  std::vector<std::string> twice;
+  for (size_t i = from; i < record.size(); ++i)
+    if (++seen[record[i]] == 2) twice.push_back(record[i]);
+  return twice;
+}
+
 std::shared_ptr<ActionSheet> sheetOnTop() {
   auto sheets = ActionSheet::visibleSheets();
   return sheets.empty() ? nullptr : sheets.back();
@@ -196,6 +205,8 @@ Outcome ScreenCrawler::act(Target& target, std::string& alert) {
   const std::string identity = screenIdentity();
   const std::string kindBefore = screenKind();
   listsBeforeAct_ = lists();
+  const size_t recordBefore = hooks_.peerRecord ? hooks_.peerRecord().size() : 0;
+  bool doubled = false;
   ++actions_;
   switch (target.kind) {
     case TargetKind::Wheel: {
@@ -217,16 +228,35 @@ Outcome ScreenCrawler::act(Target& target, std::string& alert) {
       runPending();
       router_.typeText(kTyped);
       break;
-    default:
-      for (int tap = 0; tap < (limits_.doubleTaps ? 2 : 1); ++tap) {
+    default: {
+      const size_t out = kit::net::HttpSession::outstanding();
+      router_.pointerDown(at);
+      router_.pointerUp(at);
+      // A walk that doubles every tap (limits_.doubleTaps) taps again at once;
+      // otherwise a control whose tap sent something to a peer is tapped again,
+      // as a user's quick second tap would, before the world answers.
+      const bool tapped = target.kind == TargetKind::Control || target.kind == TargetKind::Cell ||
+                          target.kind == TargetKind::Gesture;
+      if (limits_.doubleTaps) {
         router_.pointerDown(at);
         router_.pointerUp(at);
+      } else if (tapped && !target.isSwitch && hooks_.peerRecord &&
+                 kit::net::HttpSession::outstanding() > out && screenIdentity() == identity) {
+        hooks_.advance(kSecondTap);
+        router_.pointerDown(at);
+        router_.pointerUp(at);
+        doubled = true;
+        ++secondTaps_;
       }
       break;
+    }
   }
   lastTap_ = kit::Clock::steadyNow();
   runPending();
   Outcome outcome = watch(before, identity, alert);
+  if (doubled)
+    for (const auto& request : twiceIn(hooks_.peerRecord(), recordBefore))
+      sentTwice_.push_back({kindBefore, wayNow_, target.label, request});
   // A link that shows its own page again (scrolled back to its top) did
   // nothing a user could use: the page is compared from its top.
   if (target.kind == TargetKind::Link && outcome == Outcome::Changed && screenIdentity() == identity &&

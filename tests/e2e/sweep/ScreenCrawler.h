@@ -129,6 +129,15 @@ struct EscapeFinding {
   std::string what;
 };
 
+// A control whose quick second tap sent its request again: the peer's record
+// holds the request twice for one intent.
+struct SentTwice {
+  std::string screen;  // the kind of screen
+  std::string way;
+  std::string label;    // what the control reads
+  std::string request;  // as the peer recorded it
+};
+
 struct CrawlLimits {
   int maxDepth = 5;              // screens below a root
   int maxTargetsPerScreen = 40;  // targets of kinds of their own tried on one screen
@@ -159,6 +168,9 @@ class ScreenCrawler {
     std::function<bool(kit::ui::View&)> isBack;
     // The peer's record so far, one entry a request ("path action"), oldest first.
     std::function<std::vector<std::string>()> peerRequests;
+    // The same with each request whole ("path action fields"): a control's
+    // quick second tap is judged by it.
+    std::function<std::vector<std::string>()> peerRecord;
     // Kinds of screen whose way cannot be taken twice: Escape is not
     // compared there (leaving them once is all the crawl may do).
     std::function<bool(const std::string& screen)> reachedOnce;
@@ -178,6 +190,8 @@ class ScreenCrawler {
   // How long (virtual) the screen is left to come to rest after a change
   // (notices fade, screens that close after a tip close).
   static constexpr std::chrono::milliseconds kRest{3000};
+  // When (virtual) a user's quick second tap follows the first.
+  static constexpr std::chrono::milliseconds kSecondTap{80};
 
   ScreenCrawler(kit::ui::Window* window, Hooks hooks, CrawlLimits limits = {});
 
@@ -189,6 +203,11 @@ class ScreenCrawler {
 
   const std::vector<Finding>& findings() const { return findings_; }
   const std::vector<EscapeFinding>& escapeFindings() const { return escapeFindings_; }
+  // Controls that sent a request twice for a double tap (each control whose
+  // tap sends is tapped again, as a user's second tap, 80 ms later).
+  const std::vector<SentTwice>& sentTwice() const { return sentTwice_; }
+  // How many taps were so tapped twice.
+  int secondTaps() const { return secondTaps_; }
   // Kinds of screen on which Escape was compared, and presses under a cover.
   int escapeChecks() const { return escapeChecks_; }
   // Of those, the kinds whose back was found and tapped to compare.
@@ -308,6 +327,8 @@ class ScreenCrawler {
   kit::render::InputRouter router_;
   std::vector<Finding> findings_;
   std::vector<EscapeFinding> escapeFindings_;
+  std::vector<SentTwice> sentTwice_;
+  int secondTaps_ = 0;
   int escapeChecks_ = 0, escapeBacks_ = 0, escapesUnderCover_ = 0;
   std::string wayNow_;  // the way of the screen under exploration, for findings
   std::set<std::string> escapeChecked_;  // kinds of screen Escape was tried on

@@ -339,6 +339,10 @@ class SweepTest : public DemoWorldTest {
     };
     h.isBack = looksLikeABack;
     h.peerRequests = [this] { return peerRequests(); };
+    h.peerRecord = [this] {
+      peerRequests();
+      return journalledWhole;
+    };
     h.reachedOnce = [](const std::string& screen) { return reachedOnce(screen + " "); };
     return h;
   }
@@ -353,7 +357,9 @@ class SweepTest : public DemoWorldTest {
       auto entry = kit::Value::parseJson(line);
       if (!entry.ok()) continue;
       const std::string action = entry.value()["action"].textOr("");
-      if (!action.empty()) journalled.push_back(entry.value()["path"].textOr("") + " " + action);
+      if (action.empty()) continue;
+      journalled.push_back(entry.value()["path"].textOr("") + " " + action);
+      journalledWhole.push_back(journalled.back() + " " + entry.value()["form"].toJson());
     }
     return journalled;
   }
@@ -376,6 +382,8 @@ class SweepTest : public DemoWorldTest {
     variants = crawler.variants();
     withoutWayBack = crawler.withoutWayBack();
     escapeFindings = crawler.escapeFindings();
+    sentTwice = crawler.sentTwice();
+    secondTaps = crawler.secondTaps();
     escapeChecks = crawler.escapeChecks();
     escapeBacks = crawler.escapeBacks();
     escapesUnderCover = crawler.escapesUnderCover();
@@ -423,6 +431,7 @@ class SweepTest : public DemoWorldTest {
                       " (excepted " + std::to_string(excused) + "), run time " + std::to_string(runTime.count()) +
                       " s\n";
     out += "rows left as repeats of their kind " + std::to_string(repeatsLeft) + "\n";
+    out += "taps that sent to a peer, tapped again 80 ms later " + std::to_string(secondTaps) + "\n";
     out += "Escape tried on " + std::to_string(escapeChecks) + " kinds of screen (compared with the back of " +
            std::to_string(escapeBacks) + "), pressed under " + std::to_string(escapesUnderCover) + " covers\n";
     for (const auto& [kind, ways] : variants)
@@ -458,6 +467,10 @@ class SweepTest : public DemoWorldTest {
     std::string escapeText;
     for (const auto& e : escapeFindings) escapeText += "  on " + e.screen + " (by " + e.way + "): " + e.what + "\n";
     EXPECT_EQ(escapeText, "") << "screens where Escape is not their back";
+    std::string twiceText;
+    for (const auto& t : sentTwice)
+      twiceText += "  on " + t.screen + " (by " + t.way + "): \"" + t.label + "\" sent " + t.request + "\n";
+    EXPECT_EQ(twiceText, "") << "controls that sent one intent twice when tapped twice";
   }
 
   wallet::testing::GatewayProcess gateway;
@@ -473,9 +486,11 @@ class SweepTest : public DemoWorldTest {
   std::vector<std::string> withoutWayBack, lost;
   int actions = 0, repeatsLeft = 0;
   std::vector<sweep::EscapeFinding> escapeFindings;
+  std::vector<sweep::SentTwice> sentTwice;
+  int secondTaps = 0;
   int escapeChecks = 0, escapeBacks = 0, escapesUnderCover = 0;
   std::streampos journalRead = 0;
-  std::vector<std::string> journalled;
+  std::vector<std::string> journalled, journalledWhole;
 };
 
 // The refusals of the login gate (the login, the code screens, the new
