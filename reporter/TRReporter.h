@@ -36,6 +36,7 @@
 
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Dispatch.h"
+#include "kit/foundation/AppState.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Timer.h"
 #include "kit/foundation/Value.h"
@@ -65,7 +66,7 @@ class TRReporter : public std::enable_shared_from_this<TRReporter> {
   static inline const std::string kHostSetting = "reporter.host";
   // The application object's termination notice (the other three life-cycle
   // notices are kit::AppState's).
-  static inline const std::string kWillTerminateNotification = "UIApplicationWillTerminateNotification";
+  static inline const std::string kWillTerminateNotification = kit::AppState::kWillTerminate;
   static constexpr std::chrono::seconds kRequestTimeout{20};
   static constexpr double kDefaultUploadInterval = 60.0;  // seconds
   // The server's upload interval is clamped to [1 s, 1 day]: a shorter one

@@ -6,7 +6,8 @@
 # bank-card payments and bindings show in this terminal, and as desktop
 # notices where notify-send is installed); runs the network smoke client
 # against the API, opens the application against them, and stops the
-# stand-ins again when the application ends.
+# stand-ins again when the application ends. The demo's photo album gets the
+# demo's pictures when it holds none (scripts/demo_album.py).
 #
 # Usage: scripts/demo.sh <build-dir> [application options...]
 # With a display the application opens in a phone-sized window until it is
@@ -152,6 +153,16 @@ extra_settings=()
 [ -n "${VT_SETTINGS:-}" ] && extra_settings=(--extra "$VT_SETTINGS")
 "$python" "$root/scripts/demo_settings.py" --root "$root" --out "$settings" \
   --api-port "$port" --gateway-port "$gateway_port" "${extra_settings[@]}"
+# The demo's photo album (the setting device.photo_album, else Pictures under
+# the data root): the demo's own pictures when it holds none, for the roads
+# that need a picture (a course's, a teacher's, a certificate, the avatar).
+if album=$("$python" "$root/scripts/demo_album.py" --root "$root" --settings "$settings"); then
+  if [ "${album##* }" != 0 ]; then
+    echo "demo: the photo album ${album% *} has the demo's ${album##* } pictures"
+  fi
+else
+  echo "demo: the photo album could not be filled; a picture then comes from its folder only" >&2
+fi
 if [ "$port" != "$wanted" ]; then
   echo "demo: the application's API, search, picture, upload and Wi-Fi addresses point at port $port"
 fi

@@ -208,7 +208,8 @@ void VTPersonResetViewController::buildInputBand(bool multiLine) {
     (typeNum == kNewTag ? addLabelTextField : nameField) = field;
   }
   if (typeNum == kTeacherName) return;
-  numTipsLabel = kit::ui::make<kit::ui::Label>(Rect(W - 80 - 68, band.maxY() + 5, 68, 20));
+  // 80 points from the right edge: its text ends where the input does.
+  numTipsLabel = kit::ui::make<kit::ui::Label>(Rect(W - 80, band.maxY() + 5, 68, 20));
   numTipsLabel->textAlignment = kit::ui::TextAlignment::Right;
   numTipsLabel->font = VTFont::systemFontOfSize(14);
   numTipsLabel->textColor = Color::white(0.33);

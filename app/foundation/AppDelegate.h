@@ -31,6 +31,7 @@
 #include "app/foundation/AppContext.h"
 #include "app/foundation/GuidePages.h"
 #include "kit/device/Location.h"
+#include "kit/foundation/AppState.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Value.h"
 #include "kit/services/PushService.h"
@@ -64,7 +65,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
   static constexpr std::chrono::milliseconds kPauseAfterSwitch{1000};
   static constexpr std::chrono::milliseconds kReporterDelay{1000};
   static inline const std::string kLeadIdentifier = "leadIdentifier";
-  static inline const std::string kWillTerminateNotification = "UIApplicationWillTerminateNotification";
+  static inline const std::string kWillTerminateNotification = kit::AppState::kWillTerminate;
   static inline const std::string kNetworkLostTip = "您的网络已断开，请检查您的网络！";
   // Settings of the outside services (ids, keys and secrets have no value in the repository).
   static inline const std::string kUrlSchemeSetting = "app.url_scheme";

@@ -1,5 +1,7 @@
 #include "app/samples/AlarmScreen.h"
 
+#include <algorithm>
+
 #include "app/liveview/LivePlatformQueue.h"
 #include "app/liveview/VSHudPrecess.h"
 #include "app/samples/AlarmManager.h"
@@ -31,20 +33,46 @@ constexpr OutcomeTexts kEnablingTexts{"报警订阅成功", "报警订阅被拒�
                                       "报警订阅尚未确认，报警服务器重新连接后将再次发送"};
 constexpr OutcomeTexts kStoppingTexts{"报警已停止", "停止报警被拒绝（错误码 ",
                                       "停止报警尚未确认，报警服务器重新连接后将再次发送"};
-constexpr double kColumnWidth[] = {70, 70, 40, 40, 100};
+// The row's columns: device, channel, type, event, time. The names share
+// what the fixed columns leave (0 here); the margin is at both ends.
+constexpr double kColumnWidth[] = {0, 0, 40, 40, 100};
+constexpr double kRowMargin = 5, kRowHeight = 44;
+constexpr int kNameLines = 2;
 }  // namespace
 
 CustomCell::CustomCell(kit::ui::TableViewCellStyle style, std::string reuseIdentifier)
     : kit::ui::TableViewCell(style, std::move(reuseIdentifier)) {
   std::shared_ptr<kit::ui::Label>* labels[] = {&deviceIDLabel, &channelIDLabel, &alarmTypeLabel, &eventTypeLabel,
                                                &timeLabel};
-  double x = 5;
   for (size_t i = 0; i < 5; ++i) {
-    auto label = std::make_shared<kit::ui::Label>(kit::ui::Rect{x, 0, kColumnWidth[i], 44});
+    auto label = std::make_shared<kit::ui::Label>(kit::ui::Rect{0, 0, kColumnWidth[i], kRowHeight});
     label->font = kit::ui::Font::systemFontOfSize(12);
+    if (kColumnWidth[i] == 0) {
+      label->numberOfLines = kNameLines;
+      label->lineBreakMode = kit::ui::LineBreakMode::WordWrapping;
+    }
     contentView()->addSubview(label);
     *labels[i] = label;
-    x += kColumnWidth[i];
+  }
+  setNeedsLayout();
+}
+
+void CustomCell::layoutSubviews() {
+  kit::ui::TableViewCell::layoutSubviews();
+  const std::shared_ptr<kit::ui::Label> labels[] = {deviceIDLabel, channelIDLabel, alarmTypeLabel, eventTypeLabel,
+                                                    timeLabel};
+  double fixed = 0;
+  int names = 0;
+  for (double w : kColumnWidth) {
+    if (w == 0) ++names;
+    fixed += w;
+  }
+  const double name = std::max(0.0, (contentView()->bounds().width() - 2 * kRowMargin - fixed) / names);
+  double x = kRowMargin;
+  for (size_t i = 0; i < 5; ++i) {
+    const double w = kColumnWidth[i] == 0 ? name : kColumnWidth[i];
+    labels[i]->setFrame(kit::ui::Rect{x, 0, w, contentView()->bounds().height()});
+    x += w;
   }
 }
 

@@ -23,6 +23,11 @@ class CustomCell : public kit::ui::TableViewCell {
  public:
   CustomCell(kit::ui::TableViewCellStyle style, std::string reuseIdentifier);
   std::shared_ptr<kit::ui::Label> deviceIDLabel, channelIDLabel, alarmTypeLabel, eventTypeLabel, timeLabel;
+
+  // The columns across the row's width: the type, event and time columns as
+  // wide as their texts need, the device and channel names sharing the rest
+  // (on two lines where one is too short for a name).
+  void layoutSubviews() override;
 };
 
 class AlarmViewController : public SampleScene, public kit::ui::TableViewDataSource, public kit::ui::TableViewDelegate {

@@ -132,6 +132,10 @@ std::shared_ptr<PlayControlBar> PlayControlBar::initWithFrame(const Rect& frame,
   auto bar = std::make_shared<PlayControlBar>(fixed);
   bar->delegate_ = delegate;
   bar->backgroundColor = Color::rgb(52, 59, 70);
+  // What the bar draws stays within it, the time played under the thumb
+  // too: a bar too short to hold it below the thumb (the sample screen's, 300
+  // points wide) shows the time in its start label only, never under the thumb.
+  bar->clipsToBounds = true;
   bar->beginTime_ = kit::Dates::now();
   PlayControlBar* b = bar.get();
   bar->btnPlay_ = ImageButton("playback_play", {10 * s, 10 * s, 50 * s, 50 * s});
@@ -171,11 +175,12 @@ std::shared_ptr<PlayControlBar> PlayControlBar::initWithFrame(const Rect& frame,
 
 void PlayControlBar::drawLapsedTime() {
   // The label's place follows the thumb along the slider's own width (the
-  // design's 393 units, scaled as the slider is), below the slider's top.
+  // design's 393 units, scaled as the slider is), 25 points below the
+  // slider's top whatever the scale: clear of the thumb, which is drawn at
+  // its own size over a slider that a narrow bar makes thinner.
   const Rect slider = progressSlider_->frame();
-  const double s = Scale(frame().size.width, kDesignWidth);
   const double along = totalTime_ != 0 ? progressSlider_->value() * slider.size.width / totalTime_ : 0;
-  drawLeftAlignedLableInRect({slider.origin.x + along, slider.origin.y + kLapsedBelowSlider * s, kLapsedWidth,
+  drawLeftAlignedLableInRect({slider.origin.x + along, slider.origin.y + kLapsedBelowSlider, kLapsedWidth,
                               kLapsedHeight});
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 
+#include "kit/foundation/AppState.h"
 #include "kit/foundation/ChildProcess.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/PropertyList.h"
@@ -353,6 +354,19 @@ void MailComposeViewController::loadView() {
   root->addSubview(bodyTextView);
   setView(root);
   showPlaceholderIfEmpty();
+  terminating_ = kit::NotificationCenter::defaultCenter().observe(kit::AppState::kWillTerminate, [weak](const kit::Notification&) {
+    if (auto composer = std::static_pointer_cast<MailComposeViewController>(weak.lock())) composer->keepUnsureMailAtExit();
+  });
+}
+
+void MailComposeViewController::keepUnsureMailAtExit() {
+  // The system's answer will not be heard any more, and the program it
+  // started may have the mail: the mail as written outlives the run, as a
+  // draft the next composer of it asks about before it goes again. A mail
+  // known not to be anywhere else goes only as the user says, as ever.
+  if (finished_ || (!sending_ && !unsure_)) return;
+  // Nothing is left to tell the user with when it cannot be written.
+  (void)ComposeService::shared().keepMailDraft(to_, subject_, ComposeService::MailDraft{messageBody(), true});
 }
 
 void MailComposeViewController::viewWillAppear(bool animated) {
@@ -534,6 +548,7 @@ void MailComposeViewController::didDismissWithButtonIndex(kit::ui::ActionSheet* 
 }
 
 void MailComposeViewController::finishWithResult(MailComposeResult result) {
+  finished_ = true;
   if (result == MailComposeResult::Sent) {
     ComposeService::shared().outbox.push_back(
         {"mail", to_, subject_, messageBody(), attachmentsSent_.value_or(attachments_.size())});

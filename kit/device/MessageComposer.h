@@ -50,6 +50,12 @@
 // could tell whether a program had it, so its next "发送" asks too; it lives
 // in Library/Mail/Drafts.plist under the data root (the user's only) until
 // the mail goes or the user drops it.
+// The application ending in order (its window closed, SIGTERM, SIGHUP: the
+// kit::AppState::kWillTerminate notification) while a composer still open
+// waits for the system's answer, or holds a mail nobody can tell a program
+// has, keeps that mail as written as its draft, marked as possibly sent: the
+// next composer of it opens with it and its "发送" asks first. What the
+// system started runs on.
 // Main thread only.
 #include <chrono>
 #include <cstdint>
@@ -62,6 +68,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
@@ -332,9 +339,15 @@ class MailComposeViewController : public kit::ui::ViewController,
   // it means.
   void showNotice(const std::string& text, const std::string& details = {});
   void showPlaceholderIfEmpty();
+  // The application ends: a mail a program may have is kept as its draft.
+  void keepUnsureMailAtExit();
 
   std::string subject_, body_, placeholder_;
   bool sending_ = false;
+  // Told its delegate how it ended: what it held is the delegate's business.
+  bool finished_ = false;
+  // The application's end, heard while the composer lives.
+  kit::ObserverToken terminating_;
   // The composer took the kept draft of its mail when it first appeared.
   bool draftLookedFor_ = false, fromDraft_ = false;
   // What ends the hand-over under way (empty when none).

@@ -25,6 +25,10 @@ class AppState {
   static inline const std::string kDidEnterBackground = "UIApplicationDidEnterBackgroundNotification";
   static inline const std::string kWillEnterForeground = "UIApplicationWillEnterForegroundNotification";
   static inline const std::string kDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
+  // Posted by the application once, as it ends in order (its window closed, or
+  // a signal that asks it to end), before the process exits: what must outlive
+  // the run is kept then.
+  static inline const std::string kWillTerminate = "UIApplicationWillTerminateNotification";
 };
 
 }  // namespace kit

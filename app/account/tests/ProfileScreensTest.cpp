@@ -206,6 +206,31 @@ TEST_F(ProfileScreensTest, AnIntroductionStopsAtFiveHundredUnits) {
   EXPECT_EQ(screen->numTipsLabel->text(), "500/500");
 }
 
+// The counter of each kind that counts stands 5 points below the input, 68
+// wide and 80 points from the screen's right edge: its right-aligned text
+// ends where the input ends (12 points in), on every screen width.
+TEST_F(ProfileScreensTest, TheCounterEndsWhereTheInputEnds) {
+  using R = VTPersonResetViewController;
+  for (const double width : {320.0, 375.0, 414.0}) {
+    kit::ui::Screen::main().setSize({width, 667});
+    for (const int kind : {R::kTeacherIntro, R::kNewTag, R::kOrgIntro}) {
+      SCOPED_TRACE("kind " + std::to_string(kind) + ", width " + std::to_string(width));
+      auto screen = std::make_shared<R>();
+      screen->typeNum = kind;
+      pushed(screen);
+      ASSERT_NE(screen->numTipsLabel, nullptr);
+      kit::ui::View* input = kind == R::kNewTag ? static_cast<kit::ui::View*>(screen->addLabelTextField.get())
+                                                : static_cast<kit::ui::View*>(screen->introductionTextView.get());
+      ASSERT_NE(input, nullptr);
+      const auto counter = screen->numTipsLabel->frame();
+      EXPECT_DOUBLE_EQ(counter.minX(), width - 80);
+      EXPECT_DOUBLE_EQ(counter.maxX(), input->frame().maxX());
+      EXPECT_DOUBLE_EQ(counter.minY(), input->frame().maxY() + 5);
+      EXPECT_EQ(screen->numTipsLabel->textAlignment, kit::ui::TextAlignment::Right);
+    }
+  }
+}
+
 TEST_F(ProfileScreensTest, ASmallScreenPlacesTheConfirmButtonAsATallerOneAndBindingSendsThePassword) {
   kit::ui::Screen::main().setSize({320, 480});
   replies({{"user_api.php", "third_bind_mobile", R"({"code":"0","msg":"x"})"}});

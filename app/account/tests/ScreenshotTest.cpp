@@ -112,6 +112,10 @@ TEST_F(AccountScreenshotTest, TheDemoUsersScreens) {
   editor->typeNum = VTPersonResetViewController::kNickname;
   editor->textFilePlacehoStr = "演示用户";
   shoot("account_field_editor", editor, [] { return true; });
+  auto intro = std::make_shared<VTPersonResetViewController>();
+  intro->typeNum = VTPersonResetViewController::kOrgIntro;
+  intro->teacherIntroductionStr = "专注少儿音乐启蒙与钢琴考级辅导，拥有十余位专业教师。";
+  shoot("account_intro_editor", intro, [&] { return intro->numTipsLabel && intro->numTipsLabel->text() == "26/500"; });
   auto reminders = std::make_shared<VTPersonSetMindViewController>();
   reminders->is_sys_remerber = reminders->is_order_remerber = reminders->is_remerber = true;
   shoot("account_reminders", reminders, [&] { return !reminders->noRemindTimeStr.empty(); });

@@ -214,5 +214,37 @@ TEST_F(OrderShotsTest, TheUnpaidOrdersTickGreysThePayButtonAndItsRefundPageIsNoC
   driver.finishAnimations();
 }
 
+// The unpaid order's last row, the deposit tip, scrolled to as a user does:
+// drawn whole above the countdown band and the bottom bar, never under them.
+TEST_F(OrderShotsTest, TheUnpaidOrdersDepositTipShowsWholeAboveTheBottomBar) {
+  for (const char* oid : {"7101", "7102"}) {
+    SCOPED_TRACE(oid);
+    auto detail = std::make_shared<VTPersonPayOrderViewController>();
+    detail->oid = oid;
+    auto nav = std::make_shared<CustomNavigationController>(detail);
+    nav->setNavigationBarHidden(true);
+    window->setRootViewController(nav);
+    driver.finishAnimations();
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return detail->allDataModel.has_value(); }, kWaitLimit)) << tree();
+    detail->tableView->scrollToRowAtIndexPath(IndexPath::indexPathForRow(2, 1), TableViewScrollPosition::Bottom, false);
+    driver.finishAnimations();
+    QImage image = kit::render::Renderer::render(*window, kScale, Qt::black);
+    image.save(QString::fromStdString(screenshotPath(std::string("orders_unpaid_detail_deposit_tip_") + oid).string()));
+    auto tip = driver.findByText("温馨提示:到店需另付押金");
+    ASSERT_TRUE(tip) << tree();
+    const Rect text = tip->convertRectTo(tip->bounds(), nullptr);
+    const Rect table = detail->tableView->convertRectTo(detail->tableView->bounds(), nullptr);
+    EXPECT_LE(text.maxY(), table.maxY()) << "the tip runs out of the table";
+    for (View* below : {detail->timeView.get(), detail->payButton->superview()}) {
+      if (below->hidden) continue;
+      const Rect bar = below->convertRectTo(below->bounds(), nullptr);
+      EXPECT_LE(text.maxY(), bar.minY()) << "the tip runs under the bottom bar";
+      EXPECT_LE(table.maxY(), bar.minY()) << "the table runs under the bottom bar";
+    }
+    window->setRootViewController(nullptr);
+    driver.finishAnimations();
+  }
+}
+
 }  // namespace
 }  // namespace app

@@ -426,7 +426,7 @@ TEST_F(PlaybackTest, TheElapsedTimeFollowsTheThumb) {
   ASSERT_NO_FATAL_FAILURE(playFirstFile());
   ASSERT_EQ(60, bar.totalTime_);
   const kit::ui::Rect slider = bar.progressSlider_->frame();
-  const double below = PlayControlBar::kLapsedBelowSlider * slider.size.width / PlayControlBar::kSliderWidth;
+  const double below = PlayControlBar::kLapsedBelowSlider;  // points, at any scale
   auto expectUnderThumb = [&](const std::string& where) {
     const kit::ui::Rect label = bar.labelLapsed_->frame();
     EXPECT_NEAR(slider.origin.x + bar.progressSlider_->value() / 60 * slider.size.width, label.origin.x, 0.01)

@@ -521,7 +521,21 @@ TEST_F(SampleScreensTest, AlarmsArriveAsRowsThatOutliveTheScreen) {
   ASSERT_TRUE(platform->ads->command("push ReportAlarm AlarmID=b&Status=2&DeviceID=1000001&Channel=1&Type=1&DeviceName=Gate&ChannelName=Front&Time=1765700000"));
   auto* table = alarm->alarmInfoTableView.get();
   ASSERT_TRUE(until([&] { return alarm->numberOfRowsInSection(table, 0) == 2 && driver.findByText("消失"); }));
+  // Names as long as the demo platform's show whole, the row's columns within its width.
+  ASSERT_TRUE(platform->ads->command("push ReportAlarm AlarmID=c&Status=1&DeviceID=1000001&Channel=1&Type=1&DeviceName=Camera-1000001&ChannelName=Channel-1000001&Time=1765700000"));
+  ASSERT_TRUE(until([&] { return alarm->numberOfRowsInSection(table, 0) == 3 && driver.findByText("Channel-1000001"); }));
+  window->layoutIfNeeded();
   shoot("alarms");
+  for (const auto& row : driver.findAll<CustomCell>()) {
+    const std::shared_ptr<kit::ui::Label> columns[] = {row->deviceIDLabel, row->channelIDLabel, row->alarmTypeLabel,
+                                                       row->eventTypeLabel, row->timeLabel};
+    for (const auto& column : columns) {
+      std::string shown;
+      for (const auto& line : column->displayedLines()) shown += line;
+      EXPECT_EQ(column->text(), shown) << "cut in its column";
+      EXPECT_LE(column->frame().maxX(), row->contentView()->bounds().width()) << column->text();
+    }
+  }
   auto first = std::static_pointer_cast<CustomCell>(alarm->cellForRowAtIndexPath(table, {0, 0}));
   EXPECT_EQ("产生", first->eventTypeLabel->text());
 
@@ -541,7 +555,7 @@ TEST_F(SampleScreensTest, AlarmsArriveAsRowsThatOutliveTheScreen) {
   ASSERT_TRUE(driver.tapText("报警"));
   alarm = top<AlarmViewController>();
   ASSERT_TRUE(alarm);
-  EXPECT_EQ(2, alarm->numberOfRowsInSection(alarm->alarmInfoTableView.get(), 0));
+  EXPECT_EQ(3, alarm->numberOfRowsInSection(alarm->alarmInfoTableView.get(), 0));
 }
 
 // A subscription or a cancellation that reached no alarm session says so:

@@ -573,18 +573,9 @@ TEST_F(HostTest, ScreenshotRunWritesTheWindowAndEnds) {
 TEST_F(HostTest, InterruptTerminateAndHangUpEndTheRunInOrder) {
   for (const int quit : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(quit));
-    DesktopHost host(window, HostOptions{});
-    bool guarded = false;
-    QTimer guard;  // a run that never ends fails the test instead of hanging it
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&guarded] {
-      guarded = true;
-      DesktopHost::requestQuit();
-    });
-    guard.start(10'000);
-    QTimer::singleShot(50, [quit] { ::raise(quit); });
-    EXPECT_EQ(host.run(), 0);
-    EXPECT_FALSE(guarded) << "the signal did not end the run";
+    const auto status = testing::runHostUntilEnded(window, [quit](DesktopHost&) { ::raise(quit); }, 50);
+    ASSERT_TRUE(status) << "the signal did not end the run";
+    EXPECT_EQ(*status, 0);
     struct sigaction now {};
     ASSERT_EQ(::sigaction(quit, nullptr, &now), 0);
     EXPECT_EQ(now.sa_handler, SIG_DFL);

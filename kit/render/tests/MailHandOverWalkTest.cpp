@@ -10,7 +10,10 @@
 // then says "the action failed"), the searching openers fail, a mail program
 // exits as 取消 is tapped (before the application hears), the clock jumps
 // (short of the opener's limit, to just before it, past it) and the
-// application exits, in an order drawn from the seed. After each step a small
+// application ends in order, as the desktop ends it (its window closed,
+// SIGTERM, or SIGHUP from its terminal: the desktop host runs over the
+// composer's window and is ended so, then the application's end is told),
+// in an order drawn from the seed. After each step a small
 // model says what must hold: the mail program was given the mail exactly as
 // often as openers were started, and never again without the user's say
 // after a wait nobody could see the end of (no answer, or 取消); nothing the
@@ -18,9 +21,15 @@
 // running; the composer waits exactly while the model does; the mail stays as
 // written until a program took it or the user dropped it, and a kept draft
 // holds it with what is known of it; each outcome is said as what it was. A
-// failing seed prints its steps. VT_MAIL_WALK_SEEDS walks more seeds.
+// mail whose end nobody knows as the application ends (it waits for the
+// program, or nobody could tell) outlives it as a draft marked as possibly
+// sent, and the next composer of it (the next launch) opens with it and asks
+// before it goes again; no other ending keeps one. A failing seed prints its
+// steps. VT_MAIL_WALK_SEEDS walks more seeds.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -34,8 +43,11 @@
 #include <vector>
 
 #include "kit/device/MessageComposer.h"
+#include "kit/foundation/AppState.h"
+#include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/tests/ProcessProbe.h"
+#include "kit/render/DesktopHost.h"
 #include "kit/render/InputRouter.h"
 #include "kit/render/UrlHandOver.h"
 #include "kit/render/tests/RecordingBrowserOpener.h"
@@ -73,10 +85,10 @@ class Finisher : public Responder, public MailComposeViewControllerDelegate {
 
 enum class Step {
   SendToNewProgram, SendToRunningProgram, SendFindingNone, Cancel, ProgramsExit, OpenersFail, ShortJump,
-  ToTheLimit, PastTheLimit, Confirm, Decline, Exit, ProgramExitsAsCancelled, ProgramsFail,
-  Escape, EscapeTwice, DropDraft, KeepDraft, WriteOn
+  ToTheLimit, PastTheLimit, Confirm, Decline, CloseWindow, ProgramExitsAsCancelled, ProgramsFail,
+  Escape, EscapeTwice, DropDraft, KeepDraft, WriteOn, Terminate, HangUp
 };
-constexpr int kStepKinds = 19;
+constexpr int kStepKinds = 21;
 const char* name(Step s) {
   static const char* const kNames[kStepKinds] = {
       "tap 发送 (a mail program starts and holds the mail)",
@@ -90,14 +102,16 @@ const char* name(Step s) {
       "the clock past the limit",
       "tap 再次发送",
       "tap the question's 取消",
-      "the application exits",
+      "the window is closed (the application ends)",
       "the mail programs exit 0 and 取消 is tapped before the application hears",
       "the mail programs exit 1 (they failed after they had the mail)",
       "press Escape",
       "press Escape twice",
       "tap 删除草稿",
       "tap 存储草稿",
-      "tap the draft question's 取消"};
+      "tap the draft question's 取消",
+      "SIGTERM (the application ends)",
+      "SIGHUP from its terminal (the application ends)"};
   return kNames[static_cast<int>(s)];
 }
 
@@ -131,6 +145,7 @@ struct Model {
   bool cancelled = false;         // the composer was closed by 取消, the mail dropped
   bool saved = false;             // the composer was closed by 取消, the mail kept as a draft
   bool exited = false;
+  bool keptAtExit = false;        // the application ended with the mail's end unknown
   std::string notice;             // what the last step said (empty: nothing new)
   bool done() const { return sent || cancelled || saved || exited; }
   // Processes of the openers and their programs that must run.
@@ -398,8 +413,11 @@ class MailHandOverWalkTest : public testing::RenderTest {
           driver.finishAnimations();
           break;
         }
-        case Step::Exit:
-          UrlHandOver::leaveOpeners();
+        case Step::CloseWindow:
+        case Step::Terminate:
+        case Step::HangUp:
+          if (!quit(step)) failed = "the desktop host did not end";
+          model.keptAtExit = model.waiting.has_value() || model.unsure;
           model.exited = true;
           break;
       }
@@ -407,9 +425,10 @@ class MailHandOverWalkTest : public testing::RenderTest {
       failed = check(model, *mail, *finisher, desktop);
     }
     if (failed.empty() && !model.done()) {
-      // The walk ends with the application's exit.
-      taken.push_back(name(Step::Exit));
-      UrlHandOver::leaveOpeners();
+      // The walk ends with the application's end: its window closed.
+      taken.push_back(name(Step::CloseWindow));
+      if (!quit(Step::CloseWindow)) failed = "the desktop host did not end";
+      model.keptAtExit = model.waiting.has_value() || model.unsure;
       model.exited = true;
       failed = check(model, *mail, *finisher, desktop);
     }
@@ -438,7 +457,7 @@ class MailHandOverWalkTest : public testing::RenderTest {
     if (desktop.given() > 1 + model.confirmed)
       return "the mail programs had the mail " + std::to_string(desktop.given()) + " times, the user said so " +
              std::to_string(model.confirmed) + " times";
-    if (model.exited) return {};
+    if (model.exited) return checkAfterExit(model);
     if (mail.isSending() != model.waiting.has_value())
       return std::string("the composer ") + (mail.isSending() ? "waits" : "does not wait");
     if (AlertView::visibleAlerts().empty() == model.asking) return "the send-again question is not as expected";
@@ -470,6 +489,47 @@ class MailHandOverWalkTest : public testing::RenderTest {
         return "not said: \"" + model.notice + "\"; said:" + all;
       }
     }
+    return {};
+  }
+
+  // The application ends as the desktop ends it: the desktop host runs over
+  // the window until it is closed or signalled, goes (leaving the openers to
+  // the desktop), and the application's end is told, as its entry point
+  // does; false when the run did not end so.
+  bool quit(Step how) {
+    const auto status = testing::runHostUntilEnded(window, [how](DesktopHost& host) {
+      if (how == Step::CloseWindow) static_cast<QWindow*>(host.nativeWindow())->close();
+      if (how == Step::Terminate) ::raise(SIGTERM);
+      if (how == Step::HangUp) ::raise(SIGHUP);
+    });
+    kit::NotificationCenter::defaultCenter().post(kit::AppState::kWillTerminate);
+    return status == 0;
+  }
+
+  // After the application's end: a mail whose end was unknown is kept as
+  // written, marked as possibly sent, and the next launch's composer of it
+  // opens with it and asks before anything goes; no other end keeps one.
+  std::string checkAfterExit(const Model& model) {
+    ComposeService::shared().reset();  // as a new launch finds it
+    ComposeService::shared().canSendMail = true;
+    const auto draft = ComposeService::shared().mailDraft({"feedback@example.test"}, "");
+    if (!model.keptAtExit) return draft ? "a draft was kept of a mail whose end was known" : "";
+    if (!draft) return "the mail's text was lost at the application's end";
+    if (draft->body != kWritten || !draft->unsure)
+      return "the draft kept at the end is not the mail as written, possibly sent";
+    auto host = std::make_shared<ViewController>();
+    window->setRootViewController(host);
+    auto next = std::make_shared<MailComposeViewController>();
+    next->setToRecipients({"feedback@example.test"});
+    host->presentViewController(next, false);
+    driver.finishAnimations();
+    if (next->messageBody() != kWritten) return "the next composer does not open with the kept mail";
+    const size_t awaited = UrlHandOver::awaitedOpeners();
+    driver.tap(next->sendButton);
+    driver.finishAnimations();
+    if (next->isSending() || UrlHandOver::awaitedOpeners() != awaited)
+      return "the kept mail went again unasked";
+    if (AlertView::visibleAlerts().empty()) return "the next 发送 of the kept mail does not ask first";
     return {};
   }
 
@@ -526,11 +586,11 @@ TEST_F(MailHandOverWalkTest, SeededWalksNeverEndTheMailProgramNorGiveItTheMailTw
 TEST_F(MailHandOverWalkTest, FixedRowsOfWalksThatWentWrong) {
   using S = Step;
   walkRows({
-      {S::SendToNewProgram, S::Exit},
+      {S::SendToNewProgram, S::CloseWindow},
       {S::SendFindingNone, S::OpenersFail, S::ToTheLimit, S::ShortJump, S::ShortJump, S::SendToNewProgram, S::Cancel},
       {S::SendToNewProgram, S::PastTheLimit, S::SendToNewProgram, S::Confirm, S::ToTheLimit, S::ProgramsExit},
       {S::SendToNewProgram, S::ToTheLimit, S::Cancel, S::PastTheLimit, S::SendFindingNone, S::ShortJump,
-       S::OpenersFail, S::SendToNewProgram, S::Exit},
+       S::OpenersFail, S::SendToNewProgram, S::CloseWindow},
       {S::SendToNewProgram, S::PastTheLimit, S::SendToNewProgram, S::Decline, S::Cancel},
       {S::ShortJump, S::ProgramsExit, S::SendToNewProgram, S::ProgramExitsAsCancelled},
       {S::SendToNewProgram, S::Cancel, S::SendToNewProgram, S::Confirm, S::ProgramsExit},
@@ -559,6 +619,28 @@ TEST_F(MailHandOverWalkTest, EscapeIsCancelAndTheMailWrittenGoesOnlyAsTheUserSay
        S::SendToRunningProgram, S::KeepDraft},
       {S::Cancel, S::Escape, S::WriteOn, S::SendToRunningProgram},
       {S::SendFindingNone, S::ProgramExitsAsCancelled, S::Escape, S::KeepDraft},
+  });
+}
+
+// The application ended in order (window closed, SIGTERM, SIGHUP) while the
+// mail waits for the mail program, after 取消 stopped the wait, after the
+// limit passed, after the program failed with the mail, and after a resend
+// the user asked for: the mail outlives the end as a draft marked as possibly
+// sent, and the next launch's composer asks before it goes. Ended with the
+// mail handed to nothing, or not handed over at all: nothing is kept.
+TEST_F(MailHandOverWalkTest, AnEndWhileNobodyKnowsWhereTheMailIsKeepsItAsPossiblySent) {
+  using S = Step;
+  walkRows({
+      {S::SendToNewProgram, S::CloseWindow},
+      {S::SendToNewProgram, S::Terminate},
+      {S::SendToNewProgram, S::HangUp},
+      {S::SendFindingNone, S::Terminate},
+      {S::SendToNewProgram, S::Cancel, S::HangUp},
+      {S::SendToNewProgram, S::PastTheLimit, S::CloseWindow},
+      {S::SendToNewProgram, S::ProgramsFail, S::Terminate},
+      {S::SendToNewProgram, S::PastTheLimit, S::SendToNewProgram, S::Confirm, S::HangUp},
+      {S::SendFindingNone, S::OpenersFail, S::Terminate},
+      {S::ShortJump, S::HangUp},
   });
 }
 

@@ -6,9 +6,14 @@
 
 #include <QColor>
 #include <QImage>
+#include <QTimer>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "kit/render/DesktopHost.h"
 #include "kit/render/Fonts.h"
 #include "kit/render/Gui.h"
 #include "kit/render/Pictures.h"
@@ -73,5 +78,25 @@ class RenderTest : public kit::ui::testing::UiTest {
     return dir / (name + ".png");
   }
 };
+
+// Runs a desktop host over the window until `end` (called afterMs into the
+// run: the window closed, a signal raised) ends it, and lets the host go; the
+// run's status, or none when `end` did not end it within 10 s (a guard then
+// does, so that no test hangs).
+inline std::optional<int> runHostUntilEnded(const std::shared_ptr<kit::ui::Window>& window,
+                                            const std::function<void(DesktopHost&)>& end, int afterMs = 10) {
+  DesktopHost host(window, HostOptions{});
+  bool guarded = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&guarded] {
+    guarded = true;
+    DesktopHost::requestQuit();
+  });
+  guard.start(10'000);
+  QTimer::singleShot(afterMs, [&] { end(host); });
+  const int status = host.run();
+  return guarded ? std::nullopt : std::optional<int>(status);
+}
 
 }  // namespace kit::render::testing

@@ -4,11 +4,16 @@
 // course through both steps - the store list, the booking's date, week and
 // time choosers, the editors, the teacher list - sees the result page, finds
 // the course in "我的课程", opens it and cancels it. Against tools/api_server
-// with the demo's organisation world and the demo users.
+// with the demo's organisation world and the demo users. The pictures come
+// from the photo album as the demo sets it up (scripts/demo_album.py, with the
+// application's settings): the album under the data root, first run, holds
+// the demo's pictures, and the course's is picked from it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "app/account/VTMyselfViewController.h"
@@ -53,7 +58,24 @@ class OrganisationWalkTest : public AppEndToEndTest {
  protected:
   void SetUp() override {
     AppEndToEndTest::SetUp();
-    kit::device::PhotoAlbum::shared().picturesFolder = kDemo + "/pic";
+    // The album the demo sets up for the application's settings, as
+    // scripts/demo.sh does before it starts the application.
+    const auto settingsFile = dataRoot / "album-settings.json";
+    std::ofstream(settingsFile) << kit::Value::object({{"data_root", dataRoot.string()}}).toJson();
+    const std::string command = "python3 " + std::string(VT_SOURCE_DIR) + "/scripts/demo_album.py --root " +
+                                std::string(VT_SOURCE_DIR) + " --settings " + settingsFile.string() + " 2>&1";
+    FILE* script = popen(command.c_str(), "r");
+    ASSERT_NE(script, nullptr);
+    char said[4096] = {};
+    const size_t n = fread(said, 1, sizeof said - 1, script);
+    ASSERT_EQ(pclose(script), 0) << "the demo's album was not set up: " << std::string(said, n);
+    kit::device::PhotoAlbum::shared().reset();  // as the settings name it
+    size_t pictures = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(VT_SOURCE_DIR) + "/tools/demo_album"))
+      pictures += e.path().extension() == ".jpg" ? 1 : 0;
+    ASSERT_GT(pictures, 0u);
+    ASSERT_EQ(std::string(said, n), (dataRoot / "Pictures").string() + " " + std::to_string(pictures) + "\n");
+    ASSERT_EQ(kit::device::PhotoAlbum::shared().albumFolder, dataRoot / "Pictures");
   }
   void TearDown() override {
     kit::device::PhotoAlbum::shared().reset();
@@ -168,7 +190,22 @@ class OrganisationWalkTest : public AppEndToEndTest {
     info->textView->setText("每周六下午，四人小组，循序渐进。");
     info->rightCustomButtonClick(nullptr);
     ASSERT_EQ(waitForTop<app::VTReleasePostViewController>("back from the description"), post);
-    post->resetNewImageArr({api.root() + "pic/course_1031_a.jpg"});
+    // The picture: the add button, "从手机相册中选择", the album's first picture, uploaded.
+    post->postCourseClick();
+    EXPECT_TRUE(driver.findByText("请上传课程相关图片(最多8张)")) << "published without a picture\n" << tree();
+    ASSERT_TRUE(driver.tapAlertButton("确定")) << tree();
+    driver.finishAnimations();
+    ASSERT_TRUE(sent("publish_course").empty());
+    kit::ui::Button add;
+    add.tag = 1;
+    post->pictureTapped(&add);
+    ASSERT_TRUE(driver.tapText("从手机相册中选择")) << tree();
+    driver.finishAnimations();
+    auto* picker = dynamic_cast<kit::device::ImagePickerController*>(post->presentedViewController());
+    ASSERT_NE(picker, nullptr) << tree();
+    ASSERT_FALSE(kit::device::PhotoAlbum::shared().libraryPictures().empty()) << "the demo's album is empty";
+    ASSERT_TRUE(picker->pick(0));
+    ASSERT_TRUE(waitFor([&] { return post->courseImageArr.size() == 1; }, "the course's picture uploaded"));
     post->postCourseClick();
   }
 

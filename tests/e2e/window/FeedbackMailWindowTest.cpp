@@ -13,11 +13,17 @@
 // leaves both openers and both mail programs running, none of them ever
 // signalled; the openers log says each was left. Every wait is bounded; the
 // test ends its own stand-ins at its end.
+// The application ended in order during the wait (its window closed, SIGTERM,
+// SIGHUP) keeps the mail as written as a draft marked as possibly sent: the
+// next launch's "意见反馈" opens with it, its "发送" asks first, and
+// "再次发送" gives the mail program the text written before the end.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +119,76 @@ class FeedbackMailWindowTest : public WindowStage {
     WindowStage::TearDown();
   }
 
+  // The application logged in as the demo user, with our desktop on PATH,
+  // its window found and drawn.
+  std::optional<WindowArea> launch(int apiPort) {
+    const char* path = std::getenv("PATH");
+    startApplication(apiPort, "\"app\":{\"feedback_mail\":\"feedback@example.test\"}",
+                     "{\"SaveVersion\":\"leadIdentifier\",\"VTUID\":\"10086\"}",  // the demo user, logged in
+                     {"PATH=" + bin_.string() + ":" + (path ? path : "")});
+    // A window just mapped may not answer for its place yet: asked again.
+    std::optional<WindowArea> window;
+    waitUntil([&] { return (window = findWindow()).has_value() || state(*app_).rfind("Z", 0) == 0; }, kStartWait);
+    if (window) settle(*window, [](const QImage& drawn) { return paintedShare(drawn) > 0.2; });
+    return window;
+  }
+  // The personal centre scrolled to its end, its "更多", and "意见反馈":
+  // the composer opens.
+  void openComposer(const WindowArea& window) {
+    // (A launch after one that ended there may open on it already.)
+    ASSERT_TRUE(click(window, kMineTabX, kTabY));
+    pause(500);
+    keep(settle(window, [](const QImage&) { return true; }), "feedback-centre");
+    ASSERT_TRUE(run(x("xdotool mousemove " + std::to_string(window.x + kListX) + " " +
+                      std::to_string(window.y + kListY))));
+    const QImage top = drawnFrame();
+    for (int i = 0; i < kWheelTurns; ++i) ASSERT_TRUE(run(x("xdotool click 5")));
+    keep(settle(window, [&](const QImage& drawn) { return differingPixels(drawn, top) > 2000; }), "feedback-centre-end");
+    clickAndSettle(window, kListX, kMoreRowY, "more");
+    clickAndSettle(window, kListX, kFeedbackY, "composer");
+  }
+  // Clicks the send-again question's "再次发送" on a frame that shows it.
+  void sendAgain(const WindowArea& window, const QImage& asked) {
+    const int bottom = boxBottom(asked, kAgainX);
+    ASSERT_GT(bottom, 300) << "no question on the screen";
+    ASSERT_TRUE(click(window, kAgainX, bottom - kButtonHalf));
+  }
+  // Closes the window as a user closes it (alt+F4, through the window manager).
+  void closeWindow() {
+    const auto id = run(x("xdotool search --onlyvisible --name '^Vantiro$'"));
+    ASSERT_TRUE(id && !id->empty()) << "the window is gone";
+    const std::string windowId = id->substr(0, id->find('\n'));
+    // Their answers are not looked at: the window is active already, and
+    // closing it ends what xdotool was sending to.
+    run(x("xdotool windowactivate --sync " + windowId));
+    run(x("xdotool key --window " + windowId + " alt+F4"));
+  }
+  // Waits until the application has ended and expects an orderly end (exit
+  // 0), looked at without reaping it (the stage does that).
+  void expectOrderlyEnd(const char* how) {
+    siginfo_t ended{};
+    ASSERT_TRUE(waitUntil([&] {
+      ended = {};
+      return ::waitid(P_PID, static_cast<id_t>(app_->pid()), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+             ended.si_pid == app_->pid();
+    }, kProcessWait)) << "the application did not end at " << how << ": " << state(*app_);
+    EXPECT_TRUE(ended.si_code == CLD_EXITED && ended.si_status == 0)
+        << "the application did not end in order at " << how << ": code " << ended.si_code << ", status "
+        << ended.si_status;
+  }
+  // Whether the drafts file's draft says that a program may have the mail.
+  static bool keptUnsure(const std::string& plist) {
+    const std::string key = "<key>unsure</key>";
+    const size_t at = plist.find(key);
+    if (at == std::string::npos) return false;
+    const size_t value = plist.find_first_not_of(" \t\r\n", at + key.size());
+    return value != std::string::npos && plist.compare(value, 7, "<true/>") == 0;
+  }
+  std::string drafts() const {
+    std::ifstream in(work_ / "data" / "Library" / "Mail" / "Drafts.plist");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
   fs::path bin_;
 };
 
@@ -123,26 +199,12 @@ TEST_F(FeedbackMailWindowTest, TheMailProgramOutlivesCancelAndTheApplicationAndI
   ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
   ASSERT_NO_FATAL_FAILURE(startDisplay());
   makeDesktop();
-  const char* path = std::getenv("PATH");
-  ASSERT_NO_FATAL_FAILURE(startApplication(
-      api.port(), "\"app\":{\"feedback_mail\":\"feedback@example.test\"}",
-      "{\"SaveVersion\":\"leadIdentifier\",\"VTUID\":\"10086\"}",  // the demo user, logged in
-      {"PATH=" + bin_.string() + ":" + (path ? path : "")}));
-  auto window = findWindow();
+  auto window = launch(api.port());
   ASSERT_TRUE(window) << "no window named Vantiro appeared; the application said: " << said(*app_);
-  settle(*window, [](const QImage& drawn) { return paintedShare(drawn) > 0.2; });
 
-  // The personal centre, scrolled to its end, and its "更多".
-  clickAndSettle(*window, kMineTabX, kTabY, "centre");
-  ASSERT_TRUE(run(x("xdotool mousemove " + std::to_string(window->x + kListX) + " " +
-                    std::to_string(window->y + kListY))));
-  const QImage top = drawnFrame();
-  for (int i = 0; i < kWheelTurns; ++i) ASSERT_TRUE(run(x("xdotool click 5")));
-  keep(settle(*window, [&](const QImage& drawn) { return differingPixels(drawn, top) > 2000; }), "feedback-centre-end");
-  clickAndSettle(*window, kListX, kMoreRowY, "more");
-
-  // "意见反馈": the desktop says it has a mail program; the composer opens.
-  clickAndSettle(*window, kListX, kFeedbackY, "composer");
+  // "意见反馈" in the personal centre's "更多": the desktop says it has a
+  // mail program; the composer opens.
+  ASSERT_NO_FATAL_FAILURE(openComposer(*window));
   EXPECT_TRUE(fs::exists(bin_ / "asked")) << "the desktop was not asked for its mail program";
   ASSERT_TRUE(click(*window, kListX, kBodyY));
   ASSERT_TRUE(run(x("xdotool type --delay 30 thanks")));
@@ -170,34 +232,83 @@ TEST_F(FeedbackMailWindowTest, TheMailProgramOutlivesCancelAndTheApplicationAndI
   // "发送" again: asked first, since the mail program may have the mail.
   const Match asked = clickAndSettle(*window, kSendX, kBarY, "send-again");
   EXPECT_EQ(noted("opener").size(), 1u) << "the mail went again unasked";
-  const int bottom = boxBottom(asked.drawn, kAgainX);
-  ASSERT_GT(bottom, 300) << "no question on the screen";
   // "再次发送": one more opener, and the mail program has the mail again, as the user said.
-  ASSERT_TRUE(click(*window, kAgainX, bottom - kButtonHalf));
+  ASSERT_NO_FATAL_FAILURE(sendAgain(*window, asked.drawn));
   ASSERT_TRUE(waitUntil([&] { return running() == 4 && recorded("given") == 2; }, kProcessWait))
       << running() << " running, given " << recorded("given") << " times";
 
   // The window closed as a user closes it.
-  const auto id = run(x("xdotool search --onlyvisible --name '^Vantiro$'"));
-  ASSERT_TRUE(id && !id->empty()) << "the window is gone";
-  const std::string windowId = id->substr(0, id->find('\n'));
-  // Their answers are not looked at: the window is active already, and
-  // closing it ends what xdotool was sending to.
-  run(x("xdotool windowactivate --sync " + windowId));
-  run(x("xdotool key --window " + windowId + " alt+F4"));
-  // Ended, and how: its status, looked at without reaping it (the stage does that).
-  siginfo_t ended{};
-  ASSERT_TRUE(waitUntil([&] {
-    ended = {};
-    return ::waitid(P_PID, static_cast<id_t>(app_->pid()), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           ended.si_pid == app_->pid();
-  }, kProcessWait)) << "the application did not end when its window was closed: " << state(*app_);
-  EXPECT_TRUE(ended.si_code == CLD_EXITED && ended.si_status == 0)
-      << "the application did not end in order: code " << ended.si_code << ", status " << ended.si_status;
+  ASSERT_NO_FATAL_FAILURE(closeWindow());
+  ASSERT_NO_FATAL_FAILURE(expectOrderlyEnd("the window's close"));
   pause(1000);
   EXPECT_EQ(running(), 4) << "the openers and mail programs did not all outlive the application";
   EXPECT_EQ(recorded("signalled"), 0) << "the application signalled the mail program";
   EXPECT_EQ(count(log(), ") left running at exit\n"), 2u) << log();
+}
+
+// Each orderly end during the wait for the mail program, in turn: SIGTERM,
+// SIGHUP from the terminal, and the window closed. The mail program runs on,
+// never signalled; the mail as written is kept, marked as possibly sent; the
+// next launch's composer asks before it goes, and "再次发送" gives the mail
+// program that text, whose wait the next end meets.
+TEST_F(FeedbackMailWindowTest, AnEndDuringTheHandOverKeepsTheMailAndTheNextLaunchAsksBeforeSendingIt) {
+  app::testing::ApiServerProcess api(
+      "vt-feedback-api", {std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"},
+      {"--accounts", std::string(VT_SOURCE_DIR) + "/tools/api_server/account/users.json"});
+  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
+  ASSERT_NO_FATAL_FAILURE(startDisplay());
+  makeDesktop();
+  auto window = launch(api.port());
+  ASSERT_TRUE(window) << "no window named Vantiro appeared; the application said: " << said(*app_);
+  ASSERT_NO_FATAL_FAILURE(openComposer(*window));
+  ASSERT_TRUE(click(*window, kListX, kBodyY));
+  const std::string written = "thanksbeforetheend";
+  ASSERT_TRUE(run(x("xdotool type --delay 30 " + written)));
+  ASSERT_TRUE(click(*window, kSendX, kBarY));
+  ASSERT_TRUE(waitUntil([&] { return noted("opener").size() == 1 && recorded("given") == 1; }, kProcessWait))
+      << "the mail program did not get the mail";
+
+  const struct {
+    const char* how;
+    int signal;  // 0: the window closed
+  } ends[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"the window's close", 0}};
+  size_t given = 1;
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.how);
+    // The end, while the composer waits for the mail program's answer.
+    std::error_code ec;
+    fs::remove(work_ / "data" / "Library" / "Mail" / "Drafts.plist", ec);
+    if (end.signal == 0) {
+      ASSERT_NO_FATAL_FAILURE(closeWindow());
+    } else {
+      ASSERT_EQ(::kill(app_->pid(), end.signal), 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(expectOrderlyEnd(end.how));
+    EXPECT_EQ(recorded("signalled"), 0) << "the application signalled the mail program";
+    EXPECT_EQ(running(), static_cast<int>(2 * given)) << "the openers and mail programs did not all outlive it";
+    const std::string kept = drafts();
+    EXPECT_NE(kept.find(written), std::string::npos) << "the mail's text was not kept: " << kept;
+    EXPECT_TRUE(keptUnsure(kept)) << "not kept as possibly sent: " << kept;
+    if (end.signal == 0) break;
+
+    // The next launch: "意见反馈" opens with the mail, and "发送" asks first.
+    window = launch(api.port());
+    siginfo_t how{};
+    ::waitid(P_PID, static_cast<id_t>(app_->pid()), &how, WEXITED | WNOHANG | WNOWAIT);
+    ASSERT_TRUE(window) << "no window named Vantiro appeared again (" << state(*app_) << ", code " << how.si_code
+                        << ", status " << how.si_status << "); the application said: " << said(*app_);
+    ASSERT_NO_FATAL_FAILURE(openComposer(*window));
+    const Match asked = clickAndSettle(*window, kSendX, kBarY, "send-kept");
+    EXPECT_EQ(noted("opener").size(), given) << "the kept mail went again unasked";
+    ASSERT_NO_FATAL_FAILURE(sendAgain(*window, asked.drawn));
+    ++given;
+    ASSERT_TRUE(waitUntil([&] { return noted("opener").size() == given && recorded("given") == static_cast<int>(given); },
+                          kProcessWait))
+        << "再次发送 did not give the mail program the mail";
+    std::ifstream got(bin_ / "got");
+    const std::string arguments((std::istreambuf_iterator<char>(got)), std::istreambuf_iterator<char>());
+    EXPECT_NE(arguments.find(written), std::string::npos) << "not the text written before the end: " << arguments;
+  }
 }
 
 }  // namespace

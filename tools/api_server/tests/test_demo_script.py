@@ -316,7 +316,9 @@ class DemoScriptTest(unittest.TestCase):
     def run_script(self, script, ports, root=ROOT, path_first=None, with_clip=True):
         """Runs the script with the demo's ports set to these; (exit status,
         output, what the program it started met or None)."""
-        settings = self.write("settings.json", json.dumps({"demo": {k + "_port": v for k, v in ports.items()}}))
+        # The data root is the test's own: the demo fills its photo album.
+        settings = self.write("settings.json", json.dumps({"demo": {k + "_port": v for k, v in ports.items()},
+                                                           "data_root": os.path.join(self.dir, "data")}))
         report = os.path.join(self.dir, "report.json")
         env = dict(os.environ, VT_SETTINGS=settings, VT_TEST_REPORT=report, DISPLAY=":vt-test",
                    VT_TEST_VENUE_PASSWORD=VENUE_PLATFORM["video_password"])
@@ -404,6 +406,10 @@ class DemoScriptTest(unittest.TestCase):
         # The wallet: the gateway takes the order body the API signed with this
         # run's partner key (made at the start, in no file of the repository).
         self.assertEqual(seen["wallet_order"], "000", seen["wallet_order"])
+        # The photo album under the data root holds the demo's pictures, as said.
+        album = os.path.join(self.dir, "data", "Pictures")
+        self.assertEqual(sorted(os.listdir(album)), DEMO_PICTURES)
+        self.assertIn("the photo album %s has the demo's %d pictures" % (album, len(DEMO_PICTURES)), out)
 
     def test_a_run_beside_one_holding_the_build_folders_platform_logs_leaves_them_and_runs_its_own(self):
         # A first run of this build folder holds its video platform logs, with
@@ -498,6 +504,87 @@ class DemoScriptTest(unittest.TestCase):
                 self.assertIn("the live view (陪读) cannot reach the video platform", out)
                 self.assertNotIn("video platform stand-ins on", out, "no port is said for what is not running")
                 self.assertIsNotNone(seen, "the application runs without the platform:\n" + out)
+
+
+DEMO_PICTURES = sorted(n for n in os.listdir(os.path.join(ROOT, "tools", "demo_album")) if n.endswith(".jpg"))
+
+
+class DemoAlbumTest(unittest.TestCase):
+    """The demo's photo album (scripts/demo_album.py, which demo.sh runs with
+    the application's settings): the folder the application reads gets the
+    demo's pictures when it holds none, and an album holding a picture of the
+    user's is left as it is."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix="vt-demo-album-")
+        self.addCleanup(self.tmp.cleanup)
+        self.dir = self.tmp.name
+
+    def fill(self, settings, home=None):
+        path = os.path.join(self.dir, "settings.json")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(settings, f)
+        env = dict(os.environ, HOME=home or os.path.join(self.dir, "home"))
+        run = subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "demo_album.py"), "--root", ROOT,
+                              "--settings", path], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             timeout=60)
+        return run.returncode, run.stdout.decode(), run.stderr.decode()
+
+    def test_the_album_the_application_reads_gets_the_demos_pictures(self):
+        home = os.path.join(self.dir, "home")
+        cases = [
+            ("the data root's Pictures", {"data_root": os.path.join(self.dir, "root")},
+             os.path.join(self.dir, "root", "Pictures")),
+            ("the data root under the home", {"data_root": "~/vt"}, os.path.join(home, "vt", "Pictures")),
+            ("no data root: the application's default", {}, os.path.join(home, ".local", "share", "vt", "Pictures")),
+            ("the photo_album setting", {"data_root": os.path.join(self.dir, "r2"),
+                                         "device": {"photo_album": "~/album"}}, os.path.join(home, "album")),
+            ("an empty photo_album setting", {"data_root": os.path.join(self.dir, "r3"), "device": {"photo_album": ""}},
+             os.path.join(self.dir, "r3", "Pictures")),
+        ]
+        for name, settings, album in cases:
+            with self.subTest(name):
+                status, out, err = self.fill(settings, home)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(out.strip(), "%s %d" % (album, len(DEMO_PICTURES)))
+                self.assertEqual(sorted(os.listdir(album)), DEMO_PICTURES)
+                for picture in DEMO_PICTURES:
+                    with open(os.path.join(album, picture), "rb") as f:
+                        self.assertEqual(f.read(2), b"\xff\xd8", "%s is a JPEG" % picture)
+                # A second run finds the album holding pictures: nothing more.
+                status, out, _ = self.fill(settings, home)
+                self.assertEqual((status, out.strip()), (0, "%s 0" % album))
+
+    def test_an_album_holding_the_users_pictures_is_left_as_it_is(self):
+        album = os.path.join(self.dir, "root", "Pictures")
+        os.makedirs(album)
+        mine = os.path.join(album, "IMG_0001.PNG")
+        with open(mine, "wb") as f:
+            f.write(b"mine")
+        status, out, err = self.fill({"data_root": os.path.join(self.dir, "root")})
+        self.assertEqual((status, out.strip()), (0, "%s 0" % album), err)
+        self.assertEqual(os.listdir(album), ["IMG_0001.PNG"])
+        # A file of the demo's name that is no picture of the album's is kept too.
+        os.remove(mine)
+        with open(os.path.join(album, DEMO_PICTURES[0]), "w", encoding="utf-8") as f:
+            f.write("not the demo's")
+        os.rename(os.path.join(album, DEMO_PICTURES[0]), os.path.join(album, DEMO_PICTURES[0] + ".txt"))
+        os.makedirs(os.path.join(album, DEMO_PICTURES[1]))  # a folder of a picture's name
+        status, out, err = self.fill({"data_root": os.path.join(self.dir, "root")})
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out.strip(), "%s %d" % (album, len(DEMO_PICTURES) - 1))
+        self.assertTrue(os.path.isdir(os.path.join(album, DEMO_PICTURES[1])), "a folder was written over")
+
+    def test_unreadable_settings_are_said_and_fill_nothing(self):
+        path = os.path.join(self.dir, "settings.json")
+        for text in ("{not json", "[1, 2]"):
+            with self.subTest(text):
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(text)
+                run = subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "demo_album.py"), "--root", ROOT,
+                                      "--settings", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(run.returncode, 1)
+                self.assertIn("demo_album:", run.stderr.decode())
 
 
 if __name__ == "__main__":
