@@ -82,9 +82,7 @@ void Settlement::handedToChannel(const std::string& mergeId, const std::string& 
   handOff(mergeId, channel, amount, /*request=*/false);
 }
 
-void Settlement::handOff(const std::string& mergeId, const std::string& channel, const std::string& amount,
-                         bool request) {
-  if (mergeId.empty()) return;
+QvoPaySingleton::PaymentOut& Settlement::outFor(const std::string& mergeId) {
   auto& s = QvoPaySingleton::sharedQvoPaySingleton();
   auto [at, fresh] = s.paymentsOut.try_emplace(mergeId);
   auto& out = at->second;
@@ -96,36 +94,31 @@ void Settlement::handOff(const std::string& mergeId, const std::string& channel,
     out.openRequests = 0;
     out.openHandOffs.clear();
   }
-  if (request) ++out.openRequests;
-  else ++out.openHandOffs[channel];
   out.settled = false;
-  if (!amount.empty()) out.amount = amount;
   if (auto named = s.merchantOrders.find(mergeId); named != s.merchantOrders.end())
     out.merchantOrderNo = named->second;
+  return out;
+}
+
+void Settlement::handOff(const std::string& mergeId, const std::string& channel, const std::string& amount,
+                         bool request) {
+  if (mergeId.empty()) return;
+  auto& out = outFor(mergeId);
+  if (request) ++out.openRequests;
+  else ++out.openHandOffs[channel];
+  if (!amount.empty()) out.amount = amount;
   Unsettled::keep();
 }
 
 void Settlement::channelAnswered(const std::string& mergeId, const std::string& channel, bool mayHavePaid) {
   if (mergeId.empty()) return;
   auto& payments = QvoPaySingleton::sharedQvoPaySingleton().paymentsOut;
-  auto at = payments.find(mergeId);
   // A word of payment is kept whatever was known of the order: the channel's
   // report is on its way to the gateway.
-  if (at == payments.end() && mayHavePaid) at = payments.try_emplace(mergeId).first;
+  if (mayHavePaid) outFor(mergeId).channelSaidPaid = true;
+  auto at = payments.find(mergeId);
   if (at == payments.end()) return;
   auto& out = at->second;
-  if (mayHavePaid) {
-    if (out.settled || out.sentAtMs == 0) {
-      out.sentAtMs = ExchangeHandle::nowMilliseconds();
-      out.openRequests = 0;
-      out.openHandOffs.clear();
-    }
-    out.channelSaidPaid = true;
-    out.settled = false;
-    if (auto named = QvoPaySingleton::sharedQvoPaySingleton().merchantOrders.find(mergeId);
-        named != QvoPaySingleton::sharedQvoPaySingleton().merchantOrders.end())
-      out.merchantOrderNo = named->second;
-  }
   // The channel answered this hand-off (paid or not): it is no longer open.
   if (auto open = out.openHandOffs.find(channel); open != out.openHandOffs.end() && open->second > 0)
     if (--open->second == 0) out.openHandOffs.erase(open);

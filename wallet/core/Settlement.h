@@ -19,6 +19,7 @@
 
 #include "kit/foundation/Value.h"
 #include "wallet/core/QvoPayBaseRequest.h"
+#include "wallet/core/QvoPaySingleton.h"
 
 namespace wallet {
 
@@ -163,6 +164,9 @@ class Settlement {
   static bool alipayMayHavePaid(const std::string& resultStatus);
 
  private:
+  // The record of a payment of the order out, made, or opened again when it
+  // had settled (what was open of it then can pay nothing any more).
+  static QvoPaySingleton::PaymentOut& outFor(const std::string& mergeId);
   // A payment of the order out (a record made or opened again), with one
   // more paying request open when `request`, else one more hand-off to
   // `channel`.

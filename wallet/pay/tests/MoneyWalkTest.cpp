@@ -801,10 +801,18 @@ class MoneyWalkTest : public testing::PayTest {
     const HostOrder order = pickOut(heardPaidOrders());
     const PaidAnswer answer = pickOut(std::vector<PaidAnswer>{PaidAnswer::AsGiven, PaidAnswer::NoOrder, PaidAnswer::OrderZero});
     std::string how = " (订单已支付 naming its merged order)";
+    // In place of the step's drawn answers: the order answer as drawn here
+    // (a cashier whose order request says nothing knows nothing of the
+    // order, and tells the host it was left: the host's server, which knows
+    // the order paid, is the one to ask then).
+    drawnFields_.clear();
+    gateway.control(kit::Value::object({{"rules", kit::Value::array()}, {"state", false}}));
     if (answer != PaidAnswer::AsGiven) {
       kit::Value rule = ruleFor("createOrder", Gw::Refuse, code::kAlreadyPaid,
                                 answer == PaidAnswer::OrderZero ? kit::Value::object({{"mergeId", 0}}) : kit::Value::object());
+      rule.set("responseMsg", "订单已支付");
       gateway.control(kit::Value::object({{"rules", kit::Value::array({rule})}, {"state", false}}));
+      if (answer == PaidAnswer::OrderZero) drawnFields_["createOrder"] = {" with merged order 0"};
       how = answer == PaidAnswer::OrderZero ? " (订单已支付 with merged order 0)" : " (订单已支付 naming no order)";
     }
     return openCashier(order) + " " + order.merchantOrderNo + how;
