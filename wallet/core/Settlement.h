@@ -8,8 +8,9 @@
 // asked again kRetries times, kRetryDelay apart on the main queue's clock;
 // then gaveUp runs, so the host always learns the end of a payment. An order
 // that reads unpaid says nothing of a paying request that got no answer of its
-// own: such a payment is kept (Unsettled) until the order reads paid or
-// closed. Main thread only.
+// own, nor of an outside channel (Alipay, WeChat Pay) that has not answered:
+// such a payment is kept (Unsettled) until the order reads paid or closed, or
+// the gateway does not know it. Main thread only.
 #include <chrono>
 #include <functional>
 #include <memory>
