@@ -13,6 +13,8 @@ AlipaySDK& AlipaySDK::defaultService() {
 
 void AlipaySDK::payOrder(const std::string& orderString, const std::string& fromScheme, Callback callback) {
   log.record("payOrder", {orderString, fromScheme});
+  // In the Alipay application: its answer is its return, not this callback.
+  if (appInstalled) return;
   answer(std::move(callback));
 }
 
@@ -34,6 +36,7 @@ void AlipaySDK::reset() {
   results_.clear();
   log.clear();
   registeredAppId.clear();
+  appInstalled = false;
 }
 
 }  // namespace kit::services

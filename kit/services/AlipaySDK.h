@@ -8,6 +8,10 @@
 // and `result`, `memo`). This stand-in records the calls and answers, on the
 // main run loop, with the next scripted result; with none scripted nobody paid
 // in the Alipay application, so it answers that the user left it ("6001").
+// With the Alipay application installed (appInstalled), as the kit does, a
+// payment leaves for that application and payOrder's callback is never
+// called: the result comes, if ever, with the application's return URL
+// (processOrderWithPaymentResult).
 // The application's Alipay id (a setting) is registered at launch; without it
 // no payment can be handed over. The launch installs its own
 // (kit::Installed); main thread only.
@@ -30,6 +34,7 @@ class AlipaySDK {
 
   void registerApp(const std::string& appId) { registeredAppId = appId; }
   std::string registeredAppId;  // empty: Alipay is not configured
+  bool appInstalled = false;     // payments leave for the Alipay application
 
   void payOrder(const std::string& orderString, const std::string& fromScheme, Callback callback);
   void processOrderWithPaymentResult(const std::string& url, Callback callback);

@@ -72,6 +72,9 @@ inline const std::string kNotPaid = "merge01";
 // The merged order is closed (its host order closed, or a settlement the host
 // refused and the gateway reversed).
 inline const std::string kClosed = "pay06";
+// The gateway knows no such merged order (of this member): nothing of it can
+// be paid there.
+inline const std::string kUnknownOrder = "merge02";
 // The card payment's SMS code was used: the payment was confirmed already.
 inline const std::string kCodeUsed = "pay07";
 // A request id came back with other fields than it first went with.

@@ -106,13 +106,16 @@ class QvoPaySDK {
   void addResultNotification(QvoPayResultObserver* host);
   // Removes the facade's own registrations (not the hosts').
   void removeResultNotification();
-  // An Alipay return (host "safepay"; anything else is ignored) in a mode word.
+  // An Alipay return (host "safepay"; anything else is ignored) in a mode word:
+  // Alipay's own answer for the session's merged order, which closes the
+  // order's hand-off to Alipay (Settlement::channelAnswered).
   void handleOpenURL(const std::string& url, const std::string& PayMode);
   // A WeChat Pay return: the order's state decides; the block hears a success.
   void returnWXPayResult(ReplyBlock block);
   // The same with WeChat's own code of the payment (0: WeChat says paid): a
   // payment WeChat says it made whose report has not reached the gateway yet
-  // is not known, never unpaid.
+  // is not known, never unpaid. Either code is WeChat's own answer, which
+  // closes the order's hand-off to WeChat.
   void returnWXPayResult(ReplyBlock block, int errCode);
   void goToFailResultViewControllerWithCode(const std::string& code, const std::string& Msg, const std::string& Com);
   // Keeps the balances, account ids and name of a queryAccount reply in the

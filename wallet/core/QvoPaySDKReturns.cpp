@@ -62,7 +62,8 @@ void QvoPaySDK::handleOpenURL(const std::string& url, const std::string& PayMode
         const bool paid = result.isObject() && Settlement::alipayMayHavePaid(result["resultStatus"].textOr(""));
         // Alipay says it paid, or that it may have (in progress, a result it
         // does not know): the money may have moved, whatever the gateway knows yet.
-        if (paid && isPayMode(PayMode)) Settlement::paymentHandedOff(QvoPaySingleton::sharedQvoPaySingleton().mergeId, true);
+        if (isPayMode(PayMode))
+          Settlement::channelAnswered(QvoPaySingleton::sharedQvoPaySingleton().mergeId, service::kAlipaySDKPay, paid);
         queryMerge(paid ? Return::AlipayConfirmed : Return::Alipay, PayMode, {});
       });
 }
@@ -72,7 +73,9 @@ void QvoPaySDK::returnWXPayResult(ReplyBlock block) { queryMerge(Return::WeChat,
 void QvoPaySDK::returnWXPayResult(ReplyBlock block, int errCode) {
   const bool paid = errCode == kWeChatPaidCode;
   const auto& s = QvoPaySingleton::sharedQvoPaySingleton();
-  if (paid && isPayMode(s.payMode)) Settlement::paymentHandedOff(s.mergeId, true);
+  // WeChat's own answer: paid, or not (failed, cancelled): the hand-off is
+  // no longer open.
+  if (isPayMode(s.payMode)) Settlement::channelAnswered(s.mergeId, service::kWeixinSDKPay, paid);
   queryMerge(paid ? Return::WeChatConfirmed : Return::WeChat, {}, std::move(block));
 }
 

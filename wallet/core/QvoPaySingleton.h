@@ -63,21 +63,23 @@ class QvoPaySingleton {
   // A payment of a merged order handed off (a paying request sent, the order
   // handed to an outside app): the host's order it pays, the amount, when,
   // whether the outside channel said it paid (or may have: in progress, a
-  // result it does not know), how many paying requests of it
-  // are open (sent, and not refused by their own answer: unanswered, answered
-  // with nothing said, or accepted), and whether the order's state has been
-  // learnt since (then it stays here for the run, but is no longer kept on
-  // disk).
+  // result it does not know), how many paying requests of it are open (sent,
+  // and not refused by their own answer: unanswered, answered with nothing
+  // said, or accepted), how many hand-offs to each outside channel (by its
+  // tool code; "" one whose channel is not known) that channel has not
+  // answered, and whether the order's state has been learnt since (then it
+  // stays here for the run, but is no longer kept on disk).
   struct PaymentOut {
     std::string merchantOrderNo;
     std::string amount;
     int64_t sentAtMs = 0;
     bool channelSaidPaid = false;
     int openRequests = 0;
+    std::map<std::string, int> openHandOffs;
     bool settled = false;
-    bool mayStillPay() const { return channelSaidPaid || openRequests > 0; }
+    bool mayStillPay() const { return channelSaidPaid || openRequests > 0 || !openHandOffs.empty(); }
   };
-  // By merged order (Settlement::paymentHandedOff).
+  // By merged order (Settlement::handedToChannel, payingRequestSent).
   std::map<std::string, PaymentOut> paymentsOut;
   // The host's order number of each merged order a cashier was answered with.
   std::map<std::string, std::string> merchantOrders;

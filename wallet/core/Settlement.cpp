@@ -73,38 +73,62 @@ Settlement::Outcome Settlement::ofOrderState(const GatewayReply& reply, bool may
   const std::string code = gateway::responseCode(reply);
   if (code == code::kSuccess) return Outcome::Done;
   if (code == code::kNotPaid) return mayStillPay ? Outcome::NotYetKnown : Outcome::Failed;
-  if (code == code::kClosed) return Outcome::Failed;
+  // Closed, or not known to the gateway: nothing of it can pay there.
+  if (code == code::kClosed || code == code::kUnknownOrder) return Outcome::Failed;
   return Outcome::NotYetKnown;
 }
 
-void Settlement::paymentHandedOff(const std::string& mergeId, bool channelSaidPaid, const std::string& amount) {
-  handOff(mergeId, channelSaidPaid, amount, /*opensRequest=*/false);
+void Settlement::handedToChannel(const std::string& mergeId, const std::string& channel, const std::string& amount) {
+  handOff(mergeId, channel, amount, /*request=*/false);
 }
 
-void Settlement::handOff(const std::string& mergeId, bool channelSaidPaid, const std::string& amount,
-                         bool opensRequest) {
-  if (mergeId.empty()) return;
+QvoPaySingleton::PaymentOut& Settlement::outFor(const std::string& mergeId) {
   auto& s = QvoPaySingleton::sharedQvoPaySingleton();
   auto [at, fresh] = s.paymentsOut.try_emplace(mergeId);
   auto& out = at->second;
   if (fresh || out.settled) {
     out.sentAtMs = ExchangeHandle::nowMilliseconds();
-    // A settled payment's requests can pay nothing any more (the order was
-    // paid or closed, or each was refused): only what goes from now counts.
+    // A settled payment's requests and hand-offs can pay nothing any more
+    // (the order was paid or closed, or each was refused): only what goes
+    // from now counts.
     out.openRequests = 0;
+    out.openHandOffs.clear();
   }
-  // Once a channel said it paid, it stays said.
-  out.channelSaidPaid = out.channelSaidPaid || channelSaidPaid;
-  if (opensRequest) ++out.openRequests;
   out.settled = false;
-  if (!amount.empty()) out.amount = amount;
   if (auto named = s.merchantOrders.find(mergeId); named != s.merchantOrders.end())
     out.merchantOrderNo = named->second;
+  return out;
+}
+
+void Settlement::handOff(const std::string& mergeId, const std::string& channel, const std::string& amount,
+                         bool request) {
+  if (mergeId.empty()) return;
+  auto& out = outFor(mergeId);
+  if (request) ++out.openRequests;
+  else ++out.openHandOffs[channel];
+  if (!amount.empty()) out.amount = amount;
+  Unsettled::keep();
+}
+
+void Settlement::channelAnswered(const std::string& mergeId, const std::string& channel, bool mayHavePaid) {
+  if (mergeId.empty()) return;
+  auto& payments = QvoPaySingleton::sharedQvoPaySingleton().paymentsOut;
+  // A word of payment is kept whatever was known of the order: the channel's
+  // report is on its way to the gateway.
+  if (mayHavePaid) outFor(mergeId).channelSaidPaid = true;
+  auto at = payments.find(mergeId);
+  if (at == payments.end()) return;
+  auto& out = at->second;
+  // The channel answered this hand-off (paid or not): it is no longer open.
+  if (auto open = out.openHandOffs.find(channel); open != out.openHandOffs.end() && open->second > 0)
+    if (--open->second == 0) out.openHandOffs.erase(open);
+  if (out.settled) return;
+  if (!out.mayStillPay()) out.settled = true;
   Unsettled::keep();
 }
 
 void Settlement::payingRequestSent(const std::string& mergeId, const std::string& amount) {
-  handOff(mergeId, false, amount, /*opensRequest=*/true);
+  handOff(mergeId, {}, amount, /*request=*/true);
 }
 
 void Settlement::payingRequestAnswered(const std::string& mergeId, Outcome outcome) {
@@ -113,7 +137,8 @@ void Settlement::payingRequestAnswered(const std::string& mergeId, Outcome outco
   auto at = out.find(mergeId);
   if (at == out.end() || at->second.settled) return;
   // Refused: this request moved nothing. Another one of the order may still
-  // be open (its answer never came), or a channel may have said it paid.
+  // be open (its answer never came), a channel may not have answered, or one
+  // may have said it paid.
   if (at->second.openRequests > 0) --at->second.openRequests;
   if (!at->second.mayStillPay()) at->second.settled = true;
   Unsettled::keep();

@@ -8,8 +8,9 @@
 // asked again kRetries times, kRetryDelay apart on the main queue's clock;
 // then gaveUp runs, so the host always learns the end of a payment. An order
 // that reads unpaid says nothing of a paying request that got no answer of its
-// own: such a payment is kept (Unsettled) until the order reads paid or
-// closed. Main thread only.
+// own, nor of an outside channel (Alipay, WeChat Pay) that has not answered:
+// such a payment is kept (Unsettled) until the order reads paid or closed, or
+// the gateway does not know it. Main thread only.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 
 #include "kit/foundation/Value.h"
 #include "wallet/core/QvoPayBaseRequest.h"
+#include "wallet/core/QvoPaySingleton.h"
 
 namespace wallet {
 
@@ -70,12 +72,13 @@ class Settlement {
   // on the way, the request sent again), and the order's state tells.
   static Outcome ofPayment(const GatewayReply& reply);
   // An order's state read as the outcome of a payment of it: paid done,
-  // closed ("pay06") failed. Unpaid ("merge01") says nothing of a payment that
-  // may still pay it (`mayStillPay`): a paying request whose own answer never
-  // told how it went (none came, or one that says nothing; the gateway may
-  // do its work late), a request the gateway accepted, or an outside channel
-  // that said it paid (its report is on its way). Only without any of these
-  // is unpaid a failure.
+  // closed ("pay06") failed, and so is an order the gateway does not know
+  // ("merge02"): nothing can pay it there. Unpaid ("merge01") says nothing of
+  // a payment that may still pay it (`mayStillPay`): a paying request whose
+  // own answer never told how it went (none came, or one that says nothing;
+  // the gateway may do its work late), a request the gateway accepted, an
+  // outside channel that has not answered yet, or one that said it paid (its
+  // report is on its way). Only without any of these is unpaid a failure.
   static Outcome ofOrderState(const GatewayReply& reply, bool mayStillPay);
   // What a reader posts for an answer it read as `outcome`: the answer as
   // received, or unknownResult() when it is not yet known (hosts read that
@@ -103,16 +106,23 @@ class Settlement {
   using Told = std::function<void(const GatewayReply& result, Outcome outcome, bool flowStands)>;
   static void afterPayingRequest(const std::string& mergeId, std::shared_ptr<void> holder, Told told);
 
-  // A payment of the merged order left the wallet's hands: a paying request
-  // sent to the gateway, or the order handed to an outside payment app (which
-  // may say it paid). From then on the money may have moved (a refusal of one
-  // attempt says nothing of another channel's report still on its way):
-  // leaving the cashier asks the order's state. Until that state is learnt the
-  // payment is kept with the member (Unsettled), under its merged order and
-  // the host's order number, so that a restarted application, or a cashier
-  // opened again for the same host order, still asks.
-  static void paymentHandedOff(const std::string& mergeId, bool channelSaidPaid = false,
-                               const std::string& amount = {});
+  // The merged order was handed to an outside channel that may pay it (the
+  // Alipay or WeChat application, by its tool code): a payment handed off,
+  // open until that channel itself answers (channelAnswered) or the order's
+  // state tells paid or closed. Until that state is learnt the payment is kept
+  // with the member (Unsettled), under its merged order and the host's order
+  // number, so that leaving the cashier, a restarted application or a cashier
+  // opened again for the same host order asks the order's state, and reads
+  // unpaid as not known while the hand-off is open. Kept before the order
+  // leaves, so that an application ended in the channel still knows it.
+  static void handedToChannel(const std::string& mergeId, const std::string& channel,
+                              const std::string& amount = {});
+  // The channel's own answer for the order: it paid, or may have (in progress,
+  // a result it does not know), or it did not (failed, cancelled, left, not
+  // taken). Closes one hand-off of that channel open for the order; a word of
+  // payment stays said. When nothing of the payment may still pay the order
+  // any more, the record is settled.
+  static void channelAnswered(const std::string& mergeId, const std::string& channel, bool mayHavePaid);
   // A request that pays the merged order (balancePay, checkQuicklyCode) goes
   // to the gateway: a payment handed off, which the record counts as open
   // until the request's own answer tells how it went. Kept before it leaves,
@@ -127,11 +137,13 @@ class Settlement {
   // something of it may still pay the order (mayStillPay).
   static std::optional<bool> paymentOut(const std::string& mergeId);
   // Whether a payment of the order may still pay it: an outside channel said
-  // it paid, or a paying request of it is open. False when none is out.
+  // it paid or has not answered, or a paying request of it is open. False
+  // when none is out.
   static bool mayStillPay(const std::string& mergeId);
   // The order's state was answered (queryMerge), and its reader tells the
-  // host: a payment out whose outcome that tells (paid, closed, or unpaid
-  // with nothing that may still pay it) is settled, and no longer kept. (A
+  // host: a payment out whose outcome that tells (paid, closed, unknown to
+  // the gateway, or unpaid with nothing that may still pay it) is settled,
+  // and no longer kept. (A
   // cashier's order request answered paid or closed, "pay03" or "pay06",
   // settles nothing: no host has been told, and leaving the cashier asks.)
   static void orderStateLearnt(const std::string& mergeId, const GatewayReply& reply);
@@ -153,9 +165,14 @@ class Settlement {
   static bool alipayMayHavePaid(const std::string& resultStatus);
 
  private:
-  // paymentHandedOff, and one more paying request open when `opensRequest`.
-  static void handOff(const std::string& mergeId, bool channelSaidPaid, const std::string& amount,
-                      bool opensRequest);
+  // The record of a payment of the order out, made, or opened again when it
+  // had settled (what was open of it then can pay nothing any more).
+  static QvoPaySingleton::PaymentOut& outFor(const std::string& mergeId);
+  // A payment of the order out (a record made or opened again), with one
+  // more paying request open when `request`, else one more hand-off to
+  // `channel`.
+  static void handOff(const std::string& mergeId, const std::string& channel, const std::string& amount,
+                      bool request);
   // Whether the wallet's flow still stands for the merged order: the session's
   // merged order is it, or another of the same host order (its cashier shown
   // again). A settlement that comes when the flow has moved on (the member

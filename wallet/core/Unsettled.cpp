@@ -20,8 +20,10 @@ QvoPaySingleton& state() { return QvoPaySingleton::sharedQvoPaySingleton(); }
 // files of both kinds, so that nothing filed is left behind.
 constexpr size_t kMaxRecords = 2 * Unsettled::kBound;
 constexpr size_t kMaxText = 256;
-// More paying requests of one order than a member ever sends.
+// More paying requests of one order, or hand-offs to one channel, than a
+// member ever sends; more channels than a cashier offers.
 constexpr int64_t kMaxOpenRequests = 1000;
+constexpr size_t kMaxChannels = 16;
 
 // The records, oldest first.
 kit::Value oldestFirst(std::vector<std::pair<int64_t, kit::Value>> records) {
@@ -83,12 +85,15 @@ void Unsettled::keep() {
   std::vector<std::pair<int64_t, kit::Value>> paid, withdrawn;
   for (const auto& [mergeId, out] : s.paymentsOut) {
     if (out.settled) continue;
+    kit::Value handOffs = kit::Value::object();
+    for (const auto& [channel, open] : out.openHandOffs) handOffs.set(channel, open);
     paid.emplace_back(out.sentAtMs, kit::Value::object({{"mergeId", mergeId},
                                                         {"merchantOrderNo", out.merchantOrderNo},
                                                         {"amount", out.amount},
                                                         {"sentAt", out.sentAtMs},
                                                         {"channelSaidPaid", out.channelSaidPaid},
-                                                        {"openRequests", out.openRequests}}));
+                                                        {"openRequests", out.openRequests},
+                                                        {"openHandOffs", handOffs}}));
   }
   for (const auto& [key, request] : s.pendingRequestIds) {
     if (request.service != service::kWithdraw) continue;
@@ -137,6 +142,19 @@ void Unsettled::restore() {
       const kit::Value& open = p["openRequests"];
       out.openRequests = open.isNumber() ? static_cast<int>(std::clamp<int64_t>(open.intOr(1), 0, kMaxOpenRequests))
                                          : 1;
+      out.openHandOffs.clear();
+      const kit::Value& handOffs = p["openHandOffs"];
+      if (handOffs.isObject()) {
+        for (const auto& [channel, open] : handOffs.members()) {
+          if (out.openHandOffs.size() >= kMaxChannels || channel.size() > kMaxText || !open.isNumber()) continue;
+          const auto count = static_cast<int>(std::clamp<int64_t>(open.intOr(0), 0, kMaxOpenRequests));
+          if (count > 0) out.openHandOffs[channel] = count;
+        }
+      } else if (!out.mayStillPay()) {
+        // Filed before hand-offs were counted: kept, so something of it was
+        // open, a channel no answer of which is known.
+        out.openHandOffs[""] = 1;
+      }
       out.settled = false;
       if (!out.merchantOrderNo.empty()) s.merchantOrders[mergeId] = out.merchantOrderNo;
     }

@@ -191,10 +191,18 @@ void ChoosePayModeViewController::prepareChannel(const std::string& serviceName)
                     return;
                   }
                   std::weak_ptr<ViewController> weak = sharedController();
-                  // In Alipay's hands: the member may pay there.
-                  if (isPay()) Settlement::paymentHandedOff(model.mergeId.textOr(""), false, orderAmountText());
+                  // In Alipay's hands: the member may pay there, until Alipay
+                  // itself answers.
+                  const std::string mergeId = model.mergeId.textOr("");
+                  if (isPay()) Settlement::handedToChannel(mergeId, service::kAlipaySDKPay, orderAmountText());
+                  const bool pay = isPay();
                   kit::services::AlipaySDK::defaultService().payOrder(
-                      (*reply)["urlParam"].textOr(""), kAlipayScheme, [weak](const kit::Value& result) {
+                      (*reply)["urlParam"].textOr(""), kAlipayScheme, [weak, mergeId, pay](const kit::Value& result) {
+                        // Alipay's own answer, whoever still listens.
+                        if (pay)
+                          Settlement::channelAnswered(
+                              mergeId, service::kAlipaySDKPay,
+                              Settlement::alipayMayHavePaid(result["resultStatus"].textOr("")));
                         if (auto self = std::dynamic_pointer_cast<ChoosePayModeViewController>(weak.lock()))
                           self->alipayCompleted(result);
                       });
@@ -214,10 +222,16 @@ void ChoosePayModeViewController::prepareChannel(const std::string& serviceName)
                 req.timeStamp = static_cast<uint32_t>(r["timestamp"].intOr(0));
                 req.package = r["pkg"].textOr("");
                 req.sign = r["sign"].textOr("");
-                if (!kit::services::WXApi::shared().sendReq(req))
+                // In WeChat's hands: the member may pay there until WeChat
+                // itself answers, and its report may come late. Kept before
+                // it leaves: the application may end while WeChat is open.
+                const std::string mergeId = model.mergeId.textOr("");
+                if (isPay()) Settlement::handedToChannel(mergeId, service::kWeixinSDKPay, orderAmountText());
+                if (!kit::services::WXApi::shared().sendReq(req)) {
+                  // Not taken: WeChat's own answer that nothing was paid.
+                  if (isPay()) Settlement::channelAnswered(mergeId, service::kWeixinSDKPay, false);
                   return CommonTool::showRefusal(kWeChatNotOpenedText, view().get());
-                // In WeChat's hands: the member may pay there, and its report may come late.
-                if (isPay()) Settlement::paymentHandedOff(model.mergeId.textOr(""), false, orderAmountText());
+                }
               },
               tellingFailure());
 }
@@ -230,7 +244,6 @@ void ChoosePayModeViewController::alipayCompleted(const kit::Value& result) {
   // Alipay does not know, its report may be on its way: the gateway is given
   // the time, and an unpaid order is not yet a failure.
   const bool paid = Settlement::alipayMayHavePaid(status);
-  if (paid && isPay()) Settlement::paymentHandedOff(state().mergeId, true);
   if (paid) ProgressOverlay::showOn(view().get(), true);
   auto self = sharedController();
   auto* raw = this;

@@ -155,6 +155,7 @@ void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
   // unreadable) or any other refusal names none, whatever merged order it
   // carries (an error's or a refusal's default 0).
   const std::string named = Settlement::namedOrder(reply);
+  hearPaidWord(reply);
   const bool replaces =
       !named.empty() && (orderMergeId_.empty() || named == orderMergeId_ || gateway::succeeded(reply));
   if (!replaces && !orderMergeId_.empty()) return orderNotNamed(reply);
@@ -166,7 +167,6 @@ void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
   orderMergeId_ = named;
   if (!named.empty() && std::find(namedOrders_.begin(), namedOrders_.end(), named) == namedOrders_.end())
     namedOrders_.push_back(named);
-  lastOrderCode_ = gateway::responseCode(reply);
   if (isPay()) Settlement::orderNamed(named, merchantOrderNo_);
   if (!gateway::succeeded(reply) || named.empty()) {
     // A member without a wallet account can neither pay nor top up: the
@@ -185,6 +185,20 @@ void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
   initTopViewWithModel();
   initPayModeViewWithModel();
   initBottomViewWithModel();
+}
+
+void ChoosePayModeViewController::hearPaidWord(const GatewayReply& reply) {
+  const std::string code = gateway::responseCode(reply);
+  // Only an answer that tells the host order's state changes the word: one
+  // that says nothing (busy, erring, unreadable) or refuses for another
+  // reason leaves it as it was.
+  if (code == code::kAlreadyPaid) {
+    paidSaid_ = true;
+    paidSaidOrder_ = Settlement::carriedOrder(reply);
+  } else if (code == code::kSuccess || code == code::kClosed) {
+    paidSaid_ = false;
+    paidSaidOrder_.clear();
+  }
 }
 
 void ChoosePayModeViewController::orderNotNamed(const GatewayReply& reply) {
@@ -411,11 +425,14 @@ void ChoosePayModeViewController::baseBackButtonClick() {
     auto ask = [&asked](std::string mergeId) {
       if (std::find(asked.begin(), asked.end(), mergeId) == asked.end()) asked.push_back(std::move(mergeId));
     };
-    if (!orderMergeId_.empty() && lastOrderCode_ == code::kAlreadyPaid) ask(orderMergeId_);
+    if (paidSaid_ && !paidOrderAsked().empty()) ask(paidOrderAsked());
     for (auto named = namedOrders_.rbegin(); named != namedOrders_.rend(); ++named)
       if (Settlement::paymentOut(*named)) ask(*named);
     for (auto& mergeId : Settlement::paymentsOutFor(merchantOrderNo_)) ask(std::move(mergeId));
     if (!asked.empty()) return leavePaidOrder(std::move(asked));
+    // The gateway said the host order is paid and names no order to ask: it
+    // is not known how, never left unpaid.
+    if (paidSaid_) return leftAfterAsking(Settlement::Outcome::NotYetKnown, {});
     // The host decides where the user goes; the cashier stays.
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, leftResult(), this);
     return;
@@ -442,9 +459,12 @@ void ChoosePayModeViewController::askOnLeaving(std::shared_ptr<const std::vector
   auto* raw = this;
   auto answered = [raw, mergeIds, next, unknown, mergeId](const GatewayReply& reply) {
     // Read when the answer is there: a paying request of the order whose
-    // own answer never told how it went may still pay it (the gateway doing
-    // its work late), and unpaid is then no outcome.
-    switch (Settlement::ofOrderState(reply, Settlement::mayStillPay(mergeId))) {
+    // own answer never told how it went, or a channel that has not answered,
+    // may still pay it (the gateway doing its work late, the channel's report
+    // on its way), and unpaid is then no outcome; nor is it of the order the
+    // gateway said paid.
+    const bool saidPaid = raw->paidSaid_ && mergeId == raw->paidOrderAsked();
+    switch (Settlement::ofOrderState(reply, saidPaid || Settlement::mayStillPay(mergeId))) {
       // Paid: the host hears the order's state.
       case Settlement::Outcome::Done: return raw->leftAfterAsking(Settlement::Outcome::Done, reply);
       // Not paid with nothing that may still pay it (or closed): the next

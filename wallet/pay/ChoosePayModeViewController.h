@@ -16,9 +16,11 @@
 // merged order 0 is none) leaves the order the cashier knows as it was, since
 // a payment of it may be out. Leaving in pay mode tells the host "left" only
 // when no payment of its order may be out (of this cashier, or of an earlier
-// one or an earlier run for the same host order); else the state of each such
-// order is asked and told: paid, or not known while a paying request of it
-// never got an answer of its own (the gateway may still do its work). A payment of another order waits while the wallet
+// one or an earlier run for the same host order) and the gateway did not say
+// it is paid; else the state of each such order is asked and told: paid, or
+// not known while a paying request of it never got an answer of its own (the
+// gateway may still do its work) or an outside channel has not answered, or
+// when the gateway said the host order paid and no order of it reads so. A payment of another order waits while the wallet
 // keeps as many payments of unknown outcome as it may (Unsettled). Money is compared in
 // integer cents. Pushed on the wallet's navigation controller, which owns it; the
 // replies reach it only while it lives, except the settlement after an Alipay
@@ -147,7 +149,14 @@ class ChoosePayModeViewController : public BaseViewController {
   void orderNotNamed(const GatewayReply& reply);
   // What the user reads of an order answer that names no order to pay.
   static std::string notNamedText(const GatewayReply& reply);
-  std::string lastOrderCode_;  // responseCode of the last order reply that named an order
+  // The last order answer that told the host order's state said it is paid
+  // ("pay03"), naming this merged order (empty when it named none, or 0).
+  // Leaving then tells it paid, or not known: never left unpaid.
+  void hearPaidWord(const GatewayReply& reply);
+  bool paidSaid_ = false;
+  std::string paidSaidOrder_;
+  // The merged order asked about it: the one named, else this cashier's own.
+  const std::string& paidOrderAsked() const { return paidSaidOrder_.empty() ? orderMergeId_ : paidSaidOrder_; }
   // The merged order this cashier's own order request named (empty until one
   // did). The wallet's shared merged order may still be an earlier cashier's,
   // paid or handed off, which leaving this one must not report.

@@ -238,5 +238,24 @@ TEST_F(ServicesTest, AlipayAnswersWithScriptedResultThenThatNobodyPaid) {
   EXPECT_EQ(pay.log.named("processOrderWithPaymentResult")[0].args[0], "vtapp://safepay/?x=1");
 }
 
+// With the Alipay application installed the payment leaves for it: the
+// callback of payOrder never runs, and Alipay's answer is its return.
+TEST_F(ServicesTest, WithTheAlipayAppInstalledOnlyItsReturnAnswers) {
+  auto& pay = AlipaySDK::defaultService();
+  pay.appInstalled = true;
+  pay.queueResult(Value::object({{"resultStatus", "9000"}}));
+  std::vector<std::string> statuses;
+  auto cb = [&](const Value& r) { statuses.push_back(r["resultStatus"].textOr("")); };
+  pay.payOrder("order", "vtapp", cb);
+  RunLoop::main().runOnce();
+  EXPECT_TRUE(statuses.empty());
+  EXPECT_EQ(pay.log.count("payOrder"), 1u);
+  pay.processOrderWithPaymentResult("vtapp://safepay/?x=1", cb);
+  RunLoop::main().runOnce();
+  EXPECT_EQ(statuses, std::vector<std::string>{"9000"});
+  pay.reset();
+  EXPECT_FALSE(pay.appInstalled);
+}
+
 }  // namespace
 }  // namespace kit::services

@@ -47,8 +47,8 @@ TEST_F(UnsettledStoreTest, WhatARunFilesComesBackForTheSameMemberOnly) {
   begin("880001");
   withdrawalSent(1);
   s().merchantOrders["70001"] = "T-1";
-  Settlement::paymentHandedOff("70001", false, "310.00");
-  Settlement::paymentHandedOff("70002", true);
+  Settlement::handedToChannel("70001", service::kWeixinSDKPay, "310.00");
+  Settlement::channelAnswered("70002", service::kAlipaySDKPay, true);
   // A recharge's id is for this run only.
   QvoPaySingleton::PendingRequest recharge;
   recharge.id = "recharge-id";
@@ -67,7 +67,8 @@ TEST_F(UnsettledStoreTest, WhatARunFilesComesBackForTheSameMemberOnly) {
   EXPECT_EQ(kept.id, "id-1");
   EXPECT_EQ(kept.amount, "1.00");
   EXPECT_EQ(kept.sentAtMs, 1001);
-  EXPECT_EQ(Settlement::paymentOut("70001"), std::optional<bool>(false));
+  EXPECT_EQ(Settlement::paymentOut("70001"), std::optional<bool>(true)) << "WeChat has not answered";
+  EXPECT_EQ(s().paymentsOut["70001"].openHandOffs, (std::map<std::string, int>{{service::kWeixinSDKPay, 1}}));
   EXPECT_EQ(Settlement::paymentOut("70002"), std::optional<bool>(true));
   EXPECT_EQ(Settlement::paymentOutFor("T-1"), std::optional<std::string>("70001"));
   EXPECT_EQ(s().paymentsOut["70001"].amount, "310.00");
@@ -81,13 +82,15 @@ TEST_F(UnsettledStoreTest, WhatARunFilesComesBackForTheSameMemberOnly) {
 
 // A payment is kept while something of it may still pay the order: a paying
 // request whose own answer never told how it went, one the gateway accepted,
-// or a channel that said it paid. A request's own refusal closes it; the
-// order's state paid or closed settles the payment whatever is open; unpaid
-// settles it only when nothing may still pay. Over a restart the count of open
-// requests comes back, and a record filed before requests were counted comes
-// back with one open.
+// an outside channel that has not answered, or one that said it paid. A
+// request's own refusal closes it, and a channel's own answer its hand-off;
+// the order's state paid or closed, or an order the gateway does not know,
+// settles the payment whatever is open; unpaid settles it only when nothing
+// may still pay. Over a restart the counts of open requests and hand-offs
+// come back, and a record filed before they were counted comes back open.
 TEST_F(UnsettledStoreTest, APaymentIsKeptWhileSomethingOfItMayStillPayTheOrder) {
-  enum Ev { Sent, Refused, Accepted, NoAnswer, ChannelPaid, Restart, Unpaid, Paid, Closed, OldRecord };
+  enum Ev { Sent, Refused, Accepted, NoAnswer, ChannelPaid, Restart, Unpaid, Paid, Closed, OldRecord,
+            ToWeChat, WeChatCancelled, AlipayLeft, Unknown, OldHandOff };
   const struct Row {
     const char* name;
     std::vector<Ev> events;
@@ -108,6 +111,17 @@ TEST_F(UnsettledStoreTest, APaymentIsKeptWhileSomethingOfItMayStillPayTheOrder) 
       {"handed to a channel only, the order unpaid", {ChannelPaid, Unpaid}, true, true},
       {"settled, then paid again and refused", {Sent, Refused, Sent, Refused, Sent, NoAnswer}, true, true},
       {"filed before requests were counted, unpaid", {OldRecord, Restart, Unpaid}, true, true},
+      {"handed to WeChat, no answer, unpaid", {ToWeChat, Unpaid}, true, true},
+      {"handed to WeChat, over a restart, unpaid", {ToWeChat, Restart, Unpaid}, true, true},
+      {"handed to WeChat, WeChat cancelled", {ToWeChat, WeChatCancelled}, false, false},
+      {"handed to WeChat, cancelled over a restart", {ToWeChat, Restart, WeChatCancelled, Unpaid}, false, false},
+      {"handed to WeChat twice, one cancelled", {ToWeChat, ToWeChat, WeChatCancelled, Unpaid}, true, true},
+      {"handed to WeChat, Alipay's answer closes nothing of it", {ToWeChat, AlipayLeft, Unpaid}, true, true},
+      {"handed to WeChat, WeChat said paid, unpaid", {ToWeChat, ChannelPaid, Unpaid}, true, true},
+      {"handed to WeChat, the order paid", {ToWeChat, Paid}, false, false},
+      {"handed to WeChat, the gateway knows no such order", {ToWeChat, Unknown}, false, false},
+      {"a request unanswered, the gateway knows no such order", {Sent, NoAnswer, Unknown}, false, false},
+      {"filed before hand-offs were counted, unpaid", {OldHandOff, Restart, Unpaid}, true, true},
   };
   const std::string order = "70001";
   auto state = [](const std::string& code) { return kit::Value::object({{"responseCode", code}}); };
@@ -121,7 +135,16 @@ TEST_F(UnsettledStoreTest, APaymentIsKeptWhileSomethingOfItMayStillPayTheOrder) 
         case Refused: Settlement::payingRequestAnswered(order, Settlement::Outcome::Failed); break;
         case Accepted: Settlement::payingRequestAnswered(order, Settlement::Outcome::Done); break;
         case NoAnswer: Settlement::payingRequestAnswered(order, Settlement::Outcome::NotYetKnown); break;
-        case ChannelPaid: Settlement::paymentHandedOff(order, true); break;
+        case ChannelPaid: Settlement::channelAnswered(order, service::kWeixinSDKPay, true); break;
+        case ToWeChat: Settlement::handedToChannel(order, service::kWeixinSDKPay, "20"); break;
+        case WeChatCancelled: Settlement::channelAnswered(order, service::kWeixinSDKPay, false); break;
+        case AlipayLeft: Settlement::channelAnswered(order, service::kAlipaySDKPay, false); break;
+        case Unknown: Settlement::orderStateLearnt(order, state(code::kUnknownOrder)); break;
+        case OldHandOff:
+          (void)kit::Keychain::shared().set(
+              Unsettled::kKeychainService, "880001",
+              R"({"payments":[{"mergeId":"70001","merchantOrderNo":"","amount":"20","sentAt":1,"channelSaidPaid":false,"openRequests":0}]})");
+          break;
         case Restart: begin("880001"); break;
         case Unpaid: Settlement::orderStateLearnt(order, state(code::kNotPaid)); break;
         case Paid: Settlement::orderStateLearnt(order, state(code::kSuccess)); break;
@@ -150,7 +173,7 @@ TEST_F(UnsettledStoreTest, NothingUnsettledIsDroppedToMakeRoom) {
     withdrawalSent(i);
     const std::string mergeId = std::to_string(70000 + i);
     EXPECT_TRUE(Unsettled::roomForPayment(mergeId)) << i;
-    Settlement::paymentHandedOff(mergeId, false, "1.00");
+    Settlement::handedToChannel(mergeId, service::kAlipaySDKPay, "1.00");
   }
   EXPECT_FALSE(Unsettled::roomForWithdrawal());
   EXPECT_FALSE(Unsettled::roomForPayment("79999"));

@@ -62,26 +62,11 @@ class LateWorkTest : public testing::PayTest {
   std::string orderState(const std::string& mergeId) {
     return gateway.state()["orders"][mergeId]["state"].textOr("(none)");
   }
-  std::string lastCode(const std::string& notification) {
-    const auto posted = resultsOf(notification);
-    return posted.empty() ? "(none)" : posted.back().userInfo["responseCode"].textOr("");
-  }
   // Every code the host heard for payments.
   std::vector<std::string> payCodes() {
     std::vector<std::string> out;
     for (const auto& n : resultsOf(QvoPaySDK::kQvoPayResultNotification))
       out.push_back(n.userInfo["responseCode"].textOr(""));
-    return out;
-  }
-  // The merged orders the member's wallet keeps on disk as payments unknown.
-  std::set<std::string> keptPayments() {
-    std::set<std::string> out;
-    kit::Keychain::shared().reload();
-    const auto item = kit::Keychain::shared().get(Unsettled::kKeychainService, DemoMember::kMemberId);
-    if (!item) return out;
-    const kit::Value kept = kit::Value::parseJson(*item).valueOr(kit::Value());
-    if (kept["payments"].isArray())
-      for (const auto& p : kept["payments"].items()) out.insert(p["mergeId"].textOr(""));
     return out;
   }
   // Every toast the screen showed, from now on (they go after 1.2 s).

@@ -47,10 +47,6 @@ class LostAnswerTest : public testing::PayTest {
   // statement lines, as outside tests: the virtual clock runs ahead of it by
   // what the test has moved it.
   void wallClockAsTheGateways() { clock.clock().setWallNow(std::chrono::system_clock::now()); }
-  std::string lastCode(const std::string& name) {
-    const auto posted = resultsOf(name);
-    return posted.empty() ? "(none)" : posted.back().userInfo["responseCode"].textOr("");
-  }
 
   // The withdrawal's confirmation for an amount, from the facade's flow, to
   // the card of that row of the card choice (0: the one shown first).

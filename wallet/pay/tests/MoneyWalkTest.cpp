@@ -4,7 +4,11 @@
 // cashier, recharge, withdraw, look at the balance, change the pay password,
 // leave more withdrawals unknown than the wallet keeps, restart the
 // application between steps or before a request is answered, sign out and in,
-// also as another member, let time pass), which pay password it types (the
+// also as another member, let time pass, pay in an outside application:
+// paid there or not, back with the channel's own word, by hand, or the
+// application ended in the channel, its report of a payment at any moment,
+// and open again an order the host heard paid, answered 订单已支付 with its
+// merged order, none or 0), which pay password it types (the
 // right one, a wrong one, the one before a change, in any order), how far the
 // gateway's clock is from the app's (either way, up to minutes), and what the
 // gateway does with each request (answer; refuse with any code it can give,
@@ -116,7 +120,7 @@ class WalkHost : public ViewController, public QvoPayResultObserver {
 // ---- What is drawn
 
 enum class Act { NewOrder, ReopenOrder, Recharge, Withdraw, BalancePage, PayBalance, PayCard, Forward, Back,
-                 Restart, SignOutIn, TimePasses, ChangePassword, ManyWithdrawals };
+                 Restart, SignOutIn, TimePasses, ChangePassword, ManyWithdrawals, PayChannel, ReopenPaid };
 const char* name(Act a) {
   switch (a) {
     case Act::NewOrder: return "book and pay a new order";
@@ -133,6 +137,8 @@ const char* name(Act a) {
     case Act::TimePasses: return "time passes";
     case Act::ChangePassword: return "change the pay password";
     case Act::ManyWithdrawals: return "withdraw many small amounts, every answer lost";
+    case Act::PayChannel: return "pay in an outside application";
+    case Act::ReopenPaid: return "open again an order the host heard paid";
   }
   return "?";
 }
@@ -154,7 +160,7 @@ const std::vector<std::string> kRefusalCodes = {
     "param07",   "pay01",    "pay02",     "pay03",     "pay04",      "pay05",       "pay06",       "pay07",
     "pay08",     "pwd01",    "pwd02",     "pwd03",     "pwd04",      "req01",       "risk01",      "sms01",
     "sms02",     "sys01"};
-const std::set<std::string> kStateCodes = {"merge01", "pay06"};
+const std::set<std::string> kStateCodes = {"merge01", "merge02", "pay06"};
 
 // The merged order a drawn answer carries besides its code: none, 0 (a
 // gateway's default), or the wallet's current one.
@@ -237,8 +243,21 @@ T weighted(const std::vector<std::pair<T, int>>& choices, std::mt19937_64& rng, 
   return otherwise;
 }
 // What a seed draws: as the walk drew before it was widened, as the widened
-// walk drew before the gateway did work late, or everything.
-enum class Draws { BeforeWidening, Widened, LateWork };
+// walk drew before the gateway did work late, as it drew before the outside
+// channels came, or everything.
+enum class Draws { BeforeWidening, Widened, LateWork, Channels };
+// The outside channels: how the member comes back from the channel's
+// application (its return with its own word, by hand with no word, or the
+// application ended while it was open), and when the channel's report of a
+// payment made there reaches the gateway (before the return, as it comes, at
+// the next step or steps later).
+enum class ChannelReturn { WithItsWord, ByHand, AppEnded };
+enum class ReportAt { BeforeTheReturn, AtTheReturn, NextStep, Later };
+constexpr double kPaidInTheChannel = 0.5;
+constexpr double kAlipayAppInstalled = 0.7;  // else Alipay's page in the app answers at once
+// An order answer for an order paid: as the gateway gives it (naming its
+// merged order), or naming none, or 0.
+enum class PaidAnswer { AsGiven, NoOrder, OrderZero };
 constexpr double kMoneyMisbehaves = 0.45;
 constexpr double kOtherMisbehaves = 0.12;
 constexpr int kQueuedPerService = 2;  // behaviours drawn per service and step; then it answers
@@ -322,10 +341,24 @@ class MoneyWalkTest : public testing::PayTest {
   // unknown withdrawals, the app ended midway) and of the gateway's late work;
   // without them a seed walks as it did before they came, so that the seeds
   // fixed then still tell their stories.
-  std::string walk(uint64_t seed, Draws draws = Draws::LateWork) {
+  std::string walk(uint64_t seed, Draws draws = Draws::Channels) {
+    if (!watchingWithdrawals_) {
+      watchingWithdrawals_ = true;
+      tokens.push_back(kit::NotificationCenter::defaultCenter().observe(
+          QvoPaySDK::kQvoWithDrawResultNotification, [this](const kit::Notification& n) {
+            withdrawHeard_.push_back({QvoPaySingleton::sharedQvoPaySingleton().memberId,
+                                      n.userInfo["responseCode"].textOr(""), pay::centsOrZero(n.userInfo["amount"])});
+          }));
+    }
+    kit::services::WXApi::shared().registerApp("wx-walk-app");
     seed_ = seed;
     widened_ = draws != Draws::BeforeWidening;
-    lateWork_ = draws == Draws::LateWork;
+    lateWork_ = draws == Draws::LateWork || draws == Draws::Channels;
+    channels_ = draws == Draws::Channels;
+    outside_.seed(seed ^ 0x2545f4914f6cdd1dULL);
+    reports_.clear();
+    withdrawHeard_.clear();
+    withdrawHeardSeen_ = 0;
     rng_.seed(seed);
     wide_.seed(seed ^ 0x9e3779b97f4a7c15ULL);
     backWays_.seed(seed ^ 0x5851f42d4c957f2dULL);
@@ -419,6 +452,7 @@ class MoneyWalkTest : public testing::PayTest {
     out << "seed " << seed
         << (draws == Draws::BeforeWidening ? " (as walked before the widened draws)"
             : draws == Draws::Widened      ? " (as walked before the late work)"
+            : draws == Draws::LateWork     ? " (as walked before the outside channels)"
                                            : "")
         << ":\n";
     for (const auto& line : story_) out << "  " << line << "\n";
@@ -549,6 +583,7 @@ class MoneyWalkTest : public testing::PayTest {
     if (top == host.get()) {
       options.insert(options.end(), {{Act::NewOrder, 8}, {Act::Recharge, 4}, {Act::Withdraw, 8}, {Act::BalancePage, 2}});
       if (!reopenable().empty()) options.push_back({Act::ReopenOrder, 7});
+      if (channels_ && !heardPaidOrders().empty()) options.push_back({Act::ReopenPaid, 10});
       if (widened_) {
         options.push_back({Act::ChangePassword, 4});
         // Rarely, and once a seed: it is long.
@@ -559,6 +594,8 @@ class MoneyWalkTest : public testing::PayTest {
       if (cashier->sureButton) {
         if (balanceRow(*cashier)) options.push_back({Act::PayBalance, 8});
         if (cardRow(*cashier)) options.push_back({Act::PayCard, 6});
+        if (channels_ && cashier->comFrom == "Pay" && !outsideRows(*cashier).empty())
+          options.push_back({Act::PayChannel, 14});
       }
     } else if (dynamic_cast<BaseViewController*>(top)) {
       // Told that the result is being confirmed, a member mostly leaves.
@@ -648,6 +685,139 @@ class MoneyWalkTest : public testing::PayTest {
     return nullptr;
   }
 
+  // The cashier's rows of outside channels (its own list's tools that leave
+  // for another application).
+  static std::vector<size_t> outsideRows(ChoosePayModeViewController& c) {
+    std::vector<size_t> rows;
+    for (size_t i = 0; i < c.rowButtons.size() && i < c.payModeDataArray.size(); ++i) {
+      const kit::Value& entry = c.payModeDataArray[i];
+      const std::string code = entry["data"]["code"].textOr("");
+      if (entry["type"].textOr("") == ChoosePayModeViewController::kToolEntry &&
+          (code == service::kAlipaySDKPay || code == service::kWeixinSDKPay))
+        rows.push_back(i);
+    }
+    return rows;
+  }
+
+  // The order handed to an outside channel: the member pays there or not,
+  // comes back with the channel's own word, by hand, or the application ends
+  // meanwhile; a payment made there is reported to the gateway at its moment.
+  std::string payByChannel(ChoosePayModeViewController& cashier) {
+    const size_t row = pickOut(outsideRows(cashier));
+    const bool alipay = cashier.payModeDataArray[row]["data"]["code"].textOr("") == service::kAlipaySDKPay;
+    auto& ali = kit::services::AlipaySDK::defaultService();
+    auto& wechat = kit::services::WXApi::shared();
+    const bool paid = chanceOut(kPaidInTheChannel);
+    const bool inApp = alipay && !chanceOut(kAlipayAppInstalled);
+    const ChannelReturn back =
+        inApp ? ChannelReturn::WithItsWord
+              : pickOut(std::vector<ChannelReturn>{ChannelReturn::WithItsWord, ChannelReturn::WithItsWord,
+                                                   ChannelReturn::ByHand, ChannelReturn::AppEnded});
+    ReportAt at = pickOut(std::vector<ReportAt>{ReportAt::BeforeTheReturn, ReportAt::AtTheReturn, ReportAt::NextStep,
+                                                ReportAt::Later});
+    const std::string word =
+        alipay ? pickOut(paid ? std::vector<std::string>{"9000", "8000", "6004"} : std::vector<std::string>{"6001", "4000"})
+               : (paid ? "0" : pickOut(std::vector<std::string>{"-2", "-1"}));
+    ali.appInstalled = alipay && !inApp;
+    if (inApp) ali.queueResult(kit::Value::object({{"resultStatus", word}}));
+    const size_t handedBefore = alipay ? ali.log.count("payOrder") : wechat.log.count("sendReq.pay");
+    std::string told = std::string("pay by ") + (alipay ? (inApp ? "Alipay's page" : "the Alipay app") : "WeChat") +
+                       (paid ? ", paid there" : ", not paid there");
+    if (auto* o = currentOrder()) {
+      o->attempted = true;
+      lastTapStep_[o->merchantOrderNo] = stepNo_;
+    }
+    driver.tap(cashier.rowButtons.at(row));
+    holdAnswersFromHere();
+    driver.tap(cashier.sureButton);
+    quiesce(0);
+    const size_t handed = alipay ? ali.log.count("payOrder") : wechat.log.count("sendReq.pay");
+    if (handed == handedBefore || holding_) {
+      // Alipay's page was never opened: its answer is no one's.
+      if (inApp) {
+        ali.reset();
+        ali.registerApp("alipay-test-app");
+      }
+      return told + ": nothing handed over";
+    }
+    const std::string mergeId = QvoPaySingleton::sharedQvoPaySingleton().mergeId;
+    if (paid && at == ReportAt::BeforeTheReturn) report(mergeId);
+    if (back != ChannelReturn::WithItsWord && at == ReportAt::AtTheReturn) at = ReportAt::NextStep;
+    switch (back) {
+      case ChannelReturn::WithItsWord:
+        if (paid && at == ReportAt::AtTheReturn) report(mergeId);
+        told += ", back with " + word;
+        if (inApp) break;  // its page answered the cashier already
+        if (alipay) {
+          ali.queueResult(kit::Value::object({{"resultStatus", word}}));
+          sdk().handleOpenURL("vantiro://safepay/?ResultStatus=" + word,
+                              QvoPaySingleton::sharedQvoPaySingleton().payMode);
+        } else {
+          sdk().returnWXPayResult({}, std::stoi(word));
+        }
+        break;
+      case ChannelReturn::ByHand: told += ", back by hand"; break;
+      case ChannelReturn::AppEnded:
+        told += ", the app ended in the channel and starts again";
+        restart();
+        break;
+    }
+    if (paid && (at == ReportAt::NextStep || at == ReportAt::Later)) {
+      reports_.push_back({mergeId, stepNo_ + (at == ReportAt::NextStep ? 1 : 2 + static_cast<int>(outside_() % 3))});
+      told += ", its report due at step " + std::to_string(reports_.back().second);
+    }
+    return told;
+  }
+  // The channel reports the payment made there: the gateway settles the
+  // order (once: an order paid meanwhile stays paid once). The member saw the
+  // channel's own word of it.
+  void report(const std::string& mergeId) {
+    gateway.control(kit::Value::object({{"channelPaid", mergeId}, {"state", false}}));
+    sayingDone_ = true;
+    stallNotes_.push_back("the channel reported " + mergeId + " paid");
+  }
+  // The channels' reports whose step has come (all of them when `all`).
+  void reportsDue(bool all) {
+    for (auto it = reports_.begin(); it != reports_.end();) {
+      if (all || it->second <= stepNo_) {
+        report(it->first);
+        it = reports_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // The member's orders the host heard paid.
+  std::vector<HostOrder> heardPaidOrders() const {
+    std::vector<HostOrder> out;
+    for (const auto& o : orders_)
+      if (o.member == member().id && heardPaid(o.merchantOrderNo)) out.push_back(o);
+    return out;
+  }
+  // An order the host heard paid, opened again (a host that lets it): the
+  // gateway answers it paid, naming its merged order, or none, or 0.
+  std::string reopenPaid() {
+    const HostOrder order = pickOut(heardPaidOrders());
+    const PaidAnswer answer = pickOut(std::vector<PaidAnswer>{PaidAnswer::AsGiven, PaidAnswer::NoOrder, PaidAnswer::OrderZero});
+    std::string how = " (订单已支付 naming its merged order)";
+    // In place of the step's drawn answers: the order answer as drawn here
+    // (a cashier whose order request says nothing knows nothing of the
+    // order, and tells the host it was left: the host's server, which knows
+    // the order paid, is the one to ask then).
+    drawnFields_.clear();
+    gateway.control(kit::Value::object({{"rules", kit::Value::array()}, {"state", false}}));
+    if (answer != PaidAnswer::AsGiven) {
+      kit::Value rule = ruleFor("createOrder", Gw::Refuse, code::kAlreadyPaid,
+                                answer == PaidAnswer::OrderZero ? kit::Value::object({{"mergeId", 0}}) : kit::Value::object());
+      rule.set("responseMsg", "订单已支付");
+      gateway.control(kit::Value::object({{"rules", kit::Value::array({rule})}, {"state", false}}));
+      if (answer == PaidAnswer::OrderZero) drawnFields_["createOrder"] = {" with merged order 0"};
+      how = answer == PaidAnswer::OrderZero ? " (订单已支付 with merged order 0)" : " (订单已支付 naming no order)";
+    }
+    return openCashier(order) + " " + order.merchantOrderNo + how;
+  }
+
   std::string perform(Act act) {
     auto* top = navi->topViewController();
     switch (act) {
@@ -678,6 +848,8 @@ class MoneyWalkTest : public testing::PayTest {
         sdk().startCheckAccountWithNaviVC(navi, host, [](bool) {});
         return name(act);
       case Act::ChangePassword: return changePassword();
+      case Act::PayChannel: return payByChannel(*dynamic_cast<ChoosePayModeViewController*>(top));
+      case Act::ReopenPaid: return reopenPaid();
       case Act::ManyWithdrawals: return manyWithdrawals();
       case Act::PayBalance:
       case Act::PayCard: {
@@ -1003,6 +1175,7 @@ class MoneyWalkTest : public testing::PayTest {
     startTexts_.clear();
     for (const auto& v : startViews_) startTexts_[v.get()] = v->displayedText();
     resultsSeen_ = results.size();
+    withdrawHeardSeen_ = withdrawHeard_.size();
   }
 
   void beginStep() {
@@ -1017,6 +1190,8 @@ class MoneyWalkTest : public testing::PayTest {
     unresolvedAtStart_ = false;
     for (const auto& [key, in] : withdrawals_)
       if (in.unresolved && key.rfind(member().id + "|", 0) == 0) unresolvedAtStart_ = true;
+    // The channels' reports whose step has come reach the gateway.
+    reportsDue(false);
     // The late work whose step has come is done now, its client long gone.
     resumedThisStep_ = false;
     for (auto& st : stalls_)
@@ -1261,11 +1436,26 @@ class MoneyWalkTest : public testing::PayTest {
       const size_t was = before["members"][who]["withdrawals"].size(), now = after["members"][who]["withdrawals"].size();
       if (now > was) {
         moved_.push_back(std::to_string(now - was) + " withdrawal(s) of " + who);
-        for (size_t i = resultsSeen_; i < results.size(); ++i) {
-          const std::string c = results[i].userInfo["responseCode"].textOr("");
-          if (results[i].name == QvoPaySDK::kQvoWithDrawResultNotification && c != code::kSuccess &&
-              c != code::kFurtherStep && c != Settlement::kUnknownCode)
-            fail("a withdrawal the gateway made was told refused (" + c + ")");
+        // A refusal told in this member's session is the outcome of a
+        // request of its own: one the gateway refused so, of that amount.
+        // Only a refusal no such request answered tells of one it made.
+        std::vector<bool> used(requests_.size(), false);
+        for (size_t i = withdrawHeardSeen_; i < withdrawHeard_.size(); ++i) {
+          const auto& h = withdrawHeard_[i];
+          if (h.member != m->id || h.code == code::kSuccess || h.code == code::kFurtherStep ||
+              h.code == Settlement::kUnknownCode)
+            continue;
+          bool own = false;
+          for (size_t r = 0; r < requests_.size() && !own; ++r) {
+            const kit::Value& req = requests_[r];
+            if (used[r] || req["service"].textOr("") != service::kWithdraw || req["partner"].textOr("") != m->id ||
+                req["responseCode"].textOr("") != h.code)
+              continue;
+            const auto body = kit::Value::parseJson(req["body"].textOr("")).valueOr(kit::Value());
+            if (pay::centsOrZero(body["amount"]) != h.cents) continue;
+            used[r] = own = true;
+          }
+          if (!own) fail("a withdrawal the gateway made was told refused (" + h.code + ")");
         }
       }
     }
@@ -1333,8 +1523,9 @@ class MoneyWalkTest : public testing::PayTest {
     story_.push_back("-- the gateway answers everything now; the member settles what is unknown");
     drawnFields_.clear();
     kit::Value state = release();
-    // What the gateway holds is done now, or never.
+    // What the gateway holds is done now, or never; the channels report.
     stallNotes_.clear();
+    reportsDue(true);
     for (auto& st : stalls_)
       if (!st.resolved) {
         st.clientGone = true;
@@ -1643,6 +1834,13 @@ class MoneyWalkTest : public testing::PayTest {
   }
   // The late work's own draws, so that a seed walked without them walks as it did.
   std::mt19937_64 late_;
+  // The outside channels' own draws, likewise.
+  std::mt19937_64 outside_;
+  template <class T>
+  T pickOut(const std::vector<T>& from) {
+    return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(outside_)];
+  }
+  bool chanceOut(double p) { return std::uniform_real_distribution<double>(0, 1)(outside_) < p; }
   template <class T>
   const T& pick(const std::vector<T>& from) {
     return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng_)];
@@ -1658,6 +1856,18 @@ class MoneyWalkTest : public testing::PayTest {
   uint64_t seed_ = 0;
   bool widened_ = true;
   bool lateWork_ = true;
+  bool channels_ = true;
+  // The channels' reports still to come: the merged order, the step.
+  std::vector<std::pair<std::string, int>> reports_;
+  // Every withdrawal result: the member whose session it was told in, its
+  // code and amount; those before this step's.
+  struct WithdrawHeard {
+    std::string member, code;
+    int64_t cents = 0;
+  };
+  std::vector<WithdrawHeard> withdrawHeard_;
+  size_t withdrawHeardSeen_ = 0;
+  bool watchingWithdrawals_ = false;
   // Steps walked (the settling's included), by which the late work is timed.
   int stepNo_ = 0;
   std::vector<Stall> stalls_;
@@ -1778,7 +1988,10 @@ constexpr uint64_t kFixedSeeds[] = {1063, 2243, 1065, 1281, 1051, 1235, 1482, 10
 // 7545 an order answer drawn as "订单已支付" naming the merged order of the
 //   member's earlier order, paid: the walk's own lie (no gateway names another
 //   host order's merged order so), and the cashier left told that order paid.
-constexpr uint64_t kFixedLateWorkSeeds[] = {1047, 1053, 1162, 1215, 1220, 1027, 4100, 5563, 7545};
+// 35505 member 880777's withdrawal refused for its wrong pay password while
+//   the late work of member 880001's earlier withdrawal was done: the walk's
+//   judge took the refusal for the outcome of the withdrawal made.
+constexpr uint64_t kFixedLateWorkSeeds[] = {1047, 1053, 1162, 1215, 1220, 1027, 4100, 5563, 7545, 35505};
 
 TEST_F(MoneyWalkTest, FixedSeedsKeepTheLedgerHonest) {
   for (uint64_t seed : kFixedSeedsBeforeWidening) {
@@ -1790,7 +2003,7 @@ TEST_F(MoneyWalkTest, FixedSeedsKeepTheLedgerHonest) {
     EXPECT_TRUE(story.empty()) << story;
   }
   for (uint64_t seed : kFixedLateWorkSeeds) {
-    const std::string story = walk(seed);
+    const std::string story = walk(seed, Draws::LateWork);
     EXPECT_TRUE(story.empty()) << story;
   }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "kit/services/AlipaySDK.h"
 #include "kit/services/WXApi.h"
 #include "wallet/account/tests/AccountTestSupport.h"
+#include "wallet/core/Unsettled.h"
 #include "wallet/pay/PayScreens.h"
 
 namespace wallet::testing {
@@ -163,6 +165,22 @@ class PayTest : public AccountTest {
     std::vector<kit::Notification> out;
     for (const auto& n : results)
       if (n.name == name) out.push_back(n);
+    return out;
+  }
+  // The code of the last result of the notification name ("(none)" when none).
+  std::string lastCode(const std::string& name) const {
+    const auto posted = resultsOf(name);
+    return posted.empty() ? "(none)" : posted.back().userInfo["responseCode"].textOr("");
+  }
+  // The merged orders the member's wallet keeps on disk as payments unknown.
+  static std::set<std::string> keptPayments(const std::string& memberId = DemoMember::kMemberId) {
+    std::set<std::string> out;
+    kit::Keychain::shared().reload();
+    const auto item = kit::Keychain::shared().get(Unsettled::kKeychainService, memberId);
+    if (!item) return out;
+    const kit::Value kept = kit::Value::parseJson(*item).valueOr(kit::Value());
+    if (kept["payments"].isArray())
+      for (const auto& p : kept["payments"].items()) out.insert(p["mergeId"].textOr(""));
     return out;
   }
   void typeBox(PasswordTextView& box, const std::string& digits) { driver.type(box.textField().get(), digits); }

@@ -643,8 +643,11 @@ TEST_F(UnsettledTest, AsManyUnknownWithdrawalsAsAreKeptHoldANewOneBackAndAllCome
 // of them settles.
 TEST_F(UnsettledTest, AsManyUnknownPaymentsAsAreKeptHoldAnotherOrdersPaymentBack) {
   ASSERT_TRUE(startAfresh());
+  // Each handed to WeChat, which has not answered; their orders read unpaid.
   for (size_t i = 0; i < Unsettled::kBound; ++i)
-    Settlement::paymentHandedOff(std::to_string(90000 + i), false, "1.00");
+    Settlement::handedToChannel(std::to_string(90000 + i), service::kWeixinSDKPay, "1.00");
+  gateway.rule(service::kQueryMerge, "code",
+               kit::Value::object({{"responseCode", code::kNotPaid}, {"responseMsg", "订单未支付"}}));
   auto* cashier = startPayment("310", "T-HELD");
   ASSERT_TRUE(cashier) << tree();
   driver.tap(cashier->sureButton);
