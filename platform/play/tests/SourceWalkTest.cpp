@@ -114,8 +114,10 @@ enum class Cuts {
   None,
   Alike,     // every record ends `cutAt` bytes into the frame the next one goes on with
   Drifting,  // records of one size, `cutAt` bytes over six 32-byte frames: they end anywhere in a frame
+  Sized,     // records of `recordBytes` bytes, from one byte up: a frame may span several
 };
-const char* const kCutNames[] = {"no cut frames", "frames cut alike", "frames cut where the records' size falls"};
+const char* const kCutNames[] = {"no cut frames", "frames cut alike", "frames cut where the records' size falls",
+                                 "records of one size"};
 
 enum class Disorder {
   None,
@@ -132,6 +134,7 @@ struct SourceSetup {
   Payload payload = Payload::VariedAmr;
   Cuts cuts = Cuts::None;
   uint32_t cutAt = 10;
+  uint32_t recordBytes = 0;  // Cuts::Sized
   uint32_t cycle = 0;  // numbers a cycling source goes through (0: 4, 8 or 16, drawn)
   bool steadyTime = false;  // every record stamped with the same time
   Disorder disorder = Disorder::None;
@@ -146,6 +149,10 @@ struct SourceSetup {
   // Play stops and starts again before the sound record delivered at this
   // place among the sound records delivered (0: no stop).
   int stopBefore = 0;
+  // Play stops before a sound record that lies in a pause (no-data frames and
+  // silence descriptors only), and the first record after it whose end cuts
+  // a frame is lost.
+  bool stopInPause = false;
 };
 
 std::string Describe(const SourceSetup& s) {
@@ -153,7 +160,8 @@ std::string Describe(const SourceSetup& s) {
   if (s.newStream) out << "the new stream, ";
   out << "numbers " << kNumberingNames[static_cast<int>(s.numbering)] << ", "
       << kPayloadNames[static_cast<int>(s.payload)] << ", " << kCutNames[static_cast<int>(s.cuts)];
-  if (s.cuts != Cuts::None) out << " (" << s.cutAt << ")";
+  if (s.cuts == Cuts::Sized) out << " (" << s.recordBytes << " bytes)";
+  if (s.cuts == Cuts::Alike || s.cuts == Cuts::Drifting) out << " (" << s.cutAt << ")";
   if (s.openAt) out << ", opened " << s.openAt << " bytes into a frame";
   out << (s.steadyTime ? ", one time stamp" : ", moving time stamps") << ", " << s.soundRecords << " sound records of "
       << s.framesPerRecord << " frames";
@@ -164,6 +172,7 @@ std::string Describe(const SourceSetup& s) {
   if (s.disorder == Disorder::OneOvertaken) out << ", the middle record overtaken by the next";
   if (s.disorder == Disorder::OneLost) out << ", the middle record lost";
   if (s.stopBefore) out << ", a stop before the " << s.stopBefore << "th sound record delivered";
+  if (s.stopInPause) out << ", a stop in a pause, the first record after it that cuts a frame lost";
   return out.str();
 }
 
@@ -174,6 +183,8 @@ constexpr size_t kG711Bytes = 160;
 constexpr uint8_t kG711Silence = 0xD5;     // A-law's code nearest 0
 constexpr int16_t kG711SilenceSample = 8;  // what G.711's table makes of it
 constexpr uint8_t kVsavAmr = 15, kVsavG711a = 14;
+// A silence descriptor's bytes: no longer frame comes in a pause.
+constexpr size_t kPauseFrameBytes = 6;
 constexpr uint64_t kFrameUs = 20000;
 // The first record is a data record long enough for stream detection (again
 // after a stop).
@@ -201,6 +212,8 @@ struct Record {
   int cut = -1;
   size_t cutBytes = 0;
   size_t from = 0;  // where it begins in its track's stream
+  size_t to = 0;    // where it ends
+  bool inPause = false;  // every frame it touches is a silence descriptor or no data
   Bytes payload;
   Bytes bytes;    // the VSAV record
   Bytes damaged;  // the same with a payload byte changed: its check fails
@@ -287,13 +300,22 @@ SourceSetup DrawSetup(uint32_t seed) {
   s.seed = seed;
   s.numbering = static_cast<Numbering>(seed % kNumberings);
   s.payload = static_cast<Payload>(draw() % kPayloads);
-  s.cuts = s.payload == Payload::G711Silence ? Cuts::None : static_cast<Cuts>(draw() % 3);
+  s.cuts = s.payload == Payload::G711Silence ? Cuts::None : static_cast<Cuts>(draw() % 4);
   s.cutAt = 1 + draw() % (kFrameBytes - 1);
+  if (s.cuts == Cuts::Sized) {
+    // Shorter than a frame as often as longer; as many records as hold some
+    // 40 frames of 12.2 kbit/s.
+    s.recordBytes = draw() % 2 == 0 ? 1 + draw() % kFrameBytes : 1 + draw() % 400;
+    s.soundRecords = static_cast<int>(std::clamp<size_t>(40 * kFrameBytes / s.recordBytes, 24, 160));
+  }
   s.steadyTime = draw() % 2 == 0;
   s.newStream = s.numbering == Numbering::NoNumbers && draw() % 2 == 0;
   s.disorder = draw() % 4 != 0 ? Disorder::Drawn : Disorder::None;
   if (s.payload != Payload::G711Silence && draw() % 4 == 0) s.openAt = 1 + draw() % (kFrameBytes - 1);
   if (draw() % 4 == 0) s.stopBefore = 2 + static_cast<int>(draw() % (s.soundRecords - 4));
+  if (s.payload == Payload::AmrTalk && s.cuts != Cuts::None && s.stopBefore == 0 && draw() % 2 == 0) {
+    s.stopInPause = true;
+  }
   return s;
 }
 // The numbers the source writes, record by record in its order.
@@ -365,6 +387,8 @@ std::vector<size_t> Boundaries(const SourceSetup& s, const std::vector<size_t>& 
       at.push_back(frameAt[f]);
     } else if (s.cuts == Cuts::Alike) {
       at.push_back(frameAt[f] + std::min<size_t>(s.cutAt, frameBytes(f) - 1));
+    } else if (s.cuts == Cuts::Sized) {
+      at.push_back(first + r * s.recordBytes);
     } else {
       at.push_back(first + r * (span + s.cutAt));
     }
@@ -410,7 +434,9 @@ Source MakeSource(const SourceSetup& setup, const FrameStock& stock) {
   // Each track's sound, as one stream of frames cut into its records.
   source.frames.resize(tracks);
   std::vector<std::vector<size_t>> frameAt(tracks), at(tracks);
-  const size_t driftingBytes = setup.openAt + perTrack * (setup.framesPerRecord * kFrameBytes + setup.cutAt);
+  const size_t driftingBytes =
+      setup.openAt + perTrack * (setup.cuts == Cuts::Sized ? setup.recordBytes
+                                                           : setup.framesPerRecord * kFrameBytes + setup.cutAt);
   for (int t = 0; t < tracks && amr; ++t) {
     std::vector<Bytes>& frames = source.frames[t];
     frameAt[t] = {0};
@@ -431,6 +457,8 @@ Source MakeSource(const SourceSetup& setup, const FrameStock& stock) {
       const std::vector<Bytes>& frames = source.frames[r.track];
       const size_t from = at[r.track][r.trackOrder], to = at[r.track][r.trackOrder + 1];
       r.from = from;
+      r.to = to;
+      r.inPause = true;
       for (size_t f = 0; f < frames.size(); ++f) {
         const size_t begin = frameAt[r.track][f], end = frameAt[r.track][f + 1];
         if (begin >= from && end <= to) r.whole.push_back(static_cast<int>(f));
@@ -440,6 +468,7 @@ Source MakeSource(const SourceSetup& setup, const FrameStock& stock) {
           r.cutBytes = to - begin;
         }
         if (end > from && begin < to) {
+          r.inPause = r.inPause && frames[f].size() <= kPauseFrameBytes;
           const size_t a = std::max(begin, from) - begin, b = std::min(end, to) - begin;
           r.payload.insert(r.payload.end(), frames[f].begin() + a, frames[f].begin() + b);
         }
@@ -547,6 +576,24 @@ std::vector<Delivered> Deliver(const Source& source) {
       if (!Kept(*again.record)) out.push_back({again.record, false, "copy"});
     }
   }
+  // A stop in a pause, and the first record after it that cuts a frame lost.
+  if (source.setup.stopInPause) {
+    std::mt19937 draw(source.setup.seed * 7727u + 5);
+    std::vector<size_t> pauses;
+    for (size_t i = 0; i < out.size(); ++i) {
+      const Record& r = *out[i].record;
+      if (r.sound && r.inPause && !Kept(r)) pauses.push_back(i);
+    }
+    if (!pauses.empty()) {
+      const size_t at = pauses[draw() % pauses.size()];
+      out.insert(out.begin() + static_cast<ptrdiff_t>(at), {&source.again, false, "", true});
+      for (size_t i = at + 1; i < out.size(); ++i) {
+        if (!out[i].record->sound || out[i].record->cut < 0) continue;
+        out.erase(out.begin() + static_cast<ptrdiff_t>(i));
+        break;
+      }
+    }
+  }
   // A stop: the lead-in comes again for stream detection, then the rest.
   int sound = 0;
   for (size_t i = 0; source.setup.stopBefore && i < out.size(); ++i) {
@@ -593,26 +640,34 @@ struct ExpectedFrame {
 };
 
 // The frames of the intact sound records delivered, in order, judged from
-// what the source sent and how it came. A record that begins with the rest
-// of a frame adds that frame where the record of its track decoded just
-// before it is the one the source wrote before it: then the two pieces
-// belong together, and the frame must be heard where the track counts its
-// records, the two are numbered one apart and the port has seen the counter
-// (kCounterShownAfter steps by one in a row since it opened or played
-// again), and may be let go elsewhere. Where another record came between,
-// the frame's pieces are never joined, unless the start the port holds is
-// byte for byte the one the source wrote (then it may be heard). A record
-// whose place in the stream nothing proves may lose the frames that begin
-// before the place where every reading of it the format allows agrees: after
-// a break (its track's record before it in the source did not come right
-// before it, or it is the first since the port opened or played again), and,
-// where the source cuts frames, after a record whose continuation the
-// numbers cannot prove. Every other frame must be heard.
+// what the source sent and how it came, each listed in the record where it
+// ends. A frame whose pieces span records is heard only where every record
+// holding a piece came in order since its start (or where the start the port
+// holds is, byte for byte, the one the source wrote: a copy of the record
+// before); it must be heard where, besides, the track counts its records,
+// each piece's record was numbered one past the one before with the counter
+// shown (kCounterShownAfter steps by one in a row since the port opened or
+// played again), and the port could know where the frame began. Where the
+// port knows where frames begin is what the format proves: every frame from
+// where every reading the format allows of the bytes read together agrees
+// must be heard, the frames before it may be let go. Bytes are read together
+// as far back as the numbers prove each record the continuation of the one
+// before: a record shorter than a frame with the last 31 bytes of the ones
+// before it (bytes that may lie inside one frame prove nothing), a longer
+// one on its own; once placed, a track stays placed while the numbers prove
+// each record the continuation. Nothing else places a record: neither a
+// source whose records all hold whole frames (the port cannot know it) nor
+// the place the last record ended.
 std::vector<ExpectedFrame> ExpectedFrames(const Source& source, const std::vector<Delivered>& delivery) {
+  constexpr size_t kNowhere = SIZE_MAX;
+  constexpr size_t kMayLieInsideAFrame = kFrameBytes - 1;
   struct Track {
     const Record* last = nullptr;
     int inOrder = 0;  // steps by one in a row up to `last`
     bool counterShown = false;
+    size_t inOrderFrom = kNowhere;  // where the records that came in order up to `last` begin
+    size_t placedFrom = kNowhere;   // where the port knows frames begin, up to `last`'s end
+    Bytes together;                 // the bytes read together up to `last`'s end
   };
   std::vector<Track> tracks(source.frames.size());
   // Each track's records in the source's order, and where its frames begin.
@@ -642,26 +697,43 @@ std::vector<ExpectedFrame> ExpectedFrames(const Source& source, const std::vecto
     }
     const bool proven =
         follows && CountsSound(source.setup.numbering) && r.number == t.last->number + 1 && t.counterShown;
-    if (r.restOf >= 0 && t.last) {
-      if (follows) {
-        out.push_back({&frames[r.restOf], proven ? Heard::Must : Heard::May, i, r.restOf});
+    const size_t inOrderFrom = follows ? t.inOrderFrom : r.from;
+    // Where the port can know frames begin, up to this record's end.
+    size_t placedFrom = kNowhere;
+    if (proven && t.placedFrom != kNowhere) {
+      placedFrom = t.placedFrom;
+    } else {
+      Bytes together;
+      if (proven && r.payload.size() < kFrameBytes) {
+        const size_t keep = std::min(t.together.size(), kMayLieInsideAFrame);
+        together.assign(t.together.end() - static_cast<ptrdiff_t>(keep), t.together.end());
+      }
+      const size_t from = r.from - together.size();
+      together.insert(together.end(), r.payload.begin(), r.payload.end());
+      const size_t agreed = playtest::WhereReadingsAgree(together);
+      if (agreed < together.size()) placedFrom = from + agreed;
+      t.together = std::move(together);
+    }
+    // The frame it ends, begun in a record before it.
+    if (r.restOf >= 0 && r.restOf != r.cut && t.last) {
+      const size_t begins = frameAt[r.track][r.restOf];
+      const bool must = proven && placedFrom <= begins;
+      if (follows && inOrderFrom <= begins) {
+        out.push_back({&frames[r.restOf], must ? Heard::Must : Heard::May, i, r.restOf});
       } else if (const Record* before = r.trackOrder > 0 ? ofTrack[r.track][r.trackOrder - 1] : nullptr;
                  before && t.last->cut >= 0 && before->cut == r.restOf && heldStart(*t.last) == heldStart(*before)) {
         out.push_back({&frames[r.restOf], Heard::May, i, r.restOf});
       }
     }
-    // Where nothing proves where the record's frames begin: after a break,
-    // or where a source that cuts frames numbers it so that the port cannot
-    // tell its continuation.
-    const bool placed = proven || (follows && source.setup.cuts == Cuts::None);
-    const size_t agreed = placed ? 0 : playtest::WhereReadingsAgree(r.payload);
     bool inDoubt = false;
     for (const int f : r.whole) {
-      const size_t begins = frameAt[r.track][f] - r.from;
-      out.push_back({&frames[f], begins < agreed ? Heard::May : Heard::Must, i, f, inDoubt});
-      inDoubt = begins < agreed;
+      const bool placed = placedFrom <= frameAt[r.track][f];
+      out.push_back({&frames[f], placed ? Heard::Must : Heard::May, i, f, inDoubt});
+      inDoubt = !placed;
     }
     t.last = &r;
+    t.inOrderFrom = inOrderFrom;
+    t.placedFrom = placedFrom;
   }
   return out;
 }
@@ -899,7 +971,10 @@ Judged Judge(const Source& source, const std::vector<Delivered>& delivery, const
   }
   for (const Record& r : source.records) {
     if (!r.sound) continue;
-    j.sourceFrames += source.setup.payload == Payload::G711Silence ? 1 : r.whole.size() + (r.cut >= 0 ? 1 : 0);
+    // A frame cut by records' ends counted in the record where it begins.
+    j.sourceFrames += source.setup.payload == Payload::G711Silence
+                          ? 1
+                          : r.whole.size() + (r.cut >= 0 && r.cut != r.restOf ? 1 : 0);
   }
   std::ostringstream why;
   if (source.setup.payload == Payload::G711Silence) {
@@ -1011,6 +1086,19 @@ TEST_F(SourceWalkTest, FixedSourcesArePlayedWhole) {
     s.framesPerRecord = 8;
     return s;
   };
+  auto sized = [&](Numbering numbering, Payload payload, uint32_t bytes, Disorder disorder) {
+    SourceSetup s = setup(numbering, payload, Cuts::Sized, false, disorder);
+    s.recordBytes = bytes;
+    s.soundRecords = static_cast<int>(40 * kFrameBytes / bytes);
+    return s;
+  };
+  auto stopInPause = [&](Numbering numbering, uint32_t bytes, uint32_t seed) {
+    SourceSetup s = sized(numbering, Payload::AmrTalk, bytes, Disorder::None);
+    s.seed = seed;
+    s.soundRecords = 60;
+    s.stopInPause = true;
+    return s;
+  };
   const FixedRow rows[] = {
       {"no numbers, one time stamp, AMR silence",
        setup(Numbering::NoNumbers, Payload::AmrSilence, Cuts::None, true, Disorder::None)},
@@ -1083,6 +1171,22 @@ TEST_F(SourceWalkTest, FixedSourcesArePlayedWhole) {
          s.stopBefore = 21;
          return s;
        }()},
+      // Records shorter than a frame: none is heard from a header it may
+      // hold by chance.
+      {"an AMR tone, numbered by one, records of 11 bytes, the middle record lost",
+       sized(Numbering::StepsByOne, Payload::AmrTone, 11, Disorder::OneLost)},
+      {"varied AMR, numbered by one, records of 20 bytes, the middle record delivered twice",
+       sized(Numbering::StepsByOne, Payload::VariedAmr, 20, Disorder::OneCopy)},
+      {"an AMR tone, numbered by one, records of 20 bytes, the middle record overtaken by the next",
+       sized(Numbering::StepsByOne, Payload::AmrTone, 20, Disorder::OneOvertaken)},
+      // A stop in a pause: the records' ends there tell nothing of where the
+      // source cuts.
+      {"AMR talk and pauses, numbered by one, records of 40 bytes, a stop in a pause, the first record after it that "
+       "cuts a frame lost",
+       stopInPause(Numbering::StepsByOne, 40, 1)},
+      {"AMR talk and pauses, no numbers, records of 40 bytes, a stop in a pause, the first record after it that cuts a "
+       "frame lost",
+       stopInPause(Numbering::NoNumbers, 40, 1)},
   };
   for (const FixedRow& row : rows) {
     const Judged j = Walk(row.setup);
