@@ -17,6 +17,7 @@
 #include "platform/play/AudioDecode/AmrStreamReader.h"
 #include "platform/play/AudioDecode/CutFrameJoin.h"
 #include "platform/play/tests/AmrPort.h"
+#include "platform/play/vurodi.h"
 
 namespace playsdk {
 namespace {
@@ -300,6 +301,59 @@ TEST(AmrStreamReaderTest, AProvenContinuationIsReadInStepWhereverTheLastPayloadE
           << stream.name << ", cut at " << cut;
     }
   }
+}
+
+// Through a port: play stops in a pause of no-data frames and silence
+// descriptors, the records after it end there, where frames end (as a
+// source that cuts anywhere ends them in such a run), and the first record
+// that cuts a frame is lost. The next record begins with the last 6 bytes of
+// a 12.2 kbit/s frame, which read as a silence descriptor: those ends in a
+// pause proved nothing of where the source cuts, so the port hears what it
+// hears where those bytes cannot read as a frame (no descriptor the source
+// never sent).
+TEST(AmrStreamReaderTest, AfterAStopInAPauseARecordIsNotReadFromItsStartOnTheStrengthOfThePause) {
+  const AmrStream talk = EncodeAmrStream("12.2 talk and pauses", 80, MR122, true, 0);
+  // The first speech frame after 12 frames of a pause.
+  auto bytesOf = [&](size_t f) { return talk.starts[f + 1] - talk.starts[f]; };
+  auto afterAPause = [&](size_t f) {
+    for (size_t q = f - 12; q < f; ++q)
+      if (bytesOf(q) > 6) return false;
+    return bytesOf(f) == playtest::kAmrFrameBytes;
+  };
+  size_t speech = 12;
+  while (speech + 11 < talk.starts.size() && !afterAPause(speech)) ++speech;
+  ASSERT_LT(speech + 11, talk.starts.size()) << "no speech after a pause";
+  const size_t pauseFrom = talk.starts[speech - 12], frameAt = talk.starts[speech];
+  constexpr size_t kTail = 6;
+  const uint8_t kSidHeader = 0x44;  // type 8, marked good
+  auto play = [&](uint8_t tailFirst) {
+    Bytes stream = talk.bytes;
+    stream[frameAt + playtest::kAmrFrameBytes - kTail] = tailFirst;
+    playtest::AmrPlayer player;
+    namespace sp = Daver::StreamParser;
+    auto dataRecord = [&] {
+      sp::VsavBytes record;
+      player.writer.AppendData(0, Bytes(4200, 0x11), record);
+      return record;
+    };
+    auto sound = [&](size_t from, size_t to) {
+      return player.writer.AudioFrame(std::span<const uint8_t>(stream).subspan(from, to - from));
+    };
+    player.Input(dataRecord(), 0);
+    player.Input(sound(0, pauseFrom), 40 * 20000);
+    EXPECT_EQ(PLAY_Stop(player.port), 1);
+    EXPECT_EQ(PLAY_Play(player.port, &player.view), 1);
+    player.Input(dataRecord(), 0);
+    player.Input(sound(pauseFrom, frameAt), 14 * 20000);
+    (void)sound(frameAt, frameAt + playtest::kAmrFrameBytes - kTail);  // made, never sent
+    player.Input(sound(frameAt + playtest::kAmrFrameBytes - kTail, talk.starts[speech + 10]), 12 * 20000);
+    return player.Close();
+  };
+  const Bytes heard = play(kSidHeader);
+  const Bytes unreadable = play(0xFF);  // no frame header: its padding bit is set
+  EXPECT_GE(unreadable.size(), 9 * playtest::kAmrFrameSound) << "the frames after the cut one are heard";
+  EXPECT_EQ(heard.size(), unreadable.size()) << "a frame's tail was heard as a frame";
+  EXPECT_TRUE(heard == unreadable);
 }
 
 }  // namespace
