@@ -17,6 +17,7 @@
 #include "platform/play/AudioDecode/AmrStreamReader.h"
 #include "platform/play/AudioDecode/CutFrameJoin.h"
 #include "platform/play/tests/AmrPort.h"
+#include "platform/play/stream/ParsedFrameInfo.h"
 #include "platform/play/vurodi.h"
 
 namespace playsdk {
@@ -300,6 +301,82 @@ TEST(AmrStreamReaderTest, AProvenContinuationIsReadInStepWhereverTheLastPayloadE
       EXPECT_EQ(heard.at.size(), stream.starts.size() - from + (cutInside ? 1 : 0))
           << stream.name << ", cut at " << cut;
     }
+  }
+}
+
+struct FrameBytesHeard : AmrFrameSink {
+  std::vector<Bytes> frames;
+  void OnFrame(const uint8_t* bytes, uint32_t size) override { frames.emplace_back(bytes, bytes + size); }
+};
+
+// Records of every size from one byte up (shorter than a frame included),
+// numbered by one or told nothing, with records lost on the way, now and then
+// a stop, and after a stop in a pause the first record that cuts a frame lost:
+// every frame heard is one the source sent, whole, in the order sent, never
+// one pieced together or read from a frame's bytes; with the numbers, frames
+// are heard again after each break.
+TEST(AmrStreamReaderTest, RecordsOfAnySizeAreHeardOnlyAsTheSourceSentThem) {
+  std::vector<AmrStream> streams = AmrStreams();
+  streams.push_back(EncodeAmrStream("every mode, talk and pauses (another voice)", 400, -1, true, 0, 1));
+  for (const AmrStream& stream : streams) {
+    const Bytes& s = stream.bytes;
+    std::vector<Bytes> sent;
+    for (size_t f = 0; f < stream.starts.size(); ++f) {
+      const size_t end = f + 1 < stream.starts.size() ? stream.starts[f + 1] : s.size();
+      sent.emplace_back(s.begin() + static_cast<ptrdiff_t>(stream.starts[f]), s.begin() + static_cast<ptrdiff_t>(end));
+    }
+    size_t heardTotal = 0, sentTotal = 0;
+    for (const size_t size : {1, 2, 5, 11, 13, 20, 26, 31, 32, 40, 64}) {
+      for (const bool numbered : {true, false}) {
+        AmrStreamReader reader;
+        CutFrameJoin join;
+        FrameBytesHeard heard;
+        std::mt19937 draw(static_cast<uint32_t>(size * 31 + (numbered ? 1 : 0)));
+        uint32_t number = 0;
+        bool loseNextCut = false;
+        for (size_t at = 0, record = 0; at < s.size(); at += size, ++record, ++number) {
+          const size_t n = std::min(size, s.size() - at);
+          const size_t frame = std::upper_bound(stream.starts.begin(), stream.starts.end(), at + n) -
+                               stream.starts.begin() - 1;
+          const bool cuts = stream.starts[frame] != at + n && at + n < s.size();
+          if (loseNextCut && cuts) {
+            loseNextCut = false;
+            continue;  // lost
+          }
+          // A record lost every 600 bytes or so, a stop every 1,200.
+          if (record > 20 && draw() % std::max<size_t>(1, 600 / size) == 0) continue;
+          if (record > 20 && draw() % std::max<size_t>(1, 1200 / size) == 0) {
+            reader.Reset();
+            join.Reset();
+            // Where the stop falls in a pause, the first record after it that
+            // cuts a frame is lost.
+            loseNextCut = sent[frame].size() <= 6;
+          }
+          PlayFrameInfo info{};
+          info.nStreamType = Daver::StreamParser::STREAM_TYPE_VSAV;
+          info.nSequence = number;
+          info.pBody = s.data() + at;
+          info.nBodyLength = static_cast<uint32_t>(n);
+          const Join told = numbered ? join.Next(info) : Join::Unknown;
+          reader.Read(s.data() + at, static_cast<uint32_t>(n), told, heard);
+        }
+        // The frames heard, each the next sent frame with these bytes.
+        size_t next = 0;
+        for (const Bytes& frame : heard.frames) {
+          while (next < sent.size() && sent[next] != frame) ++next;
+          ASSERT_LT(next, sent.size()) << stream.name << ", records of " << size << " bytes"
+                                       << (numbered ? ", numbered" : "") << ": a frame heard that was not sent there";
+          ++next;
+        }
+        if (numbered) {
+          EXPECT_GT(heard.frames.size(), sent.size() / 2) << stream.name << ", records of " << size << " bytes";
+        }
+        heardTotal += heard.frames.size();
+        sentTotal += sent.size();
+      }
+    }
+    std::printf("[ measured ] %s: %zu of %zu frames heard over records of 1 to 64 bytes, with losses and stops\n",
+                stream.name, heardTotal, sentTotal);
   }
 }
 
