@@ -135,7 +135,8 @@ std::optional<uint8_t> AmrStreamReader::OneMode() const {
   return m_modes == Modes::One ? m_mode : std::nullopt;
 }
 
-void AmrStreamReader::ReadInStep(const uint8_t* p, uint32_t n, uint32_t from, AmrFrameSink& sink) {
+void AmrStreamReader::ReadInStep(const uint8_t* p, uint32_t n, uint32_t from, AmrFrameSink& sink,
+                                 uint32_t heardFrom) {
   m_heldBytes = 0;
   uint32_t at = from;
   bool endsSpeech = false;  // whether the last frame handed on is speech
@@ -150,7 +151,7 @@ void AmrStreamReader::ReadInStep(const uint8_t* p, uint32_t n, uint32_t from, Am
       std::memcpy(m_start, p + at, m_kept);
       return;
     }
-    Hand(unit, p + at, sink);
+    if (at + unit.size > heardFrom) Hand(unit, p + at, sink);
     if (unit.type != amr::kTypeFileHeader) endsSpeech = unit.type < amr::kTypeSid;
     at += unit.size;
   }
@@ -163,10 +164,10 @@ void AmrStreamReader::ReadInStep(const uint8_t* p, uint32_t n, uint32_t from, Am
   if (endsSpeech) m_endsWhole = true;
 }
 
-void AmrStreamReader::ReadSearched(const uint8_t* p, uint32_t n, AmrFrameSink& sink) {
+void AmrStreamReader::ReadSearched(const uint8_t* p, uint32_t n, AmrFrameSink& sink, uint32_t heardFrom) {
   const std::optional<uint32_t> from = Search(p, n, OneMode());
   if (from) {
-    ReadInStep(p, n, *from, sink);
+    ReadInStep(p, n, *from, sink, heardFrom);
     return;
   }
   // Nothing placed: the payload's last bytes are held, so that a payload the
@@ -179,7 +180,9 @@ void AmrStreamReader::ReadSearched(const uint8_t* p, uint32_t n, AmrFrameSink& s
 void AmrStreamReader::ReadJoined(const uint8_t* p, uint32_t n, AmrFrameSink& sink) {
   // A payload as long as a frame is searched on its own (the held bytes are
   // let go); a shorter one is searched joined to them, which can show where
-  // frames begin where neither alone can.
+  // frames begin where neither alone can. Only the frames that end in the
+  // payload are heard: those the held bytes hold whole came with a payload
+  // before it, and are let go rather than heard out of their turn.
   if (n >= amr::kLongestUnit) {
     ReadSearched(p, n, sink);
     return;
@@ -187,7 +190,7 @@ void AmrStreamReader::ReadJoined(const uint8_t* p, uint32_t n, AmrFrameSink& sin
   uint8_t joined[kHeldBytes + amr::kLongestUnit];
   std::memcpy(joined, m_held, m_heldBytes);
   std::memcpy(joined + m_heldBytes, p, n);
-  ReadSearched(joined, m_heldBytes + n, sink);
+  ReadSearched(joined, m_heldBytes + n, sink, m_heldBytes);
 }
 
 void AmrStreamReader::Read(const uint8_t* p, uint32_t n, Join join, AmrFrameSink& sink) {

@@ -36,7 +36,8 @@
 // one frame (up to 30 bytes, or 31 ending in a 12.2 kbit/s frame's padding)
 // may hold no frame start at all, so no reading of it is taken: its last
 // bytes are held, and searched joined to the next payload where the numbers
-// prove that one its continuation. Nothing else the track carried proves
+// prove that one its continuation and it is shorter than a frame (the frames
+// that end in it are heard). Nothing else the track carried proves
 // where the frames of a payload after a break begin: the frame the break cut
 // may be of another mode, or speech after a pause. So no byte is ever heard
 // as a frame where the format allows another reading (but where a track's
@@ -94,11 +95,12 @@ class AmrStreamReader {
   // The one speech mode the track has carried since the open or the stop,
   // if it has carried speech of one mode alone.
   std::optional<uint8_t> OneMode() const;
-  // Hands on the whole frames from `from`, and keeps the one the end cuts.
-  void ReadInStep(const uint8_t* p, uint32_t n, uint32_t from, AmrFrameSink& sink);
+  // Hands on the whole frames from `from` that end past `heardFrom`, and
+  // keeps the one the end cuts.
+  void ReadInStep(const uint8_t* p, uint32_t n, uint32_t from, AmrFrameSink& sink, uint32_t heardFrom = 0);
   // Hands on the frames from where the payload's readings agree; where they
   // place none, holds its last bytes.
-  void ReadSearched(const uint8_t* p, uint32_t n, AmrFrameSink& sink);
+  void ReadSearched(const uint8_t* p, uint32_t n, AmrFrameSink& sink, uint32_t heardFrom = 0);
   // Lost, with bytes held, and a payload the numbers prove their
   // continuation: searched joined to them where it is shorter than a frame.
   void ReadJoined(const uint8_t* p, uint32_t n, AmrFrameSink& sink);

@@ -233,6 +233,12 @@ Outcome Play(const SourceSetup& setup, const std::vector<Delivered>& delivery) {
     // A frame more than the record touches (a G.711 record is one).
     if (d.record->sound) playUs += (d.record->whole.size() + 2) * kFrameUs;
   }
+  // A picture no decoder takes after the last record: the parser hands a
+  // short record on once bytes after it come.
+  if (!setup.newStream) {
+    const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};
+    bytes.push_back(player.writer.VideoFrame(0xFD, picture));
+  }
   playOut();
   Outcome outcome;
   {
