@@ -642,6 +642,15 @@ TEST_F(SourceWalkTest, FixedSourcesArePlayedWhole) {
       {"AMR talk and pauses, no numbers, records of 40 bytes, a stop in a pause, the first record after it that cuts a "
        "frame lost",
        stopInPause(Numbering::NoNumbers, 40, 1)},
+      // What that costs a source whose records hold whole frames: after a
+      // stop in a pause its records are read as after a break until one
+      // ends after a speech frame.
+      {"AMR talk and pauses, no numbers, no cut frames, a stop in a pause",
+       [&] {
+         SourceSetup s = setup(Numbering::NoNumbers, Payload::AmrTalk, Cuts::None, false, Disorder::None);
+         s.stopInPause = true;
+         return s;
+       }()},
   };
   for (const FixedRow& row : rows) {
     const Judged j = Walk(row.setup);
