@@ -81,8 +81,9 @@ class AmrStreamReader {
 
   // Where a payload read without knowing where it begins is heard from: the
   // place all readings the format allows agree on, once readings outweighed
-  // are set aside; none where they never agree. `oneMode`: the one speech
-  // mode the track has carried, if so.
+  // are set aside; none where they never agree, or where the payload may lie
+  // inside one frame (unless it holds a file header). `oneMode`: the one
+  // speech mode the track has carried, if so.
   static std::optional<uint32_t> Search(const uint8_t* p, uint32_t n, std::optional<uint8_t> oneMode);
 
   // Whether a chain of valid frames from `from` covers the payload exactly
