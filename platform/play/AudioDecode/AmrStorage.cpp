@@ -49,4 +49,13 @@ bool MayEndACutUnit(uint32_t rest, uint8_t last) {
   return fewest < 8 && (last & ((1u << fewest) - 1)) == 0;
 }
 
+bool MayLieInsideAUnit(uint32_t bytes, uint8_t last) {
+  for (const FrameType& type : kFrameTypes) {
+    // Ending before the unit's end, or at it, on its padding.
+    if (type.size >= bytes + 2) return true;
+    if (type.size == bytes + 1 && (last & ((1u << type.padBits) - 1)) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace playsdk::amr

@@ -45,4 +45,10 @@ bool PaddingHolds(const Unit& unit, uint8_t last);
 // bytes on, a zero bit below that).
 bool MayEndACutUnit(uint32_t rest, uint8_t last);
 
+// Whether `bytes` bytes ending in `last` may lie wholly inside one unit, its
+// header before them: then no reading of them can show that a frame begins
+// among them (every payload of up to 30 bytes, one of 31 ending in a 12.2
+// kbit/s frame's padding).
+bool MayLieInsideAUnit(uint32_t bytes, uint8_t last);
+
 }  // namespace playsdk::amr

@@ -46,6 +46,9 @@ class Readings {
     for (uint32_t i = 0; i < m_count; ++i) {
       if (Unit(m_readings[i].start).type == amr::kTypeFileHeader) return m_readings[i].start;
     }
+    // Bytes that may lie inside one frame may hold no frame start at all:
+    // no reading of theirs is shown against that one, so none is taken.
+    if (amr::MayLieInsideAUnit(m_n, m_p[m_n - 1])) return std::nullopt;
     // A reading that another goes through, after frames of its own that
     // outweigh a coincidence, is set aside.
     for (uint32_t b = 0; b < m_count; ++b) {
@@ -132,8 +135,11 @@ std::optional<uint8_t> AmrStreamReader::OneMode() const {
   return m_modes == Modes::One ? m_mode : std::nullopt;
 }
 
-void AmrStreamReader::ReadInStep(const uint8_t* p, uint32_t n, uint32_t from, AmrFrameSink& sink) {
+void AmrStreamReader::ReadInStep(const uint8_t* p, uint32_t n, uint32_t from, AmrFrameSink& sink,
+                                 uint32_t heardFrom) {
+  m_heldBytes = 0;
   uint32_t at = from;
+  bool endsSpeech = false;  // whether the last frame handed on is speech
   while (at < n) {
     const amr::Unit unit = *amr::UnitAt(p + at, n - at);  // CoversFrom checked each
     if (at + unit.size > n) {
@@ -145,43 +151,64 @@ void AmrStreamReader::ReadInStep(const uint8_t* p, uint32_t n, uint32_t from, Am
       std::memcpy(m_start, p + at, m_kept);
       return;
     }
-    Hand(unit, p + at, sink);
+    if (at + unit.size > heardFrom) Hand(unit, p + at, sink);
+    if (unit.type != amr::kTypeFileHeader) endsSpeech = unit.type < amr::kTypeSid;
     at += unit.size;
   }
   m_state = State::Between;
+  // An end after a speech frame tells that the source ends its records where
+  // a frame ends; an end in a pause tells nothing: a source that cuts
+  // anywhere ends a record where a frame ends at every place in a run of
+  // one-byte no-data frames, and at one in every few among silence
+  // descriptors.
+  if (endsSpeech) m_endsWhole = true;
 }
 
-void AmrStreamReader::ReadSearched(const uint8_t* p, uint32_t n, AmrFrameSink& sink) {
+void AmrStreamReader::ReadSearched(const uint8_t* p, uint32_t n, AmrFrameSink& sink, uint32_t heardFrom) {
   const std::optional<uint32_t> from = Search(p, n, OneMode());
-  if (!from) {
-    m_state = State::Lost;
+  if (from) {
+    ReadInStep(p, n, *from, sink, heardFrom);
     return;
   }
-  ReadInStep(p, n, *from, sink);
+  // Nothing placed: the payload's last bytes are held, so that a payload the
+  // numbers prove their continuation is searched with them.
+  m_state = State::Lost;
+  m_heldBytes = std::min(n, kHeldBytes);
+  std::memmove(m_held, p + n - m_heldBytes, m_heldBytes);
 }
 
-uint32_t AmrStreamReader::WholeFramesIn(const uint8_t* p, uint32_t n) const {
-  const std::optional<uint32_t> from = Search(p, n, OneMode());
-  uint32_t frames = 0;
-  for (uint32_t at = from.value_or(n); at < n;) {
-    const amr::Unit unit = *amr::UnitAt(p + at, n - at);
-    if (at + unit.size > n) break;
-    frames += unit.type == amr::kTypeFileHeader ? 0 : 1;
-    at += unit.size;
+void AmrStreamReader::ReadJoined(const uint8_t* p, uint32_t n, AmrFrameSink& sink) {
+  // A payload as long as a frame is searched on its own (the held bytes are
+  // let go); a shorter one is searched joined to them, which can show where
+  // frames begin where neither alone can. Only the frames that end in the
+  // payload are heard: those the held bytes hold whole came with a payload
+  // before it, and are let go rather than heard out of their turn.
+  if (n >= amr::kLongestUnit) {
+    ReadSearched(p, n, sink);
+    return;
   }
-  return frames;
+  uint8_t joined[kHeldBytes + amr::kLongestUnit];
+  std::memcpy(joined, m_held, m_heldBytes);
+  std::memcpy(joined + m_heldBytes, p, n);
+  ReadSearched(joined, m_heldBytes + n, sink, m_heldBytes);
 }
 
 void AmrStreamReader::Read(const uint8_t* p, uint32_t n, Join join, AmrFrameSink& sink) {
   if (n == 0) return;
-  // A track whose payloads have all ended where a frame ended: its next one
-  // begins with a frame, whatever came between. Its first frame is marked
-  // good, as a source writes it (a byte of a frame cut by a break, taken for
-  // a header, would be no more often); those after it may be marked
-  // damaged, by a source that relays frames damaged on their way in.
+  // A track whose payloads have all ended where a frame ended, one of them
+  // where a speech frame ended: its next one begins with a frame, whatever
+  // came between. Its first frame is marked good, as a source writes it (a
+  // byte of a frame cut by a break, taken for a header, would be no more
+  // often); those after it may be marked damaged, by a source that relays
+  // frames damaged on their way in.
   const std::optional<amr::Unit> first = amr::UnitAt(p, n);
-  if (m_state == State::Between && !m_cutsFrames && first && first->good && CoversFrom(p, n, 0, false)) {
+  if (m_state == State::Between && m_endsWhole && !m_cutsFrames && first && first->good &&
+      CoversFrom(p, n, 0, false)) {
     ReadInStep(p, n, 0, sink);
+    return;
+  }
+  if (m_state == State::Lost && m_heldBytes > 0 && join == Join::Continues) {
+    ReadJoined(p, n, sink);
     return;
   }
   if (m_state == State::Lost || join == Join::Breaks) {
@@ -192,12 +219,7 @@ void AmrStreamReader::Read(const uint8_t* p, uint32_t n, Join join, AmrFrameSink
   const uint32_t from = m_state == State::Between ? 0 : m_need;
   if (from > n || (from == n && join != Join::Continues)) {
     // All of it the rest of the cut frame: completed where proven, read past
-    // otherwise, unless the format reads whole frames in it that outweigh
-    // a coincidence (a short record after a break: no data in a pause).
-    if (join == Join::Unknown && WholeFramesIn(p, n) >= kFramesThatOutweigh) {
-      ReadSearched(p, n, sink);
-      return;
-    }
+    // otherwise (it may lie inside that frame: nothing in it is heard).
     if (m_state == State::Cut && join == Join::Continues) {
       std::memcpy(m_start + m_kept, p, n);
       m_kept += n;

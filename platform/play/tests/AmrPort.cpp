@@ -119,6 +119,12 @@ bool ReadingFrom(const Bytes& payload, size_t from, std::vector<size_t>* starts)
 }  // namespace
 
 size_t WhereReadingsAgree(const Bytes& payload) {
+  // Up to 30 bytes, or 31 ending in a 12.2 kbit/s frame's padding, may lie
+  // inside one frame: no reading shows that a frame begins among them.
+  if (payload.size() + 2 <= kLongestFrame ||
+      (payload.size() + 1 == kLongestFrame && (payload.back() & ((1u << kPaddingOfType[7]) - 1)) == 0)) {
+    return payload.size();
+  }
   std::vector<std::vector<size_t>> readings;
   std::vector<size_t> starts;
   for (size_t from = 0; from < std::min(payload.size(), kLongestFrame); ++from) {

@@ -41,8 +41,9 @@ Bytes DecodeAmrFrames(const std::vector<const Bytes*>& frames);
 // reading of it that the storage format allows agrees: each place in its first
 // 32 bytes from which frames with valid headers and padding cover it (the last
 // may be cut by its end), the first marked good and the byte before ending in
-// a zero bit. The payload's end where they never agree. Written apart from
-// the port's decoder, for the tests that judge it.
+// a zero bit. The payload's end where they never agree, or where it may lie
+// inside one frame (then it may hold no frame start at all). Written apart
+// from the port's decoder, for the tests that judge it.
 size_t WhereReadingsAgree(const Bytes& payload);
 
 // A stream port playing sound records on the virtual clock.

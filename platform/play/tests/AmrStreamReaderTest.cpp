@@ -17,6 +17,8 @@
 #include "platform/play/AudioDecode/AmrStreamReader.h"
 #include "platform/play/AudioDecode/CutFrameJoin.h"
 #include "platform/play/tests/AmrPort.h"
+#include "platform/play/stream/ParsedFrameInfo.h"
+#include "platform/play/vurodi.h"
 
 namespace playsdk {
 namespace {
@@ -300,6 +302,135 @@ TEST(AmrStreamReaderTest, AProvenContinuationIsReadInStepWhereverTheLastPayloadE
           << stream.name << ", cut at " << cut;
     }
   }
+}
+
+struct FrameBytesHeard : AmrFrameSink {
+  std::vector<Bytes> frames;
+  void OnFrame(const uint8_t* bytes, uint32_t size) override { frames.emplace_back(bytes, bytes + size); }
+};
+
+// Records of every size from one byte up (shorter than a frame included),
+// numbered by one or told nothing, with records lost on the way, now and then
+// a stop, and after a stop in a pause the first record that cuts a frame lost:
+// every frame heard is one the source sent, whole, in the order sent, never
+// one pieced together or read from a frame's bytes; with the numbers, frames
+// are heard again after each break.
+TEST(AmrStreamReaderTest, RecordsOfAnySizeAreHeardOnlyAsTheSourceSentThem) {
+  std::vector<AmrStream> streams = AmrStreams();
+  streams.push_back(EncodeAmrStream("every mode, talk and pauses (another voice)", 400, -1, true, 0, 1));
+  for (const AmrStream& stream : streams) {
+    const Bytes& s = stream.bytes;
+    std::vector<Bytes> sent;
+    for (size_t f = 0; f < stream.starts.size(); ++f) {
+      const size_t end = f + 1 < stream.starts.size() ? stream.starts[f + 1] : s.size();
+      sent.emplace_back(s.begin() + static_cast<ptrdiff_t>(stream.starts[f]), s.begin() + static_cast<ptrdiff_t>(end));
+    }
+    size_t heardTotal = 0, sentTotal = 0;
+    for (const size_t size : {1, 2, 5, 11, 13, 20, 26, 31, 32, 40, 64}) {
+      for (const bool numbered : {true, false}) {
+        AmrStreamReader reader;
+        CutFrameJoin join;
+        FrameBytesHeard heard;
+        std::mt19937 draw(static_cast<uint32_t>(size * 31 + (numbered ? 1 : 0)));
+        uint32_t number = 0;
+        bool loseNextCut = false;
+        for (size_t at = 0, record = 0; at < s.size(); at += size, ++record, ++number) {
+          const size_t n = std::min(size, s.size() - at);
+          const size_t frame = std::upper_bound(stream.starts.begin(), stream.starts.end(), at + n) -
+                               stream.starts.begin() - 1;
+          const bool cuts = stream.starts[frame] != at + n && at + n < s.size();
+          if (loseNextCut && cuts) {
+            loseNextCut = false;
+            continue;  // lost
+          }
+          // A record lost every 600 bytes or so, a stop every 1,200.
+          if (record > 20 && draw() % std::max<size_t>(1, 600 / size) == 0) continue;
+          if (record > 20 && draw() % std::max<size_t>(1, 1200 / size) == 0) {
+            reader.Reset();
+            join.Reset();
+            // Where the stop falls in a pause, the first record after it that
+            // cuts a frame is lost.
+            loseNextCut = sent[frame].size() <= 6;
+          }
+          PlayFrameInfo info{};
+          info.nStreamType = Daver::StreamParser::STREAM_TYPE_VSAV;
+          info.nSequence = number;
+          info.pBody = s.data() + at;
+          info.nBodyLength = static_cast<uint32_t>(n);
+          const Join told = numbered ? join.Next(info) : Join::Unknown;
+          reader.Read(s.data() + at, static_cast<uint32_t>(n), told, heard);
+        }
+        // The frames heard, each the next sent frame with these bytes.
+        size_t next = 0;
+        for (const Bytes& frame : heard.frames) {
+          while (next < sent.size() && sent[next] != frame) ++next;
+          ASSERT_LT(next, sent.size()) << stream.name << ", records of " << size << " bytes"
+                                       << (numbered ? ", numbered" : "") << ": a frame heard that was not sent there";
+          ++next;
+        }
+        if (numbered) {
+          EXPECT_GT(heard.frames.size(), sent.size() / 2) << stream.name << ", records of " << size << " bytes";
+        }
+        heardTotal += heard.frames.size();
+        sentTotal += sent.size();
+      }
+    }
+    std::printf("[ measured ] %s: %zu of %zu frames heard over records of 1 to 64 bytes, with losses and stops\n",
+                stream.name, heardTotal, sentTotal);
+  }
+}
+
+// Through a port: play stops in a pause of no-data frames and silence
+// descriptors, the records after it end there, where frames end (as a
+// source that cuts anywhere ends them in such a run), and the first record
+// that cuts a frame is lost. The next record begins with the last 6 bytes of
+// a 12.2 kbit/s frame, which read as a silence descriptor: those ends in a
+// pause proved nothing of where the source cuts, so the port hears what it
+// hears where those bytes cannot read as a frame (no descriptor the source
+// never sent).
+TEST(AmrStreamReaderTest, AfterAStopInAPauseARecordIsNotReadFromItsStartOnTheStrengthOfThePause) {
+  const AmrStream talk = EncodeAmrStream("12.2 talk and pauses", 80, MR122, true, 0);
+  // The first speech frame after 12 frames of a pause.
+  auto bytesOf = [&](size_t f) { return talk.starts[f + 1] - talk.starts[f]; };
+  auto afterAPause = [&](size_t f) {
+    for (size_t q = f - 12; q < f; ++q)
+      if (bytesOf(q) > 6) return false;
+    return bytesOf(f) == playtest::kAmrFrameBytes;
+  };
+  size_t speech = 12;
+  while (speech + 11 < talk.starts.size() && !afterAPause(speech)) ++speech;
+  ASSERT_LT(speech + 11, talk.starts.size()) << "no speech after a pause";
+  const size_t pauseFrom = talk.starts[speech - 12], frameAt = talk.starts[speech];
+  constexpr size_t kTail = 6;
+  const uint8_t kSidHeader = 0x44;  // type 8, marked good
+  auto play = [&](uint8_t tailFirst) {
+    Bytes stream = talk.bytes;
+    stream[frameAt + playtest::kAmrFrameBytes - kTail] = tailFirst;
+    playtest::AmrPlayer player;
+    namespace sp = Daver::StreamParser;
+    auto dataRecord = [&] {
+      sp::VsavBytes record;
+      player.writer.AppendData(0, Bytes(4200, 0x11), record);
+      return record;
+    };
+    auto sound = [&](size_t from, size_t to) {
+      return player.writer.AudioFrame(std::span<const uint8_t>(stream).subspan(from, to - from));
+    };
+    player.Input(dataRecord(), 0);
+    player.Input(sound(0, pauseFrom), 40 * 20000);
+    EXPECT_EQ(PLAY_Stop(player.port), 1);
+    EXPECT_EQ(PLAY_Play(player.port, &player.view), 1);
+    player.Input(dataRecord(), 0);
+    player.Input(sound(pauseFrom, frameAt), 14 * 20000);
+    (void)sound(frameAt, frameAt + playtest::kAmrFrameBytes - kTail);  // made, never sent
+    player.Input(sound(frameAt + playtest::kAmrFrameBytes - kTail, talk.starts[speech + 10]), 12 * 20000);
+    return player.Close();
+  };
+  const Bytes heard = play(kSidHeader);
+  const Bytes unreadable = play(0xFF);  // no frame header: its padding bit is set
+  EXPECT_GE(unreadable.size(), 9 * playtest::kAmrFrameSound) << "the frames after the cut one are heard";
+  EXPECT_EQ(heard.size(), unreadable.size()) << "a frame's tail was heard as a frame";
+  EXPECT_TRUE(heard == unreadable);
 }
 
 }  // namespace

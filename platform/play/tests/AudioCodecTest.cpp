@@ -462,9 +462,10 @@ TEST(AmrTest, FramesPastTheWorkBufferAreWalkedOverInStep) {
 }
 
 // After a stop, the next payload is read from its start: the unit the last
-// payload cut is dropped, and a payload that begins with a whole frame is
-// heard as if the cut unit had never come. So too where a record of another
-// codec came between, and the AMR adapter was not the stage's at the stop.
+// payload cut is dropped, and a payload that begins with whole frames (more
+// than one frame's bytes: fewer may lie inside a frame) is heard as if the
+// cut unit had never come. So too where a record of another codec came
+// between, and the AMR adapter was not the stage's at the stop.
 TEST(AmrTest, AStopDropsTheCutUnitAndReadsTheNextPayloadFromItsStart) {
   const AmrUnits amr = EncodeAmrUnits();
   ASSERT_EQ(amr.units.size(), 9u);
@@ -481,8 +482,9 @@ TEST(AmrTest, AStopDropsTheCutUnitAndReadsTheNextPayloadFromItsStart) {
       payloads.push_back(g711);
       expected.push_back(g711);
     }
-    payloads.push_back({amr.units[3], next + 1, 8, true});
-    expected.push_back({amr.units[3], next + 1});
+    const Bytes afterStop = amr.Joined(0, 2);  // units 3 to 8
+    payloads.push_back({afterStop, next + 1, 8, true});
+    expected.push_back({afterStop, next + 1});
     EXPECT_EQ(DecodeAmrPayloads(payloads), DecodeAmrPayloads(expected)) << (g711Between ? "G.711 between" : "");
   }
 }

@@ -6,10 +6,12 @@
 // bits, across the wrap), what they carry (varied AMR sound, AMR silence, an
 // AMR tone, AMR talk and pauses with frames of every size the format has,
 // G.711 silence, records alike byte for byte), whether the source cuts AMR
-// frames at its records' ends (each record alike, or where a fixed record
-// size falls: anywhere in a frame), whether the port opens on the stream
+// frames at its records' ends (each record alike, where a fixed record size
+// falls: anywhere in a frame, or records of any size from one byte up, so
+// that a frame may span several), whether the port opens on the stream
 // between two frames, the time stamps (steady or moving), and the way there:
-// records delivered twice, overtaken, lost or damaged, and a stop.
+// records delivered twice, overtaken, lost or damaged, a stop, and a stop in
+// a pause followed by the loss of the first record that cuts a frame.
 //
 // Played through a real port and judged against a fresh decoder, from what
 // the source sent: every frame of every intact sound record delivered is
@@ -17,33 +19,34 @@
 // twice), and every intact data record reaches the overlay drawer. A break
 // (a record of the track lost, damaged, delivered twice or overtaken, the
 // port opened or played again) costs at most the frames of the records it
-// took, the frame it cuts, and the frames of the record after it that the
-// storage format leaves in doubt: those that begin before the place where
-// every reading of the record that the format allows (frames with valid
-// headers and padding covering it from one of its first 32 bytes) agrees. A
-// frame cut by a record's end is heard only whole: where the next record of
-// its track is the one that continues it and the source's numbers prove it
-// (the track counts its records, and the port has seen 8 of them in a row
-// each numbered one past the one before) it must be heard; where the numbers
-// cannot prove it, it may be let go, and only it; where the next record is
-// not its continuation, its pieces are never joined (unless the start the
-// port holds is, byte for byte, the one the source wrote before it). Any
-// other sound (a spliced or misread frame, a byte of a frame heard as a
-// frame of its own) fails the walk.
+// took, the frames it cuts, and the frames the storage format leaves in
+// doubt after it: those that begin before the place where every reading the
+// format allows (frames with valid headers and padding from one of the first
+// 32 bytes on) of the bytes read together agrees, bytes that may lie inside
+// one frame proving nothing; bytes are read together as far as the numbers
+// prove each record the continuation of the one before. A frame cut by
+// records' ends is heard only whole: where the records holding its pieces
+// came in order and the source's numbers prove each the continuation (the
+// track counts its records, and the port has seen 8 of them in a row each
+// numbered one past the one before) it must be heard once the port could
+// know where it began; where the numbers cannot prove it, it may be let go;
+// where a record between is missing, its pieces are never joined (unless
+// the start the port holds is, byte for byte, the one the source wrote
+// before it). Any other sound (a spliced or misread frame, a byte of a frame
+// heard as a frame of its own) fails the walk.
 //
-// A failing seed prints its source and delivery; VT_PLAY_SOURCE_WALK_SEEDS
+// The source and the way are drawn in SourceWalkSource. A failing seed
+// prints its source and delivery; VT_PLAY_SOURCE_WALK_SEEDS
 // runs more seeds (from VT_PLAY_SOURCE_WALK_FROM), VT_PLAY_SOURCE_WALK_SEED
 // one.
 #include <gtest/gtest.h>
 #include <opencore-amrnb/interf_dec.h>
-#include <opencore-amrnb/interf_enc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <random>
 #include <set>
@@ -56,8 +59,8 @@
 #include "platform/play/IvsOverlay.h"
 #include "platform/play/playgraph.h"
 #include "platform/play/stream/testing/VendorWriter.h"
-#include "platform/play/stream/testing/VsavWriter.h"
 #include "platform/play/tests/AmrPort.h"
+#include "platform/play/tests/SourceWalkSource.h"
 #include "platform/play/vurodi.h"
 
 namespace playsdk {
@@ -66,517 +69,10 @@ namespace {
 using playtest::Bytes;
 namespace sp = Daver::StreamParser;
 
-// ---------------------------------------------------------------- the source
+using namespace sourcewalk;  // NOLINT: the walk's source, made for this file
 
-enum class Numbering {
-  StepsByOne,
-  AcrossTheWrap,  // by one from just below 2^31 or 2^32
-  AlikeByTwo,
-  AlikeByThree,
-  NoNumbers,
-  CounterPerTrack,  // two sound tracks, the second's counter 2 to 17 above the first's
-  DataKindsApart,   // a sound counter and one for each of two data kinds
-  SoundAndDataInOneCount,
-  SoundAndDataApart,
-  Cycling,     // through 4, 8 or 16 numbers
-  Restarting,  // at 0 again, without a stop
-  SmallRange,  // drawn from [0, 16)
-  AnyNumber,   // drawn from all 32 bits
-};
-constexpr int kNumberings = 13;
-const char* const kNumberingNames[kNumberings] = {"steps by one",         "by one across the wrap",
-                                                  "alike by two",         "alike by three",
-                                                  "no numbers",           "a counter per track",
-                                                  "data kinds apart",     "sound and data in one count",
-                                                  "sound and data apart", "cycling",
-                                                  "restarting",           "drawn from [0,16)",
-                                                  "drawn from 32 bits"};
-
-// Numberings that count each sound track's records one by one (sound and data
-// in one count: one by one where no data record lies between).
-bool CountsSound(Numbering n) {
-  return n == Numbering::StepsByOne || n == Numbering::AcrossTheWrap || n == Numbering::CounterPerTrack ||
-         n == Numbering::DataKindsApart || n == Numbering::SoundAndDataInOneCount || n == Numbering::SoundAndDataApart;
-}
-int TracksOf(Numbering n) { return n == Numbering::CounterPerTrack ? 2 : 1; }
-int DataKindsOf(Numbering n) {
-  if (n == Numbering::DataKindsApart) return 2;
-  return n == Numbering::SoundAndDataInOneCount || n == Numbering::SoundAndDataApart ? 1 : 0;
-}
-
-enum class Payload { VariedAmr, AmrSilence, EqualRecords, G711Silence, AmrTone, AmrTalk };
-constexpr int kPayloads = 6;
-const char* const kPayloadNames[kPayloads] = {
-    "varied AMR", "AMR silence", "records alike", "G.711 silence", "an AMR tone",
-    "AMR talk and pauses (every mode, SID and no-data frames)"};
-
-enum class Cuts {
-  None,
-  Alike,     // every record ends `cutAt` bytes into the frame the next one goes on with
-  Drifting,  // records of one size, `cutAt` bytes over six 32-byte frames: they end anywhere in a frame
-};
-const char* const kCutNames[] = {"no cut frames", "frames cut alike", "frames cut where the records' size falls"};
-
-enum class Disorder {
-  None,
-  Drawn,                 // copies, overtaken, lost and damaged records
-  DataOvertakenBySound,  // each data record overtaken by the sound record after it
-  OneCopy,               // the middle record delivered twice in a row
-  OneOvertaken,          // the middle record overtaken by the one after it
-  OneLost,               // the middle record lost
-};
-
-struct SourceSetup {
-  uint32_t seed = 0;
-  Numbering numbering = Numbering::StepsByOne;
-  Payload payload = Payload::VariedAmr;
-  Cuts cuts = Cuts::None;
-  uint32_t cutAt = 10;
-  uint32_t cycle = 0;  // numbers a cycling source goes through (0: 4, 8 or 16, drawn)
-  bool steadyTime = false;  // every record stamped with the same time
-  Disorder disorder = Disorder::None;
-  // The vendor's new stream in place of VSAV: its records carry no number
-  // (the parser counts them), no track and no check.
-  bool newStream = false;
-  int soundRecords = 24;  // over all tracks
-  int framesPerRecord = 6;
-  // The port opens on a running stream: each track's first record begins
-  // this many bytes into a frame (0: at a frame).
-  uint32_t openAt = 0;
-  // Play stops and starts again before the sound record delivered at this
-  // place among the sound records delivered (0: no stop).
-  int stopBefore = 0;
-};
-
-std::string Describe(const SourceSetup& s) {
-  std::ostringstream out;
-  if (s.newStream) out << "the new stream, ";
-  out << "numbers " << kNumberingNames[static_cast<int>(s.numbering)] << ", "
-      << kPayloadNames[static_cast<int>(s.payload)] << ", " << kCutNames[static_cast<int>(s.cuts)];
-  if (s.cuts != Cuts::None) out << " (" << s.cutAt << ")";
-  if (s.openAt) out << ", opened " << s.openAt << " bytes into a frame";
-  out << (s.steadyTime ? ", one time stamp" : ", moving time stamps") << ", " << s.soundRecords << " sound records of "
-      << s.framesPerRecord << " frames";
-  if (s.disorder == Disorder::Drawn)
-    out << (s.newStream ? ", copies, overtaken and lost records" : ", copies, overtaken, lost and damaged records");
-  if (s.disorder == Disorder::DataOvertakenBySound) out << ", each data record overtaken by the next sound record";
-  if (s.disorder == Disorder::OneCopy) out << ", the middle record delivered twice";
-  if (s.disorder == Disorder::OneOvertaken) out << ", the middle record overtaken by the next";
-  if (s.disorder == Disorder::OneLost) out << ", the middle record lost";
-  if (s.stopBefore) out << ", a stop before the " << s.stopBefore << "th sound record delivered";
-  return out.str();
-}
-
-// Bytes of one 12.2 kbit/s frame; G.711 records of 20 ms.
-constexpr size_t kFrameBytes = playtest::kAmrFrameBytes;
-constexpr size_t kFrameSound = playtest::kAmrFrameSound;
-constexpr size_t kG711Bytes = 160;
-constexpr uint8_t kG711Silence = 0xD5;     // A-law's code nearest 0
-constexpr int16_t kG711SilenceSample = 8;  // what G.711's table makes of it
-constexpr uint8_t kVsavAmr = 15, kVsavG711a = 14;
-constexpr uint64_t kFrameUs = 20000;
-// The first record is a data record long enough for stream detection (again
-// after a stop).
-constexpr size_t kLeadBytes = 4200;
-// VSAV data kind indexes and the overlay kinds the callback manager hands
-// them on as.
-constexpr uint8_t kDataKindIndex[2] = {9, 0};
-constexpr int kOverlayKind[2] = {9, 5};
 // Where a counter is taken for one: 8 steps by one in a row.
 constexpr int kCounterShownAfter = 8;
-
-struct Record {
-  size_t index = 0;  // in the source's order
-  bool sound = false;
-  bool lead = false;
-  int track = 0;
-  int trackOrder = 0;  // sound: among its track's records
-  int dataKind = 0;
-  uint32_t number = 0;
-  // Sound: the frames of its track's stream it carries whole, the frame
-  // whose rest it begins with (-1: none) and the frame its end cuts (-1:
-  // none), of which it holds `cutBytes`.
-  std::vector<int> whole;
-  int restOf = -1;
-  int cut = -1;
-  size_t cutBytes = 0;
-  size_t from = 0;  // where it begins in its track's stream
-  Bytes payload;
-  Bytes bytes;    // the VSAV record
-  Bytes damaged;  // the same with a payload byte changed: its check fails
-};
-
-struct Source {
-  SourceSetup setup;
-  std::vector<std::vector<Bytes>> frames;  // each track's stream of frames
-  std::vector<Record> records;
-  Record again;  // the lead-in again, after a stop
-};
-
-// The frames a source's sound is made of, encoded once.
-struct FrameStock {
-  std::vector<Bytes> varied;
-  std::vector<Bytes> silence;
-  std::vector<Bytes> tone;
-  std::vector<Bytes> talk;
-  const std::vector<Bytes>& Of(Payload payload) const {
-    switch (payload) {
-      case Payload::AmrSilence: return silence;
-      case Payload::AmrTone: return tone;
-      case Payload::AmrTalk: return talk;
-      default: return varied;
-    }
-  }
-};
-
-std::vector<Bytes> EncodeSilence(int count) {
-  std::vector<Bytes> out;
-  void* encoder = Encoder_Interface_init(0);
-  if (!encoder) return out;
-  const short samples[160] = {};
-  for (int f = 0; f < count; ++f) {
-    unsigned char bytes[64];
-    const int n = Encoder_Interface_Encode(encoder, MR122, samples, bytes, 0);
-    if (n != static_cast<int>(kFrameBytes)) break;
-    out.emplace_back(bytes, bytes + n);
-  }
-  Encoder_Interface_exit(encoder);
-  return out;
-}
-
-// Talk spurts and pauses through an encoder that sends silence descriptors
-// and no-data frames in the pauses: each spurt in a mode of its own (now and
-// then changing within it), so that frames of every size the format has come.
-std::vector<Bytes> EncodeTalk(int count) {
-  std::vector<Bytes> out;
-  void* encoder = Encoder_Interface_init(1);
-  if (!encoder) return out;
-  std::mt19937 draw(20261219);
-  std::uniform_int_distribution<int> hiss(-1500, 1500);
-  double phase = 0;
-  int left = 0;
-  bool talking = false;
-  Mode mode = MR122;
-  for (int f = 0; f < count; ++f) {
-    if (left == 0) {
-      talking = !talking;
-      left = talking ? 30 + static_cast<int>(draw() % 50) : 20 + static_cast<int>(draw() % 40);
-      if (talking) mode = static_cast<Mode>(draw() % 8);
-    }
-    --left;
-    if (talking && draw() % 40 == 0) mode = static_cast<Mode>(draw() % 8);
-    short samples[160];
-    for (int i = 0; i < 160; ++i) {
-      const int n = f * 160 + i;
-      phase += 0.1 + 0.15 * (1 + std::sin(n * 0.0007));
-      const double loudness = 4000 + 3000 * std::sin(n * 0.0013);
-      samples[i] = talking ? static_cast<short>(loudness * std::sin(phase) + hiss(draw)) : 0;
-    }
-    unsigned char bytes[64];
-    const int n = Encoder_Interface_Encode(encoder, mode, samples, bytes, 0);
-    if (n <= 0) break;
-    out.emplace_back(bytes, bytes + n);
-  }
-  Encoder_Interface_exit(encoder);
-  return out;
-}
-
-SourceSetup DrawSetup(uint32_t seed) {
-  std::mt19937 draw(seed);
-  SourceSetup s;
-  s.seed = seed;
-  s.numbering = static_cast<Numbering>(seed % kNumberings);
-  s.payload = static_cast<Payload>(draw() % kPayloads);
-  s.cuts = s.payload == Payload::G711Silence ? Cuts::None : static_cast<Cuts>(draw() % 3);
-  s.cutAt = 1 + draw() % (kFrameBytes - 1);
-  s.steadyTime = draw() % 2 == 0;
-  s.newStream = s.numbering == Numbering::NoNumbers && draw() % 2 == 0;
-  s.disorder = draw() % 4 != 0 ? Disorder::Drawn : Disorder::None;
-  if (s.payload != Payload::G711Silence && draw() % 4 == 0) s.openAt = 1 + draw() % (kFrameBytes - 1);
-  if (draw() % 4 == 0) s.stopBefore = 2 + static_cast<int>(draw() % (s.soundRecords - 4));
-  return s;
-}
-// The numbers the source writes, record by record in its order.
-void Number(Source& source, std::mt19937& draw) {
-  const Numbering n = source.setup.numbering;
-  uint32_t base = draw() % 3 == 0 ? static_cast<uint32_t>(draw()) : draw() % 100;
-  if (n == Numbering::AcrossTheWrap) base = (draw() % 2 ? 0u : 0x80000000u) - 1 - draw() % 20;
-  uint32_t secondTrack = base + 2 + draw() % 16;
-  uint32_t data[2] = {static_cast<uint32_t>(base + draw() % 41 - 20), static_cast<uint32_t>(draw())};
-  const uint32_t drawnCycle = 4u << (draw() % 3);
-  const uint32_t cycle = source.setup.cycle != 0 ? source.setup.cycle : drawnCycle;
-  uint32_t shared = base;
-  uint32_t restarting = 0;
-  for (Record& r : source.records) {
-    const int i = r.trackOrder;
-    uint32_t number = 0;
-    switch (n) {
-      case Numbering::StepsByOne:
-      case Numbering::AcrossTheWrap:
-      case Numbering::SoundAndDataApart:
-      case Numbering::DataKindsApart:
-        number = r.sound ? base + i : data[r.dataKind]++;
-        break;
-      case Numbering::CounterPerTrack:
-        number = r.sound ? (r.track == 0 ? base : secondTrack) + i : 0;
-        break;
-      case Numbering::SoundAndDataInOneCount:
-        number = shared++;
-        break;
-      case Numbering::AlikeByTwo:
-        number = base + i / 2;
-        break;
-      case Numbering::AlikeByThree:
-        number = base + i / 3;
-        break;
-      case Numbering::NoNumbers:
-        number = 0;
-        break;
-      case Numbering::Cycling:
-        number = i % cycle;
-        break;
-      case Numbering::Restarting:
-        if (r.sound && draw() % 7 == 0) restarting = 0;
-        number = restarting++;
-        break;
-      case Numbering::SmallRange:
-        number = draw() % 16;
-        break;
-      case Numbering::AnyNumber:
-        number = static_cast<uint32_t>(draw());
-        break;
-    }
-    r.number = number;
-  }
-}
-
-// Where each of a track's records begins in its stream (and where the last
-// ends), given where its frames begin (and where the last ends).
-std::vector<size_t> Boundaries(const SourceSetup& s, const std::vector<size_t>& frameAt, int records) {
-  auto frameBytes = [&](size_t f) { return frameAt[f + 1] - frameAt[f]; };
-  const size_t first = std::min<size_t>(s.openAt, frameBytes(0) - 1);
-  const size_t span = s.framesPerRecord * kFrameBytes;
-  std::vector<size_t> at;
-  for (int r = 0; r <= records; ++r) {
-    const size_t f = static_cast<size_t>(r) * s.framesPerRecord;
-    if (r == 0) {
-      at.push_back(first);
-    } else if (s.cuts == Cuts::None) {
-      at.push_back(frameAt[f]);
-    } else if (s.cuts == Cuts::Alike) {
-      at.push_back(frameAt[f] + std::min<size_t>(s.cutAt, frameBytes(f) - 1));
-    } else {
-      at.push_back(first + r * (span + s.cutAt));
-    }
-  }
-  return at;
-}
-
-Source MakeSource(const SourceSetup& setup, const FrameStock& stock) {
-  Source source;
-  source.setup = setup;
-  std::mt19937 draw(setup.seed * 7919u + 17);
-  const int tracks = TracksOf(setup.numbering);
-  const int kinds = DataKindsOf(setup.numbering);
-  const int perTrack = setup.soundRecords / tracks;
-  const bool amr = setup.payload != Payload::G711Silence;
-  // The order of sound and data records: the lead-in, then each track's
-  // sound records (tracks mixed at random, the first track first), data
-  // records after some of them.
-  std::vector<int> soundTracks;
-  for (int t = 0; t < tracks; ++t) soundTracks.insert(soundTracks.end(), perTrack, t);
-  std::shuffle(soundTracks.begin() + 1, soundTracks.end(), draw);
-  Record lead;
-  lead.lead = true;
-  lead.payload.assign(kLeadBytes, 0);
-  for (size_t i = 0; i < kLeadBytes; ++i) lead.payload[i] = static_cast<uint8_t>(i * 7);
-  source.records.push_back(lead);
-  std::vector<int> trackCount(tracks, 0);
-  for (const int t : soundTracks) {
-    Record r;
-    r.sound = true;
-    r.track = t;
-    r.trackOrder = trackCount[t]++;
-    source.records.push_back(r);
-    const int data = kinds == 0 ? 0 : static_cast<int>(draw() % 3);
-    for (int d = 0; d < data; ++d) {
-      Record record;
-      record.dataKind = static_cast<int>(draw() % kinds);
-      source.records.push_back(record);
-    }
-  }
-  for (size_t i = 0; i < source.records.size(); ++i) source.records[i].index = i;
-  Number(source, draw);
-  // Each track's sound, as one stream of frames cut into its records.
-  source.frames.resize(tracks);
-  std::vector<std::vector<size_t>> frameAt(tracks), at(tracks);
-  const size_t driftingBytes = setup.openAt + perTrack * (setup.framesPerRecord * kFrameBytes + setup.cutAt);
-  for (int t = 0; t < tracks && amr; ++t) {
-    std::vector<Bytes>& frames = source.frames[t];
-    frameAt[t] = {0};
-    const std::vector<Bytes>& from = stock.Of(setup.payload);
-    for (size_t f = 0; frames.size() < static_cast<size_t>(perTrack * setup.framesPerRecord + 2) ||
-                       frameAt[t].back() < driftingBytes + kFrameBytes;
-         ++f) {
-      frames.push_back(setup.payload == Payload::EqualRecords ? stock.varied[f % setup.framesPerRecord]
-                                                              : from[(t * 997 + f) % from.size()]);
-      frameAt[t].push_back(frameAt[t].back() + frames.back().size());
-    }
-    at[t] = Boundaries(setup, frameAt[t], perTrack);
-  }
-  uint16_t time[2] = {0, 0};
-  const uint32_t packedTime = sp::PackVsavTime(2026, 12, 13, 8, 30, 15);
-  for (Record& r : source.records) {
-    if (r.sound && amr) {
-      const std::vector<Bytes>& frames = source.frames[r.track];
-      const size_t from = at[r.track][r.trackOrder], to = at[r.track][r.trackOrder + 1];
-      r.from = from;
-      for (size_t f = 0; f < frames.size(); ++f) {
-        const size_t begin = frameAt[r.track][f], end = frameAt[r.track][f + 1];
-        if (begin >= from && end <= to) r.whole.push_back(static_cast<int>(f));
-        if (begin < from && from < end) r.restOf = static_cast<int>(f);
-        if (begin < to && to < end) {
-          r.cut = static_cast<int>(f);
-          r.cutBytes = to - begin;
-        }
-        if (end > from && begin < to) {
-          const size_t a = std::max(begin, from) - begin, b = std::min(end, to) - begin;
-          r.payload.insert(r.payload.end(), frames[f].begin() + a, frames[f].begin() + b);
-        }
-      }
-    } else if (r.sound) {
-      r.payload.assign(kG711Bytes, kG711Silence);
-    } else if (!r.lead) {
-      const std::string text =
-          setup.payload == Payload::EqualRecords ? "analysis data" : "analysis data " + std::to_string(r.index);
-      r.payload.assign(text.begin(), text.end());
-    }
-    if (setup.newStream) {
-      if (r.lead) {
-        // A key picture names the format; no decoder takes its bytes.
-        Bytes picture = {0, 0, 0, 1, 0x65};
-        picture.resize(kLeadBytes, 0x11);
-        r.bytes = sp::NewKeyFrame(sp::NewKeyFields{}, picture);
-      } else {
-        r.bytes = sp::OldAudioFrame(amr ? kVsavAmr : kVsavG711a, 0, r.payload);
-      }
-      r.damaged = r.bytes;
-      continue;
-    }
-    sp::VsavFrameFields fields;
-    fields.frameType = r.sound ? 0xF0 : 0xF1;
-    fields.subType = r.sound ? 0 : kDataKindIndex[r.dataKind];
-    fields.sequence = r.number;
-    fields.packedTime = packedTime;
-    fields.timeStamp = setup.steadyTime ? 0 : time[r.track];
-    if (r.sound) {
-      sp::AddExtAudio(fields.extensions, 1, amr ? kVsavAmr : kVsavG711a, 0);
-      // Extension 0x96: the stream's tracks and this record's.
-      if (tracks > 1)
-        fields.extensions.insert(fields.extensions.end(),
-                                 {0x96, static_cast<uint8_t>(tracks), static_cast<uint8_t>(r.track), 0});
-      const size_t frames = amr ? r.whole.size() + (r.restOf >= 0 ? 1 : 0) : 1;
-      time[r.track] = static_cast<uint16_t>(time[r.track] + frames * (kFrameUs / 1000));
-    }
-    sp::AddExtCrc(fields.extensions, r.payload);
-    fields.payload = r.payload;
-    sp::AppendVsavFrame(fields, r.bytes);
-    r.damaged = r.bytes;
-    r.damaged[r.damaged.size() - 9] ^= 0x5A;  // the payload's last byte
-  }
-  source.again = source.records.front();
-  return source;
-}
-
-// ---------------------------------------------------------------- the way to the port
-
-struct Delivered {
-  const Record* record;
-  bool damaged;
-  const char* how;    // "" as sent, or why not
-  bool stop = false;  // play stops and starts again before it
-};
-
-// A record the way never touches: the lead-in (stream detection), and the
-// first record of each track, which opens its stream.
-bool Kept(const Record& r) { return r.lead || (r.sound && r.trackOrder == 0); }
-
-std::vector<Delivered> Deliver(const Source& source) {
-  std::vector<Delivered> order;
-  for (const Record& r : source.records) order.push_back({&r, false, ""});
-  const Disorder disorder = source.setup.disorder;
-  if (disorder == Disorder::DataOvertakenBySound) {
-    for (size_t i = 0; i + 1 < order.size(); ++i) {
-      if (order[i].record->sound || order[i].record->lead || !order[i + 1].record->sound) continue;
-      std::swap(order[i], order[i + 1]);
-      order[i + 1].how = "overtaken";
-      ++i;
-    }
-  }
-  const size_t middle = order.size() / 2;
-  if (disorder == Disorder::OneCopy) order.insert(order.begin() + middle + 1, {order[middle].record, false, "copy"});
-  if (disorder == Disorder::OneOvertaken) {
-    std::swap(order[middle], order[middle + 1]);
-    order[middle + 1].how = "overtaken";
-  }
-  if (disorder == Disorder::OneLost) order.erase(order.begin() + middle);
-  std::vector<Delivered> out;
-  if (disorder != Disorder::Drawn) {
-    out = order;
-  } else {
-    std::mt19937 draw(source.setup.seed * 104729u + 3);
-    std::vector<Delivered> kept;
-    for (Delivered& d : order) {
-      if (!Kept(*d.record) && draw() % 12 == 0) continue;  // lost
-      if (!Kept(*d.record) && !source.setup.newStream && draw() % 24 == 0) {
-        d.damaged = true;
-        d.how = "damaged";
-      }
-      kept.push_back(d);
-    }
-    for (size_t i = 1; i + 1 < kept.size(); ++i) {
-      if (Kept(*kept[i].record) || Kept(*kept[i + 1].record) || draw() % 8 != 0) continue;
-      std::swap(kept[i], kept[i + 1]);
-      if (!kept[i + 1].damaged) kept[i + 1].how = "overtaken";
-      ++i;
-    }
-    for (size_t i = 0; i < kept.size(); ++i) {
-      out.push_back(kept[i]);
-      if (i == 0 || draw() % 8 != 0) continue;
-      const Delivered& again = kept[i - std::min<size_t>(draw() % 6, i - 1)];
-      if (!Kept(*again.record)) out.push_back({again.record, false, "copy"});
-    }
-  }
-  // A stop: the lead-in comes again for stream detection, then the rest.
-  int sound = 0;
-  for (size_t i = 0; source.setup.stopBefore && i < out.size(); ++i) {
-    if (!out[i].record->sound || ++sound != source.setup.stopBefore) continue;
-    out.insert(out.begin() + static_cast<ptrdiff_t>(i), {&source.again, false, "", true});
-    break;
-  }
-  return out;
-}
-
-std::string Describe(const std::vector<Delivered>& delivery) {
-  std::ostringstream out;
-  for (const Delivered& d : delivery) {
-    const Record& r = *d.record;
-    if (d.stop) out << "| stop | ";
-    if (r.lead) {
-      out << "lead-in ";
-      continue;
-    }
-    if (r.sound) {
-      out << "S" << r.track << "." << r.trackOrder;
-    } else {
-      out << "D" << r.dataKind;
-    }
-    out << "#" << r.number;
-    if (*d.how) out << "(" << d.how << ")";
-    out << ' ';
-  }
-  return out.str();
-}
 
 // ---------------------------------------------------------------- what must be heard
 
@@ -593,26 +89,34 @@ struct ExpectedFrame {
 };
 
 // The frames of the intact sound records delivered, in order, judged from
-// what the source sent and how it came. A record that begins with the rest
-// of a frame adds that frame where the record of its track decoded just
-// before it is the one the source wrote before it: then the two pieces
-// belong together, and the frame must be heard where the track counts its
-// records, the two are numbered one apart and the port has seen the counter
-// (kCounterShownAfter steps by one in a row since it opened or played
-// again), and may be let go elsewhere. Where another record came between,
-// the frame's pieces are never joined, unless the start the port holds is
-// byte for byte the one the source wrote (then it may be heard). A record
-// whose place in the stream nothing proves may lose the frames that begin
-// before the place where every reading of it the format allows agrees: after
-// a break (its track's record before it in the source did not come right
-// before it, or it is the first since the port opened or played again), and,
-// where the source cuts frames, after a record whose continuation the
-// numbers cannot prove. Every other frame must be heard.
+// what the source sent and how it came, each listed in the record where it
+// ends. A frame whose pieces span records is heard only where every record
+// holding a piece came in order since its start (or where the start the port
+// holds is, byte for byte, the one the source wrote: a copy of the record
+// before); it must be heard where, besides, the track counts its records,
+// each piece's record was numbered one past the one before with the counter
+// shown (kCounterShownAfter steps by one in a row since the port opened or
+// played again), and the port could know where the frame began. Where the
+// port knows where frames begin is what the format proves: every frame from
+// where every reading the format allows of the bytes read together agrees
+// must be heard, the frames before it may be let go. Bytes are read together
+// as far back as the numbers prove each record the continuation of the one
+// before: a record shorter than a frame with the last 31 bytes of the ones
+// before it (bytes that may lie inside one frame prove nothing), a longer
+// one on its own; once placed, a track stays placed while the numbers prove
+// each record the continuation. Nothing else places a record: neither a
+// source whose records all hold whole frames (the port cannot know it) nor
+// the place the last record ended.
 std::vector<ExpectedFrame> ExpectedFrames(const Source& source, const std::vector<Delivered>& delivery) {
+  constexpr size_t kNowhere = SIZE_MAX;
+  constexpr size_t kMayLieInsideAFrame = kFrameBytes - 1;
   struct Track {
     const Record* last = nullptr;
     int inOrder = 0;  // steps by one in a row up to `last`
     bool counterShown = false;
+    size_t inOrderFrom = kNowhere;  // where the records that came in order up to `last` begin
+    size_t placedFrom = kNowhere;   // where the port knows frames begin, up to `last`'s end
+    Bytes together;                 // the bytes read together up to `last`'s end
   };
   std::vector<Track> tracks(source.frames.size());
   // Each track's records in the source's order, and where its frames begin.
@@ -642,26 +146,43 @@ std::vector<ExpectedFrame> ExpectedFrames(const Source& source, const std::vecto
     }
     const bool proven =
         follows && CountsSound(source.setup.numbering) && r.number == t.last->number + 1 && t.counterShown;
-    if (r.restOf >= 0 && t.last) {
-      if (follows) {
-        out.push_back({&frames[r.restOf], proven ? Heard::Must : Heard::May, i, r.restOf});
+    const size_t inOrderFrom = follows ? t.inOrderFrom : r.from;
+    // Where the port can know frames begin, up to this record's end.
+    size_t placedFrom = kNowhere;
+    if (proven && t.placedFrom != kNowhere) {
+      placedFrom = t.placedFrom;
+    } else {
+      Bytes together;
+      if (proven && r.payload.size() < kFrameBytes) {
+        const size_t keep = std::min(t.together.size(), kMayLieInsideAFrame);
+        together.assign(t.together.end() - static_cast<ptrdiff_t>(keep), t.together.end());
+      }
+      const size_t from = r.from - together.size();
+      together.insert(together.end(), r.payload.begin(), r.payload.end());
+      const size_t agreed = playtest::WhereReadingsAgree(together);
+      if (agreed < together.size()) placedFrom = from + agreed;
+      t.together = std::move(together);
+    }
+    // The frame it ends, begun in a record before it.
+    if (r.restOf >= 0 && r.restOf != r.cut && t.last) {
+      const size_t begins = frameAt[r.track][r.restOf];
+      const bool must = proven && placedFrom <= begins;
+      if (follows && inOrderFrom <= begins) {
+        out.push_back({&frames[r.restOf], must ? Heard::Must : Heard::May, i, r.restOf});
       } else if (const Record* before = r.trackOrder > 0 ? ofTrack[r.track][r.trackOrder - 1] : nullptr;
                  before && t.last->cut >= 0 && before->cut == r.restOf && heldStart(*t.last) == heldStart(*before)) {
         out.push_back({&frames[r.restOf], Heard::May, i, r.restOf});
       }
     }
-    // Where nothing proves where the record's frames begin: after a break,
-    // or where a source that cuts frames numbers it so that the port cannot
-    // tell its continuation.
-    const bool placed = proven || (follows && source.setup.cuts == Cuts::None);
-    const size_t agreed = placed ? 0 : playtest::WhereReadingsAgree(r.payload);
     bool inDoubt = false;
     for (const int f : r.whole) {
-      const size_t begins = frameAt[r.track][f] - r.from;
-      out.push_back({&frames[f], begins < agreed ? Heard::May : Heard::Must, i, f, inDoubt});
-      inDoubt = begins < agreed;
+      const bool placed = placedFrom <= frameAt[r.track][f];
+      out.push_back({&frames[f], placed ? Heard::Must : Heard::May, i, f, inDoubt});
+      inDoubt = !placed;
     }
     t.last = &r;
+    t.inOrderFrom = inOrderFrom;
+    t.placedFrom = placedFrom;
   }
   return out;
 }
@@ -711,6 +232,12 @@ Outcome Play(const SourceSetup& setup, const std::vector<Delivered>& delivery) {
     bytes.push_back(d.damaged ? d.record->damaged : d.record->bytes);
     // A frame more than the record touches (a G.711 record is one).
     if (d.record->sound) playUs += (d.record->whole.size() + 2) * kFrameUs;
+  }
+  // A picture no decoder takes after the last record: the parser hands a
+  // short record on once bytes after it come.
+  if (!setup.newStream) {
+    const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};
+    bytes.push_back(player.writer.VideoFrame(0xFD, picture));
   }
   playOut();
   Outcome outcome;
@@ -899,7 +426,10 @@ Judged Judge(const Source& source, const std::vector<Delivered>& delivery, const
   }
   for (const Record& r : source.records) {
     if (!r.sound) continue;
-    j.sourceFrames += source.setup.payload == Payload::G711Silence ? 1 : r.whole.size() + (r.cut >= 0 ? 1 : 0);
+    // A frame cut by records' ends counted in the record where it begins.
+    j.sourceFrames += source.setup.payload == Payload::G711Silence
+                          ? 1
+                          : r.whole.size() + (r.cut >= 0 && r.cut != r.restOf ? 1 : 0);
   }
   std::ostringstream why;
   if (source.setup.payload == Payload::G711Silence) {
@@ -1011,6 +541,19 @@ TEST_F(SourceWalkTest, FixedSourcesArePlayedWhole) {
     s.framesPerRecord = 8;
     return s;
   };
+  auto sized = [&](Numbering numbering, Payload payload, uint32_t bytes, Disorder disorder) {
+    SourceSetup s = setup(numbering, payload, Cuts::Sized, false, disorder);
+    s.recordBytes = bytes;
+    s.soundRecords = static_cast<int>(40 * kFrameBytes / bytes);
+    return s;
+  };
+  auto stopInPause = [&](Numbering numbering, uint32_t bytes, uint32_t seed) {
+    SourceSetup s = sized(numbering, Payload::AmrTalk, bytes, Disorder::None);
+    s.seed = seed;
+    s.soundRecords = 60;
+    s.stopInPause = true;
+    return s;
+  };
   const FixedRow rows[] = {
       {"no numbers, one time stamp, AMR silence",
        setup(Numbering::NoNumbers, Payload::AmrSilence, Cuts::None, true, Disorder::None)},
@@ -1081,6 +624,31 @@ TEST_F(SourceWalkTest, FixedSourcesArePlayedWhole) {
        [&] {
          SourceSetup s = setup(Numbering::StepsByOne, Payload::AmrSilence, Cuts::Drifting, false, Disorder::None);
          s.stopBefore = 21;
+         return s;
+       }()},
+      // Records shorter than a frame: none is heard from a header it may
+      // hold by chance.
+      {"an AMR tone, numbered by one, records of 11 bytes, the middle record lost",
+       sized(Numbering::StepsByOne, Payload::AmrTone, 11, Disorder::OneLost)},
+      {"varied AMR, numbered by one, records of 20 bytes, the middle record delivered twice",
+       sized(Numbering::StepsByOne, Payload::VariedAmr, 20, Disorder::OneCopy)},
+      {"an AMR tone, numbered by one, records of 20 bytes, the middle record overtaken by the next",
+       sized(Numbering::StepsByOne, Payload::AmrTone, 20, Disorder::OneOvertaken)},
+      // A stop in a pause: the records' ends there tell nothing of where the
+      // source cuts.
+      {"AMR talk and pauses, numbered by one, records of 40 bytes, a stop in a pause, the first record after it that "
+       "cuts a frame lost",
+       stopInPause(Numbering::StepsByOne, 40, 1)},
+      {"AMR talk and pauses, no numbers, records of 40 bytes, a stop in a pause, the first record after it that cuts a "
+       "frame lost",
+       stopInPause(Numbering::NoNumbers, 40, 1)},
+      // What that costs a source whose records hold whole frames: after a
+      // stop in a pause its records are read as after a break until one
+      // ends after a speech frame.
+      {"AMR talk and pauses, no numbers, no cut frames, a stop in a pause",
+       [&] {
+         SourceSetup s = setup(Numbering::NoNumbers, Payload::AmrTalk, Cuts::None, false, Disorder::None);
+         s.stopInPause = true;
          return s;
        }()},
   };
