@@ -69,18 +69,18 @@ TEST(BodyLengths, EveryStatedLengthIsAPeerLength) {
   const std::string params = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Params/>";
   const std::vector<Reader> readers = {
       {"size-xml size", "size=", "&xml=<a/>", Parse<CFLCUGetAreaInfoResponse>()},
-      {"count-data count", "count=", "&data=abc", Parse<CFLCUDoFindIvsfAlarmResponse>()},
+      {"count-data count", "count=", "&data=abcdefg", Parse<CFLCUDoFindIvsfAlarmResponse>()},
       {"load data size", "size=", "&xml=<a/>", Parse<CFLCULoadDataResponse>()},
       {"calibration size", "size=", "&xml=<a/>", Parse<CFLLoadMCaliInfoResponse>()},
       {"calibration trailing size", "xml=<a/>&size=", "", Parse<CFLLoadMCaliInfoResponse>(), true},
       {"sentence _len", "_len=", "&_data=abc", Parse<CFLCUCommonSentenceResponse>()},
-      {"scheme size", "size=", "&xml=<a/>", Parse<CFLCUGetSchemeInfoResponse>()},
+      {"scheme size", "templateid=1&status=1&size=", "&xml=<a></a>", Parse<CFLCUGetSchemeInfoResponse>()},
       {"status count", "count=", "&data=<a/>", Parse<CFLCUBatchGetStatusResponse>()},
       {"transfer count", "count=", "&data=YWJj", Parse<CFLTransferAlarmRequest>()},
       {"transfer picDataLen", "picDataLen=", "&picData=YWJj", Parse<CFLTransferAlarmRequest>()},
       {"report count", "count=", "&data=YWJj", Parse<CFLReportAlarmRequest>()},
       {"report picDataLen", "picDataLen=", "&picData=YWJj", Parse<CFLReportAlarmRequest>()},
-      {"face data count", "count=", "&data=abc", Parse<CFLCUDetectFaceResponse>()},
+      {"face data count", "count=", "&data=abcdefg", Parse<CFLCUDetectFaceResponse>()},
       {"face alarm jsonLen", "id=1&jsonLen=", "&jsonData={}", Parse<CFLCUFaceRecognitionAlarmRequest>()},
       {"information length", "type=1&count=1&length=", "&data=YWJj", Parse<CFLCUNotifyInformationRequest>()},
       {"notification size", "msgtype=1&size=", "&data=abc", DecodeRequest<CFLMessageNotifyRequest>("msgNotify")},
@@ -95,6 +95,9 @@ TEST(BodyLengths, EveryStatedLengthIsAPeerLength) {
     for (const char* v : plain) {
       // A plain length reads as it always did: the body is not refused for it
       // (the large rows' Params, with no records, is the family's own -2).
+      // A count-and-data row's data is as long as the longest plain count
+      // (data shorter than its count does not read), and the scheme row
+      // carries the numbers a scheme reply needs.
       EXPECT_NE(r.parse(r.before + v + r.after), -1) << r.name << " '" << v << "'";
     }
     for (const char* v : refused) {
