@@ -4,6 +4,8 @@
 // unreadable bodies answered 51) or on the short list of replies that hand
 // the caller nothing but their answer, each with its reason. A type that is
 // neither fails by name, so a new route cannot be left out of the table.
+// The replies read today without a row are owed by name, told on every run,
+// and an owed entry that gains a row or leaves the routes fails as stale.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -109,14 +111,14 @@ Sender Central() {
 Sender DeviceManagement() {
   Sender sender{"the device-management module", DMSClientMdl::ServedRequestTypes(), DeviceManagementRows()};
   // Their operations' successful replies are answered 0 as they come.
-  for (int32_t type : {VPSDK_CMD_REQUEST_ALARM, VPSDK_CMD_INTELLIGENT_MANUAL_TRACK, VPSDK_CMD_STOP_QUERY_PERSON_COUNT,
-                       VPSDK_CMD_CONTROL_DEV_BURNER, VPSDK_CMD_SET_BURN_RECORD_FORMAT, VPSDK_CMD_STOP_IVSF_ALARM_QUERY,
-                       VPSDK_CMD_STOP_FACE_QUERY}) {
+  for (int32_t type : {VPSDK_CMD_PTZ_SAVE_CRUISE_EX, VPSDK_CMD_REQUEST_ALARM, VPSDK_CMD_INTELLIGENT_MANUAL_TRACK,
+                       VPSDK_CMD_STOP_QUERY_PERSON_COUNT, VPSDK_CMD_CONTROL_DEV_BURNER,
+                       VPSDK_CMD_SET_BURN_RECORD_FORMAT, VPSDK_CMD_STOP_IVSF_ALARM_QUERY, VPSDK_CMD_STOP_FACE_QUERY}) {
     sender.silent.push_back({type, kAnswerOnly});
   }
   sender.owed = {
       VPSDK_CMD_GENERAL_JSON_SEND_TO_DMS, VPSDK_CMD_PTZ_DIRECTION, VPSDK_CMD_PTZ_TIME_TASK_SET,
-      VPSDK_CMD_PTZ_TIME_TASK_QUERY, VPSDK_CMD_PTZ_SAVE_CRUISE_EX, VPSDK_CMD_PTZ_CAMERA_OPERATION,
+      VPSDK_CMD_PTZ_TIME_TASK_QUERY, VPSDK_CMD_PTZ_CAMERA_OPERATION,
       VPSDK_CMD_PTZ_SIT, VPSDK_CMD_PTZ_LOCK_CAMERA, VPSDK_CMD_PTZ_OPEN_OPER, VPSDK_CMD_PTZ_PRE_POINT_OPER,
       VPSDK_CMD_PTZ_TIME_PRE_POINT_OPER, VPSDK_CMD_SET_PRE_POINT_TIME, VPSDK_CMD_PTZ_CTRL_OUT,
       VPSDK_CMD_QUERY_ALARM_OUT, VPSDK_CMD_QUERY_ALARM_IN, VPSDK_CMD_ALARM_IN_ENABLE, VPSDK_CMD_FOCUSE_CONTROL,
