@@ -136,6 +136,19 @@ std::vector<ReplyClass> DeviceManagementRows() {
          return S(b.m_locationX) + "," + S(b.m_locationY) + "," + S(b.m_locationZoom);
        }),
        "120,-35,4"},
+      // The alarm inputs' states, one per input of the device (two in the tree).
+      {"cuOption SetDevAlarmInStatus", "cuOption", VPSDK_CMD_ALARM_IN_ENABLE,
+       Routed<AlarmInEnableMsg>([](AlarmInEnableMsg& b) { b.m_enable = 1; }), Shape::kOption, "SetDevAlarmInStatus",
+       {NeededText("Channel0", "1"), NeededText("Channel1", "0")},
+       Handed<AlarmInEnableMsg>([](AlarmInEnableMsg& b) { return std::string(b.m_alarmInStatus.c_str()); }), "1,0", 0,
+       nullptr, {"<Other><Channel0>1</Channel0><Channel1>0</Channel1></Other>"}},
+      {"cuOption ChnViewInfoResponse", "cuOption", VPSDK_CMD_QUERY_CHANNEL_VIEW_INFO,
+       Routed<QueryChannelViewInfoMsg>(), Shape::kOption, "ChnViewInfoResponse",
+       {NeededNumber("Distance", "30"), NeededNumber("ViewAngle", "-45"), NeededNumber("ViewAzimuth", "270")},
+       Handed<QueryChannelViewInfoMsg>([](QueryChannelViewInfoMsg& b) {
+         return S(b.m_distance) + "," + S(b.m_viewAngle) + "," + S(b.m_viewAzimuth);
+       }),
+       "30,-45,270", 0, nullptr, {"<Other><Distance>30</Distance></Other>"}},
       {"cuOption QueryClusterState", "cuOption", VPSDK_CMD_QUERY_DEVICE_CLUSTER_STATUS,
        Routed<QueryDeviceClusterStatusMsg>(), Shape::kOption, "QueryClusterState", {NeededNumber("State", "2")},
        Handed<QueryDeviceClusterStatusMsg>([](QueryDeviceClusterStatusMsg& b) { return S(b.m_clusterState); }),

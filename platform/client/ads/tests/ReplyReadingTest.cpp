@@ -121,7 +121,7 @@ class ReplyReadingTest : public ServerModuleTest {
       case Stage::kCentral:
         return StartCentral(kPassword, {{"dev1", 1, 1, 2}});
       case Stage::kDms:
-        return StartListed("tools/dms_server/dms_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_DMS,
+        return StartListed("tools/dms_server/dms_server.py", {}, {{"dev1", 1, 1, 2, 2}}, VPSDK_MODULE_KIND_DMS,
                            [](VPSDKModule* m) { return static_cast<DMSClientMdl*>(m)->IsConfirmed("srv1"); });
       case Stage::kAds:
         return StartListed("tools/ads_server/ads_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_ADS,
