@@ -67,7 +67,8 @@ std::vector<ReplyClass> DeviceManagementRows() {
        0, nullptr, badCounts},
       // The device's option replies that fill the request: each parameter
       // the caller must have is needed (the alarm slots, the encoder and
-      // recording states of the information reply may be left out).
+      // recording states and the serial number of the information reply
+      // may be left out: a device without a serial number sends none).
       {"cuOption DeviceStatusInfo", "cuOption", VPSDK_CMD_GET_DEVICE_STATUS_INFO,
        Routed<GetDeviceStatusInfoExMsg>([](GetDeviceStatusInfoExMsg& b) { BoundedCopy(b.m_deviceId, "dev1"); }),
        Shape::kOption, "DeviceStatusInfo",
@@ -81,7 +82,7 @@ std::vector<ReplyClass> DeviceManagementRows() {
       {"cuOption DeviceInfo", "cuOption", VPSDK_CMD_GET_DEVICE_INFO,
        Routed<GetDeviceInfoExMsg>([](GetDeviceInfoExMsg& b) { BoundedCopy(b.m_deviceId, "dev1"); }),
        Shape::kOption, "DeviceInfo",
-       {NeededText("SN", "s1"), NeededText("DevId", "dev1"), NeededText("DevType", "IPC"), NeededText("Manu", "ACME"),
+       {Text("SN", "s1"), NeededText("DevId", "dev1"), NeededText("DevType", "IPC"), NeededText("Manu", "ACME"),
         NeededText("Model", "C1"), NeededText("Firmware", "1.0"), NeededText("MaxCamera", "1"),
         NeededText("MaxAlarm", "1"), NeededText("DiskNum", "1"), NeededText("DiskTotal", "9"),
         NeededText("DiskUsed", "1"), NeededText("DiskRemained", "8"), Text("Record", "ON")},
