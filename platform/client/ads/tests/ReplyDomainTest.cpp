@@ -121,6 +121,7 @@ Sender DeviceManagement() {
     sender.silent.push_back({type, kAnswerOnly});
   }
   sender.silent.push_back({VPSDK_CMD_PTZ_CTRL_OUT, "answered 0; its result notice carries the request's channel"});
+  sender.silent.push_back({VPSDK_CMD_CONTROL_ALARM_HOST, "answered 0; its notice carries the request, result 0"});
   // Replies read today (option commands, PTZ builders, JSON documents, family
   // pages) whose rows are not written yet, or whose reply is not yet shown to
   // hand nothing.
@@ -139,7 +140,6 @@ Sender DeviceManagement() {
       VPSDK_CMD_DEVICE_ALARM_RESET, VPSDK_CMD_DEVICE_REBOOT, VPSDK_CMD_GET_DEV_BURNER_INFO, VPSDK_CMD_GET_ENCODE_PLAN,
       VPSDK_CMD_VOICE_IMPEL, VPSDK_CMD_DVD_CONTROL, VPSDK_CMD_SET_COMBINED_SCREEN, VPSDK_CMD_COURT_SNAP,
       VPSDK_CMD_SET_MATRIX_SWITCH, VPSDK_CMD_RESET_MATRIX_SWITCH, VPSDK_CMD_VOICE_BROAD_CAST,
-      VPSDK_CMD_CONTROL_ALARM_HOST,
   };
   return sender;
 }

@@ -665,7 +665,7 @@ TEST_F(DMSFeatureRowsTest, CruiseLongerThanTheRequestHoldsIsRefusedUnsent) {
   EXPECT_TRUE(server_->linesOf("cuSaveCruise").empty());
 }
 
-TEST_F(DMSFeatureRowsTest, AlarmHostControlIsAnsweredAsANotice) {
+TEST_F(DMSFeatureRowsTest, AlarmHostControlIsAnsweredAndNoticed) {
   ASSERT_NO_FATAL_FAILURE(StartSettled());
   const int32_t seq = Post<ControlAlarmHostMsg>(VPSDK_CMD_CONTROL_ALARM_HOST, [](auto& b) {
     BoundedCopy(b.m_deviceId, "host1");
@@ -679,7 +679,11 @@ TEST_F(DMSFeatureRowsTest, AlarmHostControlIsAnsweredAsANotice) {
   EXPECT_EQ(0, notice->value);
   EXPECT_EQ("host1|2|5", notice->text);
   EXPECT_EQ("host1", Field("CU_ControlAlarmHost", 0, "deviceId"));
-  EXPECT_FALSE(recorder_->Answered(seq));
+  // The accepted control is answered, as a refused one is: the caller does
+  // not wait out its time-out for a reply the module has.
+  VPSDKMessagePtr answer = recorder_->WaitAnswer(seq);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
 }
 
 TEST_F(DMSFeatureRowsTest, PushedAlarmHostStatusIsNoticed) {
