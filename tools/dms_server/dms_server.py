@@ -28,7 +28,8 @@ request is answered "ChnViewInfoResponse" with the channel's view, fixed values
 before any set), other option commands ("cuOption", answered with
 the same command and the parameters told for it; the device status and
 information, their HD IPC forms and the PTZ-position subscription carry every
-parameter their caller is handed until told others) and JSON documents
+parameter their caller is handed until told others, and the alarm-input switch
+the asked state of each of the "ChnNum" inputs it names) and JSON documents
 ("generalJsonTransport": the request's "id" and "method" with the "result"
 told for the method; "generalJsonForDMS": the request's "_head" and "common"
 with the "response" told for its command).
@@ -146,6 +147,8 @@ DEFAULT_OPTION_REPLIES = {
                           ("workTime", "3600"), ("unnormalReason", "none"), ("resultFlag", "0")],
     "SubPtzAlarmInfo": [("result", "0")],
 }
+ALARM_IN_COMMAND = "SetDevAlarmInStatus"
+MAX_ALARM_INPUTS = 256  # inputs a switch's default reply names at most
 VIEW_COMMAND = "ChnViewInfoSet"
 VIEW_RESPONSE = "ChnViewInfoResponse"
 QUOTES = {"&quot;": '"', "&apos;": "'"}  # the attribute entities unescape leaves
@@ -314,7 +317,17 @@ def on_option(server, conn, pdu):
         return on_channel_view(server, params)
     if "DevId" in params and outside_tree(server, params["DevId"], params.get("Channel")):
         return 400, b""
+    if command == ALARM_IN_COMMAND and command not in server.option_replies:
+        return 200, option_xml(command, alarm_in_states(params))
     return 200, option_xml(command, server.option_replies.get(command, []))
+
+
+def alarm_in_states(params):
+    """The asked state ("1" enabled, "0" disabled) of each input the switch names."""
+    count = params.get("ChnNum", "")
+    inputs = min(int(count), MAX_ALARM_INPUTS) if count.isdigit() else 0
+    state = "1" if params.get("Status") == "AlarmInEnable" else "0"
+    return [("Channel%d" % i, state) for i in range(inputs)]
 
 
 def json_reply(document):

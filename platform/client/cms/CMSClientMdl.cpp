@@ -137,124 +137,91 @@ int32_t CMSClientMdl::GetServerIp(char* buffer, int32_t length) {
 
 // ---- Module entries (worker) -----------------------------------------------
 
+// The requests the module's parts send, each with its handler: one list for
+// the dispatch and for the types the module lists as sent.
+#define CMS_OWN_REQUESTS(X) \
+  X(VPSDK_CMD_LOGIN, m_login.HandlePreLogin(msg)) \
+  X(VPSDK_CMD_LOGIN_PLAIN, m_login.HandleLogin(msg)) \
+  X(VPSDK_CMD_LOGIN_ENCRYPTED, m_login.HandleLoginWithEncryption(msg)) \
+  X(VPSDK_CMD_LOGOUT, m_login.HandleLogout(msg)) \
+  X(VPSDK_CMD_GET_GROUP, m_trees.HandleGetGroup(msg)) \
+  X(VPSDK_CMD_GET_GROUP_BY_TYPE, m_information.HandleGetGroupByType(msg)) \
+  X(VPSDK_CMD_ORG_CHANGE, m_trees.HandleOrgChange(msg)) \
+  X(VPSDK_CMD_HD_PLATFORM_FLOW, m_platform.HandleQueryPlatformFlow(msg)) \
+  X(VPSDK_CMD_SET_POLICE_STATUS, m_platform.HandleSetPoliceStatus(msg)) \
+  X(VPSDK_CMD_GENERAL_JSON_SEND_TO_CMS, m_platform.HandleGeneralJsonSendToCms(msg)) \
+  X(VPSDK_CMD_SYNC_TIME_TO_CMS, m_platform.HandleSyncTimeToCms(msg)) \
+  X(VPSDK_CMD_FTP_SERVER_INFO, m_login.HandleQueryFtpConfig(msg)) \
+  X(VPSDK_CMD_SLEEP, m_platform.HandleSleep(msg, CMSPlatformRequests::kSleepSubType)) \
+  X(VPSDK_CMD_SAVE_SLEEP, m_platform.HandleSleep(msg, CMSPlatformRequests::kSaveSleepSubType)) \
+  X(VPSDK_CMD_SET_SYNC_TIME, m_platform.HandleSetSyncTime(msg)) \
+  X(VPSDK_CMD_DEV_CONFIG_INFO, m_platform.HandleDevConfigInfo(msg)) \
+  X(VPSDK_CMD_GET_DECORDER_DEVICE_STATUS_INFO, m_devices.HandleQueryDecoderStatus(msg)) \
+  X(VPSDK_CMD_GET_DECORDER_DEVICE_INFO, m_devices.HandleQueryDecoderSysInfo(msg)) \
+  X(VPSDK_CMD_DECORDER_DEVICE_REBOOT, m_devices.HandleRestartDecoderDevice(msg)) \
+  X(VPSDK_CMD_OPEN_VIDEO, m_media.HandleRequestVideo(msg)) \
+  X(VPSDK_CMD_OPEN_VIDEO_EX, m_media.HandleRequestVideoEx(msg)) \
+  X(VPSDK_CMD_GET_STREAM_URL, m_media.HandleRequestStreamUrl(msg)) \
+  X(VPSDK_CMD_CLOSE_STREAM_URL, m_media.HandleStopStreamUrl(msg)) \
+  X(VPSDK_CMD_LOCK_VIDEO, m_media.HandleLockVideo(msg)) \
+  X(VPSDK_CMD_VIDEO_RECORD, m_media.HandleVideoWallRecord(msg)) \
+  X(VPSDK_CMD_PTZ_LOCK_CAMERA, m_media.HandlePtzLockCamera(msg)) \
+  X(VPSDK_CMD_PTZ_POINT_QUERY, m_ptz.HandlePointQuery(msg)) \
+  X(VPSDK_CMD_PTZ_POINT_QUERY_EX, m_ptz.HandlePointQuery(msg)) \
+  X(VPSDK_CMD_PTZ_CRUISE_QUERY, m_ptz.HandleCruiseQuery(msg)) \
+  X(VPSDK_CMD_PTZ_SAVE_CRUISE, m_ptz.HandleSaveCruise(msg)) \
+  X(VPSDK_CMD_START_TALK, m_media.HandleRequestTalk(msg)) \
+  X(VPSDK_CMD_START_BROADCAST, m_media.HandleBroadcast(msg)) \
+  X(VPSDK_CMD_STOP_BROADCAST, m_media.HandleBroadcast(msg)) \
+  X(VPSDK_CMD_SAVE_TALK_FILE_INFO, m_media.HandleSaveTalkRecord(msg)) \
+  X(VPSDK_CMD_QUERY_TALK_FILE_INFO, m_media.HandleQueryTalkRecord(msg)) \
+  X(VPSDK_CMD_QUERY_RECORD, m_playback.HandleQueryRecord(msg)) \
+  X(VPSDK_CMD_START_PB_BY_FILE, m_playback.HandleStartPlayBack(msg)) \
+  X(VPSDK_CMD_START_PB_BY_FILE_EX, m_playback.HandleStartPlayBack(msg)) \
+  X(VPSDK_CMD_START_PB_BY_TIME, m_playback.HandleStartTimePlay(msg)) \
+  X(VPSDK_CMD_START_PB_BY_TIME_EX, m_playback.HandleStartTimePlay(msg)) \
+  X(VPSDK_CMD_GET_PB_BY_TIME_URL, m_playback.HandleStartTimePlay(msg)) \
+  X(VPSDK_CMD_CLOSE_PB_BY_TIME_URL, m_playback.HandleStopPlayBack(msg)) \
+  X(VPSDK_CMD_QUERY_DATE_HAS_RECORD, m_records.HandleQueryDateHasRecord(msg)) \
+  X(VPSDK_CMD_QUERY_ALARM_RECORD, m_records.HandleQueryAlarmRecord(msg)) \
+  X(VPSDK_CMD_QUERY_TAG_INFO, m_records.HandleQueryTagInfo(msg)) \
+  X(VPSDK_CMD_OPERATOR_TAG_INFO, m_records.HandleOperatorTagInfo(msg)) \
+  X(VPSDK_CMD_FIRST_RECORD, m_records.HandleFirstRecord(msg)) \
+  X(VPSDK_CMD_DELETE_RECORD, m_records.HandleDeleteRecord(msg)) \
+  X(VPSDK_CMD_SYNC_TIME, m_records.HandleSyncTime(msg)) \
+  X(VPSDK_CMD_GET_DEVICES_INFO, m_user.HandleGetDevicesInfo(msg)) \
+  X(VPSDK_CMD_CHANGE_USER_PSW, m_user.HandleChangePassword(msg)) \
+  X(VPSDK_CMD_CHANGE_USER_PWD, m_user.HandleChangePassword(msg)) \
+  X(VPSDK_CMD_GET_SERVER_INFO, m_lists.HandleGetServerInfo(msg)) \
+  X(VPSDK_CMD_GET_SERVER_LIST, m_lists.HandleGetServerList(msg)) \
+  X(VPSDK_CMD_QUERY_DEV_SERVER, m_lists.HandleQueryDevServer(msg)) \
+  X(VPSDK_CMD_GET_TV_WALL_LIST, m_platform.HandleGetTvWallList(msg)) \
+  X(VPSDK_CMD_GET_TV_WALL_INFO, m_platform.HandleGetTvWallInfo(msg)) \
+  X(VPSDK_CMD_GET_TV_WALL_SCHEME_LIST, m_platform.HandleGetTvWallSchemeList(msg)) \
+  X(VPSDK_CMD_GET_TV_WALL_SCHEME_INFO, m_platform.HandleGetTvWallSchemeInfo(msg)) \
+
+std::vector<int32_t> CMSClientMdl::ServedRequestTypes() {
+#define CMS_REQUEST_TYPE(type, handler) type,
+  std::vector<int32_t> types = {CMS_OWN_REQUESTS(CMS_REQUEST_TYPE)};
+#undef CMS_REQUEST_TYPE
+  for (const CMSFamilyRequests::Served& s : CMSFamilyRequests::ServedTypes()) types.push_back(s.type);
+  const std::vector<int32_t> data = CMSDataRequests::ServedTypes();
+  types.insert(types.end(), data.begin(), data.end());
+  return types;
+}
+
 int32_t CMSClientMdl::DealWithOneRequest(VPSDKMessage* msg) {
   if (msg == nullptr || msg->GetInnerMsg() == nullptr) return VPSDK_RET_NULL_MESSAGE;
   switch (msg->GetInnerMsg()->m_cmd) {
-    case VPSDK_CMD_LOGIN:
-      return m_login.HandlePreLogin(msg);
-    case VPSDK_CMD_LOGIN_PLAIN:
-      return m_login.HandleLogin(msg);
-    case VPSDK_CMD_LOGIN_ENCRYPTED:
-      return m_login.HandleLoginWithEncryption(msg);
-    case VPSDK_CMD_LOGOUT:
-      return m_login.HandleLogout(msg);
-    case VPSDK_CMD_GET_GROUP:
-      return m_trees.HandleGetGroup(msg);
-    case VPSDK_CMD_GET_GROUP_BY_TYPE:
-      return m_information.HandleGetGroupByType(msg);
-    case VPSDK_CMD_ORG_CHANGE:
-      return m_trees.HandleOrgChange(msg);
+#define CMS_REQUEST_CASE(type, handler) \
+  case type:                             \
+    return handler;
+    CMS_OWN_REQUESTS(CMS_REQUEST_CASE)
+#undef CMS_REQUEST_CASE
+    // A change of parking lots asks nothing of the server.
     case VPSDK_CMD_PARKING_LOT_CHANGE:
       msg->Reply(0);
       return 0;
-    case VPSDK_CMD_HD_PLATFORM_FLOW:
-      return m_platform.HandleQueryPlatformFlow(msg);
-    case VPSDK_CMD_SET_POLICE_STATUS:
-      return m_platform.HandleSetPoliceStatus(msg);
-    case VPSDK_CMD_GENERAL_JSON_SEND_TO_CMS:
-      return m_platform.HandleGeneralJsonSendToCms(msg);
-    case VPSDK_CMD_SYNC_TIME_TO_CMS:
-      return m_platform.HandleSyncTimeToCms(msg);
-    case VPSDK_CMD_FTP_SERVER_INFO:
-      return m_login.HandleQueryFtpConfig(msg);
-    case VPSDK_CMD_SLEEP:
-      return m_platform.HandleSleep(msg, CMSPlatformRequests::kSleepSubType);
-    case VPSDK_CMD_SAVE_SLEEP:
-      return m_platform.HandleSleep(msg, CMSPlatformRequests::kSaveSleepSubType);
-    case VPSDK_CMD_SET_SYNC_TIME:
-      return m_platform.HandleSetSyncTime(msg);
-    case VPSDK_CMD_DEV_CONFIG_INFO:
-      return m_platform.HandleDevConfigInfo(msg);
-    case VPSDK_CMD_GET_DECORDER_DEVICE_STATUS_INFO:
-      return m_devices.HandleQueryDecoderStatus(msg);
-    case VPSDK_CMD_GET_DECORDER_DEVICE_INFO:
-      return m_devices.HandleQueryDecoderSysInfo(msg);
-    case VPSDK_CMD_DECORDER_DEVICE_REBOOT:
-      return m_devices.HandleRestartDecoderDevice(msg);
-    case VPSDK_CMD_OPEN_VIDEO:
-      return m_media.HandleRequestVideo(msg);
-    case VPSDK_CMD_OPEN_VIDEO_EX:
-      return m_media.HandleRequestVideoEx(msg);
-    case VPSDK_CMD_GET_STREAM_URL:
-      return m_media.HandleRequestStreamUrl(msg);
-    case VPSDK_CMD_CLOSE_STREAM_URL:
-      return m_media.HandleStopStreamUrl(msg);
-    case VPSDK_CMD_LOCK_VIDEO:
-      return m_media.HandleLockVideo(msg);
-    case VPSDK_CMD_VIDEO_RECORD:
-      return m_media.HandleVideoWallRecord(msg);
-    case VPSDK_CMD_PTZ_LOCK_CAMERA:
-      return m_media.HandlePtzLockCamera(msg);
-    case VPSDK_CMD_PTZ_POINT_QUERY:
-    case VPSDK_CMD_PTZ_POINT_QUERY_EX:
-      return m_ptz.HandlePointQuery(msg);
-    case VPSDK_CMD_PTZ_CRUISE_QUERY:
-      return m_ptz.HandleCruiseQuery(msg);
-    case VPSDK_CMD_PTZ_SAVE_CRUISE:
-      return m_ptz.HandleSaveCruise(msg);
-    case VPSDK_CMD_START_TALK:
-      return m_media.HandleRequestTalk(msg);
-    case VPSDK_CMD_START_BROADCAST:
-    case VPSDK_CMD_STOP_BROADCAST:
-      return m_media.HandleBroadcast(msg);
-    case VPSDK_CMD_SAVE_TALK_FILE_INFO:
-      return m_media.HandleSaveTalkRecord(msg);
-    case VPSDK_CMD_QUERY_TALK_FILE_INFO:
-      return m_media.HandleQueryTalkRecord(msg);
-    case VPSDK_CMD_QUERY_RECORD:
-      return m_playback.HandleQueryRecord(msg);
-    case VPSDK_CMD_START_PB_BY_FILE:
-    case VPSDK_CMD_START_PB_BY_FILE_EX:
-      return m_playback.HandleStartPlayBack(msg);
-    case VPSDK_CMD_START_PB_BY_TIME:
-    case VPSDK_CMD_START_PB_BY_TIME_EX:
-    case VPSDK_CMD_GET_PB_BY_TIME_URL:
-      return m_playback.HandleStartTimePlay(msg);
-    case VPSDK_CMD_CLOSE_PB_BY_TIME_URL:
-      return m_playback.HandleStopPlayBack(msg);
-    case VPSDK_CMD_QUERY_DATE_HAS_RECORD:
-      return m_records.HandleQueryDateHasRecord(msg);
-    case VPSDK_CMD_QUERY_ALARM_RECORD:
-      return m_records.HandleQueryAlarmRecord(msg);
-    case VPSDK_CMD_QUERY_TAG_INFO:
-      return m_records.HandleQueryTagInfo(msg);
-    case VPSDK_CMD_OPERATOR_TAG_INFO:
-      return m_records.HandleOperatorTagInfo(msg);
-    case VPSDK_CMD_FIRST_RECORD:
-      return m_records.HandleFirstRecord(msg);
-    case VPSDK_CMD_DELETE_RECORD:
-      return m_records.HandleDeleteRecord(msg);
-    case VPSDK_CMD_SYNC_TIME:
-      return m_records.HandleSyncTime(msg);
-    case VPSDK_CMD_GET_DEVICES_INFO:
-      return m_user.HandleGetDevicesInfo(msg);
-    case VPSDK_CMD_CHANGE_USER_PSW:
-    case VPSDK_CMD_CHANGE_USER_PWD:
-      return m_user.HandleChangePassword(msg);
-    case VPSDK_CMD_GET_SERVER_INFO:
-      return m_lists.HandleGetServerInfo(msg);
-    case VPSDK_CMD_GET_SERVER_LIST:
-      return m_lists.HandleGetServerList(msg);
-    case VPSDK_CMD_QUERY_DEV_SERVER:
-      return m_lists.HandleQueryDevServer(msg);
-    case VPSDK_CMD_GET_TV_WALL_LIST:
-      return m_platform.HandleGetTvWallList(msg);
-    case VPSDK_CMD_GET_TV_WALL_INFO:
-      return m_platform.HandleGetTvWallInfo(msg);
-    case VPSDK_CMD_GET_TV_WALL_SCHEME_LIST:
-      return m_platform.HandleGetTvWallSchemeList(msg);
-    case VPSDK_CMD_GET_TV_WALL_SCHEME_INFO:
-      return m_platform.HandleGetTvWallSchemeInfo(msg);
     default: {
       int32_t rc = VPSDK_RET_UNKNOWN_TYPE;
       if (!m_family.Handle(msg, &rc)) m_data.Handle(msg, &rc);

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "platform/client/cms/CMSContext.h"
 #include "platform/client/cms/CMSDataRequests.h"
@@ -70,6 +71,10 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
 
   explicit CMSClientMdl(VPSDKEntityImpl* entity);
   ~CMSClientMdl() override;
+
+  // The request types the module sends, each to its operation: its parts'
+  // own requests, the family table's and the data table's.
+  static std::vector<int32_t> ServedRequestTypes();
 
   // VPSDKModule
   void SetNetEngine(dsl::DNetEngine* engine) override { m_session.SetNetEngine(engine); }

@@ -140,7 +140,7 @@ struct CMSDataRequests::Row {
   Fill fill;
 };
 
-bool CMSDataRequests::Handle(VPSDKMessage* msg, int32_t* rc) {
+std::span<const CMSDataRequests::Row> CMSDataRequests::Rows() {
   static constexpr Row kRows[] = {
       {VPSDK_CMD_GET_OWNER_FILE, true, &CMSDataRequests::FillGetOwnerFile},
       {VPSDK_CMD_SAVE_OWNER_FILE, true, &CMSDataRequests::FillSaveOwnerFile},
@@ -163,13 +163,23 @@ bool CMSDataRequests::Handle(VPSDKMessage* msg, int32_t* rc) {
       {VPSDK_CMD_REPORT_PEOPLE_NUM, false, &CMSDataRequests::FillReportPeopleNum},
       {VPSDK_CMD_GET_EMAP_CAR_ICON_TYPE, true, &CMSDataRequests::FillGetEmapCarIconType},
   };
+  return kRows;
+}
+
+std::vector<int32_t> CMSDataRequests::ServedTypes() {
+  std::vector<int32_t> types = {VPSDK_CMD_GET_DEVICE_LIST};
+  for (const Row& row : Rows()) types.push_back(static_cast<int32_t>(row.type));
+  return types;
+}
+
+bool CMSDataRequests::Handle(VPSDKMessage* msg, int32_t* rc) {
   const int32_t type = msg->GetInnerMsg()->m_cmd;
   if (type == VPSDK_CMD_GET_DEVICE_LIST) {
     auto* body = msg->Body<GetDeviceListMsg>();
     *rc = body ? m_trees.RequestOrgTree(body->m_coding, body->m_subType, msg) : VPSDK_RET_NULL_MESSAGE;
     return true;
   }
-  for (const Row& row : kRows) {
+  for (const Row& row : Rows()) {
     if (static_cast<int32_t>(row.type) != type) continue;
     *rc = Send(msg, row);
     return true;

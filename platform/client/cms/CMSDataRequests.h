@@ -19,7 +19,9 @@
 // file replies), all made before it and outliving it. Threads: the module's
 // worker only; it keeps no state.
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/client/cms/CMSContext.h"
 
@@ -76,6 +78,8 @@ class CMSDataRequests : private CMSPart {
   // True when the message's type is a row of the family; *rc is then the
   // handler's result (0 sent and waiting, else the immediate answer).
   bool Handle(VPSDKMessage* msg, int32_t* rc);
+  // Every type Handle takes, in table order.
+  static std::vector<int32_t> ServedTypes();
 
   // ---- Replies (worker) ----
   // A reply (status 2xx) that belongs to a member of the family: true when
@@ -93,6 +97,8 @@ class CMSDataRequests : private CMSPart {
   using Outgoing = CMSOutgoing;
   using Fill = int32_t (CMSDataRequests::*)(VPSDKMessage* msg, Outgoing& out);
 
+  // The family's rows (the device list aside).
+  static std::span<const Row> Rows();
   int32_t Send(VPSDKMessage* msg, const Row& row);
 
   // Request steps: fill out from the body; a non-zero return answers the

@@ -197,7 +197,8 @@ void FillSlots(const OptionView& o, std::initializer_list<TextSlot> slots) {
 // True when the reply carries every parameter its caller is handed and
 // must have, as the central server's device replies must: a device's alarm
 // slots, and the encoder and recording states the central replies need not
-// carry either, may be left out (read as empty).
+// carry either, may be left out (read as empty), and so may the serial
+// number a device without one does not send.
 bool HasAll(const OptionView& o, std::initializer_list<const char*> names) {
   return std::all_of(names.begin(), names.end(), [&o](const char* name) { return o.has(name); });
 }
@@ -223,8 +224,10 @@ DeviceOptionUse FillWaiting(const OptionView& o, VPSDKCBMessage* waiting) {
   if (o.command == "DeviceInfo") {
     auto* b = dynamic_cast<GetDeviceInfoMsg*>(waiting);
     if (b == nullptr) return DeviceOptionUse::kRead;
-    if (!HasAll(o, {"SN", "DevId", "DevType", "Manu", "Model", "Firmware", "MaxCamera", "MaxAlarm", "DiskNum",
-                   "DiskTotal", "DiskUsed", "DiskRemained"})) {
+    // A device without a serial number leaves it out: its empty number is
+    // the device's own answer, not a reply cut short.
+    if (!HasAll(o, {"DevId", "DevType", "Manu", "Model", "Firmware", "MaxCamera", "MaxAlarm", "DiskNum", "DiskTotal",
+                   "DiskUsed", "DiskRemained"})) {
       return DeviceOptionUse::kUnreadable;
     }
     auto& r = b->m_info;

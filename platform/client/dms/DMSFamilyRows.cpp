@@ -683,7 +683,10 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
       return true;
     }
     case kOpControlAlarmHost: {
-      // The caller hears of it as a notice carrying its request, result 0.
+      // The request is answered (its wait ends with the reply, not with its
+      // time-out, as a refused one is) and the callback hears of it as a
+      // notice carrying the request, result 0.
+      waiting->Reply(0);
       auto* request = waiting->Body<ControlAlarmHostMsg>();
       VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_CONTROL_ALARM_HOST);
       auto* b = notice->Body<ControlAlarmHostMsg>();

@@ -435,10 +435,17 @@ void DMSPushes::OnOptionResponse(cfl::CFLOptionResponse* reply, const std::strin
     // filled or noticed above
   } else if (o.command == "SetDevAlarmInStatus") {
     if (auto* b = dynamic_cast<AlarmInEnableMsg*>(body)) {
+      // Each input's state is handed on: a reply without one of them is no
+      // answer (never an empty state).
       std::string status;
       for (int32_t i = 0; i < b->m_alarmInCount; ++i) {
+        const std::string key = "Channel" + std::to_string(i);
+        if (!o.has(key.c_str())) {
+          AnswerUnreadReply(waiting);
+          return;
+        }
         if (i > 0) status += ",";
-        status += o.Text(("Channel" + std::to_string(i)).c_str(), 3);
+        status += o.Text(key.c_str(), 3);
       }
       b->m_alarmInStatus = status.c_str();
       // The callback hears of the states as a notice of its own, the caller by the answer.

@@ -107,6 +107,18 @@ class DmsServerTest(unittest.TestCase):
         self.assertEqual([line["fields"]["command"] for line in self.server.lines_of("cuOption")],
                          ["DeviceInfo", "SoftGet"])
 
+    def test_an_alarm_input_switch_untold_answers_the_asked_state_of_each_input(self):
+        self.confirm()
+        cases = [("AlarmInEnable", "2", {"Channel0": "1", "Channel1": "1"}),
+                 ("AlarmInDisable", "1", {"Channel0": "0"}),
+                 ("AlarmInEnable", "x", {})]
+        for status, count, states in cases:
+            with self.subTest(status=status, count=count):
+                body = ('<?xml version="1.0"?>\n<SetDevAlarmInStatus><DevId>dev1</DevId><ChnNum>%s</ChnNum>'
+                        '<Status>%s</Status></SetDevAlarmInStatus>\n' % (count, status))
+                text = self.client.exchange("cuOption", 6, body).body.decode("utf-8")
+                self.assertEqual(dict(re.findall(r"<(\w+)>([^<]*)</\1>", text)), states)
+
     def test_json_replies_carry_the_told_result(self):
         self.confirm()
         self.server.command('json dmsFishEye.Control {"ok": 1}')

@@ -4,6 +4,8 @@
 // unreadable bodies answered 51) or on the short list of replies that hand
 // the caller nothing but their answer, each with its reason. A type that is
 // neither fails by name, so a new route cannot be left out of the table.
+// The replies read today without a row are owed by name, told on every run,
+// and an owed entry that gains a row or leaves the routes fails as stale.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -14,6 +16,7 @@
 
 #include "platform/client/ads/ADSClientMdl.h"
 #include "platform/client/ads/tests/ReplyReadingTable.h"
+#include "platform/client/cms/CMSClientMdl.h"
 #include "platform/client/cms/CMSFamilyRequests.h"
 #include "platform/client/core/VPSDKCatalogue.def"
 #include "platform/client/dms/DMSClientMdl.h"
@@ -51,21 +54,17 @@ struct Sender {
   std::vector<ReplyClass> rows;
   std::vector<Silent> silent;
   std::vector<int32_t> owed;
-  // The types the table's rows ask that this list does not route (the
-  // central module's own requests outside its family table).
-  bool routesEveryRow = true;
 };
 
 constexpr const char* kAnswerOnly = "the reply's answer is the caller's result: 0, or the refusal its status names";
 
-Sender CentralFamily() {
-  Sender sender{"the central module's family table", {}, CentralRows(), {}, {}, false};
-  // A row without a reply step hands nothing: the table says so itself.
+Sender Central() {
+  Sender sender{"the central module", CMSClientMdl::ServedRequestTypes(), CentralRows()};
+  // A family row without a reply step hands nothing: the table says so itself.
   for (const CMSFamilyRequests::Served& s : CMSFamilyRequests::ServedTypes()) {
-    sender.types.push_back(s.type);
     if (!s.readsReply) sender.silent.push_back({s.type, std::string(s.operation) + ": its row has no reply step"});
   }
-  // Replies its rows read (a reply step of their own) without a row here yet.
+  // The family rows with a reply step of their own, without a row here yet.
   sender.owed = {
       VPSDK_CMD_TIME_PTZ_POINT_QUERY, VPSDK_CMD_LOT_POINTS_QUERY, VPSDK_CMD_GET_SCHEME_LIST, VPSDK_CMD_TIME_TEMPLATE,
       VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE, VPSDK_CMD_CUSTOM_ALARM_TYPE, VPSDK_CMD_SYSTEM_ALARM_TYPE,
@@ -87,37 +86,60 @@ Sender CentralFamily() {
       VPSDK_CMD_SHARE_RTSP_URL, VPSDK_CMD_ADD_AREA, VPSDK_CMD_NOTIFY_ALL, VPSDK_CMD_ADD_TRIAL_TAG,
       VPSDK_CMD_SAVE_BURN_PARAM, VPSDK_CMD_COURT_SNAP, VPSDK_CMD_CONTROL_LIVE, VPSDK_CMD_TO_CU,
       VPSDK_CMD_WRITE_CASE_INFO, VPSDK_CMD_UPLOAD_LOGOF_ONDUTY, VPSDK_CMD_UPLOAD_SENSITIVE_REC,
+      // The parts' own requests and the data table's: how each reply is read
+      // (or that it hands nothing) not yet shown.
+      VPSDK_CMD_LOGIN, VPSDK_CMD_LOGIN_PLAIN, VPSDK_CMD_LOGIN_ENCRYPTED, VPSDK_CMD_LOGOUT, VPSDK_CMD_GET_GROUP,
+      VPSDK_CMD_ORG_CHANGE, VPSDK_CMD_GET_OWNER_FILE, VPSDK_CMD_SAVE_OWNER_FILE, VPSDK_CMD_GET_CONFIG_INFO,
+      VPSDK_CMD_SET_SYNC_TIME, VPSDK_CMD_SAVE_OPT_LOG, VPSDK_CMD_GET_MENU_RIGHT, VPSDK_CMD_LOAD_M_CALI_INFO,
+      VPSDK_CMD_SAVE_M_CALI_INFO, VPSDK_CMD_USER_ORG_INFO, VPSDK_CMD_SHARE_VIDEO, VPSDK_CMD_CHANGE_USER_PSW,
+      VPSDK_CMD_SLEEP, VPSDK_CMD_SAVE_SLEEP, VPSDK_CMD_DIR_SEARCH, VPSDK_CMD_GET_GROUP_BY_TYPE,
+      VPSDK_CMD_GET_SERVER_INFO, VPSDK_CMD_QUERY_REQU_FTP_PIC, VPSDK_CMD_GET_DEVICE_LIST, VPSDK_CMD_GET_DEVICES_INFO,
+      VPSDK_CMD_SET_POLICE_STATUS, VPSDK_CMD_GET_SERVER_SPM_CONFIG, VPSDK_CMD_SAVE_ROUTING_FILE,
+      VPSDK_CMD_CHANGE_USER_PWD, VPSDK_CMD_SAVE_UPLOAD_FILE_INFO, VPSDK_CMD_SYNC_TIME_TO_CMS,
+      VPSDK_CMD_GENERAL_JSON_SEND_TO_CMS, VPSDK_CMD_LOCK_VIDEO, VPSDK_CMD_VIDEO_RECORD, VPSDK_CMD_OPEN_VIDEO_EX,
+      VPSDK_CMD_GET_STREAM_URL, VPSDK_CMD_CLOSE_STREAM_URL, VPSDK_CMD_PTZ_POINT_QUERY, VPSDK_CMD_PTZ_SAVE_CRUISE,
+      VPSDK_CMD_PTZ_LOCK_CAMERA, VPSDK_CMD_QUERY_RECORD, VPSDK_CMD_START_PB_BY_FILE, VPSDK_CMD_QUERY_ALARM_RECORD,
+      VPSDK_CMD_DELETE_RECORD, VPSDK_CMD_GET_PB_BY_TIME_URL, VPSDK_CMD_CLOSE_PB_BY_TIME_URL,
+      VPSDK_CMD_START_PB_BY_FILE_EX, VPSDK_CMD_START_PB_BY_TIME_EX, VPSDK_CMD_SAVE_TALK_FILE_INFO,
+      VPSDK_CMD_STOP_BROADCAST, VPSDK_CMD_GET_TV_WALL_INFO, VPSDK_CMD_GET_TV_WALL_SCHEME_LIST,
+      VPSDK_CMD_GET_TV_WALL_SCHEME_INFO, VPSDK_CMD_DEV_CONFIG_INFO, VPSDK_CMD_DECORDER_DEVICE_REBOOT,
+      VPSDK_CMD_GET_SERVER_LIST, VPSDK_CMD_FTP_SERVER_INFO,
   };
   return sender;
 }
 
 Sender DeviceManagement() {
   Sender sender{"the device-management module", DMSClientMdl::ServedRequestTypes(), DeviceManagementRows()};
-  // Their operations' successful replies are answered 0 as they come.
-  for (int32_t type : {VPSDK_CMD_REQUEST_ALARM, VPSDK_CMD_INTELLIGENT_MANUAL_TRACK, VPSDK_CMD_STOP_QUERY_PERSON_COUNT,
-                       VPSDK_CMD_CONTROL_DEV_BURNER, VPSDK_CMD_SET_BURN_RECORD_FORMAT, VPSDK_CMD_STOP_IVSF_ALARM_QUERY,
-                       VPSDK_CMD_STOP_FACE_QUERY}) {
+  // Their operations' successful replies are answered 0: by a reader that
+  // takes nothing from them, or by none in the module.
+  for (int32_t type : {VPSDK_CMD_PTZ_SAVE_CRUISE_EX, VPSDK_CMD_REQUEST_ALARM, VPSDK_CMD_INTELLIGENT_MANUAL_TRACK,
+                       VPSDK_CMD_STOP_QUERY_PERSON_COUNT, VPSDK_CMD_CONTROL_DEV_BURNER,
+                       VPSDK_CMD_SET_BURN_RECORD_FORMAT, VPSDK_CMD_STOP_IVSF_ALARM_QUERY, VPSDK_CMD_STOP_FACE_QUERY,
+                       VPSDK_CMD_FOCUSE_CONTROL, VPSDK_CMD_SET_DEVICE_CFG_INFO, VPSDK_CMD_REMOTE_DEVICE_SNAP,
+                       VPSDK_CMD_SET_DEV_BURNER_HEADER, VPSDK_CMD_SET_ENCODE_PLAN, VPSDK_CMD_UPLOAD_FILE_BURNED,
+                       VPSDK_CMD_OPERATE_FACE_LIB, VPSDK_CMD_SET_DEVICE_OSD_INFO, VPSDK_CMD_SET_DEVICE_OSD_INFO_EX}) {
     sender.silent.push_back({type, kAnswerOnly});
   }
+  sender.silent.push_back({VPSDK_CMD_PTZ_CTRL_OUT, "answered 0; its result notice carries the request's channel"});
+  sender.silent.push_back({VPSDK_CMD_CONTROL_ALARM_HOST, "answered 0; its notice carries the request, result 0"});
+  // Replies read today (option commands, PTZ builders, JSON documents, family
+  // pages) whose rows are not written yet, or whose reply is not yet shown to
+  // hand nothing.
   sender.owed = {
       VPSDK_CMD_GENERAL_JSON_SEND_TO_DMS, VPSDK_CMD_PTZ_DIRECTION, VPSDK_CMD_PTZ_TIME_TASK_SET,
-      VPSDK_CMD_PTZ_TIME_TASK_QUERY, VPSDK_CMD_PTZ_SAVE_CRUISE_EX, VPSDK_CMD_PTZ_CAMERA_OPERATION,
-      VPSDK_CMD_PTZ_SIT, VPSDK_CMD_PTZ_LOCK_CAMERA, VPSDK_CMD_PTZ_OPEN_OPER, VPSDK_CMD_PTZ_PRE_POINT_OPER,
-      VPSDK_CMD_PTZ_TIME_PRE_POINT_OPER, VPSDK_CMD_SET_PRE_POINT_TIME, VPSDK_CMD_PTZ_CTRL_OUT,
-      VPSDK_CMD_QUERY_ALARM_OUT, VPSDK_CMD_QUERY_ALARM_IN, VPSDK_CMD_ALARM_IN_ENABLE, VPSDK_CMD_FOCUSE_CONTROL,
+      VPSDK_CMD_PTZ_TIME_TASK_QUERY, VPSDK_CMD_PTZ_CAMERA_OPERATION, VPSDK_CMD_PTZ_SIT, VPSDK_CMD_PTZ_LOCK_CAMERA,
+      VPSDK_CMD_PTZ_OPEN_OPER, VPSDK_CMD_PTZ_PRE_POINT_OPER, VPSDK_CMD_PTZ_TIME_PRE_POINT_OPER,
+      VPSDK_CMD_SET_PRE_POINT_TIME, VPSDK_CMD_QUERY_ALARM_OUT, VPSDK_CMD_QUERY_ALARM_IN,
       VPSDK_CMD_PTZ_STATUS_QUERY, VPSDK_CMD_FISH_EYE_SET_INFO, VPSDK_CMD_FISH_EYE_CONTROL,
-      VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO, VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO_EX,
-      VPSDK_CMD_QUERY_DEVICE_VIEW_INFO, VPSDK_CMD_QUERY_CHANNEL_VIEW_INFO, VPSDK_CMD_SET_CHANNEL_VIEW_INFO,
-      VPSDK_CMD_GET_IVS_RULE, VPSDK_CMD_QUERY_PERSON_COUNT_BY_PAGE, VPSDK_CMD_INTELLIGENT_MASTER_SLAVE_TRACK,
-      VPSDK_CMD_INTELLIGENT_FIXED_POINT_TRACK, VPSDK_CMD_SET_DEVICE_OSD_INFO, VPSDK_CMD_SET_DEVICE_CFG_INFO,
-      VPSDK_CMD_REMOTE_DEVICE_SNAP, VPSDK_CMD_SET_DEVICE_OSD_INFO_EX, VPSDK_CMD_DEV_CONFIG_INFO,
-      VPSDK_CMD_SAVE_DEV_ALL_CONFIG_INFO, VPSDK_CMD_CLEAR_DEV_ALARM, VPSDK_CMD_DEV_RECORD_TIME_RANGE,
-      VPSDK_CMD_ADJUST_TIME, VPSDK_CMD_START_MANUAL_RECORD, VPSDK_CMD_STOP_MANUAL_RECORD,
-      VPSDK_CMD_DEVICE_RECOVERY, VPSDK_CMD_STOP_RECOVERY, VPSDK_CMD_DEVICE_ALARM_RESET, VPSDK_CMD_DEVICE_REBOOT,
-      VPSDK_CMD_GET_DEV_BURNER_INFO, VPSDK_CMD_SET_DEV_BURNER_HEADER, VPSDK_CMD_GET_ENCODE_PLAN,
-      VPSDK_CMD_SET_ENCODE_PLAN, VPSDK_CMD_VOICE_IMPEL, VPSDK_CMD_DVD_CONTROL, VPSDK_CMD_SET_COMBINED_SCREEN,
-      VPSDK_CMD_COURT_SNAP, VPSDK_CMD_SET_MATRIX_SWITCH, VPSDK_CMD_RESET_MATRIX_SWITCH, VPSDK_CMD_VOICE_BROAD_CAST,
-      VPSDK_CMD_UPLOAD_FILE_BURNED, VPSDK_CMD_CONTROL_ALARM_HOST, VPSDK_CMD_OPERATE_FACE_LIB,
+      VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO, VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO_EX, VPSDK_CMD_QUERY_DEVICE_VIEW_INFO,
+      VPSDK_CMD_SET_CHANNEL_VIEW_INFO, VPSDK_CMD_GET_IVS_RULE,
+      VPSDK_CMD_QUERY_PERSON_COUNT_BY_PAGE, VPSDK_CMD_INTELLIGENT_MASTER_SLAVE_TRACK,
+      VPSDK_CMD_INTELLIGENT_FIXED_POINT_TRACK, VPSDK_CMD_DEV_CONFIG_INFO, VPSDK_CMD_SAVE_DEV_ALL_CONFIG_INFO,
+      VPSDK_CMD_CLEAR_DEV_ALARM, VPSDK_CMD_DEV_RECORD_TIME_RANGE, VPSDK_CMD_ADJUST_TIME,
+      VPSDK_CMD_START_MANUAL_RECORD, VPSDK_CMD_STOP_MANUAL_RECORD, VPSDK_CMD_DEVICE_RECOVERY, VPSDK_CMD_STOP_RECOVERY,
+      VPSDK_CMD_DEVICE_ALARM_RESET, VPSDK_CMD_DEVICE_REBOOT, VPSDK_CMD_GET_DEV_BURNER_INFO, VPSDK_CMD_GET_ENCODE_PLAN,
+      VPSDK_CMD_VOICE_IMPEL, VPSDK_CMD_DVD_CONTROL, VPSDK_CMD_SET_COMBINED_SCREEN, VPSDK_CMD_COURT_SNAP,
+      VPSDK_CMD_SET_MATRIX_SWITCH, VPSDK_CMD_RESET_MATRIX_SWITCH, VPSDK_CMD_VOICE_BROAD_CAST,
   };
   return sender;
 }
@@ -148,7 +170,7 @@ Sender PowerEnvironment() {
 
 TEST(ReplyDomainTest, EveryReplyAModuleAsksForIsReadByTheTableOrHandsNothing) {
   std::string owedNames;
-  for (const Sender& sender : {CentralFamily(), DeviceManagement(), Alarm(), PowerEnvironment()}) {
+  for (const Sender& sender : {Central(), DeviceManagement(), Alarm(), PowerEnvironment()}) {
     SCOPED_TRACE(sender.module);
     EXPECT_FALSE(sender.types.empty()) << "the module's routes are listed";
     std::set<int32_t> rowTypes;
@@ -163,9 +185,7 @@ TEST(ReplyDomainTest, EveryReplyAModuleAsksForIsReadByTheTableOrHandsNothing) {
                           << "or an owed row (" << kinds << " of them)";
     }
     // An entry for a type no route sends is stale.
-    if (sender.routesEveryRow) {
-      for (int32_t type : rowTypes) EXPECT_TRUE(sent.count(type) != 0) << NameOf(type) << ": a row no route sends";
-    }
+    for (int32_t type : rowTypes) EXPECT_TRUE(sent.count(type) != 0) << NameOf(type) << ": a row no route sends";
     for (const auto& [type, reason] : silent) {
       EXPECT_TRUE(sent.count(type) != 0) << NameOf(type) << ": listed as handing nothing, but no route sends it";
     }

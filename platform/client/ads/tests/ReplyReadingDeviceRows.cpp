@@ -67,7 +67,8 @@ std::vector<ReplyClass> DeviceManagementRows() {
        0, nullptr, badCounts},
       // The device's option replies that fill the request: each parameter
       // the caller must have is needed (the alarm slots, the encoder and
-      // recording states of the information reply may be left out).
+      // recording states and the serial number of the information reply
+      // may be left out: a device without a serial number sends none).
       {"cuOption DeviceStatusInfo", "cuOption", VPSDK_CMD_GET_DEVICE_STATUS_INFO,
        Routed<GetDeviceStatusInfoExMsg>([](GetDeviceStatusInfoExMsg& b) { BoundedCopy(b.m_deviceId, "dev1"); }),
        Shape::kOption, "DeviceStatusInfo",
@@ -81,7 +82,7 @@ std::vector<ReplyClass> DeviceManagementRows() {
       {"cuOption DeviceInfo", "cuOption", VPSDK_CMD_GET_DEVICE_INFO,
        Routed<GetDeviceInfoExMsg>([](GetDeviceInfoExMsg& b) { BoundedCopy(b.m_deviceId, "dev1"); }),
        Shape::kOption, "DeviceInfo",
-       {NeededText("SN", "s1"), NeededText("DevId", "dev1"), NeededText("DevType", "IPC"), NeededText("Manu", "ACME"),
+       {Text("SN", "s1"), NeededText("DevId", "dev1"), NeededText("DevType", "IPC"), NeededText("Manu", "ACME"),
         NeededText("Model", "C1"), NeededText("Firmware", "1.0"), NeededText("MaxCamera", "1"),
         NeededText("MaxAlarm", "1"), NeededText("DiskNum", "1"), NeededText("DiskTotal", "9"),
         NeededText("DiskUsed", "1"), NeededText("DiskRemained", "8"), Text("Record", "ON")},
@@ -136,6 +137,19 @@ std::vector<ReplyClass> DeviceManagementRows() {
          return S(b.m_locationX) + "," + S(b.m_locationY) + "," + S(b.m_locationZoom);
        }),
        "120,-35,4"},
+      // The alarm inputs' states, one per input of the device (two in the tree).
+      {"cuOption SetDevAlarmInStatus", "cuOption", VPSDK_CMD_ALARM_IN_ENABLE,
+       Routed<AlarmInEnableMsg>([](AlarmInEnableMsg& b) { b.m_enable = 1; }), Shape::kOption, "SetDevAlarmInStatus",
+       {NeededText("Channel0", "1"), NeededText("Channel1", "0")},
+       Handed<AlarmInEnableMsg>([](AlarmInEnableMsg& b) { return std::string(b.m_alarmInStatus.c_str()); }), "1,0", 0,
+       nullptr, {"<Other><Channel0>1</Channel0><Channel1>0</Channel1></Other>"}},
+      {"cuOption ChnViewInfoResponse", "cuOption", VPSDK_CMD_QUERY_CHANNEL_VIEW_INFO,
+       Routed<QueryChannelViewInfoMsg>(), Shape::kOption, "ChnViewInfoResponse",
+       {NeededNumber("Distance", "30"), NeededNumber("ViewAngle", "-45"), NeededNumber("ViewAzimuth", "270")},
+       Handed<QueryChannelViewInfoMsg>([](QueryChannelViewInfoMsg& b) {
+         return S(b.m_distance) + "," + S(b.m_viewAngle) + "," + S(b.m_viewAzimuth);
+       }),
+       "30,-45,270", 0, nullptr, {"<Other><Distance>30</Distance></Other>"}},
       {"cuOption QueryClusterState", "cuOption", VPSDK_CMD_QUERY_DEVICE_CLUSTER_STATUS,
        Routed<QueryDeviceClusterStatusMsg>(), Shape::kOption, "QueryClusterState", {NeededNumber("State", "2")},
        Handed<QueryDeviceClusterStatusMsg>([](QueryDeviceClusterStatusMsg& b) { return S(b.m_clusterState); }),

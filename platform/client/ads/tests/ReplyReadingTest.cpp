@@ -7,7 +7,8 @@
 // body the row forges (accepted, status 200), and what the caller is handed.
 // From the row's good body the table derives the bodies that must not read:
 // an empty body, garbage, the body without each value the caller needs, and
-// each number empty, not a number, followed by letters or beyond any width.
+// each number empty, not a number, followed by letters or beyond any width;
+// and the body without each value the caller may go without, which reads.
 // The good body is answered with the row's answer and hands the caller its
 // values; every other is answered 51 without the clock moving, with nothing
 // left waiting for the purge (a server status without a body, 52: its own
@@ -81,13 +82,15 @@ std::vector<Variant> VariantsOf(const ReplyClass& row) {
   out.push_back({"the good body", RenderShape(row, row.values), true});
   out.push_back({"an empty body", "", row.emptyReads, row.emptyAnswer});
   out.push_back({"garbage", "\x01\x02 garbage <<<", false});
+  // Without a value the caller needs the reply does not read; without one
+  // it may leave out, it still does (a needed mark no peer's reply bears out
+  // refuses good replies).
   for (const Value& v : row.values) {
-    if (!v.needed) continue;
     Values without;
     for (const Value& w : row.values) {
       if (w.key != v.key) without.push_back(w);
     }
-    out.push_back({"without " + v.key, RenderShape(row, without), false});
+    out.push_back({"without " + v.key, RenderShape(row, without), !v.needed});
   }
   for (const Value& v : row.values) {
     if (v.kind == Kind::kText) continue;
@@ -121,7 +124,7 @@ class ReplyReadingTest : public ServerModuleTest {
       case Stage::kCentral:
         return StartCentral(kPassword, {{"dev1", 1, 1, 2}});
       case Stage::kDms:
-        return StartListed("tools/dms_server/dms_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_DMS,
+        return StartListed("tools/dms_server/dms_server.py", {}, {{"dev1", 1, 1, 2, 2}}, VPSDK_MODULE_KIND_DMS,
                            [](VPSDKModule* m) { return static_cast<DMSClientMdl*>(m)->IsConfirmed("srv1"); });
       case Stage::kAds:
         return StartListed("tools/ads_server/ads_server.py", {}, {{"dev1", 1, 1, 2}}, VPSDK_MODULE_KIND_ADS,

@@ -143,14 +143,14 @@ TEST_F(DMSFeatureRowsTest, OptionRepliesFillTheRequest) {
   const std::string longTime(70, '9');
   // Each reply carries every parameter its caller must have (one without
   // is unreadable: the reading table's rows); the optional ones as told.
-  ASSERT_TRUE(server_->command("option DeviceInfo SN=&DevId=dev1&DevType=IPC&Manu=ACME&Model=C1&Firmware=1.0&"
+  ASSERT_TRUE(server_->command("option DeviceInfo DevId=dev1&DevType=IPC&Manu=ACME&Model=C1&Firmware=1.0&"
                                "MaxCamera=1&MaxAlarm=1&DiskNum=1&DiskTotal=9&DiskUsed=1&DiskRemained=8&Record=ON"));
   ASSERT_TRUE(server_->command("option DeviceStatusInfo AlarmNum=0&Record=1&Status=0&DevId=dev1&Online=1&Encode=ON&"
                                "AlarmStatus2=3&DeviceTime=" + longTime));
   ASSERT_TRUE(server_->command("option HDIPCDeviceInfo devName=cam&devType=HD&firmware=1.2&maxCamera=1&manu=ACME&"
                                "resultFlag=OK"));
 
-  // An empty "SN" is an empty text.
+  // A reply without "SN" leaves it empty and still answers 0.
   VPSDKMessagePtr info = Send<GetDeviceInfoExMsg>(VPSDK_CMD_GET_DEVICE_INFO, [](auto& b) { Gbt(b, "x"); });
   ASSERT_TRUE(info);
   EXPECT_EQ(0, info->GetInnerMsg()->m_retVal);
@@ -665,7 +665,7 @@ TEST_F(DMSFeatureRowsTest, CruiseLongerThanTheRequestHoldsIsRefusedUnsent) {
   EXPECT_TRUE(server_->linesOf("cuSaveCruise").empty());
 }
 
-TEST_F(DMSFeatureRowsTest, AlarmHostControlIsAnsweredAsANotice) {
+TEST_F(DMSFeatureRowsTest, AlarmHostControlIsAnsweredAndNoticed) {
   ASSERT_NO_FATAL_FAILURE(StartSettled());
   const int32_t seq = Post<ControlAlarmHostMsg>(VPSDK_CMD_CONTROL_ALARM_HOST, [](auto& b) {
     BoundedCopy(b.m_deviceId, "host1");
@@ -679,7 +679,11 @@ TEST_F(DMSFeatureRowsTest, AlarmHostControlIsAnsweredAsANotice) {
   EXPECT_EQ(0, notice->value);
   EXPECT_EQ("host1|2|5", notice->text);
   EXPECT_EQ("host1", Field("CU_ControlAlarmHost", 0, "deviceId"));
-  EXPECT_FALSE(recorder_->Answered(seq));
+  // The accepted control is answered, as a refused one is: the caller does
+  // not wait out its time-out for a reply the module has.
+  VPSDKMessagePtr answer = recorder_->WaitAnswer(seq);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(0, answer->GetInnerMsg()->m_retVal);
 }
 
 TEST_F(DMSFeatureRowsTest, PushedAlarmHostStatusIsNoticed) {
