@@ -23,6 +23,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,6 +133,21 @@ class FeedbackMailWindowTest : public WindowStage {
     if (window) settle(*window, [](const QImage& drawn) { return paintedShare(drawn) > 0.2; });
     return window;
   }
+  // The API stand-in, the display, our desktop and the application; the
+  // composer of "意见反馈" opened and the text written in it.
+  void startWriting(const std::string& text, std::optional<WindowArea>& window) {
+    api_ = std::make_unique<app::testing::ApiServerProcess>(
+        "vt-feedback-api", std::vector<std::string>{std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"},
+        std::vector<std::string>{"--accounts", std::string(VT_SOURCE_DIR) + "/tools/api_server/account/users.json"});
+    ASSERT_NE(api_->port(), 0) << "the API stand-in did not start";
+    ASSERT_NO_FATAL_FAILURE(startDisplay());
+    makeDesktop();
+    window = launch(api_->port());
+    ASSERT_TRUE(window) << "no window named Vantiro appeared; the application said: " << said(*app_);
+    ASSERT_NO_FATAL_FAILURE(openComposer(*window));
+    ASSERT_TRUE(click(*window, kListX, kBodyY));
+    ASSERT_TRUE(run(x("xdotool type --delay 30 " + text)));
+  }
   // The personal centre scrolled to its end, its "更多", and "意见反馈":
   // the composer opens.
   void openComposer(const WindowArea& window) {
@@ -190,24 +206,15 @@ class FeedbackMailWindowTest : public WindowStage {
   }
 
   fs::path bin_;
+  std::unique_ptr<app::testing::ApiServerProcess> api_;
 };
 
 TEST_F(FeedbackMailWindowTest, TheMailProgramOutlivesCancelAndTheApplicationAndIsAskedForBeforeAMailGoesAgain) {
-  app::testing::ApiServerProcess api(
-      "vt-feedback-api", {std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"},
-      {"--accounts", std::string(VT_SOURCE_DIR) + "/tools/api_server/account/users.json"});
-  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
-  ASSERT_NO_FATAL_FAILURE(startDisplay());
-  makeDesktop();
-  auto window = launch(api.port());
-  ASSERT_TRUE(window) << "no window named Vantiro appeared; the application said: " << said(*app_);
-
   // "意见反馈" in the personal centre's "更多": the desktop says it has a
   // mail program; the composer opens.
-  ASSERT_NO_FATAL_FAILURE(openComposer(*window));
+  std::optional<WindowArea> window;
+  ASSERT_NO_FATAL_FAILURE(startWriting("thanks", window));
   EXPECT_TRUE(fs::exists(bin_ / "asked")) << "the desktop was not asked for its mail program";
-  ASSERT_TRUE(click(*window, kListX, kBodyY));
-  ASSERT_TRUE(run(x("xdotool type --delay 30 thanks")));
 
   // "发送": the opener runs the mail program, which has the mail and holds
   // it (the composer's spinner turns meanwhile: no still frame to settle on).
@@ -252,18 +259,9 @@ TEST_F(FeedbackMailWindowTest, TheMailProgramOutlivesCancelAndTheApplicationAndI
 // next launch's composer asks before it goes, and "再次发送" gives the mail
 // program that text, whose wait the next end meets.
 TEST_F(FeedbackMailWindowTest, AnEndDuringTheHandOverKeepsTheMailAndTheNextLaunchAsksBeforeSendingIt) {
-  app::testing::ApiServerProcess api(
-      "vt-feedback-api", {std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"},
-      {"--accounts", std::string(VT_SOURCE_DIR) + "/tools/api_server/account/users.json"});
-  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
-  ASSERT_NO_FATAL_FAILURE(startDisplay());
-  makeDesktop();
-  auto window = launch(api.port());
-  ASSERT_TRUE(window) << "no window named Vantiro appeared; the application said: " << said(*app_);
-  ASSERT_NO_FATAL_FAILURE(openComposer(*window));
-  ASSERT_TRUE(click(*window, kListX, kBodyY));
   const std::string written = "thanksbeforetheend";
-  ASSERT_TRUE(run(x("xdotool type --delay 30 " + written)));
+  std::optional<WindowArea> window;
+  ASSERT_NO_FATAL_FAILURE(startWriting(written, window));
   ASSERT_TRUE(click(*window, kSendX, kBarY));
   ASSERT_TRUE(waitUntil([&] { return noted("opener").size() == 1 && recorded("given") == 1; }, kProcessWait))
       << "the mail program did not get the mail";
@@ -292,7 +290,7 @@ TEST_F(FeedbackMailWindowTest, AnEndDuringTheHandOverKeepsTheMailAndTheNextLaunc
     if (end.signal == 0) break;
 
     // The next launch: "意见反馈" opens with the mail, and "发送" asks first.
-    window = launch(api.port());
+    window = launch(api_->port());
     siginfo_t how{};
     ::waitid(P_PID, static_cast<id_t>(app_->pid()), &how, WEXITED | WNOHANG | WNOWAIT);
     ASSERT_TRUE(window) << "no window named Vantiro appeared again (" << state(*app_) << ", code " << how.si_code
