@@ -170,14 +170,16 @@ class FeedbackMailWindowTest : public WindowStage {
     ASSERT_TRUE(click(window, kAgainX, bottom - kButtonHalf));
   }
   // Closes the window as a user closes it (alt+F4, through the window manager).
+  // The keys go to the active window as typed ones: sent to the window by its
+  // id, the release after the press has nothing to go to once the window is
+  // gone, xdotool stops there, and alt and F4 stay held on the display, whose
+  // key repeat then closes every window opened on it later.
   void closeWindow() {
     const auto id = run(x("xdotool search --onlyvisible --name '^Vantiro$'"));
     ASSERT_TRUE(id && !id->empty()) << "the window is gone";
     const std::string windowId = id->substr(0, id->find('\n'));
-    // Their answers are not looked at: the window is active already, and
-    // closing it ends what xdotool was sending to.
-    run(x("xdotool windowactivate --sync " + windowId));
-    run(x("xdotool key --window " + windowId + " alt+F4"));
+    ASSERT_TRUE(run(x("xdotool windowactivate --sync " + windowId))) << "the window did not become active";
+    ASSERT_TRUE(run(x("xdotool key alt+F4"))) << "alt+F4 was not typed whole";
   }
   // Waits until the application has ended and expects an orderly end (exit
   // 0), looked at without reaping it (the stage does that).
@@ -254,7 +256,7 @@ TEST_F(FeedbackMailWindowTest, TheMailProgramOutlivesCancelAndTheApplicationAndI
 }
 
 // Each orderly end during the wait for the mail program, in turn: SIGTERM,
-// SIGHUP from the terminal, and the window closed. The mail program runs on,
+// the window closed, and SIGHUP from the terminal. The mail program runs on,
 // never signalled; the mail as written is kept, marked as possibly sent; the
 // next launch's composer asks before it goes, and "再次发送" gives the mail
 // program that text, whose wait the next end meets.
@@ -269,7 +271,7 @@ TEST_F(FeedbackMailWindowTest, AnEndDuringTheHandOverKeepsTheMailAndTheNextLaunc
   const struct {
     const char* how;
     int signal;  // 0: the window closed
-  } ends[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"the window's close", 0}};
+  } ends[] = {{"SIGTERM", SIGTERM}, {"the window's close", 0}, {"SIGHUP", SIGHUP}};
   size_t given = 1;
   for (const auto& end : ends) {
     SCOPED_TRACE(end.how);
@@ -287,7 +289,7 @@ TEST_F(FeedbackMailWindowTest, AnEndDuringTheHandOverKeepsTheMailAndTheNextLaunc
     const std::string kept = drafts();
     EXPECT_NE(kept.find(written), std::string::npos) << "the mail's text was not kept: " << kept;
     EXPECT_TRUE(keptUnsure(kept)) << "not kept as possibly sent: " << kept;
-    if (end.signal == 0) break;
+    if (&end == &ends[std::size(ends) - 1]) break;
 
     // The next launch: "意见反馈" opens with the mail, and "发送" asks first.
     window = launch(api_->port());
