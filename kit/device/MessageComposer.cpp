@@ -354,9 +354,11 @@ void MailComposeViewController::loadView() {
   root->addSubview(bodyTextView);
   setView(root);
   showPlaceholderIfEmpty();
-  terminating_ = kit::NotificationCenter::defaultCenter().observe(kit::AppState::kWillTerminate, [weak](const kit::Notification&) {
-    if (auto composer = std::static_pointer_cast<MailComposeViewController>(weak.lock())) composer->keepUnsureMailAtExit();
-  });
+  terminating_ = kit::NotificationCenter::defaultCenter().observe(
+      kit::AppState::kWillTerminate, [weak](const kit::Notification&) {
+        if (auto composer = std::static_pointer_cast<MailComposeViewController>(weak.lock()))
+          composer->keepUnsureMailAtExit();
+      });
 }
 
 void MailComposeViewController::keepUnsureMailAtExit() {

@@ -32,6 +32,7 @@
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
+#include "kit/render/InputRouter.h"
 #include "kit/render/tests/RenderTestSupport.h"
 #include "kit/ui/NavigationController.h"
 
@@ -214,7 +215,8 @@ TEST_F(OrderShotsTest, TheUnpaidOrdersTickGreysThePayButtonAndItsRefundPageIsNoC
   driver.finishAnimations();
 }
 
-// The unpaid order's last row, the deposit tip, scrolled to as a user does:
+// The unpaid order's last row, the deposit tip, scrolled to as a desktop user
+// does (the wheel turned down to the end):
 // drawn whole above the countdown band and the bottom bar, never under them.
 TEST_F(OrderShotsTest, TheUnpaidOrdersDepositTipShowsWholeAboveTheBottomBar) {
   for (const char* oid : {"7101", "7102"}) {
@@ -226,7 +228,10 @@ TEST_F(OrderShotsTest, TheUnpaidOrdersDepositTipShowsWholeAboveTheBottomBar) {
     window->setRootViewController(nav);
     driver.finishAnimations();
     ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return detail->allDataModel.has_value(); }, kWaitLimit)) << tree();
-    detail->tableView->scrollToRowAtIndexPath(IndexPath::indexPathForRow(2, 1), TableViewScrollPosition::Bottom, false);
+    // The wheel turned down as far as it goes, as a desktop user reaches the end.
+    kit::render::InputRouter router(window.get());
+    const Rect area = detail->tableView->convertRectTo(detail->tableView->bounds(), nullptr);
+    for (int notch = 0; notch < 60; ++notch) router.wheel(area.center(), 0, 1);
     driver.finishAnimations();
     QImage image = kit::render::Renderer::render(*window, kScale, Qt::black);
     image.save(QString::fromStdString(screenshotPath(std::string("orders_unpaid_detail_deposit_tip_") + oid).string()));

@@ -31,6 +31,7 @@
 #include "kit/foundation/PropertyList.h"
 #include "kit/render/InputRouter.h"
 #include "kit/render/tests/RenderTestSupport.h"
+#include "kit/ui/TextMeasurer.h"
 #include "kit/ui/Keyboard.h"
 
 namespace app::samples {
@@ -530,9 +531,10 @@ TEST_F(SampleScreensTest, AlarmsArriveAsRowsThatOutliveTheScreen) {
     const std::shared_ptr<kit::ui::Label> columns[] = {row->deviceIDLabel, row->channelIDLabel, row->alarmTypeLabel,
                                                        row->eventTypeLabel, row->timeLabel};
     for (const auto& column : columns) {
-      std::string shown;
-      for (const auto& line : column->displayedLines()) shown += line;
-      EXPECT_EQ(column->text(), shown) << "cut in its column";
+      // The lines the text needs at the column's width, each word whole, all shown.
+      const int needed = kit::ui::TextMeasurer::current().lineCount(column->text(), column->font,
+                                                                   column->bounds().width());
+      EXPECT_LE(needed, std::max(1, column->numberOfLines)) << column->text() << " is cut";
       EXPECT_LE(column->frame().maxX(), row->contentView()->bounds().width()) << column->text();
     }
   }

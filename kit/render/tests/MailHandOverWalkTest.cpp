@@ -271,6 +271,15 @@ class MailHandOverWalkTest : public testing::RenderTest {
       return false;
     };
     kit::render::InputRouter router(window.get());
+    // The application ends as the desktop ends it; what the composer held
+    // then decides what outlives it: a mail it had finished with (sent,
+    // dropped, kept by the user) is the user's business already.
+    auto end = [&](Step how) {
+      const bool open = !model.done();
+      if (!quit(how)) failed = "the desktop host did not end";
+      model.keptAtExit = open && (model.waiting.has_value() || model.unsure);
+      model.exited = true;
+    };
 
     while (!model.done() && failed.empty()) {
       const auto drawn = next();
@@ -416,21 +425,19 @@ class MailHandOverWalkTest : public testing::RenderTest {
         case Step::CloseWindow:
         case Step::Terminate:
         case Step::HangUp:
-          if (!quit(step)) failed = "the desktop host did not end";
-          model.keptAtExit = model.waiting.has_value() || model.unsure;
-          model.exited = true;
+          end(step);
           break;
       }
       if (!failed.empty()) break;
       failed = check(model, *mail, *finisher, desktop);
     }
-    if (failed.empty() && !model.done()) {
-      // The walk ends with the application's end: its window closed.
+    if (failed.empty() && !model.exited) {
+      // The walk ends with the application's end, its window closed: also
+      // after the composer finished, which lives on while its delegate
+      // takes it away.
       taken.push_back(name(Step::CloseWindow));
-      if (!quit(Step::CloseWindow)) failed = "the desktop host did not end";
-      model.keptAtExit = model.waiting.has_value() || model.unsure;
-      model.exited = true;
-      failed = check(model, *mail, *finisher, desktop);
+      end(Step::CloseWindow);
+      if (failed.empty()) failed = check(model, *mail, *finisher, desktop);
     }
     AlertView::dismissAllWithoutReport();
     for (const auto& sheet : kit::ui::ActionSheet::visibleSheets())
@@ -513,6 +520,11 @@ class MailHandOverWalkTest : public testing::RenderTest {
     ComposeService::shared().reset();  // as a new launch finds it
     ComposeService::shared().canSendMail = true;
     const auto draft = ComposeService::shared().mailDraft({"feedback@example.test"}, "");
+    if (model.saved)  // the user's draft, as the user kept it
+      return draft && draft->body == kWritten && draft->unsure == model.unsure
+                 ? ""
+                 : "the draft the user kept was changed at the application's end";
+    if (model.cancelled && draft) return "the mail dropped by 删除草稿 came back at the application's end";
     if (!model.keptAtExit) return draft ? "a draft was kept of a mail whose end was known" : "";
     if (!draft) return "the mail's text was lost at the application's end";
     if (draft->body != kWritten || !draft->unsure)
@@ -627,10 +639,15 @@ TEST_F(MailHandOverWalkTest, EscapeIsCancelAndTheMailWrittenGoesOnlyAsTheUserSay
 // limit passed, after the program failed with the mail, and after a resend
 // the user asked for: the mail outlives the end as a draft marked as possibly
 // sent, and the next launch's composer asks before it goes. Ended with the
-// mail handed to nothing, or not handed over at all: nothing is kept.
+// mail handed to nothing, or not handed over at all: nothing is kept. Ended
+// after the composer finished (the mail taken, dropped by 删除草稿 or kept by
+// 存储草稿 while nobody knew where it was): the end changes nothing of that.
 TEST_F(MailHandOverWalkTest, AnEndWhileNobodyKnowsWhereTheMailIsKeepsItAsPossiblySent) {
   using S = Step;
   walkRows({
+      {S::SendToNewProgram, S::Cancel, S::Cancel, S::DropDraft},
+      {S::SendToNewProgram, S::PastTheLimit, S::Cancel, S::KeepDraft},
+      {S::SendToNewProgram, S::ProgramsExit},
       {S::SendToNewProgram, S::CloseWindow},
       {S::SendToNewProgram, S::Terminate},
       {S::SendToNewProgram, S::HangUp},

@@ -23,6 +23,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,6 +133,21 @@ class FeedbackMailWindowTest : public WindowStage {
     if (window) settle(*window, [](const QImage& drawn) { return paintedShare(drawn) > 0.2; });
     return window;
   }
+  // The API stand-in, the display, our desktop and the application; the
+  // composer of "意见反馈" opened and the text written in it.
+  void startWriting(const std::string& text, std::optional<WindowArea>& window) {
+    api_ = std::make_unique<app::testing::ApiServerProcess>(
+        "vt-feedback-api", std::vector<std::string>{std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"},
+        std::vector<std::string>{"--accounts", std::string(VT_SOURCE_DIR) + "/tools/api_server/account/users.json"});
+    ASSERT_NE(api_->port(), 0) << "the API stand-in did not start";
+    ASSERT_NO_FATAL_FAILURE(startDisplay());
+    makeDesktop();
+    window = launch(api_->port());
+    ASSERT_TRUE(window) << "no window named Vantiro appeared; the application said: " << said(*app_);
+    ASSERT_NO_FATAL_FAILURE(openComposer(*window));
+    ASSERT_TRUE(click(*window, kListX, kBodyY));
+    ASSERT_TRUE(run(x("xdotool type --delay 30 " + text)));
+  }
   // The personal centre scrolled to its end, its "更多", and "意见反馈":
   // the composer opens.
   void openComposer(const WindowArea& window) {
@@ -154,14 +170,16 @@ class FeedbackMailWindowTest : public WindowStage {
     ASSERT_TRUE(click(window, kAgainX, bottom - kButtonHalf));
   }
   // Closes the window as a user closes it (alt+F4, through the window manager).
+  // The keys go to the active window as typed ones: sent to the window by its
+  // id, the release after the press has nothing to go to once the window is
+  // gone, xdotool stops there, and alt and F4 stay held on the display, whose
+  // key repeat then closes every window opened on it later.
   void closeWindow() {
     const auto id = run(x("xdotool search --onlyvisible --name '^Vantiro$'"));
     ASSERT_TRUE(id && !id->empty()) << "the window is gone";
     const std::string windowId = id->substr(0, id->find('\n'));
-    // Their answers are not looked at: the window is active already, and
-    // closing it ends what xdotool was sending to.
-    run(x("xdotool windowactivate --sync " + windowId));
-    run(x("xdotool key --window " + windowId + " alt+F4"));
+    ASSERT_TRUE(run(x("xdotool windowactivate --sync " + windowId))) << "the window did not become active";
+    ASSERT_TRUE(run(x("xdotool key alt+F4"))) << "alt+F4 was not typed whole";
   }
   // Waits until the application has ended and expects an orderly end (exit
   // 0), looked at without reaping it (the stage does that).
@@ -190,24 +208,15 @@ class FeedbackMailWindowTest : public WindowStage {
   }
 
   fs::path bin_;
+  std::unique_ptr<app::testing::ApiServerProcess> api_;
 };
 
 TEST_F(FeedbackMailWindowTest, TheMailProgramOutlivesCancelAndTheApplicationAndIsAskedForBeforeAMailGoesAgain) {
-  app::testing::ApiServerProcess api(
-      "vt-feedback-api", {std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"},
-      {"--accounts", std::string(VT_SOURCE_DIR) + "/tools/api_server/account/users.json"});
-  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
-  ASSERT_NO_FATAL_FAILURE(startDisplay());
-  makeDesktop();
-  auto window = launch(api.port());
-  ASSERT_TRUE(window) << "no window named Vantiro appeared; the application said: " << said(*app_);
-
   // "意见反馈" in the personal centre's "更多": the desktop says it has a
   // mail program; the composer opens.
-  ASSERT_NO_FATAL_FAILURE(openComposer(*window));
+  std::optional<WindowArea> window;
+  ASSERT_NO_FATAL_FAILURE(startWriting("thanks", window));
   EXPECT_TRUE(fs::exists(bin_ / "asked")) << "the desktop was not asked for its mail program";
-  ASSERT_TRUE(click(*window, kListX, kBodyY));
-  ASSERT_TRUE(run(x("xdotool type --delay 30 thanks")));
 
   // "发送": the opener runs the mail program, which has the mail and holds
   // it (the composer's spinner turns meanwhile: no still frame to settle on).
@@ -247,23 +256,14 @@ TEST_F(FeedbackMailWindowTest, TheMailProgramOutlivesCancelAndTheApplicationAndI
 }
 
 // Each orderly end during the wait for the mail program, in turn: SIGTERM,
-// SIGHUP from the terminal, and the window closed. The mail program runs on,
+// the window closed, and SIGHUP from the terminal. The mail program runs on,
 // never signalled; the mail as written is kept, marked as possibly sent; the
 // next launch's composer asks before it goes, and "再次发送" gives the mail
 // program that text, whose wait the next end meets.
 TEST_F(FeedbackMailWindowTest, AnEndDuringTheHandOverKeepsTheMailAndTheNextLaunchAsksBeforeSendingIt) {
-  app::testing::ApiServerProcess api(
-      "vt-feedback-api", {std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"},
-      {"--accounts", std::string(VT_SOURCE_DIR) + "/tools/api_server/account/users.json"});
-  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
-  ASSERT_NO_FATAL_FAILURE(startDisplay());
-  makeDesktop();
-  auto window = launch(api.port());
-  ASSERT_TRUE(window) << "no window named Vantiro appeared; the application said: " << said(*app_);
-  ASSERT_NO_FATAL_FAILURE(openComposer(*window));
-  ASSERT_TRUE(click(*window, kListX, kBodyY));
   const std::string written = "thanksbeforetheend";
-  ASSERT_TRUE(run(x("xdotool type --delay 30 " + written)));
+  std::optional<WindowArea> window;
+  ASSERT_NO_FATAL_FAILURE(startWriting(written, window));
   ASSERT_TRUE(click(*window, kSendX, kBarY));
   ASSERT_TRUE(waitUntil([&] { return noted("opener").size() == 1 && recorded("given") == 1; }, kProcessWait))
       << "the mail program did not get the mail";
@@ -271,7 +271,7 @@ TEST_F(FeedbackMailWindowTest, AnEndDuringTheHandOverKeepsTheMailAndTheNextLaunc
   const struct {
     const char* how;
     int signal;  // 0: the window closed
-  } ends[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"the window's close", 0}};
+  } ends[] = {{"SIGTERM", SIGTERM}, {"the window's close", 0}, {"SIGHUP", SIGHUP}};
   size_t given = 1;
   for (const auto& end : ends) {
     SCOPED_TRACE(end.how);
@@ -289,10 +289,10 @@ TEST_F(FeedbackMailWindowTest, AnEndDuringTheHandOverKeepsTheMailAndTheNextLaunc
     const std::string kept = drafts();
     EXPECT_NE(kept.find(written), std::string::npos) << "the mail's text was not kept: " << kept;
     EXPECT_TRUE(keptUnsure(kept)) << "not kept as possibly sent: " << kept;
-    if (end.signal == 0) break;
+    if (&end == &ends[std::size(ends) - 1]) break;
 
     // The next launch: "意见反馈" opens with the mail, and "发送" asks first.
-    window = launch(api.port());
+    window = launch(api_->port());
     siginfo_t how{};
     ::waitid(P_PID, static_cast<id_t>(app_->pid()), &how, WEXITED | WNOHANG | WNOWAIT);
     ASSERT_TRUE(window) << "no window named Vantiro appeared again (" << state(*app_) << ", code " << how.si_code
