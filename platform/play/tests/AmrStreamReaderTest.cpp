@@ -474,5 +474,42 @@ TEST(AmrStreamReaderTest, AFileHeadersFirstByteAtARecordsEndPlacesNoFrame) {
   EXPECT_TRUE(heard == control);
 }
 
+// A source that sends each frame in a record of its own, numbered by one or
+// told nothing, from the open: every frame heard is the next one sent, whole.
+// A record of one frame below 12.2 kbit/s (13 to 27 bytes) may lie inside a
+// 12.2 kbit/s frame, so without numbers nothing places it (unless a record
+// ends after a speech frame of 12.2 kbit/s); numbered by one, the bytes the
+// numbers join place the frames.
+TEST(AmrStreamReaderTest, RecordsOfOneFrameEachAreHeardOnlyWhereSomethingPlacesThem) {
+  for (const AmrStream& stream : AmrStreams()) {
+    for (const bool numbered : {true, false}) {
+      AmrStreamReader reader;
+      CutFrameJoin join;
+      FrameBytesHeard heard;
+      std::vector<Bytes> sent;
+      for (size_t f = 0; f < stream.starts.size(); ++f) {
+        const size_t end = f + 1 < stream.starts.size() ? stream.starts[f + 1] : stream.bytes.size();
+        sent.emplace_back(stream.bytes.begin() + static_cast<ptrdiff_t>(stream.starts[f]),
+                          stream.bytes.begin() + static_cast<ptrdiff_t>(end));
+        PlayFrameInfo info{};
+        info.nStreamType = Daver::StreamParser::STREAM_TYPE_VSAV;
+        info.nSequence = static_cast<uint32_t>(f);
+        info.pBody = stream.bytes.data() + stream.starts[f];
+        info.nBodyLength = static_cast<uint32_t>(sent.back().size());
+        reader.Read(info.pBody, info.nBodyLength, numbered ? join.Next(info) : Join::Unknown, heard);
+      }
+      size_t next = 0;
+      for (const Bytes& frame : heard.frames) {
+        while (next < sent.size() && sent[next] != frame) ++next;
+        ASSERT_LT(next, sent.size()) << stream.name << (numbered ? ", numbered" : "") << ": a frame never sent";
+        ++next;
+      }
+      if (numbered) EXPECT_GT(heard.frames.size(), sent.size() * 9 / 10) << stream.name;
+      std::printf("[ measured ] %s, a frame a record, %s: %zu of %zu frames heard\n", stream.name,
+                  numbered ? "numbered by one" : "no numbers", heard.frames.size(), sent.size());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace playsdk
