@@ -40,6 +40,12 @@ bool PaddingHolds(const Unit& unit, uint8_t last) {
   return (last & ((1u << bits) - 1)) == 0;
 }
 
+bool RestHolds(const Unit& unit, const uint8_t* rest, uint32_t n) {
+  if (n == 0 || n > unit.size) return false;
+  if (unit.type == kTypeFileHeader) return std::memcmp(rest, kFileHeader + kFileHeaderBytes - n, n) == 0;
+  return PaddingHolds(unit, rest[n - 1]);
+}
+
 bool MayEndACutUnit(uint32_t rest, uint8_t last) {
   // The file header ends in '\n', whose lowest bit is zero, as a SID frame's.
   uint8_t fewest = 8;

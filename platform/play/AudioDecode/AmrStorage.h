@@ -39,6 +39,11 @@ std::optional<Unit> UnitAt(const uint8_t* p, uint32_t have);
 // type pads with.
 bool PaddingHolds(const Unit& unit, uint8_t last);
 
+// Whether `rest`, the last `n` bytes of a unit whose start came before them,
+// ends it as its type does: a frame's last byte keeps its padding, a file
+// header's rest is the header's own last bytes.
+bool RestHolds(const Unit& unit, const uint8_t* rest, uint32_t n);
+
 // Whether `rest` bytes ending in `last` may be the rest of a unit whose start
 // came before them: of a unit longer than `rest`, whose last byte keeps the
 // zero bits its type pads with (a 10.2 or 12.2 kbit/s frame's four from 21

@@ -42,9 +42,12 @@ class Readings {
   // oneMode: the one speech mode the track has carried, if so.
   std::optional<uint32_t> Agreed(std::optional<uint8_t> oneMode) {
     if (m_count == 0) return std::nullopt;
-    // A stream's file header says its first frame begins right after it.
+    // A stream's file header says its first frame begins right after it:
+    // the whole header, not its first bytes at the payload's end (a '#' in a
+    // frame reads as those).
     for (uint32_t i = 0; i < m_count; ++i) {
-      if (Unit(m_readings[i].start).type == amr::kTypeFileHeader) return m_readings[i].start;
+      const uint32_t start = m_readings[i].start;
+      if (Unit(start).type == amr::kTypeFileHeader && start + amr::kFileHeaderBytes <= m_n) return start;
     }
     // Bytes that may lie inside one frame may hold no frame start at all:
     // no reading of theirs is shown against that one, so none is taken.
@@ -229,8 +232,9 @@ void AmrStreamReader::Read(const uint8_t* p, uint32_t n, Join join, AmrFrameSink
     m_need -= n;
     return;
   }
-  // The frame the rest completes must end in its padding.
-  const bool restEnds = from == 0 || amr::PaddingHolds(m_cut, p[from - 1]);
+  // The unit the rest completes must end as its type does (a frame in its
+  // padding, the file header in the header's own bytes).
+  const bool restEnds = from == 0 || amr::RestHolds(m_cut, p, from);
   const bool covers = restEnds && CoversFrom(p, n, from, false);
   if (join == Join::Continues && covers) {
     if (m_state == State::Cut) {

@@ -433,5 +433,83 @@ TEST(AmrStreamReaderTest, AfterAStopInAPauseARecordIsNotReadFromItsStartOnTheStr
   EXPECT_TRUE(heard == unreadable);
 }
 
+// Through a port, a source numbering by one: after a lost record, a record
+// lying inside a frame ends in '#', the first byte of a file header, and the
+// records after it go on where a file header's rest and a frame would. A
+// header's first byte is no header: the bytes the numbers join are heard as
+// they are where that byte is any other, and no frame the source never sent
+// (one begun 30 bytes into a frame) is heard.
+TEST(AmrStreamReaderTest, AFileHeadersFirstByteAtARecordsEndPlacesNoFrame) {
+  const AmrStream tone = EncodeAmrStream("12.2 tone", 60, MR122, false, 2);
+  constexpr size_t kFrame = playtest::kAmrFrameBytes;
+  const size_t s = tone.starts[20];  // the frame the lost record cuts
+  const size_t aFrom = s + 5, bFrom = s + 25, cFrom = s + 31, dFrom = s + 62;
+  auto play = [&](uint8_t aLast) {
+    Bytes stream = tone.bytes;
+    stream[bFrom - 2] &= 0xFE;  // a byte that may end a cut frame
+    stream[bFrom - 1] = aLast;
+    stream[s + 30] = 0x3C;  // reads as a 12.2 kbit/s header marked good
+    stream[dFrom - 1] &= 0xF0;  // and 31 bytes on, as its padding
+    playtest::AmrPlayer player;
+    auto sound = [&](size_t from, size_t to) {
+      return player.writer.AudioFrame(std::span<const uint8_t>(stream).subspan(from, to - from));
+    };
+    namespace sp = Daver::StreamParser;
+    sp::VsavBytes data;
+    player.writer.AppendData(0, Bytes(4200, 0x11), data);
+    player.Input(data, 0);
+    for (size_t at = 0; at < 12 * 40; at += 40) player.Input(sound(at, at + 40), 2 * 20000);
+    (void)sound(12 * 40, aFrom);  // made, never sent
+    player.Input(sound(aFrom, bFrom), 20000);
+    player.Input(sound(bFrom, cFrom), 20000);
+    player.Input(sound(cFrom, dFrom), 20000);
+    player.Input(sound(dFrom, tone.bytes.size()), 40 * 20000);
+    player.Input(sound(0, kFrame), 20000);  // bytes after the last record, so that it is handed on
+    return player.Close();
+  };
+  const Bytes heard = play('#');
+  const Bytes control = play('$');
+  EXPECT_GE(control.size(), 40 * playtest::kAmrFrameSound) << "the frames after the break are heard";
+  EXPECT_EQ(heard.size(), control.size()) << "a frame begun 30 bytes into a frame was heard";
+  EXPECT_TRUE(heard == control);
+}
+
+// A source that sends each frame in a record of its own, numbered by one or
+// told nothing, from the open: every frame heard is the next one sent, whole.
+// A record of one frame below 12.2 kbit/s (13 to 27 bytes) may lie inside a
+// 12.2 kbit/s frame, so without numbers nothing places it (unless a record
+// ends after a speech frame of 12.2 kbit/s); numbered by one, the bytes the
+// numbers join place the frames.
+TEST(AmrStreamReaderTest, RecordsOfOneFrameEachAreHeardOnlyWhereSomethingPlacesThem) {
+  for (const AmrStream& stream : AmrStreams()) {
+    for (const bool numbered : {true, false}) {
+      AmrStreamReader reader;
+      CutFrameJoin join;
+      FrameBytesHeard heard;
+      std::vector<Bytes> sent;
+      for (size_t f = 0; f < stream.starts.size(); ++f) {
+        const size_t end = f + 1 < stream.starts.size() ? stream.starts[f + 1] : stream.bytes.size();
+        sent.emplace_back(stream.bytes.begin() + static_cast<ptrdiff_t>(stream.starts[f]),
+                          stream.bytes.begin() + static_cast<ptrdiff_t>(end));
+        PlayFrameInfo info{};
+        info.nStreamType = Daver::StreamParser::STREAM_TYPE_VSAV;
+        info.nSequence = static_cast<uint32_t>(f);
+        info.pBody = stream.bytes.data() + stream.starts[f];
+        info.nBodyLength = static_cast<uint32_t>(sent.back().size());
+        reader.Read(info.pBody, info.nBodyLength, numbered ? join.Next(info) : Join::Unknown, heard);
+      }
+      size_t next = 0;
+      for (const Bytes& frame : heard.frames) {
+        while (next < sent.size() && sent[next] != frame) ++next;
+        ASSERT_LT(next, sent.size()) << stream.name << (numbered ? ", numbered" : "") << ": a frame never sent";
+        ++next;
+      }
+      if (numbered) EXPECT_GT(heard.frames.size(), sent.size() * 9 / 10) << stream.name;
+      std::printf("[ measured ] %s, a frame a record, %s: %zu of %zu frames heard\n", stream.name,
+                  numbered ? "numbered by one" : "no numbers", heard.frames.size(), sent.size());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace playsdk

@@ -634,6 +634,10 @@ TEST_F(SourceWalkTest, FixedSourcesArePlayedWhole) {
        sized(Numbering::StepsByOne, Payload::VariedAmr, 20, Disorder::OneCopy)},
       {"an AMR tone, numbered by one, records of 20 bytes, the middle record overtaken by the next",
        sized(Numbering::StepsByOne, Payload::AmrTone, 20, Disorder::OneOvertaken)},
+      {"varied AMR, numbered three alike, records of 26 bytes",
+       sized(Numbering::AlikeByThree, Payload::VariedAmr, 26, Disorder::None)},
+      {"an AMR tone, numbered two alike, records of 17 bytes",
+       sized(Numbering::AlikeByTwo, Payload::AmrTone, 17, Disorder::None)},
       // A stop in a pause: the records' ends there tell nothing of where the
       // source cuts.
       {"AMR talk and pauses, numbered by one, records of 40 bytes, a stop in a pause, the first record after it that "
