@@ -318,6 +318,16 @@ class EverySessionWalk : public VPSDKSession {
     m.ads.linked = false;
   }
 
+  // What the sample's alarm screen subscribes to: the first camera's
+  // channel, no input, the first alarm type.
+  static tagAlarmSingleEnableInfo ScreenItem() {
+    tagAlarmSingleEnableInfo item{};
+    snprintf(item.szSourceId, sizeof item.szSourceId, "%s", kAlarmSource);
+    item.nChannel = 1;
+    item.nInput = -1;
+    item.nAlarmType = 1;
+    return item;
+  }
   // The alarm screen's tap (a subscription, or a cancellation) answered as
   // drawn; its result, or why the step went wrong.
   bool AlarmRequest(const Step& step, Model& m, std::string& why) {
@@ -340,12 +350,7 @@ class EverySessionWalk : public VPSDKSession {
       return (why = "the fault was not told"), false;
     std::atomic<int> got{-99};
     std::thread caller([&] {
-      // The sample's alarm screen: the first camera's channel, no input.
-      tagAlarmSingleEnableInfo item{};
-      snprintf(item.szSourceId, sizeof item.szSourceId, "%s", kAlarmSource);
-      item.nChannel = 1;
-      item.nInput = -1;
-      item.nAlarmType = 1;
+      tagAlarmSingleEnableInfo item = ScreenItem();
       const tagAlarmEnableInfo info{1, &item};
       got = subscribe ? VPSDK_EnableAlarm(handle_, &info, kTimeoutMs) : VPSDK_DisableAlarm(handle_, kTimeoutMs);
     });
@@ -689,11 +694,7 @@ TEST_F(EverySessionWalk, ASubscriptionCarriedOutStandsWhenALaterOneIsRefusedFirs
   const size_t before = AlarmRequests("SetAlarmEnable");
   ASSERT_TRUE(ads_->command("fault SetAlarmEnable#" + std::to_string(before + 1) + ":hold"));
   ASSERT_TRUE(ads_->command("fault SetAlarmEnable#" + std::to_string(before + 2) + ":status=500"));
-  tagAlarmSingleEnableInfo item{};
-  snprintf(item.szSourceId, sizeof item.szSourceId, "%s", kAlarmSource);
-  item.nChannel = 1;
-  item.nInput = -1;
-  item.nAlarmType = 1;
+  tagAlarmSingleEnableInfo item = ScreenItem();
   const tagAlarmEnableInfo info{1, &item};
   std::atomic<int> first{-99};
   std::thread caller([&] { first = VPSDK_EnableAlarm(handle_, &info, kTimeoutMs); });
