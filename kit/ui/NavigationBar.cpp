@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/ui/Animator.h"
 #include "kit/ui/TextMeasurer.h"
 #include "kit/ui/ViewController.h"
 
@@ -63,10 +64,31 @@ void NavigationBar::showItems(ViewController* top, ViewController* below) {
   title_->setText(top && !item.titleView ? TitleOf(*top) : "");
   // The left view replaces the standard back, shown or hidden as the screen
   // keeps it; without one, every screen above another goes back.
+  const bool backWasHidden = back_->hidden;
+  const bool sameTop = top != nullptr && shownTop_.lock().get() == top;
+  shownTop_ = top ? top->weak_from_this() : std::weak_ptr<Responder>();
   back_->hidden = below == nullptr || item.hidesBackButton || item.leftBarButtonView != nullptr;
   back_->setTitle(below ? backTitleFor(TitleOf(*below)) : "");
   setNeedsLayout();
   layoutIfNeeded();
+  // The screen on show let the standard back take the place of its own
+  // control (its left view went): the back fades in and takes no tap until
+  // it has, as a screen sliding in takes none, so that the second tap of a
+  // double tap on the control that left does not go back a screen too.
+  if (sameTop && backWasHidden && !back_->hidden && window() != nullptr) FadeInBack();
+}
+
+void NavigationBar::FadeInBack() {
+  back_->alpha = 0;
+  back_->userInteractionEnabled = false;
+  std::weak_ptr<Responder> weak = weak_from_this();
+  const uint64_t fade = ++fades_;  // a later fade's end gives the back its taps
+  Animator::animate(
+      ViewController::kTransitionDuration, 0, AnimationCurve::EaseInOut, [this] { back_->alpha = 1; },
+      [weak, fade](bool) {
+        auto self = std::static_pointer_cast<NavigationBar>(weak.lock());
+        if (self && fade == self->fades_) self->back_->userInteractionEnabled = true;
+      });
 }
 
 void NavigationBar::layoutSubviews() {

@@ -14,6 +14,7 @@
 // on it and is the back control's target. The left, right and title views
 // belong to the screens' items; the bar only holds them while it shows them.
 // Main thread only.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -54,10 +55,14 @@ class NavigationBar : public View {
  private:
   // Takes a screen's view into the bar in place of the one shown before.
   void place(std::shared_ptr<View>& shown, const std::shared_ptr<View>& wanted);
+  // Fades the standard back in, taking no tap until it has.
+  void FadeInBack();
 
   std::shared_ptr<Button> back_;
   std::shared_ptr<Label> title_;
   std::shared_ptr<View> left_, right_, titleView_;  // the top screen's item views on show
+  uint64_t fades_ = 0;                               // fades begun
+  std::weak_ptr<Responder> shownTop_;                // the screen whose items show (identity only)
 };
 
 }  // namespace kit::ui

@@ -112,13 +112,20 @@ FIRST_REPORT_DELAY = 1.0
 CANCEL_SUBSCRIPTION = "7"
 
 
+def scheme_root(document):
+    """The root element of a scheme document, or None when it does not read."""
+    try:
+        return ElementTree.fromstring(document)
+    except ElementTree.ParseError:
+        return None
+
+
 def subscribed_channels(document):
     """(scheme id, device id, channel, alarm type) of each channel and type a
     scheme's alarm enables name; [] for a scheme naming none or one that does
     not read."""
-    try:
-        root = ElementTree.fromstring(document)
-    except ElementTree.ParseError:
+    root = scheme_root(document)
+    if root is None:
         return []
     found = []
     for enable in root.iter("AlarmEnable"):
@@ -282,12 +289,9 @@ OPERATIONS = {
 
 def scheme_sources(document):
     """The device ids a scheme document names, in order, each once."""
-    try:
-        root = ElementTree.fromstring(document)
-    except ElementTree.ParseError:
-        return []
+    root = scheme_root(document)
     sources = []
-    for device in root.iter("Device"):
+    for device in root.iter("Device") if root is not None else []:
         if device.get("id") and device.get("id") not in sources:
             sources.append(device.get("id"))
     return sources

@@ -36,6 +36,17 @@ class LoggingScreen : public ViewController {
   std::vector<std::string>* log_;
 };
 
+// A list whose own left control takes it up to its top, where the
+// standard back shows in its place.
+class ListScreen : public LoggingScreen {
+ public:
+  using LoggingScreen::LoggingScreen;
+  void up() {
+    navigationItem.leftBarButtonView = nullptr;
+    navigationController()->updateNavigationBar();
+  }
+};
+
 class Controllers : public UiTest {
  protected:
   // Screens still alive write to the log when they go: let them go first.
@@ -152,6 +163,34 @@ TEST_F(Controllers, NoTapReachesTheStackWhileItMoves) {
   nav->pushViewController(screen("instant"), false);
   EXPECT_FALSE(nav->isTransitioning());
   EXPECT_TRUE(driver.tap(button(*nav->topViewController())));
+}
+
+// A screen on show whose own left control gives way to the standard back
+// (a list one level below its top going up): the back fades in and takes
+// no tap, nor the back key, until it has, so that the second tap of a
+// double tap on that control does not take the screen back too.
+TEST_F(Controllers, TheStandardBackTakesNoTapWhileItFadesInWhereTheScreensControlWas) {
+  auto root = screen("root");
+  auto nav = std::make_shared<NavigationController>(root);
+  window->setRootViewController(nav);
+  auto list = std::make_shared<ListScreen>("list", &log);
+  auto up = make<Button>(Rect(0, 0, 39, 39));
+  up->addTarget(list.get(), &ListScreen::up, ControlEvent::TouchUpInside);
+  list->navigationItem.leftBarButtonView = up;
+  nav->pushViewController(list, false);
+  driver.runPending();
+  auto& bar = *nav->navigationBar();
+  ASSERT_TRUE(bar.backButton()->hidden);
+  const Point at = up->convertPointTo(up->bounds().center(), nullptr);
+  window->sendTap(at);
+  ASSERT_FALSE(bar.backButton()->hidden) << "the list's control went";
+  window->sendTap(at);
+  EXPECT_EQ(nullptr, window->reachableBackControl()) << "the back key neither";
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), list.get()) << "the double tap went up the list only";
+  EXPECT_TRUE(driver.tap(bar.backButton())) << "once faded in, the back goes back";
+  driver.finishAnimations();
+  EXPECT_EQ(nav->topViewController(), root.get());
 }
 
 // A screen replaces the standard back with its own left view (shown or
@@ -522,6 +561,8 @@ TEST_F(Controllers, TheBackKeyTapsTheBackTheScreenShowsAndNothingElse) {
   EXPECT_EQ(nav->topViewController(), middle.get());
   middle->navigationItem.leftBarButtonView = nullptr;
   nav->updateNavigationBar();
+  EXPECT_FALSE(window->tapBackControl()) << "the back still fading in where the screen's control was";
+  driver.finishAnimations();
   EXPECT_TRUE(window->tapBackControl());
   driver.finishAnimations();
   EXPECT_EQ(nav->topViewController(), root.get());

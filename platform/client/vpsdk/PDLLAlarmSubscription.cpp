@@ -92,26 +92,31 @@ int32_t PDLLAlarmSubscription::Subscribe(const tagAlarmEnableInfo& info, std::st
 
 void PDLLAlarmSubscription::SubscriptionAnswered(Ticket ticket, int32_t result) {
   dsl::DAutoLock<dsl::DMutex> lock(m_lock);
-  if (!m_inFlight || m_inFlight->first != ticket) return;  // a later request decides
+  auto sent = m_inFlight.find(ticket);
+  if (sent == m_inFlight.end()) return;  // a cancellation or a logout came since
   switch (OutcomeOf(result)) {
     case AlarmOutcome::kAccepted:
     case AlarmOutcome::kUnknown:
       // What the server held, an unsure cancellation's too, gives way to
-      // this document, which every alarm login sends from now on.
-      m_standing = std::move(m_inFlight->second);
+      // this document, which every alarm login sends from now on; unless a
+      // later one already stands, which the server got after it.
+      if (!m_standing || ticket > m_standingTicket) {
+        m_standing = std::move(sent->second);
+        m_standingTicket = ticket;
+      }
       m_cancellation.reset();
       break;
     case AlarmOutcome::kRefused:
     case AlarmOutcome::kNotSent:
       break;  // the server holds what it held
   }
-  m_inFlight.reset();
+  m_inFlight.erase(sent);
 }
 
 PDLLAlarmSubscription::Ticket PDLLAlarmSubscription::Cancel() {
   dsl::DAutoLock<dsl::DMutex> lock(m_lock);
   m_scheme.reset();
-  m_inFlight.reset();
+  m_inFlight.clear();
   m_standing.reset();
   m_cancellation = ++m_lastTicket;
   return *m_cancellation;
@@ -133,7 +138,7 @@ void PDLLAlarmSubscription::CancellationAnswered(Ticket ticket, int32_t result) 
 
 void PDLLAlarmSubscription::End() {
   dsl::DAutoLock<dsl::DMutex> lock(m_lock);
-  m_inFlight.reset();
+  m_inFlight.clear();
   m_standing.reset();
   m_cancellation.reset();
   ++m_lastTicket;  // answers still to come belong to the login that ended
@@ -148,7 +153,10 @@ void PDLLAlarmSubscription::Restore(IVPSDKAlarm* alarm) {
     // The login's empty scheme cleared the server, and this one says so.
     m_cancellation.reset();
   }
-  const std::string* document = m_inFlight ? &m_inFlight->second : m_standing ? &*m_standing : nullptr;
+  // The latest document the server may hold: the last one sent, unless a
+  // later one already stands.
+  const bool latestInFlight = !m_inFlight.empty() && (!m_standing || m_inFlight.rbegin()->first > m_standingTicket);
+  const std::string* document = latestInFlight ? &m_inFlight.rbegin()->second : m_standing ? &*m_standing : nullptr;
   if (document == nullptr) return;
   if (alarm->SetAlarmEnable(document->data(), static_cast<uint32_t>(document->size())) < 0)
     DSL_LOG_WARN("[PSDK] the alarm subscription could not be made again");

@@ -17,6 +17,7 @@
 // recursive lock guards everything, and the re-sends post under it, so a
 // cancellation or a logout that comes meanwhile posts after them.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,8 +34,10 @@ class IVPSDKAlarm;
 
 class PDLLAlarmSubscription {
  public:
-  // Tells which request an answer belongs to: a later request makes an
-  // earlier one's answer stale (double taps, a cancellation in between).
+  // Tells which request an answer belongs to: a cancellation or a logout
+  // makes the answers of the subscriptions sent before it stale, and of two
+  // subscriptions carried out the later one's document is what the server
+  // holds, whichever answer comes first.
   using Ticket = uint64_t;
   // The subscription's scheme id and the cancellation's notice type.
   static constexpr int64_t kSchemeId = 0;
@@ -74,11 +77,14 @@ class PDLLAlarmSubscription {
   dsl::DMutex m_lock;
   std::unique_ptr<AlarmScheme> m_scheme;  // null until the first enable, and after a cancellation
   Ticket m_lastTicket = 0;                // the latest request's
-  // The latest subscription sent and not answered yet, by its ticket.
-  std::optional<std::pair<Ticket, std::string>> m_inFlight;
-  // What the server holds or may hold: the last document accepted or left
-  // without an answer, since the last cancellation or logout.
+  // The subscriptions sent and not answered yet, by their tickets (callers
+  // on several threads may wait at once), since the last cancellation or
+  // logout.
+  std::map<Ticket, std::string> m_inFlight;
+  // What the server holds or may hold: the latest document accepted or left
+  // without an answer, since the last cancellation or logout, and its ticket.
   std::optional<std::string> m_standing;
+  Ticket m_standingTicket = 0;
   // A cancellation not known to have reached the server, by its ticket.
   std::optional<Ticket> m_cancellation;
 };

@@ -173,12 +173,10 @@ void SampleWalkTest::WalkEveryScreen(bool doubleTaps) {
   // The top of the device list goes back to the login form, which ends the
   // session this walk explores; that way has its own test
   // (SampleNavigationTest).
-  // Doubled, a bar item of the device list lands its second tap on the
-  // "‹ 登录" that takes its place once the first moved the list up to the
-  // top (found by this walk, left to the device list's own design).
-  hooks.skip = [doubleTaps](const std::string& screen, const e2e::sweep::Target& target) {
-    return screen == "HomeViewController" &&
-           (target.label == "‹ 登录" || (doubleTaps && target.locator.find("NavigationBar") != std::string::npos));
+  // Doubled, "后退" one group below the top goes up one group: its second
+  // tap meets the "‹ 登录" still fading in where it stood, which takes none.
+  hooks.skip = [](const std::string& screen, const e2e::sweep::Target& target) {
+    return screen == "HomeViewController" && target.label == "‹ 登录";
   };
   hooks.reached = [&](const std::string& screen, const std::string&) {
     std::string name = std::to_string(++shots) + "_" + screen.substr(0, 40);

@@ -318,6 +318,16 @@ class EverySessionWalk : public VPSDKSession {
     m.ads.linked = false;
   }
 
+  // What the sample's alarm screen subscribes to: the first camera's
+  // channel, no input, the first alarm type.
+  static tagAlarmSingleEnableInfo ScreenItem() {
+    tagAlarmSingleEnableInfo item{};
+    snprintf(item.szSourceId, sizeof item.szSourceId, "%s", kAlarmSource);
+    item.nChannel = 1;
+    item.nInput = -1;
+    item.nAlarmType = 1;
+    return item;
+  }
   // The alarm screen's tap (a subscription, or a cancellation) answered as
   // drawn; its result, or why the step went wrong.
   bool AlarmRequest(const Step& step, Model& m, std::string& why) {
@@ -340,12 +350,7 @@ class EverySessionWalk : public VPSDKSession {
       return (why = "the fault was not told"), false;
     std::atomic<int> got{-99};
     std::thread caller([&] {
-      // The sample's alarm screen: the first camera's channel, no input.
-      tagAlarmSingleEnableInfo item{};
-      snprintf(item.szSourceId, sizeof item.szSourceId, "%s", kAlarmSource);
-      item.nChannel = 1;
-      item.nInput = -1;
-      item.nAlarmType = 1;
+      tagAlarmSingleEnableInfo item = ScreenItem();
       const tagAlarmEnableInfo info{1, &item};
       got = subscribe ? VPSDK_EnableAlarm(handle_, &info, kTimeoutMs) : VPSDK_DisableAlarm(handle_, kTimeoutMs);
     });
@@ -673,6 +678,40 @@ TEST_F(EverySessionWalk, ASubscriptionOrCancellationOfUnknownOutcomeGoesAgainAtT
       {"a refused cancellation", {subscribe(Answer::kAtOnce), cancel(Answer::kRefused403), drop, longTick}},
   };
   for (const Row& row : rows) EXPECT_EQ("", Walk(row.name, row.steps));
+}
+
+// Two subscriptions waited for at once (callers of the interface on two
+// threads): the server carries out the first and refuses the second, whose
+// answer comes first. The first stands all the same: the server's next alarm
+// session holds it again.
+TEST_F(EverySessionWalk, ASubscriptionCarriedOutStandsWhenALaterOneIsRefusedFirst) {
+  ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Create(kVPSDKClientType, &handle_));
+  Model m;
+  m.enables = AlarmRequests("SetAlarmEnable");
+  m.cancels = AlarmRequests("NotifyAlarmSchemeChange");
+  std::string why;
+  ASSERT_TRUE(Do({Act::kLogin}, m, why) && Settles(m, why)) << why;
+  const size_t before = AlarmRequests("SetAlarmEnable");
+  ASSERT_TRUE(ads_->command("fault SetAlarmEnable#" + std::to_string(before + 1) + ":hold"));
+  ASSERT_TRUE(ads_->command("fault SetAlarmEnable#" + std::to_string(before + 2) + ":status=500"));
+  tagAlarmSingleEnableInfo item = ScreenItem();
+  const tagAlarmEnableInfo info{1, &item};
+  std::atomic<int> first{-99};
+  std::thread caller([&] { first = VPSDK_EnableAlarm(handle_, &info, kTimeoutMs); });
+  const bool arrived = ads_->waitFor([&] { return AlarmRequests("SetAlarmEnable") > before; }, kStepGuard);
+  EXPECT_EQ(ADSClientMdl::kRefusedBase + 500, VPSDK_EnableAlarm(handle_, &info, kTimeoutMs));
+  EXPECT_TRUE(ads_->command("release"));
+  EXPECT_TRUE(Eventually([&] { return first.load() != -99; }, std::chrono::seconds(5)));
+  if (first.load() == -99) clock_.advance(kTimeoutMs);  // the caller returns whatever came of it
+  caller.join();
+  ASSERT_TRUE(arrived);
+  EXPECT_EQ(VPSDK_RET_SUCCESS, first.load());
+  m.enables += 2;
+  m.wanted = m.held = true;
+  for (const Step& step : {Step{Act::kDrop, Server::kAds}, Step{Act::kLongTick}})
+    EXPECT_TRUE(Do(step, m, why) && Settles(m, why)) << Name(step) << ": " << why;
+  VPSDK_Destroy(handle_);
+  handle_ = 0;
 }
 
 // The alarm session comes back at its module's first reconnection tick
