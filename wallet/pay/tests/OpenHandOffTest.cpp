@@ -190,6 +190,29 @@ TEST_F(OpenHandOffTest, EveryChannelOfTheCashierIsOpenUntilItAnswersAndLeavingIt
   }
 }
 
+// The member comes back from WeChat by hand (its answer never comes: it may
+// have paid there) and hands the order to WeChat again, which answers that
+// it did not pay; the application hears that answer twice. The answer
+// closes the hand-off it answers, once: the first stays open.
+TEST_F(OpenHandOffTest, AChannelsAnswerHeardTwiceClosesOnlyTheHandOffItAnswers) {
+  ASSERT_TRUE(startAfresh());
+  auto* cashier = startPayment("310", "T-TWICE");
+  ASSERT_TRUE(cashier) << tree();
+  size_t row = 0;
+  while (row < cashier->payModeDataArray.size() && channelOf(*cashier, row) != service::kWeixinSDKPay) ++row;
+  ASSERT_LT(row, cashier->payModeDataArray.size());
+  const std::string mergeId = state().mergeId;
+  ASSERT_TRUE(handOff(*cashier, row));
+  ASSERT_TRUE(handOff(*cashier, row));
+  for (int heard = 0; heard < 2; ++heard) ASSERT_TRUE(channelSaysNotPaid(service::kWeixinSDKPay));
+  navi->popToRootViewControllerAnimated(false);
+  auto* again = reopen("T-TWICE");
+  ASSERT_TRUE(again) << tree();
+  EXPECT_EQ(leave(*again), Settlement::kUnknownCode) << "the first hand-off is still open";
+  EXPECT_EQ(keptPayments(), std::set<std::string>{mergeId});
+  EXPECT_EQ(gateway.state()["orders"][mergeId]["state"].textOr(""), "open");
+}
+
 // The gateway answers the order "订单已支付": with its merged order the host
 // hears it paid; without one (none, or 0), in a cashier that knows no payment
 // of it (after a restart, or paid on another device), it hears it not known,
