@@ -36,7 +36,11 @@ class OpenHandOffTest : public testing::PayTest {
   // Leaves the cashier on top by its back button: the code the host heard.
   std::string leave(ChoosePayModeViewController& cashier) {
     const size_t heard = resultsOf(QvoPaySDK::kQvoPayResultNotification).size();
-    driver.tap(cashier.backButton);
+    // As a member taps: once the screen's busy overlay has gone (the order
+    // the cashier asks as it comes on screen again may still be on its way).
+    passSeconds(1);
+    driver.finishAnimations();
+    if (!driver.tap(cashier.backButton)) return "(back not reachable)";
     for (int i = 0; i < 20 && resultsOf(QvoPaySDK::kQvoPayResultNotification).size() == heard; ++i) passSeconds(1);
     const std::string code = resultsOf(QvoPaySDK::kQvoPayResultNotification).size() == heard
                                  ? "(nothing)"
