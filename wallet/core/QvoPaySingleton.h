@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,10 @@ class QvoPaySingleton {
     bool channelSaidPaid = false;
     int openRequests = 0;
     std::map<std::string, int> openHandOffs;
+    // The channels whose last hand-off of this run has had no answer yet: a
+    // channel answers its last hand-off only (an earlier one it gave up
+    // without a word), and an answer heard again answers nothing more.
+    std::set<std::string> answerAwaited;
     bool settled = false;
     bool mayStillPay() const { return channelSaidPaid || openRequests > 0 || !openHandOffs.empty(); }
   };

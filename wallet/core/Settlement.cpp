@@ -93,6 +93,7 @@ QvoPaySingleton::PaymentOut& Settlement::outFor(const std::string& mergeId) {
     // from now counts.
     out.openRequests = 0;
     out.openHandOffs.clear();
+    out.answerAwaited.clear();
   }
   out.settled = false;
   if (auto named = s.merchantOrders.find(mergeId); named != s.merchantOrders.end())
@@ -105,7 +106,10 @@ void Settlement::handOff(const std::string& mergeId, const std::string& channel,
   if (mergeId.empty()) return;
   auto& out = outFor(mergeId);
   if (request) ++out.openRequests;
-  else ++out.openHandOffs[channel];
+  else {
+    ++out.openHandOffs[channel];
+    out.answerAwaited.insert(channel);
+  }
   if (!amount.empty()) out.amount = amount;
   Unsettled::keep();
 }
@@ -119,9 +123,12 @@ void Settlement::channelAnswered(const std::string& mergeId, const std::string& 
   auto at = payments.find(mergeId);
   if (at == payments.end()) return;
   auto& out = at->second;
-  // The channel answered this hand-off (paid or not): it is no longer open.
-  if (auto open = out.openHandOffs.find(channel); open != out.openHandOffs.end() && open->second > 0)
-    if (--open->second == 0) out.openHandOffs.erase(open);
+  // The channel answered its last hand-off (paid or not): that one is no
+  // longer open. An answer heard again, or one whose hand-off this run did not
+  // make, closes nothing: an earlier hand-off may have paid without a word.
+  if (out.answerAwaited.erase(channel) > 0)
+    if (auto open = out.openHandOffs.find(channel); open != out.openHandOffs.end() && --open->second <= 0)
+      out.openHandOffs.erase(open);
   if (out.settled) return;
   if (!out.mayStillPay()) out.settled = true;
   Unsettled::keep();

@@ -119,8 +119,9 @@ class Settlement {
                               const std::string& amount = {});
   // The channel's own answer for the order: it paid, or may have (in progress,
   // a result it does not know), or it did not (failed, cancelled, left, not
-  // taken). Closes one hand-off of that channel open for the order; a word of
-  // payment stays said. When nothing of the payment may still pay the order
+  // taken). Closes the channel's last hand-off of the order made in this run,
+  // once (an answer heard again closes nothing more); a word of payment stays
+  // said. When nothing of the payment may still pay the order
   // any more, the record is settled.
   static void channelAnswered(const std::string& mergeId, const std::string& channel, bool mayHavePaid);
   // A request that pays the merged order (balancePay, checkQuicklyCode) goes

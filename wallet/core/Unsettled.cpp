@@ -87,13 +87,16 @@ void Unsettled::keep() {
     if (out.settled) continue;
     kit::Value handOffs = kit::Value::object();
     for (const auto& [channel, open] : out.openHandOffs) handOffs.set(channel, open);
+    kit::Value awaited = kit::Value::array();
+    for (const auto& channel : out.answerAwaited) awaited.append(channel);
     paid.emplace_back(out.sentAtMs, kit::Value::object({{"mergeId", mergeId},
                                                         {"merchantOrderNo", out.merchantOrderNo},
                                                         {"amount", out.amount},
                                                         {"sentAt", out.sentAtMs},
                                                         {"channelSaidPaid", out.channelSaidPaid},
                                                         {"openRequests", out.openRequests},
-                                                        {"openHandOffs", handOffs}}));
+                                                        {"openHandOffs", handOffs},
+                                                        {"answerAwaited", awaited}}));
   }
   for (const auto& [key, request] : s.pendingRequestIds) {
     if (request.service != service::kWithdraw) continue;
@@ -155,6 +158,15 @@ void Unsettled::restore() {
         // open, a channel no answer of which is known.
         out.openHandOffs[""] = 1;
       }
+      // The channels whose last hand-off still awaits its answer; filed
+      // without them, each channel with one open.
+      out.answerAwaited.clear();
+      const kit::Value& awaited = p["answerAwaited"];
+      for (const auto& [channel, open] : out.openHandOffs)
+        if (!awaited.isArray() ||
+            std::any_of(awaited.items().begin(), awaited.items().end(),
+                        [&channel = channel](const kit::Value& c) { return c.isString() && c.textOr("") == channel; }))
+          out.answerAwaited.insert(channel);
       out.settled = false;
       if (!out.merchantOrderNo.empty()) s.merchantOrders[mergeId] = out.merchantOrderNo;
     }

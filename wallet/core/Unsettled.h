@@ -12,8 +12,9 @@
 // signed in on the device meets none of them. What is kept: per payment its
 // merged order, the host's order number, the amount, when it left, whether
 // the outside channel said it paid, how many of its paying requests are
-// open (their own answers never told how they went) and how many hand-offs
-// to each outside channel that channel has not answered; per withdrawal its
+// open (their own answers never told how they went), how many hand-offs
+// to each outside channel that channel has not answered and which channels'
+// last hand-off still awaits its answer; per withdrawal its
 // request id, a digest of what it asked without its secrets, the card id, the
 // amount and when it left; and the withdrawals learnt as made in the last half
 // hour, or longer while an unsettled one of the same card and amount is kept

@@ -758,8 +758,9 @@ class MoneyWalkTest : public testing::PayTest {
         break;
       case ChannelReturn::ByHand: told += ", back by hand"; break;
       case ChannelReturn::AppEnded:
-        told += ", the app ended in the channel and starts again";
-        restart();
+        // As any process that ends: the step's rules end with it, and what
+        // it sent is answered to nobody.
+        told += ", the app ended in the channel" + endMidway();
         break;
     }
     if (paid && (at == ReportAt::NextStep || at == ReportAt::Later)) {
@@ -1993,6 +1994,14 @@ constexpr uint64_t kFixedSeeds[] = {1063, 2243, 1065, 1281, 1051, 1235, 1482, 10
 //   judge took the refusal for the outcome of the withdrawal made.
 constexpr uint64_t kFixedLateWorkSeeds[] = {1047, 1053, 1162, 1215, 1220, 1027, 4100, 5563, 7545, 35505};
 
+// Seeds of the walk with the outside channels and the reopened paid orders
+// that once failed, with what they showed:
+// 1024, 1049, 1080 an order paid from the balance and heard paid, opened
+//   again and answered 订单已支付 naming no merged order, or merged order 0,
+//   in a cashier that knew no payment of it (after a restart): leaving it
+//   told the host "10086" and showed 支付失败！ for the charged order.
+constexpr uint64_t kFixedChannelSeeds[] = {1024, 1049, 1080};
+
 TEST_F(MoneyWalkTest, FixedSeedsKeepTheLedgerHonest) {
   for (uint64_t seed : kFixedSeedsBeforeWidening) {
     const std::string story = walk(seed, Draws::BeforeWidening);
@@ -2004,6 +2013,10 @@ TEST_F(MoneyWalkTest, FixedSeedsKeepTheLedgerHonest) {
   }
   for (uint64_t seed : kFixedLateWorkSeeds) {
     const std::string story = walk(seed, Draws::LateWork);
+    EXPECT_TRUE(story.empty()) << story;
+  }
+  for (uint64_t seed : kFixedChannelSeeds) {
+    const std::string story = walk(seed);
     EXPECT_TRUE(story.empty()) << story;
   }
 }

@@ -36,7 +36,11 @@ class OpenHandOffTest : public testing::PayTest {
   // Leaves the cashier on top by its back button: the code the host heard.
   std::string leave(ChoosePayModeViewController& cashier) {
     const size_t heard = resultsOf(QvoPaySDK::kQvoPayResultNotification).size();
-    driver.tap(cashier.backButton);
+    // As a member taps: once the screen's busy overlay has gone (the order
+    // the cashier asks as it comes on screen again may still be on its way).
+    passSeconds(1);
+    driver.finishAnimations();
+    if (!driver.tap(cashier.backButton)) return "(back not reachable)";
     for (int i = 0; i < 20 && resultsOf(QvoPaySDK::kQvoPayResultNotification).size() == heard; ++i) passSeconds(1);
     const std::string code = resultsOf(QvoPaySDK::kQvoPayResultNotification).size() == heard
                                  ? "(nothing)"
@@ -188,6 +192,29 @@ TEST_F(OpenHandOffTest, EveryChannelOfTheCashierIsOpenUntilItAnswersAndLeavingIt
       EXPECT_TRUE(keptPayments().empty()) << "settled by the channel's own answer";
     }
   }
+}
+
+// The member comes back from WeChat by hand (its answer never comes: it may
+// have paid there) and hands the order to WeChat again, which answers that
+// it did not pay; the application hears that answer twice. The answer
+// closes the hand-off it answers, once: the first stays open.
+TEST_F(OpenHandOffTest, AChannelsAnswerHeardTwiceClosesOnlyTheHandOffItAnswers) {
+  ASSERT_TRUE(startAfresh());
+  auto* cashier = startPayment("310", "T-TWICE");
+  ASSERT_TRUE(cashier) << tree();
+  size_t row = 0;
+  while (row < cashier->payModeDataArray.size() && channelOf(*cashier, row) != service::kWeixinSDKPay) ++row;
+  ASSERT_LT(row, cashier->payModeDataArray.size());
+  const std::string mergeId = state().mergeId;
+  ASSERT_TRUE(handOff(*cashier, row));
+  ASSERT_TRUE(handOff(*cashier, row));
+  for (int heard = 0; heard < 2; ++heard) ASSERT_TRUE(channelSaysNotPaid(service::kWeixinSDKPay));
+  navi->popToRootViewControllerAnimated(false);
+  auto* again = reopen("T-TWICE");
+  ASSERT_TRUE(again) << tree();
+  EXPECT_EQ(leave(*again), Settlement::kUnknownCode) << "the first hand-off is still open";
+  EXPECT_EQ(keptPayments(), std::set<std::string>{mergeId});
+  EXPECT_EQ(gateway.state()["orders"][mergeId]["state"].textOr(""), "open");
 }
 
 // The gateway answers the order "订单已支付": with its merged order the host
