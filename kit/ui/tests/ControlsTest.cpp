@@ -4,6 +4,7 @@
 
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/CollectionView.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Label.h"
@@ -318,6 +319,19 @@ class OneRow : public TableViewDataSource, public TableViewDelegate {
   }
 };
 
+class OneItem : public CollectionViewDataSource, public CollectionViewDelegate {
+ public:
+  std::function<void()> selected;
+  long numberOfItemsInSection(CollectionView*, long) override { return 1; }
+  std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView* cv, const IndexPath& ip) override {
+    return cv->dequeueReusableCellWithReuseIdentifier("item", ip);
+  }
+  void didSelectItemAtIndexPath(CollectionView* cv, const IndexPath& ip) override {
+    cv->deselectItemAtIndexPath(ip, false);
+    selected();
+  }
+};
+
 TEST_F(Controls, EverySurfaceAFingerActsThroughSendsOncePerIntent) {
   struct Surface {
     const char* name;
@@ -325,6 +339,7 @@ TEST_F(Controls, EverySurfaceAFingerActsThroughSendsOncePerIntent) {
     std::function<std::shared_ptr<View>(Window&, std::function<void()>)> make;
   };
   auto rows = std::make_shared<OneRow>();
+  auto items = std::make_shared<OneItem>();
   const Surface surfaces[] = {
       {"a control", [](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
          auto b = make<Button>(Rect(0, 0, 100, 40));
@@ -341,6 +356,20 @@ TEST_F(Controls, EverySurfaceAFingerActsThroughSendsOncePerIntent) {
          t->reloadData();
          t->layoutIfNeeded();
          return t->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 0));
+       }},
+      {"a grid's item", [items](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
+         auto layout = std::make_shared<CollectionViewFlowLayout>();
+         layout->itemSize = {100, 40};
+         auto cv = make<CollectionView>(Rect(0, 0, 100, 200), layout);
+         cv->registerClass<CollectionViewCell>("item");
+         items->selected = act;
+         cv->dataSource = static_cast<CollectionViewDataSource*>(items.get());
+         cv->delegate = static_cast<CollectionViewDelegate*>(items.get());
+         w.addSubview(cv);
+         cv->reloadData();
+         cv->layoutIfNeeded();
+         auto cells = cv->visibleCells();
+         return cells.empty() ? nullptr : cells.front();
        }},
       {"a tap recogniser", [](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
          auto v = make<View>(Rect(0, 0, 100, 40));
