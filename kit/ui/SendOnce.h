@@ -2,8 +2,8 @@
 // SendOnce: the one rule by which whatever a finger acts through (a control's
 // tap, a list's row or grid's item, a tap recogniser) sends once per intent.
 // Each act runs as a new kit::Intent; while what the last act sent to a peer
-// is unanswered (and what the answer set going has not run), a new act of the
-// same surface is the same intent and does not run. An act that sent nothing
+// (and what the answers sent on) is unanswered, a new act of the same surface
+// is the same intent and does not run. An act that sent nothing
 // holds nothing back. Control, TableView, CollectionView and the gesture
 // recognisers each keep one; nothing else decides it.
 //

@@ -2,7 +2,6 @@
 #include <cmath>
 #include <memory>
 
-#include "kit/foundation/RunLoop.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/CollectionView.h"
 #include "kit/ui/ImageView.h"
@@ -446,48 +445,6 @@ TEST_F(Controls, AControlsOtherEventsAreNotHeldBackByItsTap) {
   EXPECT_EQ(downs, 2);
   out.reset();
   EXPECT_FALSE(b->sending());
-}
-
-// What the answer of a sending tap sets going on the main loop (an editor's
-// close a second after its tip) is still that act: a tap meanwhile is held
-// back; once it ran, the control acts again. An act that sent nothing is not
-// held by what it posts (an animation's end).
-TEST_F(Controls, WhatASendingTapsAnswerSetGoingIsStillThatAct) {
-  for (const bool sends : {true, false}) {
-    SCOPED_TRACE(sends ? "sending" : "sending nothing");
-    auto b = make<Button>(Rect(0, 0, 100, 40));
-    window->addSubview(b);
-    int acts = 0, closes = 0;
-    std::shared_ptr<kit::Intent> request;
-    b->addAction(
-        [&](Control&) {
-          ++acts;
-          if (sends) {
-            kit::Intent::current()->markSent();
-            request = kit::Intent::current();
-          } else {
-            RunLoop::main().postAfter(std::chrono::milliseconds(300), [] {});
-          }
-        },
-        ControlEvent::TouchUpInside);
-    EXPECT_TRUE(driver.tap(b.get()));
-    if (sends) {
-      // The answer: it posts the close, then the request is done.
-      kit::Intent::Scope within(request);
-      RunLoop::main().postAfter(std::chrono::seconds(1), [&] { ++closes; });
-    }
-    request.reset();
-    EXPECT_TRUE(driver.tap(b.get()));
-    EXPECT_EQ(acts, sends ? 1 : 2) << "a tap before the close acted";
-    driver.advance(1.1);
-    EXPECT_EQ(closes, sends ? 1 : 0);
-    EXPECT_FALSE(b->sending());
-    EXPECT_TRUE(driver.tap(b.get()));
-    EXPECT_EQ(acts, sends ? 2 : 3);
-    request.reset();
-    driver.advance(1.1);
-    b->removeFromSuperview();
-  }
 }
 
 }  // namespace

@@ -318,8 +318,8 @@ TEST_F(OrganisationWalkTest, EscapeOnThePublishedCoursesResultGoesToTheCentreAnd
 }
 
 // Each editor's save double-tapped as a new user would, the second tap 80 ms
-// after the first, and again before the world answers (its answer held back):
-// the world records one edit per intent, and the editor closes.
+// after the first, before the world answers (its answer held back): the
+// world records one edit per intent, and the editor closes.
 TEST_F(OrganisationWalkTest, EveryEditorsSaveSendsOnceHoweverFastItIsTapped) {
   std::shared_ptr<app::VTPersonalCenterViewController> centre;
   ASSERT_NO_FATAL_FAILURE(toTheCentre(centre));
@@ -375,20 +375,18 @@ TEST_F(OrganisationWalkTest, EveryEditorsSaveSendsOnceHoweverFastItIsTapped) {
          return tags();
        }},
   };
-  for (const bool held : {false, true}) {
+  {
     for (const auto& editor : editors) {
-      SCOPED_TRACE(std::string(editor.name) + (held ? ", answer held" : ", answer as it comes"));
+      SCOPED_TRACE(editor.name);
       auto* save = editor.open();
       ASSERT_NE(save, nullptr) << tree();
       const size_t before = sent(editor.action).size();
-      if (held)
-        ASSERT_TRUE(api.control(kit::Value::object({{"rules", kit::Value::array({kit::Value::object(
+      ASSERT_TRUE(api.control(kit::Value::object({{"rules", kit::Value::array({kit::Value::object(
                                                          {{"action", editor.action}, {"hold", true}, {"times", 1}})})}})));
       ASSERT_TRUE(driver.tap(save));
-      if (!held) ASSERT_TRUE(waitFor([&] { return sent(editor.action).size() > before; }, "the edit"));
       clock.advance(80ms);
       driver.tap(save);
-      if (held) ASSERT_TRUE(api.control(kit::Value::object({{"release", true}})));
+      ASSERT_TRUE(api.control(kit::Value::object({{"release", true}})));
       ASSERT_TRUE(answered());
       clock.advance(2s);
       driver.finishAnimations();
