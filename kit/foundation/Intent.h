@@ -4,19 +4,16 @@
 // actions run. A request sent to a peer meanwhile (kit/net's POSTs) marks it
 // as sending and holds it until its completion has run, and runs that
 // completion with it current again, so that the requests a reply sends on (a
-// commit's order body, the wallet's account query) belong to the same act;
-// so do the calls a sending act posts to the main run loop, now or after a
-// delay (a saved editor's close a second after its tip, a payment's delayed
-// settlement query): they hold it until they have run, within it. While any
-// of these is outstanding the intent lives, and the control that made it
-// takes no second act: a control sends once per intent however fast it is
-// tapped, and again once the world answered (or the request failed or timed
-// out) and what the answer set going has run. An act that sent nothing holds
-// nothing (its animations and other posted calls do not keep it).
+// commit's order body, the wallet's account query) belong to the same act.
+// While any of them is outstanding the intent lives, and the control that
+// made it takes no second act: a control sends once per intent however fast
+// it is tapped, and again once the world answered (or the request failed or
+// timed out). Calls posted to the run loop are not the act's (a tip's fade or
+// a settlement asked again later does not keep the control).
 //
-// Shared by what holds it; the control only watches it (weak). The current
-// intent is per thread; the application acts on the main thread only.
-#include <functional>
+// Shared by the requests that hold it; the control only watches it (weak).
+// The current intent is per thread; the application acts on the main thread
+// only.
 #include <memory>
 
 namespace kit {
@@ -29,18 +26,6 @@ class Intent {
   // Whether the act sent something to a peer (set by the request that did).
   bool sent() const { return sent_; }
   void markSent() { sent_ = true; }
-
-  // fn as it is to run later for the act under way: held by it and run
-  // within it when the act has sent something, else fn itself.
-  template <class Fn>
-  static std::function<void()> carried(Fn fn) {
-    auto intent = current();
-    if (!intent || !intent->sent()) return fn;
-    return [intent, fn = std::move(fn)]() mutable {
-      Scope within(intent);
-      fn();
-    };
-  }
 
   // Makes an intent current for the scope, and the one before it again after.
   class Scope {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "kit/foundation/Intent.h"
 #include "kit/foundation/Timer.h"
 
 namespace kit {
@@ -79,7 +78,6 @@ void RunLoop::bindToCurrentThread() {
 
 void RunLoop::post(std::function<void()> fn) {
   if (!fn) return;
-  fn = Intent::carried(std::move(fn));  // a sending act's call belongs to it
   std::lock_guard lock(mutex_);
   posted_.push_back(std::move(fn));
   wake();
@@ -87,7 +85,7 @@ void RunLoop::post(std::function<void()> fn) {
 
 TimerId RunLoop::postAfter(std::chrono::milliseconds delay, std::function<void()> fn) {
   if (!fn) return 0;
-  return Timer::scheduled(delay, false, Intent::carried(std::move(fn)), *this)->id();
+  return Timer::scheduled(delay, false, std::move(fn), *this)->id();
 }
 
 bool RunLoop::cancel(TimerId id) {

@@ -344,12 +344,8 @@ void CollectionView::userSelectItem(const IndexPath& ip) {
         deselectItemAtIndexPath(old, false);
         if (auto* d = delegate.get()) d->didDeselectItemAtIndexPath(this, old);
       }
-  // An item tapped while what the last item's tap sent is unanswered is the
-  // same intent.
-  selections_.act([&] {
-    selectItemAtIndexPath(ip, false, CollectionViewScrollPosition::None);
-    if (auto* d = delegate.get()) d->didSelectItemAtIndexPath(this, ip);
-  });
+  selectItemAtIndexPath(ip, false, CollectionViewScrollPosition::None);
+  if (auto* d = delegate.get()) d->didSelectItemAtIndexPath(this, ip);
 }
 
 void CollectionView::touchesBegan(const Touch& t) {

@@ -23,7 +23,6 @@
 
 #include "kit/ui/IndexPath.h"
 #include "kit/ui/ScrollView.h"
-#include "kit/ui/SendOnce.h"
 #include "kit/ui/TableViewCell.h"
 #include "kit/ui/Weak.h"
 
@@ -238,7 +237,6 @@ class TableView : public ScrollView {
   std::map<long, std::shared_ptr<View>> footers_;
   std::vector<SectionInfo> sections_;
   std::set<IndexPath> selected_;
-  SendOnce selections_;  // the rows' taps as acts of the user
   std::optional<IndexPath> deleteConfirmation_;
   std::optional<IndexPath> touchedRow_;
   std::vector<std::string> indexTitles_;
