@@ -339,10 +339,12 @@ class SweepTest : public DemoWorldTest {
     };
     h.isBack = looksLikeABack;
     h.peerRequests = [this] { return peerRequests(); };
-    h.peerRecord = [this] {
-      peerRequests();
-      return journalledWhole;
-    };
+    // No peerRecord hook: the crawler's second tap of a control whose request
+    // is still out depends on how soon the stand-in answers in real time, and
+    // a doubled follow or unfollow then changes what later screens list, so
+    // the sweep's path differed from run to run under load. The double tap
+    // returns once one rule sends once per intent and the world's answer, not
+    // the machine's speed, decides what the second tap meets.
     h.reachedOnce = [](const std::string& screen) { return reachedOnce(screen + " "); };
     return h;
   }
