@@ -361,7 +361,6 @@ class SweepTest : public DemoWorldTest {
       const std::string action = entry.value()["action"].textOr("");
       if (action.empty()) continue;
       journalled.push_back(entry.value()["path"].textOr("") + " " + action);
-      journalledWhole.push_back(journalled.back() + " " + entry.value()["form"].toJson());
     }
     return journalled;
   }
@@ -494,7 +493,7 @@ class SweepTest : public DemoWorldTest {
   int secondTaps = 0;
   int escapeChecks = 0, escapeBacks = 0, escapesUnderCover = 0;
   std::streampos journalRead = 0;
-  std::vector<std::string> journalled, journalledWhole;
+  std::vector<std::string> journalled;
 };
 
 // The refusals of the login gate (the login, the code screens, the new
