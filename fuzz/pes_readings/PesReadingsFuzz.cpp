@@ -26,9 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t length = m.pdu().getBodyLength();
     if (auto* reply = dynamic_cast<cfl::CFLCUEnvQueryResponse*>(&m)) {
       reply->parseLargeBody(body, length);
-      const std::vector<VPSdk::EnvEntry> entries = VPSdk::UsedEnvEntries(reply->envInfos);
-      (void)VPSdk::EnvLines(entries).size();
-      if (const auto zones = VPSdk::DefencesOf(entries)) (void)zones->size();
+      if (const auto entries = VPSdk::UsedEnvEntries(reply->envInfos)) {
+        (void)VPSdk::EnvLines(*entries).size();
+        if (const auto zones = VPSdk::DefencesOf(*entries)) (void)zones->size();
+      }
     } else if (auto* report = dynamic_cast<cfl::CFLCUEnvReportRequest*>(&m)) {
       (void)VPSdk::ReadEnvReport(*report).value;
     } else if (auto* device = dynamic_cast<cfl::CFLMCDReportDevDataRequest*>(&m)) {

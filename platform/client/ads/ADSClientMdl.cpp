@@ -106,17 +106,23 @@ void FillAlarmPage(QueryAlarmMsg* page, ReplyBytes bytes) {
 }
 
 // The extended page: a list of records, each with its own length, each put
-// into a zeroed slot (a longer one cut, a shorter one leaving zeros).
-void FillAlarmParts(QueryAlarmMsg* page, ReplyBytes bytes) {
+// into a zeroed slot (a longer one cut, a shorter one leaving zeros). An
+// empty body is a page without records; a list that breaks off (a record
+// shorter than its length, a total that is no length) does not read: false,
+// nothing written.
+bool FillAlarmParts(QueryAlarmMsg* page, ReplyBytes bytes) {
   cfl::CFLCUQueryAlarmExResponse list;
-  // A list that breaks off keeps the records read before the break.
-  list.parseRecordList(reinterpret_cast<const char*>(bytes.data), static_cast<int32_t>(bytes.size));
+  if (bytes.size > 0 &&
+      list.parseRecordList(reinterpret_cast<const char*>(bytes.data), static_cast<int32_t>(bytes.size)) != 0) {
+    return false;
+  }
   page->m_partRecords.clear();
   for (const cfl::CFLAlarmRecordBytes& r : list.records) {
     PartAlarmRecord& slot = page->m_partRecords.emplace_back();
     std::memcpy(slot.bytes, r.bytes.data(), std::min(r.bytes.size(), PartAlarmRecord::kSize));
   }
   page->m_recordCount = static_cast<int32_t>(page->m_partRecords.size());
+  return true;
 }
 
 // The count, and with the all-channels flag the per-plan counts (at most
@@ -350,7 +356,10 @@ void ADSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_
       return;
     case kOpQueryAlarmEx:
       if (auto* page = waiting->Body<QueryAlarmMsg>(); ok && page != nullptr) {
-        FillAlarmParts(page, BodyOf(reply, body, length));
+        if (!FillAlarmParts(page, BodyOf(reply, body, length))) {
+          AnswerUnreadReply(waiting);
+          return;
+        }
       }
       // A refused page is no empty page: the caller hears of it, as for the
       // plain page query (the same for today's alarms and their count).

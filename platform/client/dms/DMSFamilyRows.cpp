@@ -644,12 +644,16 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
     }
     case kOpGetEncodePlan: {
       auto* answer = dynamic_cast<cfl::CFLCUGetEncodePlanResponse*>(reply);
-      if (auto* b = waiting->Body<GetEncodePlanMsg>(); b != nullptr && answer != nullptr) {
+      auto* b = waiting->Body<GetEncodePlanMsg>();
+      // A bit rate the caller's field cannot hold is no rate (never a negative one).
+      int32_t bitRate = 0;
+      const bool read = answer != nullptr && FieldFit()(bitRate, answer->bitRate);
+      if (b != nullptr && read) {
         b->m_replyText = answer->commEncode;
-        b->m_bitRate = static_cast<int32_t>(answer->bitRate);
+        b->m_bitRate = bitRate;
         b->m_replyPlans1.assign(answer->encodeTypes.begin(), answer->encodeTypes.end());
       }
-      AnswerReadReply(waiting, answer != nullptr);
+      AnswerReadReply(waiting, read);
       return true;
     }
     case kOpFocusValue: {

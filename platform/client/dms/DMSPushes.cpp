@@ -236,7 +236,9 @@ using NoticeMaker = std::function<VPSDKMessagePtr(const OptionView&, DGP::DGroup
 VPSDKMessagePtr AlarmPortReport(const OptionView& o, DGP::DGroupParser* tree, int32_t unitType, uint8_t enabled) {
   if (tree == nullptr) return nullptr;
   const std::string device = o.Text("DevId", 63);
-  const int32_t channel = o.Number("Channel", 3);
+  // A port that is no number names no port (never port 0): no notice.
+  int32_t channel = 0;
+  if (!o.Read("Channel", &channel, 3)) return nullptr;
   DGP::AlarmInChannelInfo in;
   DGP::AlarmOutChannelInfo out;
   DGP::ChannelInfo* info = unitType == 3 ? static_cast<DGP::ChannelInfo*>(&in) : &out;
@@ -425,6 +427,12 @@ void DMSPushes::OnOptionResponse(cfl::CFLOptionResponse* reply, const std::strin
     AnswerUnreadReply(waiting);
     return;
   }
+  // An alarm port's query is answered with the port's report or the query's
+  // own command: a body that is no command cannot be told from a report cut off.
+  if (o.command.empty() && (dynamic_cast<QueryAlarmInMsg*>(body) || dynamic_cast<QueryAlarmOutMsg*>(body))) {
+    AnswerUnreadReply(waiting);
+    return;
+  }
   const DeviceOptionUse use =
       OnDeviceOptionReply(o, bodyText, body, [this](VPSDKMessage* notice) { PostToCallback(notice); });
   if (use == DeviceOptionUse::kUnreadable) {
@@ -499,6 +507,13 @@ void DMSPushes::OnOptionResponse(cfl::CFLOptionResponse* reply, const std::strin
   } else if (auto row = OptionNotices().find(o.command);
              row != OptionNotices().end() && o.command.find("Report") != std::string::npos &&
              o.command.rfind("Alarm", 0) == 0) {
+    // The port a report names is what its notice tells: a report without its
+    // device, or whose port is no number, is no answer (never port 0).
+    int32_t port = 0;
+    if (!o.has("DevId") || !o.Read("Channel", &port, 3)) {
+      AnswerUnreadReply(waiting);
+      return;
+    }
     VPSDKMessagePtr notice = row->second(o, TreeOf(m_entity));
     if (notice) {
       if (o.command == "AlarmInEnableReport") notice->GetInnerMsg()->m_sequence = static_cast<int32_t>(reply->sequence);

@@ -262,11 +262,15 @@ void PESClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_
     AnswerUnreadReply(waiting);
     return;
   }
-  const std::vector<EnvEntry> entries = UsedEnvEntries(answer->envInfos);
-  if (auto* b = waiting->Body<QueryAHostAbilityMsg>()) b->m_result = EnvLines(entries);
-  if (auto* b = waiting->Body<QueryDoorInfoMsg>()) b->m_result = EnvLines(entries);
+  const std::optional<std::vector<EnvEntry>> entries = UsedEnvEntries(answer->envInfos);
+  if (!entries) {
+    AnswerUnreadReply(waiting);
+    return;
+  }
+  if (auto* b = waiting->Body<QueryAHostAbilityMsg>()) b->m_result = EnvLines(*entries);
+  if (auto* b = waiting->Body<QueryDoorInfoMsg>()) b->m_result = EnvLines(*entries);
   if (auto* b = waiting->Body<QueryDefInfoMsg>()) {
-    std::optional<std::vector<DefenceRecord>> zones = DefencesOf(entries);
+    std::optional<std::vector<DefenceRecord>> zones = DefencesOf(*entries);
     if (!zones) {
       AnswerUnreadReply(waiting);
       return;

@@ -33,12 +33,13 @@ int32_t LeadingNumber(const char* text) {
 
 }  // namespace
 
-std::vector<EnvEntry> UsedEnvEntries(const std::list<cfl::EnvInfo>& infos) {
+std::optional<std::vector<EnvEntry>> UsedEnvEntries(const std::list<cfl::EnvInfo>& infos) {
   std::vector<EnvEntry> entries;
   for (const cfl::EnvInfo& info : infos) {
     if (info.DataLen <= 0) continue;
     const size_t held = strnlen(info.Data, sizeof info.Data);
-    const size_t used = std::min(held, static_cast<size_t>(info.DataLen));
+    if (static_cast<size_t>(info.DataLen) > held) return std::nullopt;
+    const size_t used = static_cast<size_t>(info.DataLen);
     EnvEntry entry;
     entry.dataType = info.DataType;
     const char* p = info.Data;
@@ -69,10 +70,10 @@ std::string EnvLines(const std::vector<EnvEntry>& entries) {
 std::optional<std::vector<DefenceRecord>> DefencesOf(const std::vector<EnvEntry>& entries) {
   std::vector<DefenceRecord> zones;
   zones.reserve(entries.size());
-  // A zone's field that is there must read as its number (PeerNumber.h):
-  // a value as 32 bits, a flag as 8; one missing is 0.
+  // A zone's field must be there and read as its number (PeerNumber.h): a
+  // value as 32 bits, a flag as 8.
   const auto number = [](const std::vector<std::string>& fields, size_t index, auto* out) {
-    return index >= fields.size() || cfl::readPeerNumber(fields[index], out);
+    return index < fields.size() && cfl::readPeerNumber(fields[index], out);
   };
   for (const EnvEntry& e : entries) {
     DefenceRecord zone;

@@ -30,19 +30,19 @@ struct EnvEntry {
 inline constexpr char kEnvFieldSeparator = '^';
 
 // The entries that carry data: an entry uses its first DataLen characters of
-// Data, never more than Data holds (a DataLen beyond the text is the
-// platform's count, bounded by what the reply carried); an entry whose
-// DataLen is 0 or less is skipped.
-std::vector<EnvEntry> UsedEnvEntries(const std::list<cfl::EnvInfo>& infos);
+// Data; an entry whose DataLen is 0 or less is skipped. DataLen names the
+// data's length: Data shorter than it (as the reply carried it, or as the
+// record holds it) does not read, and then nothing does.
+std::optional<std::vector<EnvEntry>> UsedEnvEntries(const std::list<cfl::EnvInfo>& infos);
 
 // The entries as text: one line per entry ("\n" after each), its fields
 // joined by "^" again.
 std::string EnvLines(const std::vector<EnvEntry>& entries);
 
 // The defence zones, one per entry: the fields are the zone's name (at most
-// 63 characters), its two numbers and its two 8-bit flags; a field missing
-// reads 0. Nothing when a field that is there is no number of its width
-// (the reply is unreadable, never a zone of 0).
+// 63 characters), its two numbers and its two 8-bit flags, each needed.
+// Nothing when a field is missing or is no number of its width (the reply
+// is unreadable, never a zone of 0).
 std::optional<std::vector<DefenceRecord>> DefencesOf(const std::vector<EnvEntry>& entries);
 
 // What a pushed environment report becomes for the caller.

@@ -26,17 +26,17 @@ int32_t CFLCUGetDevBurnerInfoResponse::parseBody(const char* text, int32_t lengt
   XmlDoc doc;
   // The stated length never reaches past the text.
   doc.loadString(std::string(text, strnlen(text, static_cast<size_t>(length))));
-  if (doc.enterNode("DevBurnerInfo") && doc.getAttrInt("count") >= 1 && doc.enterNode("Burner")) {
-    do {
+  // The count names the list's length: fewer burners do not read.
+  if (doc.enterNode("DevBurnerInfo")) {
+    doc.readCounted("Burner", doc.getAttrUInt("count"), [&] {
       DevBurnerRecord r;
       r.driverType = doc.getAttrInt("driverType");
       r.busType = doc.getAttrInt("busType");
       r.totalSpace = doc.getAttrInt("totalSpace");
       r.remainSpace = doc.getAttrInt("remainSpace");
       boundedCopy(r.driverName, sizeof r.driverName, doc.getAttr("driverName").c_str());
-      if (!doc.ok()) break;
-      burners.push_back(r);
-    } while (doc.nextNode("Burner"));
+      if (doc.ok()) burners.push_back(r);
+    });
   }
   if (!doc.ok()) {
     reportDecodeError("decode failed, err=%s.\n", doc.error().c_str());

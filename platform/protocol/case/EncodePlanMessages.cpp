@@ -63,14 +63,12 @@ int32_t CFLCUGetEncodePlanResponse::decode(const char* bytes, int32_t count) {
   doc.loadString(std::string(reinterpret_cast<const char*>(getBody()), static_cast<size_t>(getBodyLength())));
   doc.enterNode("EncodeInfo");
   doc.enterNode("Encodes");
-  if (static_cast<int32_t>(doc.getAttrUInt("count")) >= 1 && doc.enterNode("Encode")) {
-    do {
-      std::string type = doc.getAttr("type");
-      if (!doc.ok()) break;
-      encodeTypes.push_back(std::move(type));
-    } while (doc.nextNode("Encode"));
-    doc.leaveNode();
-  }
+  // The count names the list's length: fewer types do not read.
+  std::list<std::string> types;
+  doc.readCounted("Encode", doc.getAttrUInt("count"), [&] {
+    std::string type = doc.getAttr("type");
+    if (doc.ok()) types.push_back(std::move(type));
+  });
   doc.leaveNode();
   doc.enterNode("CommEncode");
   std::string common = doc.getAttr("encode");
@@ -83,7 +81,9 @@ int32_t CFLCUGetEncodePlanResponse::decode(const char* bytes, int32_t count) {
   doc.enterNode("DevId");
   const std::string device = doc.getAttr("id");
   if (doc.ok()) boundedCopy(devId, sizeof devId, device.c_str());
-  return doc.ok() ? r : -1;
+  if (!doc.ok()) return -1;
+  encodeTypes.splice(encodeTypes.end(), types);
+  return r;
 }
 
 CFL_TABLE_FIELDS(CFLCUSetEncodePlanRequest, CFL_SET_ENCODE_PLAN_FIELDS)

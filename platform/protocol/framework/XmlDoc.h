@@ -63,6 +63,23 @@ class XmlDoc {
   bool nextNode(const char* name);
   bool leaveNode();
   bool hasNode(const char* name);
+  // A list whose count names its length: reads the first `count` child
+  // elements `name` of the current node, in order, calling `read` while
+  // each is entered. Fewer elements than the count do not read (false, a
+  // failure recorded); elements past the count are left unread. Returns at
+  // the node it started from.
+  template <class Read>
+  bool readCounted(const char* name, uint32_t count, Read read) {
+    if (count == 0 || !ok()) return ok();
+    if (!enterNode(name)) return false;
+    for (uint32_t i = 1;; ++i) {
+      read();
+      if (!ok()) return false;
+      if (i == count) break;
+      if (!nextNode(name)) return fail("fewer elements than their count: ", name);
+    }
+    return leaveNode();
+  }
 
   std::string get_string(const char* name);
   bool get_string(const char* name, char* buffer, int size);

@@ -87,10 +87,12 @@ CFL_TABLE_CLASS(CFLCUSitResponse, CFLTableResponse, CFL_SIT_REPLY_FIELDS)
   F(C, CFLText<64>, sn, {}, "sn", 0)                 \
   F(C, CFLText<64>, clientname, {}, "clientname", 0)
 CFL_TABLE_CLASS(CFLCUPtzArrangeRequest, CFLTableRequest, CFL_PTZ_ARRANGE_FIELDS)
-#define CFL_PTZ_ARRANGE_REPLY_FIELDS(F, B, C)        \
-  F(C, uint8_t, level, 0, "level", 0)                \
-  F(C, CFLText<64>, clientname, {}, "clientname", 0) \
-  F(C, bool, isLocked, false, "isLocked", 0)
+// The lock's state is the answer: a reply without its holder, level or
+// state is no answer (an empty holder name is a lock nobody holds).
+#define CFL_PTZ_ARRANGE_REPLY_FIELDS(F, B, C)                   \
+  F(C, uint8_t, level, 0, "level", CFL_REQUIRED)                \
+  F(C, CFLText<64>, clientname, {}, "clientname", CFL_REQUIRED) \
+  F(C, bool, isLocked, false, "isLocked", CFL_REQUIRED)
 CFL_TABLE_CLASS(CFLCUPtzArrangeResponse, CFLTableResponse, CFL_PTZ_ARRANGE_REPLY_FIELDS)
 
 #define CFL_PTZ_NOTIFY_FIELDS(F, B, C)               \

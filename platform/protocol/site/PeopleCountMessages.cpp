@@ -29,8 +29,9 @@ int32_t CFLCUQueryPersonCountResponse::parseBody(const char* text, int32_t lengt
   records.clear();
   XmlDoc doc;
   doc.loadString(std::string(text, strnlen(text, static_cast<size_t>(length))));
-  if (doc.enterNode("PersonInfo") && doc.getAttrInt("count") >= 1 && doc.enterNode("Person")) {
-    do {
+  // The count names the list's length: fewer records do not read.
+  if (doc.enterNode("PersonInfo")) {
+    doc.readCounted("Person", doc.getAttrUInt("count"), [&] {
       PersonCountRecord r;
       r.channel = doc.getAttrInt("channel");
       boundedCopy(r.ruleName, sizeof r.ruleName, doc.getAttr("ruleName").c_str());
@@ -40,9 +41,8 @@ int32_t CFLCUQueryPersonCountResponse::parseBody(const char* text, int32_t lengt
       r.exitedSubtotal = doc.getAttrInt("exitedSubtotal");
       r.avgInside = doc.getAttrInt("avgInside");
       r.maxInside = doc.getAttrInt("maxInside");
-      if (!doc.ok()) break;
-      records.push_back(r);
-    } while (doc.nextNode("Person"));
+      if (doc.ok()) records.push_back(r);
+    });
   }
   if (!doc.ok()) {
     reportDecodeError("decode failed, err=%s.\n", doc.error().c_str());

@@ -122,25 +122,37 @@ Sender DeviceManagement() {
   }
   sender.silent.push_back({VPSDK_CMD_PTZ_CTRL_OUT, "answered 0; its result notice carries the request's channel"});
   sender.silent.push_back({VPSDK_CMD_CONTROL_ALARM_HOST, "answered 0; its notice carries the request, result 0"});
-  // Replies read today (option commands, PTZ builders, JSON documents, family
-  // pages) whose rows are not written yet, or whose reply is not yet shown to
-  // hand nothing.
-  sender.owed = {
-      VPSDK_CMD_GENERAL_JSON_SEND_TO_DMS, VPSDK_CMD_PTZ_DIRECTION, VPSDK_CMD_PTZ_TIME_TASK_SET,
-      VPSDK_CMD_PTZ_TIME_TASK_QUERY, VPSDK_CMD_PTZ_CAMERA_OPERATION, VPSDK_CMD_PTZ_SIT, VPSDK_CMD_PTZ_LOCK_CAMERA,
-      VPSDK_CMD_PTZ_OPEN_OPER, VPSDK_CMD_PTZ_PRE_POINT_OPER, VPSDK_CMD_PTZ_TIME_PRE_POINT_OPER,
-      VPSDK_CMD_SET_PRE_POINT_TIME, VPSDK_CMD_QUERY_ALARM_OUT, VPSDK_CMD_QUERY_ALARM_IN,
-      VPSDK_CMD_PTZ_STATUS_QUERY, VPSDK_CMD_FISH_EYE_SET_INFO, VPSDK_CMD_FISH_EYE_CONTROL,
-      VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO, VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO_EX, VPSDK_CMD_QUERY_DEVICE_VIEW_INFO,
-      VPSDK_CMD_SET_CHANNEL_VIEW_INFO, VPSDK_CMD_GET_IVS_RULE,
-      VPSDK_CMD_QUERY_PERSON_COUNT_BY_PAGE, VPSDK_CMD_INTELLIGENT_MASTER_SLAVE_TRACK,
-      VPSDK_CMD_INTELLIGENT_FIXED_POINT_TRACK, VPSDK_CMD_DEV_CONFIG_INFO, VPSDK_CMD_SAVE_DEV_ALL_CONFIG_INFO,
-      VPSDK_CMD_CLEAR_DEV_ALARM, VPSDK_CMD_DEV_RECORD_TIME_RANGE, VPSDK_CMD_ADJUST_TIME,
-      VPSDK_CMD_START_MANUAL_RECORD, VPSDK_CMD_STOP_MANUAL_RECORD, VPSDK_CMD_DEVICE_RECOVERY, VPSDK_CMD_STOP_RECOVERY,
-      VPSDK_CMD_DEVICE_ALARM_RESET, VPSDK_CMD_DEVICE_REBOOT, VPSDK_CMD_GET_DEV_BURNER_INFO, VPSDK_CMD_GET_ENCODE_PLAN,
-      VPSDK_CMD_VOICE_IMPEL, VPSDK_CMD_DVD_CONTROL, VPSDK_CMD_SET_COMBINED_SCREEN, VPSDK_CMD_COURT_SNAP,
-      VPSDK_CMD_SET_MATRIX_SWITCH, VPSDK_CMD_RESET_MATRIX_SWITCH, VPSDK_CMD_VOICE_BROAD_CAST,
-  };
+  // The PTZ steering requests: a success is the answer; only a refusal (524)
+  // hands the lock holder, and refusals are not read as replies.
+  for (int32_t type : {VPSDK_CMD_PTZ_DIRECTION, VPSDK_CMD_PTZ_CAMERA_OPERATION, VPSDK_CMD_PTZ_SIT,
+                       VPSDK_CMD_PTZ_OPEN_OPER, VPSDK_CMD_PTZ_PRE_POINT_OPER}) {
+    sender.silent.push_back({type, "answered 0 on success; only its refusal hands the lock holder"});
+  }
+  // Settings and device commands whose reply is the same command, nothing of
+  // it kept: the answer is the status.
+  for (int32_t type : {VPSDK_CMD_PTZ_TIME_PRE_POINT_OPER, VPSDK_CMD_SET_PRE_POINT_TIME, VPSDK_CMD_PTZ_TIME_TASK_SET,
+                       VPSDK_CMD_SET_CHANNEL_VIEW_INFO, VPSDK_CMD_INTELLIGENT_MASTER_SLAVE_TRACK,
+                       VPSDK_CMD_INTELLIGENT_FIXED_POINT_TRACK, VPSDK_CMD_CLEAR_DEV_ALARM, VPSDK_CMD_ADJUST_TIME,
+                       VPSDK_CMD_START_MANUAL_RECORD, VPSDK_CMD_STOP_MANUAL_RECORD, VPSDK_CMD_DEVICE_RECOVERY,
+                       VPSDK_CMD_STOP_RECOVERY, VPSDK_CMD_DEVICE_ALARM_RESET, VPSDK_CMD_DEVICE_REBOOT}) {
+    sender.silent.push_back({type, kAnswerOnly});
+  }
+  // Asked for states that arrive as pushed reports, never in the reply.
+  sender.silent.push_back({VPSDK_CMD_PTZ_STATUS_QUERY, "answered 0; the states come as pushed ChnPTZStatusInfo"});
+  sender.silent.push_back({VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO_EX,
+                           "answered when sent on every session; the states come as pushed reports"});
+  for (int32_t type : {VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO, VPSDK_CMD_QUERY_DEVICE_VIEW_INFO}) {
+    sender.silent.push_back({type, "the server manager's copy: answered 0; the states come as pushed reports"});
+  }
+  // The device-management JSON commands whose document nothing keeps: a
+  // document that does not read is answered 51, one that reads 0.
+  for (int32_t type : {VPSDK_CMD_VOICE_IMPEL, VPSDK_CMD_DVD_CONTROL, VPSDK_CMD_SET_COMBINED_SCREEN,
+                       VPSDK_CMD_SET_MATRIX_SWITCH, VPSDK_CMD_RESET_MATRIX_SWITCH, VPSDK_CMD_VOICE_BROAD_CAST,
+                       VPSDK_CMD_SAVE_DEV_ALL_CONFIG_INFO}) {
+    sender.silent.push_back({type, "answered 0 when its document reads, 51 otherwise; nothing of it is handed"});
+  }
+  // Replies read today whose rows are not written yet: the configuration notices.
+  sender.owed = {VPSDK_CMD_DEV_CONFIG_INFO};
   return sender;
 }
 
@@ -151,9 +163,6 @@ Sender Alarm() {
                        VPSDK_CMD_ALARM_PIC_PATH, VPSDK_CMD_SET_ALARM_ACCEPT_CAPACITY, VPSDK_CMD_SEND_APP_ALARM}) {
     sender.silent.push_back({type, kAnswerOnly});
   }
-  // Fixed-size record pages and the users' text, read as bytes: no row shape yet.
-  sender.owed = {VPSDK_CMD_QUERY_ALARM, VPSDK_CMD_QUERY_ZH_ALARM, VPSDK_CMD_QUERY_ALL_USER_EXT_INFO,
-                 VPSDK_CMD_TODAY_VIDEO_ALARM, VPSDK_CMD_TODAY_VIDEO_ALARM_MSG_NEW};
   return sender;
 }
 
@@ -163,8 +172,6 @@ Sender PowerEnvironment() {
                        VPSDK_CMD_MCD_DEV_CONTROL}) {
     sender.silent.push_back({type, kAnswerOnly});
   }
-  // The environment lists (the alarm host's ability and zones, the doors).
-  sender.owed = {VPSDK_CMD_QUERY_A_HOST_ABILITY, VPSDK_CMD_QUERY_DEF_INFO, VPSDK_CMD_QUERY_DOOR_INFO};
   return sender;
 }
 

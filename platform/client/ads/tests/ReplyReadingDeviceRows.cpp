@@ -26,7 +26,7 @@ std::vector<ReplyClass> DeviceManagementRows() {
     b.m_picData.Assign("pic", 3);
     b.m_picDataLength = 3;
   };
-  const std::vector<ReplyClass> rows = {
+  std::vector<ReplyClass> rows = {
       {"CU_StartFindIvsfAlarm", "CU_StartFindIvsfAlarm", VPSDK_CMD_QUERY_IVSF_ALARM_COUNT,
        Routed<QueryIvsfAlarmCountMsg>(), Shape::kForm, "",
        {NeededNumber("_querySequence", "4294967295"), NeededNumber("_totalCount", "3")},
@@ -172,6 +172,7 @@ std::vector<ReplyClass> DeviceManagementRows() {
                 "}";
        }},
   };
+  for (ReplyClass& row : DeviceManagementDocumentRows()) rows.push_back(std::move(row));
   return rows;
 }
 
@@ -182,7 +183,7 @@ std::vector<ReplyClass> AlarmRows() {
     b.m_record.beginTime = 7;
     b.m_record.endTime = 99;
   });
-  const std::vector<ReplyClass> rows = {
+  std::vector<ReplyClass> rows = {
       // Today's alarm count.
       {"CU_QueryAllAlarmCount", "CU_QueryAllAlarmCount", VPSDK_CMD_VIDEO_ALARM_COUNT, today, Shape::kXml, "body",
        {NeededNumber("count", "17")},
@@ -218,13 +219,70 @@ std::vector<ReplyClass> AlarmRows() {
        {"<body><inDoorCount>4294967295</inDoorCount><outDoorCount>5</outDoorCount></body>",
         "<body><inDoorCount>12</inDoorCount><outDoorCount>2147483648</outDoorCount></body>"}},
   };
+  for (ReplyClass& row : AlarmByteRows()) rows.push_back(std::move(row));
   return rows;
 }
 
 // ---- The power-environment server ------------------------------------------------------
 
+namespace {
+
+// An environment query's reply: the large body's Params document with one
+// entry, whose data is used for DataLen characters (Data shorter than its
+// DataLen does not read).
+std::string EnvBody(const Values& v) {
+  std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Params><EnvList><EnvInfo>";
+  for (const Value& x : v) document += "<" + x.key + ">" + x.text + "</" + x.key + ">";
+  document += "</EnvInfo></EnvList></Params>\n";
+  return "paramsLen=" + S(static_cast<int64_t>(document.size())) + "&paramsData=" + document + "&size=0&data=";
+}
+
+Values EnvValues(const std::string& data) {
+  return {NeededNumber("DataType", "1"), NeededNumber("DataLen", S(static_cast<int64_t>(data.size()))),
+          NeededText("Data", data)};
+}
+
+// The entry's own bodies: its data shorter than its DataLen, and what is added.
+std::vector<std::string> EnvBodies(const std::vector<std::pair<std::string, int64_t>>& entries) {
+  std::vector<std::string> out;
+  for (const auto& [data, length] : entries) {
+    out.push_back(EnvBody({Number("DataType", "1"), Number("DataLen", S(length)), Text("Data", data)}));
+  }
+  return out;
+}
+
+template <class Body>
+std::function<void(VPSDKCBMessage&)> ToHost() {
+  return Fill<Body>([](Body& b) { BoundedCopy(b.m_channelId, "host1"); });
+}
+
+}  // namespace
+
 std::vector<ReplyClass> PowerEnvironmentRows() {
   const std::vector<ReplyClass> rows = {
+      // The environment lists: an alarm host's abilities and a door's
+      // information as text lines, the defence zones as records of five
+      // needed fields.
+      {"cuEnvQuery (an alarm host's abilities)", "cuEnvQuery", VPSDK_CMD_QUERY_A_HOST_ABILITY,
+       ToHost<QueryAHostAbilityMsg>(), Shape::kXml, "", EnvValues("zones^8"),
+       Handed<QueryAHostAbilityMsg>([](QueryAHostAbilityMsg& b) { return b.m_result; }), "zones^8\n", 0, EnvBody,
+       EnvBodies({{"zones^8", 99}}), false, std::nullopt, EnvBodies({{"zones^8", 5}, {"zones^8", 0}})},
+      {"cuEnvQuery (a door's information)", "cuEnvQuery", VPSDK_CMD_QUERY_DOOR_INFO, ToHost<QueryDoorInfoMsg>(),
+       Shape::kXml, "", EnvValues("lock^closed"),
+       Handed<QueryDoorInfoMsg>([](QueryDoorInfoMsg& b) { return b.m_result; }), "lock^closed\n", 0, EnvBody,
+       EnvBodies({{"lock^closed", 12}})},
+      {"cuEnvQuery (the defence zones)", "cuEnvQuery", VPSDK_CMD_QUERY_DEF_INFO, ToHost<QueryDefInfoMsg>(),
+       Shape::kXml, "", EnvValues("Gate^3^-4^1^255"),
+       Handed<QueryDefInfoMsg>([](QueryDefInfoMsg& b) {
+         std::string out;
+         for (const DefenceRecord& z : b.m_defences) {
+           out += std::string(z.name) + ":" + S(z.values[0]) + "," + S(z.values[1]) + "," + S(z.flags[0]) + "," +
+                  S(z.flags[1]) + ";";
+         }
+         return out;
+       }),
+       "Gate:3,-4,1,255;", 0, EnvBody,
+       EnvBodies({{"Gate^3^-4^1^255", 16}, {"Gate^3^-4^1", 11}, {"Gate^3^x^1^0", 12}, {"Gate^3^4^1^256", 14}})},
       // The channel status: its result needed, the others read when there.
       {"cuGetSCSChnStatus", "cuGetSCSChnStatus", VPSDK_CMD_GET_SCS_CHN_STATUS,
        Fill<GetSCSChnStatusMsg>([](GetSCSChnStatusMsg& b) {

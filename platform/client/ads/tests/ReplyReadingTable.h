@@ -33,6 +33,10 @@ enum class Shape {
   kOption,  // an option command: <command> with one element per parameter
   kJson,    // a JSON object with one member per value (values as JSON)
   kRaw,     // the body is the one value itself
+  // The body is handed as the bytes it is (a whole document, or fixed-size
+  // records whose remainder shorter than a record is left unused): every
+  // body reads (garbage too), an empty one as the row says.
+  kWholeBody,
 };
 
 enum class Kind { kText, kWhole, kFraction };
@@ -143,7 +147,9 @@ inline Render AttributesBetween(std::string before, std::string after) {
 // The rows of each session kind.
 std::vector<ReplyClass> CentralRows();
 std::vector<ReplyClass> DeviceManagementRows();
+std::vector<ReplyClass> DeviceManagementDocumentRows();  // among DeviceManagementRows()
 std::vector<ReplyClass> AlarmRows();
+std::vector<ReplyClass> AlarmByteRows();  // among AlarmRows()
 std::vector<ReplyClass> PowerEnvironmentRows();
 
 }  // namespace VPSdk::server_test

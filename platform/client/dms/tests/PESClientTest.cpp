@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,11 +116,11 @@ TEST_F(PESClientTest, ADoorProgramNamesTheTreesDoorChannel) {
 // The three environment queries ask the server of the device the id names
 // (a channel's device, or the device itself), and fill the caller's body
 // from the entries the server holds: the used characters of each entry's
-// data, bounded by what the reply carried, entries without data skipped.
+// data (DataLen of them), entries without data skipped.
 TEST_F(PESClientTest, EnvironmentQueriesFillTheBodyFromTheEntries) {
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
   ASSERT_TRUE(server_->command("env host1 103/3 1:zones^8 2:outputs^2^spare:9 3:none:0 4:gone:-1"));
-  ASSERT_TRUE(server_->command("env host1 103/1 1:Gate^3^4^1^0 1:Hall^5^-1^255 1:Cut^1^2:5 1:Far^7^8^0^1:99999"));
+  ASSERT_TRUE(server_->command("env host1 103/1 1:Gate^3^4^1^0 1:Hall^5^-1^255^0 1:Cut^1^2^0^1^9:11"));
   ASSERT_TRUE(server_->command("env host1 101/5 5:door^open"));
 
   const VPSDKMessagePtr ability = Ask<QueryAHostAbilityMsg>(VPSDK_CMD_QUERY_A_HOST_ABILITY, "host1$1$0$1");
@@ -138,9 +139,8 @@ TEST_F(PESClientTest, EnvironmentQueriesFillTheBodyFromTheEntries) {
     heard += std::string(z.name) + ":" + std::to_string(z.values[0]) + "," + std::to_string(z.values[1]) + "," +
              std::to_string(z.flags[0]) + "," + std::to_string(z.flags[1]) + ";";
   }
-  EXPECT_EQ("Gate:3,4,1,0;Hall:5,-1,255,0;Cut:1,0,0,0;Far:7,8,0,1;", heard)
-      << "a field missing reads 0, a DataLen of 5 cuts \"Cut^1^2\" to \"Cut^1\", "
-         "one beyond the data reads what the data holds";
+  EXPECT_EQ("Gate:3,4,1,0;Hall:5,-1,255,0;Cut:1,2,0,1;", heard)
+      << "a DataLen of 11 cuts \"Cut^1^2^0^1^9\" to \"Cut^1^2^0^1\"";
 
   const VPSDKMessagePtr door = Ask<QueryDoorInfoMsg>(VPSDK_CMD_QUERY_DOOR_INFO, kDoor);
   ASSERT_EQ(0, ResultOf(door));
@@ -177,6 +177,11 @@ TEST_F(PESClientTest, EnvironmentQueryFailuresReachTheCaller) {
       {"a zone's value that is no number", "env host1 103/1 1:Gate^3^4^1^0 1:Hall^5^x^1", "host1",
        VPSDK_RET_BAD_REPLY, 1},
       {"a zone's flag beyond 8 bits", "env host1 103/1 1:Gate^3^4^257^0", "host1", VPSDK_RET_BAD_REPLY, 1},
+      // A zone without a field, or an entry whose data is shorter than its
+      // DataLen: no zones at all (never a field of 0, never what the data held).
+      {"a zone's field missing", "env host1 103/1 1:Gate^3^4^1^0 1:Hall^5^-1^1", "host1", VPSDK_RET_BAD_REPLY, 1},
+      {"an entry's data shorter than its DataLen", "env host1 103/1 1:Gate^3^4^1^0:99", "host1",
+       VPSDK_RET_BAD_REPLY, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -419,22 +424,26 @@ cfl::EnvInfo Info(int32_t type, int32_t length, const std::string& data) {
   return info;
 }
 
-TEST(PESReadings, EntriesUseTheirCountedCharactersBoundedByTheData) {
+// DataLen names the data's length: data shorter than it (as the reply
+// carried it, or as the record holds it) does not read.
+TEST(PESReadings, EntriesUseTheirCountedCharactersAndShorterDataDoesNotRead) {
   struct Row {
     int32_t length;
     std::string data;
-    std::string line;  // "" when skipped
+    std::optional<std::string> line;  // "" when skipped; none: does not read
   } const rows[] = {
-      {3, "a^b^c", "a^b\n"},       {5, "a^b^c", "a^b^c\n"},     {99999, "a^b", "a^b\n"},
-      {0, "a", ""},                {-1, "a", ""},               {1, "", "\n"},
+      {3, "a^b^c", "a^b\n"},       {5, "a^b^c", "a^b^c\n"},     {99999, "a^b", std::nullopt},
+      {0, "a", ""},                {-1, "a", ""},               {1, "", std::nullopt},
       {2, "^^^", "^^\n"},          {1023, std::string(1500, 'x'), std::string(1023, 'x') + "\n"},
-      {INT32_MAX, "z", "z\n"},
+      {1024, std::string(1500, 'x'), std::nullopt},             {INT32_MAX, "z", std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.data.substr(0, 16) + " / " + std::to_string(row.length));
-    const std::vector<EnvEntry> used = UsedEnvEntries({Info(7, row.length, row.data)});
-    EXPECT_EQ(row.line, EnvLines(used));
-    if (!used.empty()) EXPECT_EQ(7, used[0].dataType);
+    const std::optional<std::vector<EnvEntry>> used = UsedEnvEntries({Info(7, row.length, row.data)});
+    ASSERT_EQ(row.line.has_value(), used.has_value());
+    if (!used) continue;
+    EXPECT_EQ(*row.line, EnvLines(*used));
+    if (!used->empty()) EXPECT_EQ(7, (*used)[0].dataType);
   }
 }
 

@@ -102,8 +102,12 @@ TEST(CaseBodies, BurnerListReadsEveryBurnerOnceCountAllowsIt) {
       {"count 0 reads nothing", "<DevBurnerInfo count=\"0\">" + b + "</DevBurnerInfo>", 0, 0, nullptr},
       {"count not a number", "<DevBurnerInfo count=\"many\">" + b + "</DevBurnerInfo>", -2, 0,
        "decode failed, err=not a number, attr=count.\n"},
-      {"count does not bound the walk", "<DevBurnerInfo count=\"1\">" + b + b + b + "</DevBurnerInfo>", 0, 3,
-       nullptr},
+      // The count names the list's length: the burners past it are not
+      // read, and fewer than it do not read.
+      {"count bounds the walk", "<DevBurnerInfo count=\"1\">" + b + b + b + "</DevBurnerInfo>", 0, 1, nullptr},
+      {"count past the burners", "<DevBurnerInfo count=\"3\">" + b + b + "</DevBurnerInfo>", -2, 2,
+       "decode failed, err=fewer elements than their count: Burner.\n"},
+      {"count -1", "<DevBurnerInfo count=\"-1\">" + b + "</DevBurnerInfo>", -2, 1, nullptr},
       {"no burner", "<DevBurnerInfo count=\"1\"/>", -2, 0, "decode failed, err=Burner not found.\n"},
       {"a burner without remainSpace",
        "<DevBurnerInfo count=\"2\">" + b + "<Burner driverType=\"1\" busType=\"2\" totalSpace=\"3\"/></DevBurnerInfo>",
@@ -216,8 +220,15 @@ TEST(CaseBodies, EncodePlanReply) {
   EXPECT_TRUE(none.encodeTypes.empty());
   CFLCUGetEncodePlanResponse all;
   all.encodeTypes.push_back("kept");
+  // The count names the list's length: the types past it are not the plan's.
   ASSERT_GT(decodeText(all, wire(plan("2", idTail.c_str()))), 0);
-  EXPECT_EQ(all.encodeTypes, (std::list<std::string>{"kept", "a", "b", "c"}));
+  EXPECT_EQ(all.encodeTypes, (std::list<std::string>{"kept", "a", "b"}));
+  // Fewer types than the count, or a count that is no count, do not read.
+  for (const char* count : {"4", "4294967296", "-1", "x"}) {
+    CFLCUGetEncodePlanResponse cut;
+    EXPECT_EQ(decodeText(cut, wire(plan(count, idTail.c_str()))), -1) << count;
+    EXPECT_TRUE(cut.encodeTypes.empty()) << count;
+  }
   EXPECT_EQ(all.bitRate, 512u);
   EXPECT_EQ(std::string(all.devId), std::string(31, 'd'));
 
@@ -232,7 +243,7 @@ TEST(CaseBodies, EncodePlanReply) {
   CFLCUGetEncodePlanResponse noRate;
   noRate.bitRate = 9;
   EXPECT_EQ(decodeText(noRate, wire(plan("1", "<DevId id=\"x\"/>"))), -1);
-  EXPECT_EQ(noRate.encodeTypes.size(), 3u);
+  EXPECT_TRUE(noRate.encodeTypes.empty()) << "a plan that does not read hands no types";
   EXPECT_EQ(noRate.commEncode, "h264");
   EXPECT_EQ(noRate.bitRate, 9u);
 }

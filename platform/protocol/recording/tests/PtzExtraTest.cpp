@@ -104,7 +104,7 @@ TEST_F(PtzExtras, LockAndPositionReplies) {
   CFLCUPtzArrangeResponse untouched;
   untouched.level = 7;
   bytes = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nCFL_Asynch:operation=cuPtzArrange&session=1\r\n\r\n<body/>";
-  EXPECT_EQ(decodeText(untouched, bytes), static_cast<int32_t>(bytes.size()));
+  EXPECT_EQ(decodeText(untouched, bytes), -1) << "a lock reply without its state is no answer";
   EXPECT_EQ(untouched.level, 7u);
   ASSERT_EQ(lock.encode(), 0);
   EXPECT_EQ(bodyOf(lock).find("useless"), std::string::npos);
