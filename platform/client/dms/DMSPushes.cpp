@@ -428,8 +428,10 @@ void DMSPushes::OnOptionResponse(cfl::CFLOptionResponse* reply, const std::strin
     return;
   }
   // An alarm port's query is answered with the port's report or the query's
-  // own command: a body that is no command cannot be told from a report cut off.
-  if (o.command.empty() && (dynamic_cast<QueryAlarmInMsg*>(body) || dynamic_cast<QueryAlarmOutMsg*>(body))) {
+  // own command, a configuration query with the configuration's notice: a
+  // body that is no command cannot be told from a report cut off.
+  if (o.command.empty() && (dynamic_cast<QueryAlarmInMsg*>(body) || dynamic_cast<QueryAlarmOutMsg*>(body) ||
+                            dynamic_cast<DevConfigInfoMsg*>(body))) {
     AnswerUnreadReply(waiting);
     return;
   }

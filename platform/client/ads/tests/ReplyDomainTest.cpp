@@ -151,8 +151,6 @@ Sender DeviceManagement() {
                        VPSDK_CMD_SAVE_DEV_ALL_CONFIG_INFO}) {
     sender.silent.push_back({type, "answered 0 when its document reads, 51 otherwise; nothing of it is handed"});
   }
-  // Replies read today whose rows are not written yet: the configuration notices.
-  sender.owed = {VPSDK_CMD_DEV_CONFIG_INFO};
   return sender;
 }
 

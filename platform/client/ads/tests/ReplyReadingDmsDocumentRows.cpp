@@ -65,6 +65,12 @@ std::vector<ReplyClass> DeviceManagementDocumentRows() {
       {"cuOption AlarmOutDisableReport", "cuOption", VPSDK_CMD_QUERY_ALARM_OUT, Routed<QueryAlarmOutMsg>(),
        Shape::kOption, "AlarmOutDisableReport", {NeededText("DevId", "dev1"), NeededText("Channel", "0")}, nullptr,
        "", 0, nullptr, report("AlarmOutDisableReport"), false, std::nullopt, {"<QueryAlarmOutEnableStatus />"}},
+      // The configuration's notice: its texts as the device gives them (a
+      // device may leave one out), but a body that is no command is no answer.
+      {"cuOption SoftGet", "cuOption", VPSDK_CMD_DEV_CONFIG_INFO,
+       Routed<DevConfigInfoMsg>([](DevConfigInfoMsg& b) { b.m_deviceId = "dev1"; }), Shape::kOption, "SoftGet",
+       {Text("DevId", "dev1"), Text("SoftVersion", "V2.1"), Text("Temperature", "40"), Text("Electric", "12V")},
+       nullptr, "", 0, nullptr, {}, false, std::nullopt, {"<SoftGet />"}},
       GeneralJsonRow<GeneralJsonSendToDMSMsg>("generalJsonTransport (the caller's document)",
                                               VPSDK_CMD_GENERAL_JSON_SEND_TO_DMS,
                                               [](GeneralJsonSendToDMSMsg& b) { b.m_json = "{\"method\": \"a.b\"}"; }),

@@ -42,6 +42,7 @@ enum class Shape {
 enum class Kind { kText, kWhole, kFraction };
 
 inline constexpr int32_t kRefusalStatus = 403;
+inline constexpr int32_t kServerFaultStatus = 500;
 
 // One value of a row's good body: its key, its text as the body carries it
 // (a JSON literal for kJson rows), whether the caller needs it and whether

@@ -109,6 +109,7 @@ std::vector<Variant> VariantsOf(const ReplyClass& row) {
   // the platform's refusal, never as a reply that does not read.
   out.push_back({"a refusal without a body", "", false, std::nullopt, kRefusalStatus});
   out.push_back({"a refusal with text", "Forbidden", false, std::nullopt, kRefusalStatus});
+  out.push_back({"a server fault", "Internal Server Error", false, std::nullopt, kServerFaultStatus});
   return out;
 }
 
