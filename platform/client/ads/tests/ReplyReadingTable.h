@@ -142,6 +142,8 @@ inline Render AttributesBetween(std::string before, std::string after) {
 
 // The rows of each session kind.
 std::vector<ReplyClass> CentralRows();
+// The central rows of the message families with a reply step of their own.
+std::vector<ReplyClass> CentralFamilyRows();
 std::vector<ReplyClass> DeviceManagementRows();
 std::vector<ReplyClass> AlarmRows();
 std::vector<ReplyClass> PowerEnvironmentRows();
