@@ -48,6 +48,27 @@ ReplyClass ServerDesc(const char* name, int32_t type, int32_t serverType, Values
           "1,12," + expected, 0, ServerDocument, {}, false, VPSDK_RET_NO_REQUEST};
 }
 
+constexpr const char* kDocument = "<?xml version=\"1.0\"?>\n<List><Item id=\"1\"/></List>\n";
+
+// A reply handed on whole as it came: its document, unread here. Where an
+// empty body lists nothing it reads; else it is no answer.
+template <class Body>
+ReplyClass Whole(const char* name, const char* operation, int32_t type, std::function<std::string(Body&)> handed,
+                 bool emptyReads = false, std::function<void(Body&)> fill = [](Body&) {}) {
+  return {name, operation, type, Fill<Body>(fill), Shape::kWhole, "",
+          {emptyReads ? Text("", kDocument) : NeededText("", kDocument)}, Handed<Body>(handed), kDocument, 0,
+          nullptr, {}, emptyReads};
+}
+std::string BlockText(const OwnedBuffer& b) { return std::string(b.c_str(), b.data ? b.length : 0); }
+std::string ReplyText(const ReplyData& r) { return BlockText(r.block) + "|" + S(r.length); }
+// The stored files of a user, each of its own file type: the file whole.
+template <class Body>
+ReplyClass StoredFile(const char* name, int32_t type, std::function<void(Body&)> fill = [](Body&) {}) {
+  ReplyClass row = Whole<Body>(name, "cuGetFile", type, [](Body& b) { return ReplyText(b.m_reply); }, false, fill);
+  row.expected = std::string(kDocument) + "|" + S(std::string(kDocument).size() + 1);
+  return row;
+}
+
 }  // namespace
 
 std::vector<ReplyClass> CentralFamilyRows() {
@@ -110,6 +131,77 @@ std::vector<ReplyClass> CentralFamilyRows() {
          return std::string(b.m_replyTemplateType) + "," + b.m_replyTemplateName;
        }),
        "t1,daily"},
+      // Replies handed on whole: the client keeps each document unread.
+      Whole<LotPointsQueryMsg>("cuQueryLogPoints", "cuQueryLogPoints", VPSDK_CMD_LOT_POINTS_QUERY,
+                               [](LotPointsQueryMsg& b) { return BlockText(b.m_resultText); }, false,
+                               [](LotPointsQueryMsg& b) {
+                                 b.m_queryText.Assign("south", 5);
+                                 b.m_queryTextLength = 5;
+                               }),
+      Whole<CustomerInfoMsgEx>("CU_QueryCustomer", "CU_QueryCustomer", VPSDK_CMD_CUSTOMER_INFO_EX,
+                               [](CustomerInfoMsgEx& b) { return b.m_reply1; }),
+      Whole<ChnAlarmTypeQueryMsg>("CU_ChnAlarmTypeQuery", "CU_ChnAlarmTypeQuery", VPSDK_CMD_CHN_ALARM_TYPE_QUERY,
+                                  [](ChnAlarmTypeQueryMsg& b) { return b.m_reply; }),
+      Whole<VideoAlarmHostMsg>("CU_QueryVideoAlarmDevice", "CU_QueryVideoAlarmDevice", VPSDK_CMD_VIDEO_ALARM_HOST,
+                               [](VideoAlarmHostMsg& b) { return b.m_reply; }),
+      Whole<DefendCustomerInfoMsg>("CU_QueryDefendCustomer", "CU_QueryDefendCustomer",
+                                   VPSDK_CMD_DEFEND_CUSTOMER_INFO, [](DefendCustomerInfoMsg& b) { return b.m_reply; }),
+      Whole<OnlineCustomerInfoMsg>("CU_QueryOnlineCustomer", "CU_QueryOnlineCustomer",
+                                   VPSDK_CMD_ONLINE_CUSTOMER_INFO, [](OnlineCustomerInfoMsg& b) { return b.m_reply; }),
+      Whole<QueryTagMsg>("CU_P_OperateRecordTag (query)", "CU_P_OperateRecordTag", VPSDK_CMD_QUERY_TAG,
+                         [](QueryTagMsg& b) { return b.m_reply; }),
+      Whole<GetInterrogateLabelInfoMsg>("CU_GetInterrogateLabelInfo", "CU_GetInterrogateLabelInfo",
+                                        VPSDK_CMD_GET_INTERROGATE_LABEL_INFO,
+                                        [](GetInterrogateLabelInfoMsg& b) { return b.m_reply; }, true),
+      Whole<GetSingleCaseInfoMsg>("CU_GetSingleCaseInfo", "CU_GetSingleCaseInfo", VPSDK_CMD_GET_SINGLE_CASE_INFO,
+                                  [](GetSingleCaseInfoMsg& b) { return b.m_reply; }, true),
+      Whole<GetOrgTreeMsg>("cuGetOrgTree", "cuGetOrgTree", VPSDK_CMD_GET_ORG_TREE,
+                           [](GetOrgTreeMsg& b) { return BlockText(b.m_reply); }),
+      Whole<GetAllDomainInfoMsg>("CUGetAllDomainInfo", "CUGetAllDomainInfo", VPSDK_CMD_GET_ALL_DOMAIN_INFO,
+                                 [](GetAllDomainInfoMsg& b) { return BlockText(b.m_reply); }),
+      Whole<GetNewsMsg>("CU_GetNews", "CU_GetNews", VPSDK_CMD_GET_NEWS,
+                        [](GetNewsMsg& b) { return BlockText(b.m_reply); }),
+      // The user's cameras and the texts of a span: their length is the
+      // document's (an empty one lists none).
+      Whole<GetUserCameraIdMsg>("CU_GetUserCameraId", "CU_GetUserCameraId", VPSDK_CMD_GET_USER_CAMERA_ID,
+                                [](GetUserCameraIdMsg& b) {
+                                  return BlockText(b.m_cameraIds) + (b.m_replyCount == b.m_cameraIds.length ? "" : "!");
+                                },
+                                true),
+      Whole<GetMenuToolMsg>("CU_GetMenuTool", "CU_GetMenuTool", VPSDK_CMD_GET_MENU_TOOL,
+                            [](GetMenuToolMsg& b) { return BlockText(b.m_reply1); }, true),
+      Whole<GetHistoryOSDInfoMsg>("CU_Query_SMS", "CU_Query_SMS", VPSDK_CMD_GET_HISTORY_OSD_INFO,
+                                  [](GetHistoryOSDInfoMsg& b) {
+                                    return BlockText(b.m_records) + (b.m_count == b.m_records.length ? "" : "!");
+                                  },
+                                  true),
+      // Linked resources: the reply's document replaces what was asked with.
+      Whole<GetLinkResourceMsg>("linkedResource", "linkedResource", VPSDK_CMD_GET_LINK_RESOURCE,
+                                [](GetLinkResourceMsg& b) {
+                                  return BlockText(b.m_data) + (b.m_length == b.m_data.length ? "" : "!");
+                                }),
+      Whole<GetLinkChangeResourceMsg>(
+          "linkedResource (a change)", "linkedResource", VPSDK_CMD_GET_LINK_CHANGE_RESOURCE,
+          [](GetLinkChangeResourceMsg& b) { return BlockText(b.m_data) + (b.m_length == b.m_data.length ? "" : "!"); },
+          false,
+          [](GetLinkChangeResourceMsg& b) {
+            b.m_data.Assign("<Change/>", 9);
+            b.m_length = 9;
+          }),
+      // The user's stored files, each whole (an empty file is no answer).
+      StoredFile<AskForLastGpsStatusMsg>("cuGetFile (last GPS states)", VPSDK_CMD_ASK_FOR_LAST_GPS_STATUS),
+      StoredFile<AskForLastDevStatusMsg>("cuGetFile (last device states)", VPSDK_CMD_ASK_FOR_LAST_DEV_STATUS),
+      StoredFile<AskForLastGasStatusMsg>("cuGetFile (last gas states)", VPSDK_CMD_ASK_FOR_LAST_GAS_STATUS),
+      StoredFile<GetAllDevThirdStreamMsg>("cuGetFile (third streams)", VPSDK_CMD_GET_ALL_DEV_THIRD_STREAM),
+      StoredFile<GetUserInfoListMsg>("cuGetFile (users)", VPSDK_CMD_GET_USER_INFO_LIST),
+      StoredFile<GetClassChangeInfoMsg>("cuGetFile (class changes)", VPSDK_CMD_GET_CLASS_CHANGE_INFO),
+      StoredFile<GetOSDTemplatMsg>("cuGetFile (text templates)", VPSDK_CMD_GET_OSD_TEMPLAT),
+      StoredFile<AreaTimeRangeMsg>("cuGetFile (an area's time ranges)", VPSDK_CMD_AREA_TIME_RANGE,
+                                   [](AreaTimeRangeMsg& b) { b.m_areaId = "a1"; }),
+      Whole<GetDevInfoByRegDevIdMsg>("cuGetFile (a registered device)", "cuGetFile",
+                                     VPSDK_CMD_GET_DEV_INFO_BY_REG_DEV_ID,
+                                     [](GetDevInfoByRegDevIdMsg& b) { return std::string(b.m_reply.c_str()); }, false,
+                                     [](GetDevInfoByRegDevIdMsg& b) { b.m_regId = "reg-1"; }),
   };
   return rows;
 }

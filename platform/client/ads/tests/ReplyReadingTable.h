@@ -33,6 +33,8 @@ enum class Shape {
   kOption,  // an option command: <command> with one element per parameter
   kJson,    // a JSON object with one member per value (values as JSON)
   kRaw,     // the body is the one value itself
+  kWhole,   // the body is handed on whole as it came (a document or file the
+            // client keeps unread): any bytes are that value, so garbage reads
 };
 
 enum class Kind { kText, kWhole, kFraction };
