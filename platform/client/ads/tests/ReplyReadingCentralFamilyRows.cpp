@@ -69,6 +69,18 @@ ReplyClass StoredFile(const char* name, int32_t type, std::function<void(Body&)>
   return row;
 }
 
+// A timed preset's 100-byte record: its code, attribute and three texts,
+// each NUL-padded to its width.
+std::string PointRecord(uint8_t code, const std::string& name, const std::string& begin, const std::string& end) {
+  std::string r(100, '\0');
+  r[0] = static_cast<char>(code);
+  r.replace(1, 2, "ab");
+  r.replace(4, name.size(), name);
+  r.replace(36, begin.size(), begin);
+  r.replace(68, end.size(), end);
+  return r;
+}
+
 }  // namespace
 
 std::vector<ReplyClass> CentralFamilyRows() {
@@ -131,6 +143,28 @@ std::vector<ReplyClass> CentralFamilyRows() {
          return std::string(b.m_replyTemplateType) + "," + b.m_replyTemplateName;
        }),
        "t1,daily"},
+      // Timed presets: whole 100-byte records, at most a list's 128 (none
+      // in an empty body); a record cut short is no list.
+      {"queryPointTime", "queryPointTime", VPSDK_CMD_TIME_PTZ_POINT_QUERY,
+       Fill<TimePtzPointQueryMsg>([](TimePtzPointQueryMsg& b) { BoundedCopy(b.m_channelId, "dev1$1$0$1"); }),
+       Shape::kRaw, "", {Text("", PointRecord(3, "gate", "08:00", "09:30") + PointRecord(4, "door", "10:00", "11:00"))},
+       Handed<TimePtzPointQueryMsg>([](TimePtzPointQueryMsg& b) {
+         std::string out = S(b.m_pointCount);
+         for (int i = 0; i < b.m_pointCount; ++i) {
+           const TimePtzPointEntry& p = b.m_points[i];
+           out += "|" + S(p.point) + ":" + reinterpret_cast<const char*>(p.attribute) + ":" + p.name + ":" +
+                  p.beginTime + "-" + p.endTime;
+         }
+         return out;
+       }),
+       "2|3:ab:gate:08:00-09:30|4:ab:door:10:00-11:00", 0, nullptr,
+       {PointRecord(3, "gate", "08:00", "09:30").substr(0, 50), PointRecord(3, "gate", "08:00", "09:30") + "x",
+        [] {
+          std::string many;
+          for (int i = 0; i < 129; ++i) many += PointRecord(1, "p", "00:00", "01:00");
+          return many;
+        }()},
+       true},
       // Replies handed on whole: the client keeps each document unread.
       Whole<LotPointsQueryMsg>("cuQueryLogPoints", "cuQueryLogPoints", VPSDK_CMD_LOT_POINTS_QUERY,
                                [](LotPointsQueryMsg& b) { return BlockText(b.m_resultText); }, false,
