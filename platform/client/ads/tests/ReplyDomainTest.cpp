@@ -71,8 +71,8 @@ Sender Central() {
                                                         std::string(kAnswerOnly)});
   // The family rows with a reply step of their own, without a row here yet.
   sender.owed = {
-      VPSDK_CMD_GET_SCHEME_LIST, VPSDK_CMD_TIME_TEMPLATE,
-      VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE, VPSDK_CMD_CUSTOM_ALARM_TYPE, VPSDK_CMD_SYSTEM_ALARM_TYPE,
+      
+      
       
       VPSDK_CMD_ASK_FOR_AREA_INFO, VPSDK_CMD_ASK_FOR_DEV_AREA_RELATION, VPSDK_CMD_ASK_FOR_AREA_POINTS,
       VPSDK_CMD_ASK_FOR_AREA_RIGHTS, 

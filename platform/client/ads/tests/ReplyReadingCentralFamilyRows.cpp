@@ -81,6 +81,31 @@ std::string PointRecord(uint8_t code, const std::string& name, const std::string
   return r;
 }
 
+// A large message's body: its Params document behind its stated length.
+std::string LargeBody(const std::string& params) {
+  const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Params>" + params + "</Params>\n";
+  return "paramsLen=" + S(static_cast<int64_t>(xml.size())) + "&paramsData=" + xml + "&size=0&data=";
+}
+// A large message whose Params hold one list of one record: the values as
+// the record's elements.
+Render LargeList(std::string list, std::string item) {
+  return [list, item](const Values& values) {
+    std::string record;
+    for (const Value& v : values) record += "<" + v.key + ">" + v.text + "</" + v.key + ">";
+    return LargeBody("<" + list + "><" + item + ">" + record + "</" + item + "></" + list + ">");
+  };
+}
+// An alarm-type list: the parameter of its option command, needed (an empty
+// one lists none).
+ReplyClass AlarmTypes(const char* command, int32_t type, const char* param, const char* list) {
+  const std::string root = command;
+  return {std::string("cuOption ") + command, "cuOption", type, [](VPSDKCBMessage&) {}, Shape::kOption, root,
+          {NeededText(param, list)},
+          Handed<AlarmTypeTextMsg>([](AlarmTypeTextMsg& b) { return std::string(b.m_typeText.c_str()); }), list, 0,
+          nullptr, {"<?xml version=\"1.0\"?>\n<ShowOther><" + std::string(param) + ">1</" + param + "></ShowOther>"},
+          false, std::nullopt, {"<" + root + "><" + param + "></" + param + "></" + root + ">"}};
+}
+
 }  // namespace
 
 std::vector<ReplyClass> CentralFamilyRows() {
@@ -165,6 +190,38 @@ std::vector<ReplyClass> CentralFamilyRows() {
           return many;
         }()},
        true},
+      // The alarm schemes: each one's numbers and texts needed; a document
+      // without schemes lists none.
+      {"cuGetSchemeList", "cuGetSchemeList", VPSDK_CMD_GET_SCHEME_LIST, [](VPSDKCBMessage&) {}, Shape::kXml, "",
+       {NeededNumber("dbid", "7"), NeededText("schemename", "day"), NeededNumber("templateid", "10"),
+        NeededText("desc", "d"), NeededNumber("status", "2")},
+       Handed<GetSchemeListMsg>([](GetSchemeListMsg& b) {
+         std::string out = S(b.m_schemeCount);
+         for (const AlarmSchemeEntry& e : b.m_schemes) {
+           out += "|" + S(e.dbid) + ":" + e.schemename + ":" + S(e.templateid) + ":" + e.desc + ":" + S(e.status);
+         }
+         return out;
+       }),
+       "1|7:day:10:d:2", 0, AttributesBetween("<?xml version=\"1.0\"?>\n<Scheme><SchemeList", "/></Scheme>"), {},
+       false, std::nullopt, {"<?xml version=\"1.0\"?>\n<Scheme/>"}},
+      // The time templates: each one's id and texts needed; a list without
+      // templates (an id that names none) is an answer.
+      {"datetimeTempQuery", "datetimeTempQuery", VPSDK_CMD_TIME_TEMPLATE,
+       Fill<TimeTemplateMsg>([](TimeTemplateMsg& b) { b.m_templateId = 4; }), Shape::kXml, "",
+       {NeededNumber("DTIId", "4"), NeededText("DTIName", "day"), NeededText("DTIRemark", "r"),
+        NeededText("DTIFlag", "0101")},
+       Handed<TimeTemplateMsg>([](TimeTemplateMsg& b) {
+         std::string out = S(b.m_templateCount);
+         for (const TimeTemplateEntry& t : b.m_templates) {
+           out += "|" + S(t.DTIId) + ":" + t.DTIName + ":" + t.DTIRemark + ":" + t.DTIFlag;
+         }
+         return out;
+       }),
+       "1|4:day:r:0101", 0, LargeList("DTTList", "DTT"), {}, false, std::nullopt,
+       {LargeBody("<DTTList></DTTList>")}},
+      AlarmTypes("ShowLevelAlarmType", VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE, "AlarmTypeId", "1,2,5,9"),
+      AlarmTypes("CustomAlarmType", VPSDK_CMD_CUSTOM_ALARM_TYPE, "AlarmTypeInfo", "101:door open"),
+      AlarmTypes("SystemAlarmType", VPSDK_CMD_SYSTEM_ALARM_TYPE, "AlarmTypeInfo", "1:motion|2:video lost"),
       // Replies handed on whole: the client keeps each document unread.
       Whole<LotPointsQueryMsg>("cuQueryLogPoints", "cuQueryLogPoints", VPSDK_CMD_LOT_POINTS_QUERY,
                                [](LotPointsQueryMsg& b) { return BlockText(b.m_resultText); }, false,
