@@ -72,12 +72,12 @@ void writeXmlRecords(XmlDoc& document, const char* list, const char* item, const
 template <class Record>
 void readXmlRecords(XmlDoc& document, const char* list, const char* item, std::list<Record>& records,
                     std::span<const XmlRecordField<Record>> fields, bool mayBeEmpty = false) {
-  document.enterNode(list);
-  if (mayBeEmpty && document.ok() && !document.hasNode(item)) {
-    document.leaveNode();
+  if (!mayBeEmpty) {
+    document.enterNode(list);
+    document.enterNode(item);
+  } else if (!document.enterItems(list, item)) {
     return;
   }
-  document.enterNode(item);
   while (document.ok()) {
     Record record;
     for (const XmlRecordField<Record>& f : fields) f.read(document, f.name, record);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/client/ads/tests/ReplyReadingTable.h"
+#include "platform/client/cms/CMSFamilyRequests.h"
 #include "platform/client/dms/tests/ServerModuleFixture.h"
 
 namespace VPSdk::server_test {
@@ -104,6 +105,35 @@ ReplyClass AlarmTypes(const char* command, int32_t type, const char* param, cons
           Handed<AlarmTypeTextMsg>([](AlarmTypeTextMsg& b) { return std::string(b.m_typeText.c_str()); }), list, 0,
           nullptr, {"<?xml version=\"1.0\"?>\n<ShowOther><" + std::string(param) + ">1</" + param + "></ShowOther>"},
           false, std::nullopt, {"<" + root + "><" + param + "></" + param + "></" + root + ">"}};
+}
+
+// A size-and-XML reply: the document behind its stated size, both needed
+// (a document cut short of its size does not read; an empty one of size 0
+// lists nothing).
+template <class Body>
+ReplyClass SizedDocument(const char* name, const char* operation, int32_t type, const std::string& document,
+                         std::function<void(Body&)> fill = [](Body&) {}) {
+  const std::string size = S(static_cast<int64_t>(document.size()));
+  return {name, operation, type, Fill<Body>(fill), Shape::kForm, "",
+          {NeededNumber("size", size), NeededText("xml", document)},
+          Handed<Body>([](Body& b) { return ReplyText(b.m_reply); }),
+          document + "|" + S(static_cast<int64_t>(document.size()) + 1), 0, nullptr,
+          {"size=" + S(static_cast<int64_t>(document.size()) + 1) + "&xml=" + document, "size=4&xml="}, false,
+          std::nullopt, {"size=0&xml="}};
+}
+
+// An interrogation list: a large message's list of records, each value
+// needed; a body without the list is no answer. A list without records is
+// empty where the platform answers so (templates), else no answer.
+ReplyClass CaseList(const char* name, int32_t type, std::function<void(VPSDKCBMessage&)> fill, const char* list,
+                    const char* item, Values values, std::function<std::string(VPSDKMessage&)> handed,
+                    std::string expected, bool mayBeEmpty = false) {
+  const std::string empty = LargeBody("<" + std::string(list) + "></" + list + ">");
+  std::vector<std::string> unreadable = {LargeBody("")};
+  std::vector<std::string> reads;
+  (mayBeEmpty ? reads : unreadable).push_back(empty);
+  return {name, name, type, std::move(fill), Shape::kXml, "", std::move(values), std::move(handed),
+          std::move(expected), 0, LargeList(list, item), unreadable, false, std::nullopt, reads};
 }
 
 }  // namespace
@@ -222,6 +252,63 @@ std::vector<ReplyClass> CentralFamilyRows() {
       AlarmTypes("ShowLevelAlarmType", VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE, "AlarmTypeId", "1,2,5,9"),
       AlarmTypes("CustomAlarmType", VPSDK_CMD_CUSTOM_ALARM_TYPE, "AlarmTypeInfo", "101:door open"),
       AlarmTypes("SystemAlarmType", VPSDK_CMD_SYSTEM_ALARM_TYPE, "AlarmTypeInfo", "1:motion|2:video lost"),
+      // Areas, a device's areas, an area's points and the areas' rights.
+      SizedDocument<AskForAreaInfoMsg>("cuLoadAreaInfo", "cuLoadAreaInfo", VPSDK_CMD_ASK_FOR_AREA_INFO,
+                                       "<Areas><Area id=\"a1\" name=\"yard\"/></Areas>"),
+      SizedDocument<AskForDevAreaRelationMsg>("cuGetDeviceAreaRelation", "cuGetDeviceAreaRelation",
+                                              VPSDK_CMD_ASK_FOR_DEV_AREA_RELATION,
+                                              "<Relations><Dev id=\"dev1\" area=\"a1\"/></Relations>"),
+      SizedDocument<AskForAreaPointsMsg>("cuGetAreaPoints", "cuGetAreaPoints", VPSDK_CMD_ASK_FOR_AREA_POINTS,
+                                         "<Points>1,2;3,4</Points>",
+                                         [](AskForAreaPointsMsg& b) { b.m_areaId = "a1"; }),
+      SizedDocument<AskForAreaRightsMsg>("cuLoadData (the areas' rights)", "cuLoadData",
+                                         VPSDK_CMD_ASK_FOR_AREA_RIGHTS, "<Rights><Area id=\"a1\"/></Rights>"),
+      // The interrogation rooms' lists and the user's sentences.
+      CaseList("CU_NotifyAll", VPSDK_CMD_NOTIFY_ALL, [](VPSDKCBMessage&) {}, "OnlineUserList", "OnlineUserInfo",
+               {NeededText("userName", "li"), NeededText("ip", "10.0.0.3"), NeededText("roomName", "r1"),
+                NeededText("roomId", "7"), NeededNumber("status", "1")},
+               Handed<NotifyAllMsg>([](NotifyAllMsg& b) {
+                 std::string out = S(b.m_onlineCount);
+                 for (const InterrogationRoomUser& u : b.m_online) {
+                   out += "|" + std::string(u.userName) + ":" + u.roomId + ":" + S(u.status);
+                 }
+                 return out;
+               }),
+               "1|li:7:1"),
+      CaseList("CU_LoginInterrogation", VPSDK_CMD_LOGIN_INTERROGATION,
+               Fill<LoginInterrogationMsg>([](LoginInterrogationMsg& b) { BoundedCopy(b.m_userName, kUserName); }),
+               "InterrogationRoomList", "InterrogationRoomInfo",
+               {NeededNumber("interrogationRoomId", "3"), NeededText("interrogationRoomName", "r1"),
+                NeededText("interrogationClientIP", "10.0.0.4"), NeededText("deviceId", "dev1"),
+                NeededText("devIP", "10.0.0.5"), NeededNumber("devPort", "8000"), NeededText("hostLoginName", "h"),
+                NeededText("hostLoginPSW", "pw"), NeededNumber("isOnline", "1")},
+               Handed<LoginInterrogationMsg>([](LoginInterrogationMsg& b) {
+                 std::string out = S(b.m_roomCount);
+                 const auto* rooms = reinterpret_cast<const CMSFamilyRequests::InterrogationRoomEntry*>(b.m_rooms.data.get());
+                 for (int32_t i = 0; rooms != nullptr && i < b.m_roomCount; ++i) {
+                   out += "|" + S(rooms[i].roomId) + ":" + rooms[i].roomName + ":" + S(rooms[i].devicePort);
+                 }
+                 return out;
+               }),
+               "1|3:r1:8000"),
+      CaseList("CU_GetTemplateList", VPSDK_CMD_GET_TEMPLATE_LIST, [](VPSDKCBMessage&) {}, "NoteTemplateList",
+               "NoteTemplateInfo", {NeededNumber("id", "5"), NeededText("templateName", "n"), NeededText("templateType", "t")},
+               Handed<GetTemplateListMsg>([](GetTemplateListMsg& b) {
+                 std::string out = S(b.m_templateCount);
+                 for (const NoteTemplateEntry& t : b.m_templates) out += "|" + S(t.id) + ":" + t.templateName + ":" + t.templateType;
+                 return out;
+               }),
+               "1|5:n:t", true),
+      // The sentences behind their stated length (without one, to the next
+      // pair); a payload cut short of it is no answer.
+      {"CU_CommonSentence", "CU_CommonSentence", VPSDK_CMD_COMMON_SENTENCE,
+       Fill<CommonSentenceMsg>([](CommonSentenceMsg& b) { BoundedCopy(b.m_userId, "u7"); }), Shape::kForm, "",
+       {Text("m_userId", "u7"), Number("_len", "5"), NeededText("_data", "hello")},
+       Handed<CommonSentenceMsg>([](CommonSentenceMsg& b) {
+         return std::string(b.m_replyUserId) + "," + BlockText(b.m_reply) + "," + S(b.m_dataLength);
+       }),
+       "u7,hello,5", 0, nullptr, {"m_userId=u7&_len=9&_data=hello"}, false, std::nullopt,
+       {"m_userId=u7&_len=0&_data="}},
       // Replies handed on whole: the client keeps each document unread.
       Whole<LotPointsQueryMsg>("cuQueryLogPoints", "cuQueryLogPoints", VPSDK_CMD_LOT_POINTS_QUERY,
                                [](LotPointsQueryMsg& b) { return BlockText(b.m_resultText); }, false,
