@@ -601,11 +601,14 @@ int32_t CMSFamilyRequests::FillShareRtspUrl(VPSDKMessage* msg, CMSOutgoing& out)
 int32_t CMSFamilyRequests::ReadShareAnswer(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
                                            const char* text) {
   auto* body = waiting->Body<ShareRtspUrlMsg>();
-  const std::string code = FormField(BodyText(reply, text), "_operateCode");
-  if (body == nullptr || (code != std::to_string(kSharePlaying) && code != std::to_string(kShareEnded))) {
+  cfl::UrlHelper form;
+  form.parse(BodyText(reply, text).c_str());
+  int32_t code = 0;
+  if (body == nullptr || !ReplyRead().Needed(form, "_operateCode", &code).ok() ||
+      (code != kSharePlaying && code != kShareEnded)) {
     return VPSDK_RET_BAD_REPLY;
   }
-  body->m_operation = std::atoi(code.c_str());
+  body->m_operation = code;
   return 0;
 }
 

@@ -69,28 +69,7 @@ Sender Central() {
                                                           std::string(kAnswerOnly)});
   sender.silent.push_back({VPSDK_CMD_ADD_TRIAL_TAG, "CU_P_OperateRecordTag: an add is only marked answered, " +
                                                         std::string(kAnswerOnly)});
-  // The family rows with a reply step of their own, without a row here yet.
   sender.owed = {
-      
-      
-      
-      
-      
-      
-      
-      VPSDK_CMD_GET_OWN_LINE_INFO,
-      VPSDK_CMD_GET_BUS_SCHEDULE, VPSDK_CMD_GET_LAST_STATIONS, VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER,
-      
-      
-      
-      
-      
-      
-      VPSDK_CMD_ONLINE_USERS_BY_ROLE, VPSDK_CMD_GET110_ONLINE_USER_ROLE, VPSDK_CMD_GET_ALL_USERS,
-      VPSDK_CMD_QUERY_USER_DUTY_LOGIN_INFO, VPSDK_CMD_QUERRY_LOG_INOF_ONDUTY, VPSDK_CMD_QUERRY_SENSITIVE_REC,
-      VPSDK_CMD_SHARE_RTSP_URL, 
-      VPSDK_CMD_COURT_SNAP, VPSDK_CMD_TO_CU,
-      VPSDK_CMD_WRITE_CASE_INFO, VPSDK_CMD_UPLOAD_LOGOF_ONDUTY, VPSDK_CMD_UPLOAD_SENSITIVE_REC,
       // The parts' own requests and the data table's: how each reply is read
       // (or that it hands nothing) not yet shown.
       VPSDK_CMD_LOGIN, VPSDK_CMD_LOGIN_PLAIN, VPSDK_CMD_LOGIN_ENCRYPTED, VPSDK_CMD_LOGOUT, VPSDK_CMD_GET_GROUP,

@@ -1,6 +1,8 @@
 // The central server's reply classes of the message families with a reply
 // step of their own (schemes, templates, alarm types, areas, stored files,
 // server figures, the interrogation rooms, the JSON methods).
+#include <json/json.h>
+
 #include <map>
 
 #include "platform/client/ads/tests/ReplyReadingTable.h"
@@ -134,6 +136,22 @@ ReplyClass CaseList(const char* name, int32_t type, std::function<void(VPSDKCBMe
   (mayBeEmpty ? reads : unreadable).push_back(empty);
   return {name, name, type, std::move(fill), Shape::kXml, "", std::move(values), std::move(handed),
           std::move(expected), 0, LargeList(list, item), unreadable, false, std::nullopt, reads};
+}
+
+// A general JSON method's answer: the document is handed on whole (its
+// "result" or "error" the caller's to read); one that is no JSON is no
+// answer.
+template <class Body>
+ReplyClass JsonMethod(const char* method, int32_t type, std::function<void(Body&)> fill = [](Body&) {}) {
+  return {std::string("generalJsonTransport ") + method, "generalJsonTransport", type, Fill<Body>(fill),
+          Shape::kJson, "",
+          {Text("method", "\"" + std::string(method) + "\""), Text("result", "{\"count\": 0}")},
+          Handed<Body>([](Body& b) {
+            const Json::Value& doc = b.m_jsonResp;
+            const Json::Value result = doc.get("result", Json::Value());
+            return doc.get("method", "").asString() + "|" + S(result.get("count", -1).asInt());
+          }),
+          std::string(method) + "|0"};
 }
 
 }  // namespace
@@ -284,7 +302,8 @@ std::vector<ReplyClass> CentralFamilyRows() {
                 NeededText("hostLoginPSW", "pw"), NeededNumber("isOnline", "1")},
                Handed<LoginInterrogationMsg>([](LoginInterrogationMsg& b) {
                  std::string out = S(b.m_roomCount);
-                 const auto* rooms = reinterpret_cast<const CMSFamilyRequests::InterrogationRoomEntry*>(b.m_rooms.data.get());
+                 using Room = CMSFamilyRequests::InterrogationRoomEntry;
+                 const auto* rooms = reinterpret_cast<const Room*>(b.m_rooms.data.get());
                  for (int32_t i = 0; rooms != nullptr && i < b.m_roomCount; ++i) {
                    out += "|" + S(rooms[i].roomId) + ":" + rooms[i].roomName + ":" + S(rooms[i].devicePort);
                  }
@@ -292,10 +311,13 @@ std::vector<ReplyClass> CentralFamilyRows() {
                }),
                "1|3:r1:8000"),
       CaseList("CU_GetTemplateList", VPSDK_CMD_GET_TEMPLATE_LIST, [](VPSDKCBMessage&) {}, "NoteTemplateList",
-               "NoteTemplateInfo", {NeededNumber("id", "5"), NeededText("templateName", "n"), NeededText("templateType", "t")},
+               "NoteTemplateInfo",
+               {NeededNumber("id", "5"), NeededText("templateName", "n"), NeededText("templateType", "t")},
                Handed<GetTemplateListMsg>([](GetTemplateListMsg& b) {
                  std::string out = S(b.m_templateCount);
-                 for (const NoteTemplateEntry& t : b.m_templates) out += "|" + S(t.id) + ":" + t.templateName + ":" + t.templateType;
+                 for (const NoteTemplateEntry& t : b.m_templates) {
+                   out += "|" + S(t.id) + ":" + t.templateName + ":" + t.templateType;
+                 }
                  return out;
                }),
                "1|5:n:t", true),
@@ -309,6 +331,58 @@ std::vector<ReplyClass> CentralFamilyRows() {
        }),
        "u7,hello,5", 0, nullptr, {"m_userId=u7&_len=9&_data=hello"}, false, std::nullopt,
        {"m_userId=u7&_len=0&_data="}},
+      // The general JSON methods of the families, answered by their document.
+      JsonMethod<GeneralJsonTransportMsg>("user.QueryLineInfo", VPSDK_CMD_GET_OWN_LINE_INFO),
+      JsonMethod<GeneralJsonTransportMsg>("user.QueryLinePlan", VPSDK_CMD_GET_BUS_SCHEDULE),
+      JsonMethod<GeneralJsonTransportMsg>("user.QueryImportSiteInfo", VPSDK_CMD_GET_LAST_STATIONS),
+      JsonMethod<GeneralJsonTransportMsg>("user.getOnlineRoleUsers", VPSDK_CMD_ONLINE_USERS_BY_ROLE),
+      JsonMethod<GeneralJsonTransportMsg>("client.addCaseInfo", VPSDK_CMD_WRITE_CASE_INFO),
+      JsonMethod<GeneralJsonTransportMsg>("user.get110OnlineRoleUsers", VPSDK_CMD_GET110_ONLINE_USER_ROLE),
+      JsonMethod<GeneralJsonTransportMsg>("user.getAllUsers", VPSDK_CMD_GET_ALL_USERS),
+      JsonMethod<GeneralJsonTransportMsg>("user.uploadLogofOnduty", VPSDK_CMD_UPLOAD_LOGOF_ONDUTY),
+      JsonMethod<GeneralJsonTransportMsg>("user.queryLogOfUserOnDuty", VPSDK_CMD_QUERY_USER_DUTY_LOGIN_INFO),
+      JsonMethod<GeneralJsonTransportMsg>("user.querryLogofOnduty", VPSDK_CMD_QUERRY_LOG_INOF_ONDUTY),
+      JsonMethod<GeneralJsonTransportMsg>("user.uploadSensitiveRec", VPSDK_CMD_UPLOAD_SENSITIVE_REC),
+      JsonMethod<GeneralJsonTransportMsg>("user.querrySensitiveRec", VPSDK_CMD_QUERRY_SENSITIVE_REC),
+      JsonMethod<CourtSnapMsg>("clientSnap.courtSnapPicture", VPSDK_CMD_COURT_SNAP,
+                               [](CourtSnapMsg& b) { b.m_request = "{\"CaseId\": \"c1\"}"; }),
+      // A driver's phone number: the document kept in the body's own value.
+      {"generalJsonTransport user.QueryMobileNumber", "generalJsonTransport", VPSDK_CMD_GET_DRIVER_MOBILE_NUMBER,
+       Fill<GetDriverMobileNumberMsg>([](GetDriverMobileNumberMsg& b) { b.m_deviceId = "dev1"; }), Shape::kJson, "",
+       {Text("method", "\"user.QueryMobileNumber\""), Text("result", "{\"mobile\": \"138\"}")},
+       Handed<GetDriverMobileNumberMsg>([](GetDriverMobileNumberMsg& b) {
+         return b.m_reply.get("result", Json::Value()).get("mobile", "").asString();
+       }),
+       "138"},
+      // Another client's answer to a command: the command, its sender and
+      // receiver, and its further parameters; one without a command is no
+      // answer.
+      {"CU_CUToCU", "CU_CUToCU", VPSDK_CMD_TO_CU,
+       Fill<ToCUMsg>([](ToCUMsg& b) {
+         BoundedCopy(b.m_texts[0], "Ring");
+         b.m_targetId = 9;
+       }),
+       Shape::kOption, "Ring", {Text("from", "a"), Text("to", "b"), Text("volume", "3")},
+       Handed<ToCUMsg>([](ToCUMsg& b) {
+         std::string out = std::string(b.m_texts[0]) + "," + b.m_texts[1] + "," + b.m_texts[2];
+         for (const ToCUEntry& e : b.m_entries) out += "|" + std::string(e.first) + "=" + e.second;
+         return out + "|" + S(b.m_entryCount);
+       }),
+       "Ring,a,b|volume=3|1"},
+      // A share of the live stream the cuRequestVideo row of the central rows
+      // opened (session 7001): the share's state, playing or ended, needed.
+      {"ShareRtspUrl", "ShareRtspUrl", VPSDK_CMD_SHARE_RTSP_URL,
+       Fill<ShareRtspUrlMsg>([](ShareRtspUrlMsg& b) {
+         b.m_operation = 1;
+         b.m_ids[0] = 7001;
+         b.m_ids[1] = 2;
+         BoundedCopy(b.m_cameraIds[0], "dev1$1$0$1");
+         BoundedCopy(b.m_cameraIds[1], "dev1$1$0$2");
+         BoundedCopy(b.m_cameraIds[2], "dev1$1$0$1");
+       }),
+       Shape::kForm, "", {NeededNumber("_operateCode", "2"), Text("_sessionId", "7001")},
+       Handed<ShareRtspUrlMsg>([](ShareRtspUrlMsg& b) { return S(b.m_operation); }), "2", 0, nullptr,
+       {"_operateCode=3", "_operateCode=0"}, false, std::nullopt, {"_operateCode= 1"}},
       // Replies handed on whole: the client keeps each document unread.
       Whole<LotPointsQueryMsg>("cuQueryLogPoints", "cuQueryLogPoints", VPSDK_CMD_LOT_POINTS_QUERY,
                                [](LotPointsQueryMsg& b) { return BlockText(b.m_resultText); }, false,
