@@ -84,6 +84,13 @@ std::string PointRecord(uint8_t code, const std::string& name, const std::string
   return r;
 }
 
+// n records, as a list of n presets is written.
+std::string PointRecords(int n) {
+  std::string many;
+  for (int i = 0; i < n; ++i) many += PointRecord(1, "p", "00:00", "01:00");
+  return many;
+}
+
 // A large message's body: its Params document behind its stated length.
 std::string LargeBody(const std::string& params) {
   const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Params>" + params + "</Params>\n";
@@ -232,12 +239,8 @@ std::vector<ReplyClass> CentralFamilyRows() {
        }),
        "2|3:ab:gate:08:00-09:30|4:ab:door:10:00-11:00", 0, nullptr,
        {PointRecord(3, "gate", "08:00", "09:30").substr(0, 50), PointRecord(3, "gate", "08:00", "09:30") + "x",
-        [] {
-          std::string many;
-          for (int i = 0; i < 129; ++i) many += PointRecord(1, "p", "00:00", "01:00");
-          return many;
-        }()},
-       true},
+        PointRecords(129)},
+       true, std::nullopt, {PointRecords(128)}},
       // The alarm schemes: each one's numbers and texts needed; a document
       // without schemes lists none.
       {"cuGetSchemeList", "cuGetSchemeList", VPSDK_CMD_GET_SCHEME_LIST, [](VPSDKCBMessage&) {}, Shape::kXml, "",
