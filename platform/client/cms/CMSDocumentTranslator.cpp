@@ -367,7 +367,11 @@ int32_t CMSDocumentTranslator::ManageBroadcast(const cfl::OptionCommand& command
   });
 }
 
+// The list is the command's parameter, as in the reply to a query: an empty
+// one lists no types, an absent one is no list (nothing is posted, never an
+// empty list in its place).
 int32_t CMSDocumentTranslator::AlarmTypeList(const cfl::OptionCommand& command, const OptionRow& row) {
+  if (!command.has(row.param)) return -1;
   return m_context.PostNoticeOf<AlarmTypeTextMsg>(
       row.notice, false, [&](AlarmTypeTextMsg& b) { b.SetText(command.getParam(row.param)); });
 }

@@ -542,16 +542,19 @@ int32_t CMSFamilyRequests::ReadTimeTemplates(CMSFamilyRequests*, cfl::CFLMessage
   return 0;
 }
 
-// The list is the reply's parameter of the command asked; the option reply
-// of the data part then does what every such reply does (the custom and
-// system lists are also posted as notices) and answers.
+// The list is the reply's parameter of the command asked (needed: an empty
+// one lists no types, an absent one is no list); the option reply of the
+// data part then does what every such reply does (the custom and system
+// lists are also posted as notices) and answers.
 int32_t CMSFamilyRequests::ReadAlarmTypes(CMSFamilyRequests* self, cfl::CFLMessage* reply, VPSDKMessage* waiting,
                                           const char* text) {
   auto* body = waiting->Body<AlarmTypeTextMsg>();
   cfl::OptionCommand command;
   const int32_t type = waiting->GetInnerMsg()->m_cmd;
   command.fromXml(BodyText(reply, text).c_str());
-  if (body == nullptr || command.command != AlarmTypeCommand(type)) return VPSDK_RET_BAD_REPLY;
+  if (body == nullptr || command.command != AlarmTypeCommand(type) || !command.has(AlarmTypeParam(type))) {
+    return VPSDK_RET_BAD_REPLY;
+  }
   body->SetText(command.getParam(AlarmTypeParam(type)));
   if (self == nullptr) return 0;
   self->m_data.OnOptionResponse(reply, waiting, text);
@@ -598,11 +601,14 @@ int32_t CMSFamilyRequests::FillShareRtspUrl(VPSDKMessage* msg, CMSOutgoing& out)
 int32_t CMSFamilyRequests::ReadShareAnswer(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
                                            const char* text) {
   auto* body = waiting->Body<ShareRtspUrlMsg>();
-  const std::string code = FormField(BodyText(reply, text), "_operateCode");
-  if (body == nullptr || (code != std::to_string(kSharePlaying) && code != std::to_string(kShareEnded))) {
+  cfl::UrlHelper form;
+  form.parse(BodyText(reply, text).c_str());
+  int32_t code = 0;
+  if (body == nullptr || !ReplyRead().Needed(form, "_operateCode", &code).ok() ||
+      (code != kSharePlaying && code != kShareEnded)) {
     return VPSDK_RET_BAD_REPLY;
   }
-  body->m_operation = std::atoi(code.c_str());
+  body->m_operation = code;
   return 0;
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/client/cms/CMSDeviceTree.h"
 #include "platform/client/cms/CMSFamilyRequests.h"
+#include "platform/client/cms/CMSFileReplies.h"
 #include "platform/client/cms/CMSOutgoing.h"
 #include "platform/client/cms/CMSSession.h"
 #include "platform/client/cms/CMSText.h"
@@ -393,12 +394,13 @@ int32_t CMSFamilyRequests::FillAreaRights(VPSDKMessage* msg, CMSOutgoing& out) {
   return 0;
 }
 
-// The size-and-XML document of an area query, stored with its NUL.
+// The size-and-XML document of an area query, stored with its NUL; one
+// without its size or document, or cut short of its size, is no answer.
 int32_t CMSFamilyRequests::ReadAreaDocument(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
                                             const char* text) {
   const BodyView view = BodyOf(reply, text);
   cfl::CFLCUGetAreaInfoResponse document;  // every area reply has the same form
-  if (document.parseBody(view.data ? view.data : "", static_cast<int32_t>(view.length)) != 0) {
+  if (document.parseBody(view.data ? view.data : "", static_cast<int32_t>(view.length)) != 0 || !document.whole()) {
     return VPSDK_RET_BAD_REPLY;
   }
   const auto length = static_cast<int32_t>(std::strlen(document.getData()));
@@ -424,18 +426,14 @@ int32_t CMSFamilyRequests::ReadSavedArea(CMSFamilyRequests*, cfl::CFLMessage* re
   return 0;
 }
 
-// The "size" and "xml" form of a loaded data file.
+// The "size" and "xml" form of a loaded data file, read as every loaded
+// file is (CMSFileReplies.h).
 int32_t CMSFamilyRequests::ReadAreaRights(CMSFamilyRequests*, cfl::CFLMessage* reply, VPSDKMessage* waiting,
                                           const char* text) {
-  auto* body = waiting->Body<AskForAreaRightsMsg>();
+  if (waiting->Body<AskForAreaRightsMsg>() == nullptr) return VPSDK_RET_BAD_REPLY;
   const BodyView view = BodyOf(reply, text);
-  cfl::CFLCULoadDataResponse data;
-  if (body == nullptr || view.data == nullptr || data.parseBody(view.data, static_cast<int32_t>(view.length)) != 0 ||
-      data.getXml() == nullptr) {
-    return VPSDK_RET_BAD_REPLY;
-  }
-  body->m_reply.Assign(data.getXml(), static_cast<int32_t>(strnlen(data.getXml(), data.getSize())));
-  return 0;
+  return StoreLoadedData(waiting, std::string(view.data ? view.data : "", view.length)) == 0 ? 0
+                                                                                            : VPSDK_RET_BAD_REPLY;
 }
 
 // ---- Stored files -----------------------------------------------------------------------------

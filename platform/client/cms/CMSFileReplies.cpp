@@ -150,6 +150,9 @@ int32_t StoreLoadedData(VPSDKMessage* waiting, const std::string& form) {
     data->Assign(parsed->getXml(), static_cast<int32_t>(parsed->getSize()));
     data->length = static_cast<int32_t>(parsed->getSize()) + 1;
   }
+  if (auto* rights = waiting->Body<AskForAreaRightsMsg>()) {
+    rights->m_reply.Assign(parsed->getXml(), static_cast<int32_t>(parsed->getSize()));
+  }
   return 0;
 }
 

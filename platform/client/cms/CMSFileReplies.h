@@ -31,7 +31,8 @@ class GetConfigInfoMsg;
 // type that is no number; nothing stored).
 inline constexpr int32_t kFileUnreadable = -2;
 int32_t StoreReceivedFile(VPSDKMessage* waiting, const char* data, size_t length);
-// Stores the "size" bytes of the "xml" of a cuLoadData form: 0, or 51.
+// Stores the "size" bytes of the "xml" of a cuLoadData form (a user's
+// file, calibration data or the areas' rights): 0, or 51.
 int32_t StoreLoadedData(VPSDKMessage* waiting, const std::string& form);
 // Fills the e-map address and port from a reply's "ip", "addr" and "port",
 // probing the candidates: 0, 2 without any address, or 51 for an entry whose

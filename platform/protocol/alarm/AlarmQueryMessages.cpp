@@ -201,7 +201,8 @@ int32_t CFLCUDatetimeTemplateQueryResponse::encodeParams(XmlDoc& document) {
 }
 
 int32_t CFLCUDatetimeTemplateQueryResponse::decodeParams(XmlDoc& document) {
-  readXmlRecords<DateTimeTemplateInfo>(document, "DTTList", "DTT", DTTList, kDateTimeTemplateFields);
+  // An id that names no template is answered with an empty list.
+  readXmlRecords<DateTimeTemplateInfo>(document, "DTTList", "DTT", DTTList, kDateTimeTemplateFields, true);
   return document.ok() ? 0 : -2;
 }
 

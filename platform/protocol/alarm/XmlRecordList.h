@@ -5,7 +5,9 @@
 // element and its member (int32, uint32 or a fixed text buffer); one writer
 // and one reader walk the table, so every list reply keeps the same element
 // order and the same reading rule: records are read until the first one
-// missing a field, which ends the list and leaves the document failed.
+// missing a field, which ends the list and leaves the document failed. A
+// list without items fails too, unless the list may be empty (a reply's
+// list of what the platform holds: the writer writes an empty one so).
 
 #include <cstdint>
 #include <list>
@@ -69,9 +71,13 @@ void writeXmlRecords(XmlDoc& document, const char* list, const char* item, const
 // Appends the records of <list> to `records` up to the first incomplete one.
 template <class Record>
 void readXmlRecords(XmlDoc& document, const char* list, const char* item, std::list<Record>& records,
-                    std::span<const XmlRecordField<Record>> fields) {
-  document.enterNode(list);
-  document.enterNode(item);
+                    std::span<const XmlRecordField<Record>> fields, bool mayBeEmpty = false) {
+  if (!mayBeEmpty) {
+    document.enterNode(list);
+    document.enterNode(item);
+  } else if (!document.enterItems(list, item)) {
+    return;
+  }
   while (document.ok()) {
     Record record;
     for (const XmlRecordField<Record>& f : fields) f.read(document, f.name, record);

@@ -47,7 +47,9 @@ int32_t CFLCUCommonSentenceResponse::parseBody(const char* body, int32_t length)
       if (name == "_data") {
         // The payload runs for its stated length; without one, to the next "&".
         const size_t held = text.size() - from;
-        const size_t take = stated >= 0 ? std::min<size_t>(static_cast<size_t>(stated), held) : end - from;
+        // A payload shorter than its stated length is cut off: no answer.
+        if (stated >= 0 && static_cast<uint64_t>(stated) > held) return -1;
+        const size_t take = stated >= 0 ? static_cast<size_t>(stated) : end - from;
         data_ = std::make_unique<char[]>(take + 1);
         std::memcpy(data_.get(), text.data() + from, take);
         data_[take] = '\0';
@@ -100,8 +102,10 @@ int32_t CFLCUGetTemplateListResponse::encodeParams(XmlDoc& document) {
   return document.ok() ? 0 : -1;
 }
 
+// A list without items lists none (no templates kept); a missing list is no
+// answer.
 int32_t CFLCUGetTemplateListResponse::decodeParams(XmlDoc& document) {
-  if (document.enterNode("NoteTemplateList") && document.enterNode("NoteTemplateInfo")) {
+  if (document.enterItems("NoteTemplateList", "NoteTemplateInfo")) {
     do {
       NoteTemplateInfo t;
       t.id = document.get_uint("id");

@@ -113,6 +113,8 @@ int32_t CFLSizeXmlResponse::parseBody(const char* data, int32_t length) {
   if (data == nullptr) return -1;
   size = 0;
   held_ = 0;
+  stated_ = false;
+  hasXml_ = false;
   const size_t n = length > 0 ? static_cast<size_t>(length) : 0;
   payload_ = std::make_unique<char[]>(n + 1);
   std::string_view body(data, strnlen(data, n));
@@ -134,6 +136,7 @@ int32_t CFLSizeXmlResponse::parseBody(const char* data, int32_t length) {
         std::memcpy(payload_.get(), xml.data(), xml.size());
         payload_[xml.size()] = '\0';
         held_ = static_cast<uint32_t>(strnlen(payload_.get(), xml.size()));
+        hasXml_ = true;
         break;
       }
       if (key == "size") {
@@ -141,6 +144,7 @@ int32_t CFLSizeXmlResponse::parseBody(const char* data, int32_t length) {
         const PeerLength stated = readPeerLength(trim(piece.data() + eq + 1), UINT32_MAX);
         if (!stated.ok()) return -1;
         size = static_cast<uint32_t>(stated.value);
+        stated_ = true;
       }
     }
     if (last) break;

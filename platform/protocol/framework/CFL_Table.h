@@ -176,6 +176,10 @@ class CFLSizeXmlResponse : public CFLTableResponse {
   const char* getData() const { return payload_ ? payload_.get() : ""; }
   // `size` is the server's word: never more than the bytes getData holds.
   uint32_t getDataLength() const { return size < held_ ? size : held_; }
+  // Whether the last body was a whole document: its size stated, its "xml"
+  // there and holding at least the bytes the size names (a document cut
+  // short of its size, or one without either, is no answer).
+  bool whole() const { return stated_ && hasXml_ && held_ >= size; }
 
   uint32_t size = 0;  // the document's length as the server states it (0: not stated)
 
@@ -185,6 +189,8 @@ class CFLSizeXmlResponse : public CFLTableResponse {
  private:
   std::unique_ptr<char[]> payload_;  // NUL-terminated
   uint32_t held_ = 0;                 // the bytes of payload_ before its NUL
+  bool stated_ = false;               // the last body stated a size
+  bool hasXml_ = false;               // the last body had an "xml" pair
 };
 
 // The largest count a count-and-data reply may name: its callers keep the

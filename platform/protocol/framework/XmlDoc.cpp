@@ -495,6 +495,15 @@ bool XmlDoc::hasNode(const char* name) {
   return level()->FirstChildElement(name) != nullptr;
 }
 
+bool XmlDoc::enterItems(const char* list, const char* item) {
+  if (!enterNode(list)) return false;
+  if (!hasNode(item)) {
+    leaveNode();
+    return false;
+  }
+  return enterNode(item);
+}
+
 TiXmlElement* XmlDoc::item(const char* name, const char* nullContext) {
   if (!checkOpened(true)) return nullptr;
   if (name == nullptr) {

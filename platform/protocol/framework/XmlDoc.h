@@ -80,6 +80,10 @@ class XmlDoc {
     }
     return leaveNode();
   }
+  // Enters the first <item> of the child <list>: true there (leave both when
+  // done). False for a list without items, left again with the document
+  // still ok (an empty list), and false with a failure for a missing list.
+  bool enterItems(const char* list, const char* item);
 
   std::string get_string(const char* name);
   bool get_string(const char* name, char* buffer, int size);

@@ -126,8 +126,12 @@ int32_t CFLCUQueryPointTimeResponse::decode(const char* bytes, int32_t count) {
 }
 
 int32_t CFLCUQueryPointTimeResponse::parseBody(const char* body, int32_t length) {
+  pointCount = 0;
   if (body == nullptr) return -1;
-  const size_t n = std::min<size_t>(length > 0 ? static_cast<size_t>(length) : 0, sizeof points);
+  const size_t n = length > 0 ? static_cast<size_t>(length) : 0;
+  // A record cut short, or more records than a list holds, is a body that
+  // does not read: never the whole records before it as the full list.
+  if (n % PointTimeRecord::kSize != 0 || n > sizeof points) return -1;
   std::memcpy(points, body, n);
   pointCount = static_cast<uint8_t>(n / PointTimeRecord::kSize);
   return 0;

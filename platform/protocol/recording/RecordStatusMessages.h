@@ -107,11 +107,11 @@ class CFLCUQueryPointTimeResponse : public CFLTableResponse {
   // The first pointCount records as they are, content type 5: 0, or -1 for
   // 82 records or more (their 8,200 bytes do not fit the PDU's body).
   int32_t encode() override;
-  // Copies the body's bytes (at most 12,800) into points; pointCount is the
-  // number of whole records among them.
+  // Copies the body's records (at most 128) into points; pointCount is
+  // their number, 0 for a body that does not read (see parseBody).
   int32_t decode(const char* bytes, int32_t count) override;
   // The same for a body of 8,192 bytes or more collected apart: 0, or -1
-  // for a null body.
+  // for a null body, one that is not whole records or one of more than 128.
   int32_t parseBody(const char* body, int32_t length);
   // Record i (below pointCount) read field by field.
   PointTimeRecord record(size_t i) const;

@@ -62,11 +62,11 @@ std::vector<ReplyClass> AlarmByteRows() {
   const auto alarms = [](QueryAlarmMsg& b) { return Firsts(b.m_recordCount, b.m_records); };
   const auto videoAlarms = [](TodayVideoAlarmMsg& b) { return Firsts(b.m_recordCount, b.m_records); };
   return {
-      {"cuQueryAlarm", "cuQueryAlarm", VPSDK_CMD_QUERY_ALARM, Page(5, 0), Shape::kWholeBody, "",
+      {"cuQueryAlarm", "cuQueryAlarm", VPSDK_CMD_QUERY_ALARM, Page(5, 0), Shape::kWhole, "",
        {Text("records", Records(sizeof(AlarmRecord), 2, 448))}, Handed<QueryAlarmMsg>(alarms), "2,1,2", 0, nullptr,
        {}, true},
       {"cuQueryAlarm (alarm types 201 to 299)", "cuQueryAlarm", VPSDK_CMD_QUERY_ALARM, Page(250, 0),
-       Shape::kWholeBody, "", {Text("records", Records(sizeof(ShortAlarmRecord), 2, 912))},
+       Shape::kWhole, "", {Text("records", Records(sizeof(ShortAlarmRecord), 2, 912))},
        Handed<QueryAlarmMsg>([](QueryAlarmMsg& b) { return Firsts(b.m_recordCount, b.m_shortRecords); }), "2,1,2", 0,
        nullptr, {}, true},
       // The extended page: an empty body is a page without records.
@@ -74,19 +74,19 @@ std::vector<ReplyClass> AlarmByteRows() {
        {Text("list", RecordList({std::string(100, '\x01'), std::string(6000, '\x02')}))},
        Handed<QueryAlarmMsg>([](QueryAlarmMsg& b) { return Firsts(b.m_recordCount, b.m_partRecords); }), "2,1,2", 0,
        nullptr, {RecordList({std::string(100, '\x01'), std::string(50, '\x02')}, 60), LittleEndian(0)}, true},
-      {"CU_QueryAllAlarm", "CU_QueryAllAlarm", VPSDK_CMD_TODAY_VIDEO_ALARM, today, Shape::kWholeBody, "",
+      {"CU_QueryAllAlarm", "CU_QueryAllAlarm", VPSDK_CMD_TODAY_VIDEO_ALARM, today, Shape::kWhole, "",
        {Text("records", Records(sizeof(ExtraWordAlarmRecord), 3, 10))}, Handed<TodayVideoAlarmMsg>(videoAlarms),
        "3,1,2,3", 0, nullptr, {}, true},
       {"CU_QueryAllAlarm (the structured form)", "CU_QueryAllAlarm", VPSDK_CMD_TODAY_VIDEO_ALARM_MSG_NEW, today,
-       Shape::kWholeBody, "", {Text("records", Records(sizeof(StructVideoAlarmRecord), 1, 4911))},
+       Shape::kWhole, "", {Text("records", Records(sizeof(StructVideoAlarmRecord), 1, 4911))},
        Handed<TodayVideoAlarmMsg>([](TodayVideoAlarmMsg& b) { return Firsts(b.m_recordCount, b.m_structRecords); }),
        "1,1", 0, nullptr, {}, true},
-      {"cuOption QueryZhAlarm", "cuOption", VPSDK_CMD_QUERY_ZH_ALARM, [](VPSDKCBMessage&) {}, Shape::kWholeBody, "",
+      {"cuOption QueryZhAlarm", "cuOption", VPSDK_CMD_QUERY_ZH_ALARM, [](VPSDKCBMessage&) {}, Shape::kWhole, "",
        {Text("records", Records(sizeof(DutyAlarmRecord), 2, 7))},
        Handed<QueryZhAlarmMsg>([](QueryZhAlarmMsg& b) { return Firsts(b.m_recordCount, b.m_records); }), "2,1,2", 0,
        nullptr, {}, true},
       {"allUserExtInfo", "allUserExtInfo", VPSDK_CMD_QUERY_ALL_USER_EXT_INFO, [](VPSDKCBMessage&) {},
-       Shape::kWholeBody, "", {Text("text", "u1:ext;u2:ext")},
+       Shape::kWhole, "", {Text("text", "u1:ext;u2:ext")},
        Handed<QueryAllUserExtInfoMsg>([](QueryAllUserExtInfoMsg& b) {
          return std::string(b.m_resultText.c_str()) + "," + S(b.m_resultTextLength);
        }),

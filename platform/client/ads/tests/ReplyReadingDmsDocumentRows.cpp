@@ -89,11 +89,11 @@ std::vector<ReplyClass> DeviceManagementDocumentRows() {
        "op,4,1", 0, nullptr, {"<body><level>300</level><clientname>op</clientname><isLocked>1</isLocked></body>"}},
       // The time-task configuration and the IVS rules are the whole body:
       // every body is a document (none stored yet: an empty one).
-      {"cuGetPtzCfg", "cuGetPtzCfg", VPSDK_CMD_PTZ_TIME_TASK_QUERY, Routed<PtzTimeTaskQueryMsg>(), Shape::kWholeBody,
+      {"cuGetPtzCfg", "cuGetPtzCfg", VPSDK_CMD_PTZ_TIME_TASK_QUERY, Routed<PtzTimeTaskQueryMsg>(), Shape::kWhole,
        "", {Text("cfg", "<Task a=\"1\"/>")},
        Handed<PtzTimeTaskQueryMsg>([](PtzTimeTaskQueryMsg& b) { return b.m_document; }), "<Task a=\"1\"/>", 0,
        nullptr, {}, true},
-      {"cuGetIVSRule", "cuGetIVSRule", VPSDK_CMD_GET_IVS_RULE, Routed<GetIvsRuleMsg>(), Shape::kWholeBody, "",
+      {"cuGetIVSRule", "cuGetIVSRule", VPSDK_CMD_GET_IVS_RULE, Routed<GetIvsRuleMsg>(), Shape::kWhole, "",
        {Text("rules", "<Rules><Rule name=\"fence\" /></Rules>")},
        Handed<GetIvsRuleMsg>([](GetIvsRuleMsg& b) { return std::string(b.m_ruleData.c_str()) + "," + S(b.m_ruleDataLength); }),
        "<Rules><Rule name=\"fence\" /></Rules>,36", 0, nullptr, {}, true},

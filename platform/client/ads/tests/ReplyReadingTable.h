@@ -33,10 +33,11 @@ enum class Shape {
   kOption,  // an option command: <command> with one element per parameter
   kJson,    // a JSON object with one member per value (values as JSON)
   kRaw,     // the body is the one value itself
-  // The body is handed as the bytes it is (a whole document, or fixed-size
-  // records whose remainder shorter than a record is left unused): every
-  // body reads (garbage too), an empty one as the row says.
-  kWholeBody,
+  // The body is handed on whole as it came (a document or file the client
+  // keeps unread, or fixed-size records whose remainder shorter than a
+  // record is left unused): any bytes are that value, so garbage reads; an
+  // empty body as the row says.
+  kWhole,
 };
 
 enum class Kind { kText, kWhole, kFraction };
@@ -147,6 +148,8 @@ inline Render AttributesBetween(std::string before, std::string after) {
 
 // The rows of each session kind.
 std::vector<ReplyClass> CentralRows();
+// The central rows of the message families with a reply step of their own.
+std::vector<ReplyClass> CentralFamilyRows();
 std::vector<ReplyClass> DeviceManagementRows();
 std::vector<ReplyClass> DeviceManagementDocumentRows();  // among DeviceManagementRows()
 std::vector<ReplyClass> AlarmRows();

@@ -49,7 +49,7 @@ std::string RenderShape(const ReplyClass& row, const Values& values) {
       for (size_t i = 0; i < values.size(); ++i) out += (i ? ", \"" : "\"") + values[i].key + "\": " + values[i].text;
       return out + "}";
     case Shape::kRaw:
-    case Shape::kWholeBody:
+    case Shape::kWhole:
       return values.empty() ? "" : values.front().text;
   }
   return out;
@@ -82,7 +82,7 @@ std::vector<Variant> VariantsOf(const ReplyClass& row) {
   std::vector<Variant> out;
   out.push_back({"the good body", RenderShape(row, row.values), true});
   out.push_back({"an empty body", "", row.emptyReads, row.emptyAnswer});
-  out.push_back({"garbage", "\x01\x02 garbage <<<", row.shape == Shape::kWholeBody});
+  out.push_back({"garbage", "\x01\x02 garbage <<<", row.shape == Shape::kWhole});
   // Without a value the caller needs the reply does not read; without one
   // it may leave out, it still does (a needed mark no peer's reply bears out
   // refuses good replies).

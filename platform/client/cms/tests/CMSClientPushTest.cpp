@@ -284,9 +284,12 @@ TEST_F(CmsClientTest, PushedOptionCommandsBecomeNotices) {
   };
   // Option notices carry no sequence.
   for (const NoticeCase& c : cases) ExpectNotice(c, true);
-  // An unknown command posts nothing and, like every push, gets no answer.
+  // An unknown command posts nothing and, like every push, gets no answer;
+  // nor does an alarm-type list without its list (never an empty list).
   ClearEvents();
   ASSERT_TRUE(server_->command(OptionPush("NoSuchCommand", {{"a", "b"}})));
+  ASSERT_TRUE(server_->command(OptionPush("CustomAlarmType", {{"Other", "1"}})));
+  ASSERT_TRUE(server_->command(OptionPush("ShowLevelAlarmType", {})));
   ASSERT_TRUE(server_->command(OptionPush("SystemAlarmType", {{"AlarmTypeInfo", "9"}})));
   ASSERT_TRUE(WaitEvent([](const Event& x) { return x.type == VPSDK_CMD_SYSTEM_ALARM_TYPE; }));
   EXPECT_EQ(1u, CountEvents([](const Event&) { return true; }));

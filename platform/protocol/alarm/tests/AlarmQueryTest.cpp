@@ -178,7 +178,7 @@ TEST(AlarmQuery, AllAlarmCountReplyWaitsForAShortBody) {
   EXPECT_EQ(decodeText(missing, shortPdu(false, "CU_QueryAllAlarmCount", noCount, noCount.size())), -1);
 }
 
-TEST(AlarmQuery, TypeAndTemplateListsRoundTripAndAnEmptyListFails) {
+TEST(AlarmQuery, TypeAndTemplateListsRoundTripAndOnlyTheTemplatesMayBeEmpty) {
   CFLCUAlarmTypeQueryResponse types;
   AlarmTypeInfo t;
   t.ATId = -4;
@@ -212,9 +212,16 @@ TEST(AlarmQuery, TypeAndTemplateListsRoundTripAndAnEmptyListFails) {
   ASSERT_EQ(gotTemplates.DTTList.size(), 1u);
   EXPECT_EQ(std::strlen(gotTemplates.DTTList.front().DTIFlag), 511u);
 
+  // A stated length of 0 holds no document; a template list without items,
+  // as the writer writes an empty one, is an empty list.
   const std::string emptyList = "paramsLen=0&paramsData=<Params><ATList/></Params>&size=0&data=";
   CFLCUAlarmTypeQueryResponse empty;
   EXPECT_EQ(empty.parseLargeBody(emptyList.c_str(), static_cast<int32_t>(emptyList.size())), -2);
+  templates.DTTList.clear();
+  ASSERT_EQ(builder.buildLargeBody(), 0);
+  CFLCUDatetimeTemplateQueryResponse none;
+  ASSERT_EQ(none.parseLargeBody(builder.getLargeBody(), builder.getLargeBodyLength()), 0);
+  EXPECT_TRUE(none.DTTList.empty());
   const std::string noNumber =
       "paramsData=<Params><DTTList><DTT><DTIId/><DTIName/><DTIRemark/><DTIFlag/></DTT></DTTList></Params>";
   CFLCUDatetimeTemplateQueryResponse missing;

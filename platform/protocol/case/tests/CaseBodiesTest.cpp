@@ -249,7 +249,8 @@ TEST(CaseBodies, EncodePlanReply) {
 }
 
 // The sentence reply's payload runs for its stated length: an "&" inside it
-// no longer cuts it, and a length past the body takes only what is there.
+// no longer cuts it, and a length past the body is a payload cut off, which
+// does not read.
 TEST(CaseBodies, SentenceReplyReadsThePayloadByItsStatedLength) {
   struct Case {
     std::string body;
@@ -258,7 +259,7 @@ TEST(CaseBodies, SentenceReplyReadsThePayloadByItsStatedLength) {
   };
   const Case cases[] = {
       {"m_userId= u 1 &_len=7&_data=a&b=c&d", "a&b=c&d", " u 1 "},
-      {"m_userId=" + std::string(40, 'u') + "&_len=99&_data=short", "short", "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"},
+      {"m_userId=" + std::string(40, 'u') + "&_len=5&_data=short", "short", "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"},
       {"m_userId=u&_len=2&_data=abcdef", "ab", "u"},
       {"m_userId=u&_data=x&y", "x", "u"},
   };
@@ -271,6 +272,8 @@ TEST(CaseBodies, SentenceReplyReadsThePayloadByItsStatedLength) {
   }
   CFLCUCommonSentenceResponse reply;
   EXPECT_EQ(reply.parseBody(nullptr, 3), -1);
+  const std::string cut = "m_userId=u&_len=99&_data=short";
+  EXPECT_EQ(reply.parseBody(cut.c_str(), static_cast<int32_t>(cut.size())), -1);
 }
 
 TEST(CaseBodies, SentenceAndTemplateRequestsEndWithTheirPayload) {
@@ -285,7 +288,7 @@ TEST(CaseBodies, SentenceAndTemplateRequestsEndWithTheirPayload) {
   EXPECT_STREQ(note.getBody(), "id=0&dbOperator=0&m_templateType=&m_templateName=&elecNoteLen=0&elecNote=");
 }
 
-TEST(CaseBodies, LargeListsRoundTripAndAnEmptyListFails) {
+TEST(CaseBodies, LargeListsRoundTripAndAnEmptyTemplateListReads) {
   CFLCUGetTemplateListResponse sent;
   NoteTemplateInfo t;
   t.id = 3;
@@ -299,9 +302,12 @@ TEST(CaseBodies, LargeListsRoundTripAndAnEmptyListFails) {
   EXPECT_EQ(got.templates.back().id, 3u);
   EXPECT_EQ(std::string(got.templates.back().templateName), std::string(255, 'n'));
 
+  // No templates kept: the list the writer writes without items reads empty.
   CFLCUGetTemplateListResponse emptyList;
   const std::string none = largeBody(emptyList);
-  EXPECT_EQ(got.parseLargeBody(none.c_str(), static_cast<int32_t>(none.size())), -2);
+  CFLCUGetTemplateListResponse gotNone;
+  EXPECT_EQ(gotNone.parseLargeBody(none.c_str(), static_cast<int32_t>(none.size())), 0);
+  EXPECT_TRUE(gotNone.templates.empty());
 
   CFLCUNotifyAllResponse users;
   OnlineUserInfo u;

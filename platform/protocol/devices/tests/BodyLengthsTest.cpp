@@ -73,7 +73,7 @@ TEST(BodyLengths, EveryStatedLengthIsAPeerLength) {
       {"load data size", "size=", "&xml=<a/>", Parse<CFLCULoadDataResponse>()},
       {"calibration size", "size=", "&xml=<a/>", Parse<CFLLoadMCaliInfoResponse>()},
       {"calibration trailing size", "xml=<a/>&size=", "", Parse<CFLLoadMCaliInfoResponse>(), true},
-      {"sentence _len", "_len=", "&_data=abc", Parse<CFLCUCommonSentenceResponse>()},
+      {"sentence _len", "_len=", "&_data=abcdefg", Parse<CFLCUCommonSentenceResponse>()},
       {"scheme size", "templateid=1&status=1&size=", "&xml=<a></a>", Parse<CFLCUGetSchemeInfoResponse>()},
       {"status count", "count=", "&data=<a/>", Parse<CFLCUBatchGetStatusResponse>()},
       {"transfer count", "count=", "&data=YWJj", Parse<CFLTransferAlarmRequest>()},
@@ -95,8 +95,9 @@ TEST(BodyLengths, EveryStatedLengthIsAPeerLength) {
     for (const char* v : plain) {
       // A plain length reads as it always did: the body is not refused for it
       // (the large rows' Params, with no records, is the family's own -2).
-      // A count-and-data row's data is as long as the longest plain count
-      // (data shorter than its count does not read), and the scheme row
+      // A count-and-data row's data, and the sentences', are as long as the
+      // longest plain count (data shorter than its count does not read), and
+      // the scheme row
       // carries the numbers a scheme reply needs.
       EXPECT_NE(r.parse(r.before + v + r.after), -1) << r.name << " '" << v << "'";
     }

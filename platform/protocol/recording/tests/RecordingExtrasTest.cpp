@@ -319,23 +319,31 @@ TEST(RecordingExtraBodies, CaptureParamsReadBackAndAnEmptyListCannot) {
   EXPECT_EQ(none.parseLargeBody(emptyBody.c_str(), static_cast<int32_t>(emptyBody.size())), -2);
 }
 
-TEST(RecordingExtraBodies, PointTimeRepliesHoldWholeRecordsOfTheBytesThatArrived) {
+TEST(RecordingExtraBodies, PointTimeRepliesReadOnlyAsWholeRecords) {
   struct Case {
     const char* what;
     size_t bodyBytes;
     uint8_t count;
   };
-  const Case cases[] = {{"250 bytes: two records", 250, 2}, {"an empty body", 0, 0}, {"exactly one", 100, 1}};
+  // A record cut short reads as none: never the records before it as the list.
+  const Case cases[] = {{"250 bytes: a record cut short", 250, 0}, {"an empty body", 0, 0}, {"exactly one", 100, 1},
+                        {"two", 200, 2}};
   for (const Case& c : cases) {
     CFLCUQueryPointTimeResponse r;
     ASSERT_GT(decodeText(r, reply("queryPointTime", std::string(c.bodyBytes, 'x'), c.bodyBytes)), 0) << c.what;
     EXPECT_EQ(r.pointCount, c.count) << c.what;
   }
-  // A large body collected apart: never more than 128 records.
-  std::string large(20000, 'y');
+  // A large body collected apart: 128 records at most; more, or a record
+  // cut short, does not read.
   CFLCUQueryPointTimeResponse big;
-  ASSERT_EQ(big.parseBody(large.c_str(), static_cast<int32_t>(large.size())), 0);
+  const std::string full(12800, 'y');
+  ASSERT_EQ(big.parseBody(full.c_str(), static_cast<int32_t>(full.size())), 0);
   EXPECT_EQ(big.pointCount, 128);
+  for (const size_t bytes : {size_t{12900}, size_t{20000}, size_t{150}}) {
+    const std::string large(bytes, 'y');
+    EXPECT_EQ(big.parseBody(large.c_str(), static_cast<int32_t>(large.size())), -1) << bytes;
+    EXPECT_EQ(big.pointCount, 0) << bytes;
+  }
   EXPECT_EQ(big.parseBody(nullptr, 10), -1);
 
   CFLCUQueryPointTimeResponse sent;
