@@ -635,7 +635,7 @@ TEST(AmrTest, ARecordOfAnotherCodecBetweenTwoAmrRecordsLeavesEachTrackInStep) {
     return Bytes(stream.begin() + static_cast<ptrdiff_t>(from), stream.begin() + static_cast<ptrdiff_t>(to));
   };
   // What a fresh decoder makes of record k of a track: the frame cut before
-  // it where the track's counter has gone forward over 8 records, then its
+  // it where the track's counter has been shown (kRecordsInOrder records), then its
   // whole frames.
   auto amrSound = [&](int track, int k) {
     std::vector<const Bytes*> frames;
