@@ -110,8 +110,11 @@ SourceSetup DrawSetup(uint32_t seed) {
     // A lap of every cycle lost in a row, with as many records after it as
     // before.
     s.soundRecords = std::max(s.soundRecords, 2 * (8 + static_cast<int>(kLongestCycle)) * TracksOf(s.numbering));
-    // Of a counter of the longest cycle: it steps by one the longest.
+    // Of a counter of the longest cycle: it steps by one the longest. Half
+    // the time the lap is lost right before the last number of the first
+    // lap, whose step by one ends the longest run a lap shows.
     if (s.numbering == Numbering::Cycling) s.cycle = kLongestCycle;
+    if (draw() % 2 == 0) s.lapLostAfter = static_cast<int>(kLongestCycle) - 2;
   }
   if (s.payload != Payload::G711Silence && draw() % 4 == 0) s.openAt = 1 + draw() % (kFrameBytes - 1);
   if (draw() % 4 == 0) s.stopBefore = 2 + static_cast<int>(draw() % (s.soundRecords - 4));

@@ -10,8 +10,10 @@
 // falls: anywhere in a frame, or records of any size from one byte up, so
 // that a frame may span several), whether the port opens on the stream
 // between two frames, the time stamps (steady or moving), and the way there:
-// records delivered twice, overtaken, lost or damaged, a stop, and a stop in
-// a pause followed by the loss of the first record that cuts a frame.
+// records delivered twice, overtaken, lost or damaged, 16 records of a track
+// lost in a row (a whole number of laps of every cycling counter drawn), a
+// stop, and a stop in a pause followed by the loss of the first record that
+// cuts a frame.
 //
 // Played through a real port and judged against a fresh decoder, from what
 // the source sent: every frame of every intact sound record delivered is
