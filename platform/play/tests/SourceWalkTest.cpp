@@ -707,6 +707,12 @@ TEST_F(SourceWalkTest, FixedSourcesArePlayedWhole) {
          s.lapLostAfter = 14;
          return s;
        }()},
+      // Seeds of the walk that heard a frame pieced together from two laps
+      // while 8 records showed a counter.
+      {"seed 1985: AMR talk and pauses, cycling through 16 numbers, frames cut alike, a lap lost before the last "
+       "number of the first, a stop",
+       DrawSetup(1985)},
+      {"seed 2076: varied AMR, cycling through 16 numbers, frames cut alike, a lap lost", DrawSetup(2076)},
       // What that costs a source whose records hold whole frames: after a
       // stop in a pause its records are read as after a break until one
       // ends after a speech frame.
