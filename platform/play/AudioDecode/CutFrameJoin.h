@@ -29,10 +29,10 @@
 // the stream need show (frames of one size, cut alike, land where the lost
 // ones would). So the run asked for is as long as the longest cycle a
 // source is taken to go through (16 numbers); a counter that cycles through
-// more numbers is taken, within its first lap, for one that does not. The
-// second rule keeps a counter known across the breaks of the way, so that a
-// break costs only the frame it cuts. Where the numbers tell
-// nothing, where the next frame begins is read from the stream itself
+// more numbers is taken, once it has stepped by one as often in a lap, for
+// one that does not. The second rule keeps a counter known across the breaks
+// of the way, so that a break costs only the frame it cuts. Where the numbers
+// tell nothing, where the next frame begins is read from the stream itself
 // (AmrStreamReader).
 //
 // A plain value over the payloads it is given; its owner (the AMR reader of
