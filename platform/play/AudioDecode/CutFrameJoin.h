@@ -30,9 +30,11 @@
 // ones would). So the run asked for is as long as the longest cycle a
 // source is taken to go through (16 numbers); a counter that cycles through
 // more numbers is taken, once it has stepped by one as often in a lap, for
-// one that does not. The second rule keeps a counter known across the breaks
-// of the way, so that a break costs only the frame it cuts. Where the numbers
-// tell nothing, where the next frame begins is read from the stream itself
+// one that does not, and so is one that starts again where the records
+// lost in a row hide its new start and end one past the last number seen.
+// The second rule keeps a counter known across the breaks of the way, so
+// that a break costs only the frame it cuts. Where the numbers tell nothing,
+// where the next frame begins is read from the stream itself
 // (AmrStreamReader).
 //
 // A plain value over the payloads it is given; its owner (the AMR reader of
