@@ -23,9 +23,18 @@
 //
 // The first rule keeps a numbering that is not a counter (numbers alike or
 // drawn, which a few losses can make step by one for a while) from being
-// taken for one; the second keeps a counter known across the breaks of the
-// way, so that a break costs only the frame it cuts. Where the numbers tell
-// nothing, where the next frame begins is read from the stream itself
+// taken for one, and a counter that cycles too: one that goes through C
+// numbers shows at most C of them in a row, and a step by one in its laps
+// may follow a whole lap lost (C records lost in a row), which no bytes of
+// the stream need show (frames of one size, cut alike, land where the lost
+// ones would). So the run asked for is as long as the longest cycle a
+// source is taken to go through (16 numbers); a counter that cycles through
+// more numbers is taken, once it has stepped by one as often in a lap, for
+// one that does not, and so is one that starts again where the records
+// lost in a row hide its new start and end one past the last number seen.
+// The second rule keeps a counter known across the breaks of the way, so
+// that a break costs only the frame it cuts. Where the numbers tell nothing,
+// where the next frame begins is read from the stream itself
 // (AmrStreamReader).
 //
 // A plain value over the payloads it is given; its owner (the AMR reader of
@@ -46,10 +55,11 @@ enum class Join {
 
 class CutFrameJoin {
  public:
-  // Payloads in a row whose numbers must have stepped by one before a
-  // track's numbering is taken for a counter. A counter that cycles through
-  // 8 numbers or fewer never gets there.
-  static constexpr uint32_t kRecordsInOrder = 8;
+  // Steps by one in a row before a track's numbering is taken for a counter:
+  // a counter that cycles through this many numbers or fewer never gets
+  // there (its next number comes back), so no lap of it lost in a row hides
+  // behind a step by one.
+  static constexpr uint32_t kRecordsInOrder = 16;
   // Recent payloads kept to tell a copy, and numbers skipped kept to tell a
   // late record; past these a copy or a late record makes the track prove
   // itself a counter anew.

@@ -368,8 +368,10 @@ TEST(AmrStreamReaderTest, RecordsOfAnySizeAreHeardOnlyAsTheSourceSentThem) {
                                        << (numbered ? ", numbered" : "") << ": a frame heard that was not sent there";
           ++next;
         }
+        // Heard again after each break: a stop every 1,200 bytes costs what
+        // comes before the counter is shown anew (16 records).
         if (numbered) {
-          EXPECT_GT(heard.frames.size(), sent.size() / 2) << stream.name << ", records of " << size << " bytes";
+          EXPECT_GT(heard.frames.size(), sent.size() / 4) << stream.name << ", records of " << size << " bytes";
         }
         heardTotal += heard.frames.size();
         sentTotal += sent.size();

@@ -602,7 +602,11 @@ INSTANTIATE_TEST_SUITE_P(Breaks, AmrPortTest,
 // makes of them, and a cut frame is completed from the next record of its
 // track once the track's counter is proven.
 TEST(AmrTest, ARecordOfAnotherCodecBetweenTwoAmrRecordsLeavesEachTrackInStep) {
-  constexpr int kRecords = 12;         // of each track
+  // Of each track: enough that the counter is shown (16 steps by one, one
+  // more than a lap of the longest cycle a source goes through) and cut
+  // frames are completed after it.
+  constexpr int kCounterShownAt = 16;
+  constexpr int kRecords = kCounterShownAt + 6;
   constexpr int kFramesPerRecord = 8;  // frames a record's span holds
   constexpr size_t kCutAt = 10;
   constexpr uint8_t kRefused = 30;
@@ -635,12 +639,10 @@ TEST(AmrTest, ARecordOfAnotherCodecBetweenTwoAmrRecordsLeavesEachTrackInStep) {
     return Bytes(stream.begin() + static_cast<ptrdiff_t>(from), stream.begin() + static_cast<ptrdiff_t>(to));
   };
   // What a fresh decoder makes of record k of a track: the frame cut before
-  // it where the track's counter has gone forward over 8 records, then its
-  // whole frames.
+  // it where the track's counter has been shown, then its whole frames.
   auto amrSound = [&](int track, int k) {
     std::vector<const Bytes*> frames;
-    const uint32_t proven = CutFrameJoin::kRecordsInOrder;
-    if (static_cast<uint32_t>(k) >= proven) frames.push_back(&frameOf(track, k * kFramesPerRecord));
+    if (k >= kCounterShownAt) frames.push_back(&frameOf(track, k * kFramesPerRecord));
     for (int f = k * kFramesPerRecord + (k > 0 ? 1 : 0); f < (k + 1) * kFramesPerRecord; ++f)
       frames.push_back(&frameOf(track, f));
     return playtest::DecodeAmrFrames(frames);

@@ -30,6 +30,7 @@ std::string Describe(const SourceSetup& s) {
   if (s.disorder == Disorder::OneCopy) out << ", the middle record delivered twice";
   if (s.disorder == Disorder::OneOvertaken) out << ", the middle record overtaken by the next";
   if (s.disorder == Disorder::OneLost) out << ", the middle record lost";
+  if (s.disorder == Disorder::LapLost) out << ", " << kLongestCycle << " records of the first track lost in a row";
   if (s.stopBefore) out << ", a stop before the " << s.stopBefore << "th sound record delivered";
   if (s.stopInPause) out << ", a stop in a pause, the first record after it that cuts a frame lost";
   return out.str();
@@ -103,7 +104,18 @@ SourceSetup DrawSetup(uint32_t seed) {
   }
   s.steadyTime = draw() % 2 == 0;
   s.newStream = s.numbering == Numbering::NoNumbers && draw() % 2 == 0;
-  s.disorder = draw() % 4 != 0 ? Disorder::Drawn : Disorder::None;
+  const Disorder disorders[] = {Disorder::None, Disorder::Drawn, Disorder::Drawn, Disorder::LapLost};
+  s.disorder = disorders[draw() % 4];
+  if (s.disorder == Disorder::LapLost) {
+    // A lap of every cycle lost in a row, with as many records after it as
+    // before.
+    s.soundRecords = std::max(s.soundRecords, 2 * (8 + static_cast<int>(kLongestCycle)) * TracksOf(s.numbering));
+    // Of a counter of the longest cycle: it steps by one the longest. Half
+    // the time the lap is lost right before the last number of the first
+    // lap, whose step by one ends the longest run a lap shows.
+    if (s.numbering == Numbering::Cycling) s.cycle = kLongestCycle;
+    if (draw() % 2 == 0) s.lapLostAfter = static_cast<int>(kLongestCycle) - 2;
+  }
   if (s.payload != Payload::G711Silence && draw() % 4 == 0) s.openAt = 1 + draw() % (kFrameBytes - 1);
   if (draw() % 4 == 0) s.stopBefore = 2 + static_cast<int>(draw() % (s.soundRecords - 4));
   if (s.payload == Payload::AmrTalk && s.cuts != Cuts::None && s.stopBefore == 0 && draw() % 2 == 0) {
@@ -120,7 +132,8 @@ void Number(Source& source, std::mt19937& draw) {
   if (n == Numbering::AcrossTheWrap) base = (draw() % 2 ? 0u : 0x80000000u) - 1 - draw() % 20;
   uint32_t secondTrack = base + 2 + draw() % 16;
   uint32_t data[2] = {static_cast<uint32_t>(base + draw() % 41 - 20), static_cast<uint32_t>(draw())};
-  const uint32_t drawnCycle = 4u << (draw() % 3);
+  static_assert(kShortestCycle << 2 == kLongestCycle);
+  const uint32_t drawnCycle = kShortestCycle << (draw() % 3);
   const uint32_t cycle = source.setup.cycle != 0 ? source.setup.cycle : drawnCycle;
   uint32_t shared = base;
   uint32_t restarting = 0;
@@ -335,6 +348,35 @@ std::vector<Delivered> Deliver(const Source& source) {
     order[middle + 1].how = "overtaken";
   }
   if (disorder == Disorder::OneLost) order.erase(order.begin() + middle);
+  if (disorder == Disorder::LapLost) {
+    // The records of the first track after the one named (or drawn from the
+    // 9th on, while as many come after it).
+    std::mt19937 draw(source.setup.seed * 6151u + 11);
+    std::vector<size_t> places;
+    int last = 0;
+    for (const Delivered& d : order)
+      if (d.record->sound && d.record->track == 0) last = std::max(last, d.record->trackOrder);
+    for (size_t i = 0; i < order.size(); ++i) {
+      const Record& r = *order[i].record;
+      if (!r.sound || r.track != 0) continue;
+      const bool named = source.setup.lapLostAfter != 0 && r.trackOrder == source.setup.lapLostAfter;
+      const bool drawn = source.setup.lapLostAfter == 0 && r.trackOrder >= 8 &&
+                         r.trackOrder + static_cast<int>(kLongestCycle) < last;
+      if (named || drawn) places.push_back(i);
+    }
+    size_t lost = 0;
+    if (!places.empty()) {
+      for (size_t i = places[draw() % places.size()] + 1; i < order.size() && lost < kLongestCycle;) {
+        const Record& r = *order[i].record;
+        if (r.sound && r.track == 0) {
+          order.erase(order.begin() + static_cast<ptrdiff_t>(i));
+          ++lost;
+        } else {
+          ++i;
+        }
+      }
+    }
+  }
   std::vector<Delivered> out;
   if (disorder != Disorder::Drawn) {
     out = order;

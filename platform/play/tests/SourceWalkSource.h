@@ -77,7 +77,14 @@ enum class Disorder {
   OneCopy,               // the middle record delivered twice in a row
   OneOvertaken,          // the middle record overtaken by the one after it
   OneLost,               // the middle record lost
+  LapLost,  // kLongestCycle records of the first track lost in a row, after `lapLostAfter`
 };
+
+// The cycles a cycling source goes through (Numbering::Cycling): 4, 8 or 16
+// numbers. Losing kLongestCycle records in a row loses a whole number of laps
+// of each, which a step by one then hides.
+constexpr uint32_t kShortestCycle = 4;
+constexpr uint32_t kLongestCycle = 16;
 
 struct SourceSetup {
   uint32_t seed = 0;
@@ -104,6 +111,9 @@ struct SourceSetup {
   // silence descriptors only), and the first record after it whose end cuts
   // a frame is lost.
   bool stopInPause = false;
+  // Disorder::LapLost: the record of the first track after which its records
+  // are lost (its place among them; 0: drawn from the 9th on).
+  int lapLostAfter = 0;
 };
 
 std::string Describe(const SourceSetup& s);

@@ -10,8 +10,10 @@
 // falls: anywhere in a frame, or records of any size from one byte up, so
 // that a frame may span several), whether the port opens on the stream
 // between two frames, the time stamps (steady or moving), and the way there:
-// records delivered twice, overtaken, lost or damaged, a stop, and a stop in
-// a pause followed by the loss of the first record that cuts a frame.
+// records delivered twice, overtaken, lost or damaged, 16 records of a track
+// lost in a row (a whole number of laps of every cycling counter drawn), a
+// stop, and a stop in a pause followed by the loss of the first record that
+// cuts a frame.
 //
 // Played through a real port and judged against a fresh decoder, from what
 // the source sent: every frame of every intact sound record delivered is
@@ -26,9 +28,8 @@
 // one frame proving nothing; bytes are read together as far as the numbers
 // prove each record the continuation of the one before. A frame cut by
 // records' ends is heard only whole: where the records holding its pieces
-// came in order and the source's numbers prove each the continuation (the
-// track counts its records, and the port has seen 8 of them in a row each
-// numbered one past the one before) it must be heard once the port could
+// came in order and the numbers the port has seen prove each the
+// continuation (ProvesAContinuation) it must be heard once the port could
 // know where it began; where the numbers cannot prove it, it may be let go;
 // where a record between is missing, its pieces are never joined (unless
 // the start the port holds is, byte for byte, the one the source wrote
@@ -71,8 +72,65 @@ namespace sp = Daver::StreamParser;
 
 using namespace sourcewalk;  // NOLINT: the walk's source, made for this file
 
-// Where a counter is taken for one: 8 steps by one in a row.
-constexpr int kCounterShownAfter = 8;
+// ---------------------------------------------------------------- what the numbers prove
+
+// What the numbers a port has seen of a track's records (intact, since the
+// open or the stop) prove, judged from the format: a record's number is all
+// it tells of its place. A record numbered one past the last proves it the
+// next one the source sent only where no numbering a source uses gives that
+// number to a record after a break too:
+// - numbers drawn or alike step by one a few times at most, by chance;
+// - a counter that cycles through C numbers shows at most C of them in a
+//   row, and any step by one in its laps may follow a whole lap lost (C
+//   records, or a multiple, lost in a row): the longest cycle a source goes
+//   through (kLongestCycle) bounds what can hide so;
+// - a counter that starts again or wraps shows a number behind or again that
+//   is no copy of a record seen and no record late (a number a gap skipped):
+//   its laps are not known, and it must show itself anew. (Equal bytes do not
+//   make a copy: a source that starts again in a pause, or whose records are
+//   alike, writes them again.)
+// So a step by one proves a continuation once the track's numbers have
+// stepped by one kLongestCycle times in a row, a run no cycle shows, and go
+// on proving it across the breaks a counter explains (numbers ahead: records
+// lost; copies; records late) until a number comes back unexplained or play
+// stops. The format's newer stream carries no number of its own.
+class NumbersSeen {
+ public:
+  explicit NumbersSeen(bool numbered) : m_numbered(numbered) {}
+  // Takes the next intact record of the track the port sees (`again`: the
+  // way delivers it a second time); whether its number proves it the
+  // continuation of the last one.
+  bool ProvesAContinuation(const Record& r, bool again) {
+    bool proves = false;
+    if (m_numbered && m_last) {
+      const uint32_t step = r.number - m_last->number;
+      if (step == 1) {
+        m_run = std::min<uint32_t>(m_run + 1, kLongestCycle);
+        m_shown = m_shown || m_run >= kLongestCycle;
+        proves = m_shown;
+      } else if (step != 0 && step < 0x80000000u) {
+        m_run = 0;
+        for (uint32_t n = m_last->number + 1; n != r.number && m_skipped.size() < 64; ++n) m_skipped.insert(n);
+      } else {
+        m_run = 0;
+        const bool copy = again && std::find(m_seen.begin(), m_seen.end(), &r) != m_seen.end();
+        const bool late = m_skipped.erase(r.number) > 0;
+        m_shown = m_shown && (copy || late);
+      }
+    }
+    m_last = &r;
+    m_seen.push_back(&r);
+    return proves;
+  }
+
+ private:
+  bool m_numbered;
+  const Record* m_last = nullptr;
+  std::vector<const Record*> m_seen;
+  std::set<uint32_t> m_skipped;  // numbers gaps skipped, not given since
+  uint32_t m_run = 0;            // steps by one in a row up to m_last
+  bool m_shown = false;
+};
 
 // ---------------------------------------------------------------- what must be heard
 
@@ -93,10 +151,9 @@ struct ExpectedFrame {
 // ends. A frame whose pieces span records is heard only where every record
 // holding a piece came in order since its start (or where the start the port
 // holds is, byte for byte, the one the source wrote: a copy of the record
-// before); it must be heard where, besides, the track counts its records,
-// each piece's record was numbered one past the one before with the counter
-// shown (kCounterShownAfter steps by one in a row since the port opened or
-// played again), and the port could know where the frame began. Where the
+// before); it must be heard where, besides, the numbers the port has seen
+// prove each piece's record the continuation (NumbersSeen), and the port
+// could know where the frame began. Where the
 // port knows where frames begin is what the format proves: every frame from
 // where every reading the format allows of the bytes read together agrees
 // must be heard, the frames before it may be let go. Bytes are read together
@@ -112,13 +169,13 @@ std::vector<ExpectedFrame> ExpectedFrames(const Source& source, const std::vecto
   constexpr size_t kMayLieInsideAFrame = kFrameBytes - 1;
   struct Track {
     const Record* last = nullptr;
-    int inOrder = 0;  // steps by one in a row up to `last`
-    bool counterShown = false;
+    NumbersSeen numbers;
     size_t inOrderFrom = kNowhere;  // where the records that came in order up to `last` begin
     size_t placedFrom = kNowhere;   // where the port knows frames begin, up to `last`'s end
     Bytes together;                 // the bytes read together up to `last`'s end
   };
-  std::vector<Track> tracks(source.frames.size());
+  const Track fresh{nullptr, NumbersSeen(!source.setup.newStream), kNowhere, kNowhere, {}};
+  std::vector<Track> tracks(source.frames.size(), fresh);
   // Each track's records in the source's order, and where its frames begin.
   std::vector<std::vector<const Record*>> ofTrack(source.frames.size());
   std::vector<std::vector<size_t>> frameAt(source.frames.size());
@@ -134,18 +191,13 @@ std::vector<ExpectedFrame> ExpectedFrames(const Source& source, const std::vecto
   };
   std::vector<ExpectedFrame> out;
   for (size_t i = 0; i < delivery.size(); ++i) {
-    if (delivery[i].stop) std::fill(tracks.begin(), tracks.end(), Track{});
+    if (delivery[i].stop) std::fill(tracks.begin(), tracks.end(), fresh);
     const Record& r = *delivery[i].record;
     if (!r.sound || delivery[i].damaged) continue;
     Track& t = tracks[r.track];
     const std::vector<Bytes>& frames = source.frames[r.track];
     const bool follows = t.last && t.last->trackOrder + 1 == r.trackOrder;
-    if (t.last) {
-      t.inOrder = r.number == t.last->number + 1 ? t.inOrder + 1 : 0;
-      t.counterShown = t.counterShown || t.inOrder >= kCounterShownAfter;
-    }
-    const bool proven =
-        follows && CountsSound(source.setup.numbering) && r.number == t.last->number + 1 && t.counterShown;
+    const bool proven = t.numbers.ProvesAContinuation(r, std::strcmp(delivery[i].how, "copy") == 0) && follows;
     const size_t inOrderFrom = follows ? t.inOrderFrom : r.from;
     // Where the port can know frames begin, up to this record's end.
     size_t placedFrom = kNowhere;
@@ -646,6 +698,21 @@ TEST_F(SourceWalkTest, FixedSourcesArePlayedWhole) {
       {"AMR talk and pauses, no numbers, records of 40 bytes, a stop in a pause, the first record after it that cuts a "
        "frame lost",
        stopInPause(Numbering::NoNumbers, 40, 1)},
+      // A lap of a cycling counter lost: the step by one after it proves
+      // nothing.
+      {"an AMR tone, cycling through 16 numbers, frames cut alike, the 16 records after the one numbered 14 lost",
+       [&] {
+         SourceSetup s = setup(Numbering::Cycling, Payload::AmrTone, Cuts::Alike, true, Disorder::LapLost);
+         s.cycle = kLongestCycle;
+         s.lapLostAfter = 14;
+         return s;
+       }()},
+      // Seeds of the walk that heard a frame pieced together from two laps
+      // while 8 records showed a counter.
+      {"seed 1985: AMR talk and pauses, cycling through 16 numbers, frames cut alike, a lap lost before the last "
+       "number of the first, a stop",
+       DrawSetup(1985)},
+      {"seed 2076: varied AMR, cycling through 16 numbers, frames cut alike, a lap lost", DrawSetup(2076)},
       // What that costs a source whose records hold whole frames: after a
       // stop in a pause its records are read as after a break until one
       // ends after a speech frame.
