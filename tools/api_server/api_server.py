@@ -56,11 +56,21 @@ act while a reply is known to be outstanding; "drop" closes the connection
 without a reply (the request not acted on); "lose" acts on the request as
 usual and then closes the connection without the reply (an answer lost on its
 way back); "status" answers with `status` (500 by default) and `body`;
-"nonjson" answers an HTML page; "gzip"/"deflate" answer the fixture compressed
+"nonjson" answers an HTML page; "refusal" answers the world's own refusal of
+the request (refusal_codes.py: the "index"-th of the codes its handler gives,
+counted round; as asked when it gives none), without acting on it;
+"gzip"/"deflate" answer the fixture compressed
 with that content encoding, followed by "pad_mb" MiB of blanks when given (a
-small reply that inflates large). "refuse": true stops listening (connections are
+small reply that inflates large). A rule with "with_action": true matches only
+requests that carry an action (not the pictures and pages a screen shows), so
+that a rule without a path meets the next request a control sends. A
+"release" document is answered once every request it released has been
+answered (or left unanswered by its mode), so that the world has acted on a
+late request by then. "refuse": true stops listening (connections are
 refused; the port stays the stand-in's) until it is set back to false (from the control file: the control endpoint cannot be
-reached while refusing). GET /__control answers the rules in force;
+reached while refusing). GET /__control answers the rules in force (with
+"?refusals=1", the refusals of every action the worlds answer, by "path
+action", and the messages of their successes);
 DELETE /__control clears them.
 
 Accounts. With --accounts USERS.json the user actions "login", "third_login"
@@ -143,6 +153,7 @@ from world_clock import WorldClock  # noqa: E402  (beside this file)
 from live_actions import LiveActions  # noqa: E402  (beside this file)
 from org_actions import OrgActions  # noqa: E402  (beside this file)
 from sessions import Sessions  # noqa: E402  (beside this file)
+from refusal_codes import refusals_of  # noqa: E402  (beside this file)
 
 CONTROL_PATH = "/__control"
 CONTROL_TOKEN_HEADER = "X-Control-Token"
@@ -177,6 +188,8 @@ class State:
         self.rules = []
         self.refuse = False
         self.releases = 0  # the "release" documents received; held requests wait for one more
+        self.holding = 0  # held requests not yet answered
+        self.refusals = {}  # "path action" -> the worlds' refusals and success messages (refusal_codes.py)
         self.released = threading.Condition(self.lock)
         self.journal = standin_common.JournalFile(journal_path)
         self.base = ""
@@ -197,6 +210,8 @@ class State:
             if doc.get("release"):
                 self.releases += 1
                 self.released.notify_all()
+                # The world has acted on what was released before this is answered.
+                self.released.wait_for(lambda: self.holding == 0, timeout=standin_common.MAX_DELAY_MS / 1000.0)
         if doc.get("start") is not None:
             self.clock.start(doc["start"])
         if "now" in doc:
@@ -233,13 +248,30 @@ class State:
 
     def take_rule(self, path, action):
         with self.lock:
-            return standin_common.take_rule(self.rules, path=path, action=action)
+            rules = self.rules if action else [r for r in self.rules if not r.get("with_action")]
+            return standin_common.take_rule(rules, path=path, action=action)
 
     def hold(self, rule):
-        """Waits until a release came after the rule was set (bounded)."""
+        """Waits until a release came after the rule was set (bounded); the
+        caller answers and then calls unhold()."""
         with self.lock:
+            self.holding += 1
             self.released.wait_for(lambda: self.releases > rule["_releases"],
                                    timeout=standin_common.MAX_DELAY_MS / 1000.0)
+
+    def unhold(self):
+        with self.lock:
+            self.holding -= 1
+            self.released.notify_all()
+
+    def refusal(self, path, action, index):
+        """The world's own refusal of the request, as a reply body; None when
+        its handler gives none."""
+        refusals = self.refusals.get("%s %s" % (path, action), {}).get("refusals", [])
+        if not refusals:
+            return None
+        chosen = refusals[int(index) % len(refusals)]
+        return json.dumps({"code": chosen["code"], "msg": chosen["msg"], "data": []}, ensure_ascii=False).encode()
 
     def fixture(self, path, action, fields):
         """(body, content type) of the reply file for a request, or None."""
@@ -343,7 +375,7 @@ class Handler(standin_common.QuietHandler):
         path = urllib.parse.unquote(url.path)
         body = self.read_body()
         if path == CONTROL_PATH:
-            return self.handle_control(body)
+            return self.handle_control(body, urllib.parse.parse_qs(url.query))
 
         query = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
         try:
@@ -360,9 +392,16 @@ class Handler(standin_common.QuietHandler):
         })
 
         rule = state.take_rule(path, action) or {}
+        if not rule.get("hold"):
+            return self.answer(state, path, query, fields, files, action, rule, body)
+        state.hold(rule)
+        try:
+            return self.answer(state, path, query, fields, files, action, rule, body)
+        finally:
+            state.unhold()
+
+    def answer(self, state, path, query, fields, files, action, rule, body):
         mode = rule.get("mode", "")
-        if rule.get("hold"):
-            state.hold(rule)
         standin_common.wait_rule_delay(rule)
         if mode == "drop":
             self.close_connection = True
@@ -375,6 +414,9 @@ class Handler(standin_common.QuietHandler):
                              rule.get("content_type", "text/html; charset=utf-8"))
         if mode == "nonjson":
             return self.send(200, NON_JSON_BODY.encode())
+        refused = state.refusal(path, action, rule.get("index", 0)) if mode == "refusal" else None
+        if refused is not None:
+            return self.send(200, refused)
 
         if state.accounts:
             answer = state.accounts.answer(path, action, {**query, **fields}, state.base)
@@ -427,7 +469,7 @@ class Handler(standin_common.QuietHandler):
             return self.send(200, compressed(reply, mode, int(rule.get("pad_mb", 0))), ctype, mode)
         self.send(200, reply, ctype)
 
-    def handle_control(self, body):
+    def handle_control(self, body, query):
         # Only whoever started this stand-in (the test, the demo's start-up)
         # holds the token; any other local process is refused.
         given = self.headers.get(CONTROL_TOKEN_HEADER, "")
@@ -444,6 +486,8 @@ class Handler(standin_common.QuietHandler):
         with state.lock:
             doc = {"rules": [{k: v for k, v in r.items() if k != "_releases"} for r in state.rules],
                    "refuse": state.refuse}
+        if query.get("refusals"):
+            doc["refusals"] = state.refusals
         self.send(200, json.dumps(doc).encode(), "application/json")
 
 
@@ -539,6 +583,8 @@ def main():
     if state.discovery and state.accounts:
         state.accounts.follow_rows = state.discovery.follow_rows
     state.live = LiveActions(state.discovery, state.orders.watch if state.orders else None)
+    state.refusals = refusals_of([type(w) for w in (state.accounts, state.discovery, state.booking, state.orders,
+                                                     state.org) if w])
     Handler.state = state
     Handler.control_token = args.control_token or os.environ.get(CONTROL_TOKEN_ENV, "")
     stop = threading.Event()

@@ -103,6 +103,25 @@ class StandIn {
     return kit::RunLoop::main().runUntil([&] { return done; }, kWait) && ok;
   }
 
+  // The API stand-in's own list of what its worlds refuse (GET
+  // /__control?refusals=1): by "path action", its refusals and the messages
+  // of its success; null when it did not answer.
+  kit::Value refusals() {
+    kit::net::HttpSession session;
+    kit::net::HttpRequest request;
+    request.url = root() + "__control?refusals=1";
+    if (!controlToken_.empty()) request.headers.emplace_back("X-Control-Token", controlToken_);
+    bool done = false;
+    kit::Value answer;
+    session.send(std::move(request), [&](const kit::net::HttpResult& r) {
+      if (r.ok())
+        if (auto v = kit::Value::parseJson(r.response.body); v.ok()) answer = v.value()["refusals"];
+      done = true;
+    });
+    kit::RunLoop::main().runUntil([&] { return done; }, kWait);
+    return answer;
+  }
+
   // The next line the stand-in writes after its port, or none within kWait.
   std::optional<std::string> nextLine() { return process_->readLine(false, kWait); }
 

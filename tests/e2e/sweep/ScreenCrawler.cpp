@@ -49,41 +49,8 @@ void runPending() {
   }
 }
 
-// Whether every request the application sent has had its reply handled.
-bool networkIdle() {
-  return kit::net::HttpSession::outstanding() == 0 && !kit::RunLoop::main().hasPendingWork();
-}
-
 // How often a wait looks again at what it waits for.
 constexpr std::chrono::milliseconds kPollSlice{10};
-
-// Runs the main loop until done() or the real limit, looking again every
-// slice: not everything waited for wakes the main loop (a reply handed to
-// another thread's queue counts down there).
-bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (kit::RunLoop::main().runUntil(done, kPollSlice)) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-  }
-}
-
-// The screen the user sees on top, followed down from the window's root
-// through modal screens and the containers' shown children.
-std::vector<ViewController*> screenChain(Window* window) {
-  std::vector<ViewController*> chain;
-  ViewController* top = window->rootViewController();
-  while (top) {
-    chain.push_back(top);
-    if (auto* shown = top->presentedViewController()) {
-      top = shown;
-      continue;
-    }
-    auto children = top->appearanceChildren();
-    top = children.empty() ? nullptr : children.back();
-  }
-  return chain;
-}
 
 // The requests the peer recorded more than once since `from` (one entry each).
 std::vector<std::string> twiceIn(const std::vector<std::string>& record, size_t from) {
@@ -100,6 +67,54 @@ std::shared_ptr<ActionSheet> sheetOnTop() {
 }
 
 }  // namespace
+
+bool networkIdle() {
+  return kit::net::HttpSession::outstanding() == 0 && !kit::RunLoop::main().hasPendingWork();
+}
+
+// A reply handed to another thread's queue counts down there, waking nobody
+// here: the wait looks again every slice.
+bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (kit::RunLoop::main().runUntil(done, kPollSlice)) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+  }
+}
+
+// Followed down from the window's root through modal screens and the
+// containers' shown children.
+std::vector<ViewController*> screenChain(Window* window) {
+  std::vector<ViewController*> chain;
+  ViewController* top = window->rootViewController();
+  while (top) {
+    chain.push_back(top);
+    if (auto* shown = top->presentedViewController()) {
+      top = shown;
+      continue;
+    }
+    auto children = top->appearanceChildren();
+    top = children.empty() ? nullptr : children.back();
+  }
+  return chain;
+}
+
+void ScreenCrawler::escape() {
+  router_.escape();
+  lastTap_ = kit::Clock::steadyNow();
+}
+
+void ScreenCrawler::noteSender(Sender sender) {
+  // A way that cannot be taken twice is not taken again for a fault.
+  if (hooks_.reachedOnce) {
+    if (hooks_.reachedOnce(sender.screen)) return;
+    for (const auto& step : sender.way)
+      if (hooks_.reachedOnce(step.kindAfter)) return;
+  }
+  const std::string key = sender.screen + "|" + (sender.back ? "back" : offerOf(sender.target)) + "|" +
+                          (sender.opener ? offerOf(*sender.opener) : "");
+  if (senderKeys_.insert(key).second) senders_.push_back(std::move(sender));
+}
 
 ScreenCrawler::ScreenCrawler(Window* window, Hooks hooks, CrawlLimits limits)
     : window_(window), hooks_(std::move(hooks)), limits_(limits), router_(window) {}
@@ -206,8 +221,11 @@ Outcome ScreenCrawler::act(Target& target, std::string& alert) {
   const std::string kindBefore = screenKind();
   listsBeforeAct_ = lists();
   const size_t recordBefore = hooks_.peerRecord ? hooks_.peerRecord().size() : 0;
+  const size_t sentBefore = hooks_.peerRequests ? hooks_.peerRequests().size() : 0;
   bool doubled = false;
   ++actions_;
+  lastQuestion_ = false;
+  lastWasBack_ = hooks_.isBack && hooks_.isBack(*view);
   switch (target.kind) {
     case TargetKind::Wheel: {
       // A finger turning the wheel by two rows, held still before it lets go
@@ -254,6 +272,7 @@ Outcome ScreenCrawler::act(Target& target, std::string& alert) {
   lastTap_ = kit::Clock::steadyNow();
   runPending();
   Outcome outcome = watch(before, identity, alert);
+  lastSent_ = hooks_.peerRequests ? hooks_.peerRequests().size() - sentBefore : 0;
   if (doubled)
     for (const auto& request : twiceIn(hooks_.peerRecord(), recordBefore))
       sentTwice_.push_back({kindBefore, wayNow_, target.label, request});
@@ -310,6 +329,7 @@ void ScreenCrawler::closeAlerts(std::string& said) {
     auto alert = alerts.back();
     if (!said.empty()) said += " / ";
     said += alert->title + (alert->title.empty() || alert->message.empty() ? "" : " ") + alert->message;
+    if (alert->numberOfButtons() > 1) lastQuestion_ = true;
     alert->tapButtonAtIndex(alert->cancelButtonIndex() >= 0 ? alert->cancelButtonIndex() : 0);
     runPending();
   }
@@ -530,6 +550,9 @@ bool ScreenCrawler::checkEscape(std::vector<Step>& way, const std::string& kind,
   });
   if (!backOnScreen(way, kind, identity)) return false;
   ++escapeBacks_;
+  // (A back whose only request is the screen below asking for its data
+  // again sends nothing of its own.)
+  if (!tapped.alert.empty()) noteSender({rootName_, kind, way, std::nullopt, {}, true, tapped.alert});
   if (tapped.nothing())
     noteEscape(kind, "its back \"" + backName + "\" does nothing (the crawl names it too)");
   auto same = [](const Effect& a, const Effect& b) {
@@ -669,9 +692,18 @@ bool ScreenCrawler::replay(const std::vector<Step>& way) {
   return true;
 }
 
+bool ScreenCrawler::reach(const Sender& sender) {
+  auto root = roots_.find(sender.root);
+  if (root == roots_.end()) return false;
+  rootName_ = sender.root;
+  toRoot_ = root->second;
+  return replay(sender.way);
+}
+
 void ScreenCrawler::crawl(const std::string& rootName, std::function<void()> toRoot) {
   rootName_ = rootName;
   toRoot_ = std::move(toRoot);
+  roots_[rootName] = toRoot_;
   toRoot_();
   rest();
   std::vector<Step> way;
@@ -881,6 +913,12 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
     if (!t.alike.empty())
       ledTo[t.alike].push_back(screenIdentity() != identity ? screenKind() : std::to_string(static_cast<int>(outcome)));
   };
+  // Whether the last action sent a request while staying here (or going
+  // back), or asked a question: a control the fault walk tries again.
+  // (A back tapped as a control sends only what the screen below asks for.)
+  auto sentOrAsked = [&] {
+    return lastQuestion_ || (lastSent_ > 0 && !lastWasBack_ && (screenIdentity() == identity || gone()));
+  };
   // Everything tried on this screen, by place and kind.
   std::set<std::string> tried;
   for (const auto& t : targets) tried.insert(t.locator + "|" + t.what);
@@ -922,6 +960,8 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
       }
     }
     noteTapped(kind, finding.target, finding.outcome);
+    if (sentOrAsked())
+      noteSender({rootName_, kind, way, std::nullopt, finding.target, false, lastQuestion_ ? finding.alert : ""});
     bool revealed = false;
     if (finding.outcome == Outcome::Changed && screenIdentity() == identity) {
       // What the change brought into sight on the same screen (a sheet with
@@ -1007,6 +1047,8 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
         Finding shown{kind, wayText(way) + " > " + finding.target.label, shownTarget, Outcome::Nothing, {}};
         shown.outcome = act(shown.target, shown.alert);
         noteTapped(kind, shown.target, shown.outcome);
+        if (sentOrAsked())
+          noteSender({rootName_, kind, way, finding.target, shown.target, false, lastQuestion_ ? shown.alert : ""});
         rest();
         note(shownTarget, shown.outcome);
         const std::string after = screenKind();

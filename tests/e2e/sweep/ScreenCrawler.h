@@ -138,6 +138,14 @@ struct SentTwice {
   std::string request;  // as the peer recorded it
 };
 
+// Runs the main loop until done() or the real limit, looking again every
+// few milliseconds (not everything waited for wakes the main loop).
+bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+// Whether every request the application sent has had its reply handled.
+bool networkIdle();
+// The screens the user sees, from the window's root down to the one on top.
+std::vector<kit::ui::ViewController*> screenChain(kit::ui::Window* window);
+
 struct CrawlLimits {
   int maxDepth = 5;              // screens below a root
   int maxTargetsPerScreen = 40;  // targets of kinds of their own tried on one screen
@@ -153,6 +161,23 @@ struct CrawlLimits {
 
 class ScreenCrawler {
  public:
+  // A tap of a way from the root, and the kind of screen it opened.
+  struct Step {
+    Target target;
+    std::string kindAfter;
+  };
+  // A control whose tap sent a request to the peer and kept its screen (or
+  // went back), or asked a question first, or a screen's back that did
+  // either: the fault walk taps it again while the world misbehaves.
+  struct Sender {
+    std::string root;    // the root the way starts from (as crawl() named it)
+    std::string screen;  // the kind of screen
+    std::vector<Step> way;
+    std::optional<Target> opener;  // the control whose panel shows it, tapped first
+    Target target;                 // (none for a back: the back shown then)
+    bool back = false;
+    std::string asked;  // the question it brought up, if any
+  };
   struct Hooks {
     // Moves the virtual clock forward and runs what became due.
     std::function<void(std::chrono::milliseconds)> advance;
@@ -231,6 +256,19 @@ class ScreenCrawler {
   // Screens that could not be reached again by replaying their way.
   const std::vector<std::string>& lost() const { return lost_; }
   int actions() const { return actions_; }
+  // Every control (by screen, place and kind) whose tap sent or asked, in
+  // the order the crawl met them, and the backs that did.
+  const std::vector<Sender>& senders() const { return senders_; }
+
+  // The fault walk's hands (FaultWalk.h): the screen of a way opened anew
+  // from its root; a tap where a finger lands on a target or a view (false
+  // when none reaches it); the back shown on top (nullptr when none is in
+  // reach); the desktop's Escape.
+  bool reach(const Sender& sender);
+  bool tap(const Target& target);
+  bool tapView(kit::ui::View& view);
+  std::shared_ptr<kit::ui::View> backShown() { return backInReach(); }
+  void escape();
 
   // The frame the user sees now (the window, as the desktop draws it).
   QImage frame() const;
@@ -241,10 +279,6 @@ class ScreenCrawler {
   std::string screenIdentity() const;
 
  private:
-  struct Step {
-    Target target;
-    std::string kindAfter;  // the kind of screen the tap opened
-  };
   void explore(std::vector<Step>& way);
   // Whether a kind of screen may be explored (again: when it offers other
   // controls than every time before, a few times at most).
@@ -323,12 +357,20 @@ class ScreenCrawler {
   kit::ui::Window* window_;  // owned by the test's application; outlives the crawler
   Hooks hooks_;
   std::function<void()> toRoot_;  // back to the root of the crawl under way
+  std::map<std::string, std::function<void()>> roots_;  // every root crawled, by name
   CrawlLimits limits_;
   kit::render::InputRouter router_;
   std::vector<Finding> findings_;
   std::vector<EscapeFinding> escapeFindings_;
   std::vector<SentTwice> sentTwice_;
   int secondTaps_ = 0;
+  std::vector<Sender> senders_;
+  std::set<std::string> senderKeys_;  // screen and offerOf of each sender noted
+  size_t lastSent_ = 0;               // requests the last action's tap sent
+  bool lastQuestion_ = false;         // the last action asked a question (an alert of two buttons or more)
+  bool lastWasBack_ = false;          // the last action tapped a back
+  // Notes a sender, once per screen kind and control.
+  void noteSender(Sender sender);
   int escapeChecks_ = 0, escapeBacks_ = 0, escapesUnderCover_ = 0;
   std::string wayNow_;  // the way of the screen under exploration, for findings
   std::set<std::string> escapeChecked_;  // kinds of screen Escape was tried on

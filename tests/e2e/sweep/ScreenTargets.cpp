@@ -394,6 +394,26 @@ bool ScreenCrawler::aim(const Target& target, std::shared_ptr<View>& view, Point
   return part.contains(at) && reaches(*window_, *scroll, at);
 }
 
+bool ScreenCrawler::tap(const Target& target) {
+  scrollAllToTop();
+  std::shared_ptr<View> view;
+  Point at;
+  if (!aim(target, view, at)) return false;
+  router_.pointerDown(at);
+  router_.pointerUp(at);
+  lastTap_ = kit::Clock::steadyNow();
+  return true;
+}
+
+bool ScreenCrawler::tapView(View& view) {
+  const Point at = visiblePart(view, *window_).center();
+  if (!reaches(*window_, view, at)) return false;
+  router_.pointerDown(at);
+  router_.pointerUp(at);
+  lastTap_ = kit::Clock::steadyNow();
+  return true;
+}
+
 bool ScreenCrawler::bringIntoView(View& view, Point& at) {
   window_->layoutIfNeeded();
   Rect part = visiblePart(view, *window_);

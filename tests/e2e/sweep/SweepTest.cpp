@@ -17,6 +17,12 @@
 // twice must do what one tap on that back does (the same screen, the same
 // question, the same requests journalled by the API stand-in), and nothing
 // where no back shows; pressed under an alert or a waiting overlay, nothing.
+// After the demo user's crawl, a seeded fault walk (FaultWalk.h) taps again
+// the controls the crawl found sending or asking, and the backs that did,
+// while the world refuses, answers late or not at all, answering every
+// question with a drawn button: each seed of kFaultSeeds draws kFaultSteps
+// steps; VT_SWEEP_FAULT_SEEDS runs that many more by hand, and
+// VT_SWEEP_FAULT_STORIES=1 prints every seed's steps.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -28,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,6 +62,7 @@
 #include "kit/ui/ProgressOverlay.h"
 #include "tests/e2e/app/DemoWorldStage.h"
 #include "tests/e2e/sweep/CrawlerViews.h"
+#include "tests/e2e/sweep/FaultWalk.h"
 #include "tests/e2e/sweep/ScreenCrawler.h"
 #include "wallet/core/QvoPaySDK.h"
 #include "wallet/core/tests/GatewayProcess.h"
@@ -74,6 +82,14 @@ constexpr double kBarRowTop = 20, kBarRowBottom = 64;
 // The root tab bar's tabs, crawled in this order.
 const std::pair<size_t, const char*> kTabs[] = {
     {kHomeTab, "home"}, {kCourseTab, "courses"}, {kTeacherTab, "teachers"}, {kMineTab, "centre"}};
+
+// The application's time-out for a request in the sweep: short, as the
+// fault walk waits it out for every answer it draws after the time-out.
+constexpr int kClientTimeOutSeconds = 4;
+// The fault walk's seeds (each that once failed stays here) and the steps
+// each draws.
+const uint64_t kFaultSeeds[] = {0, 1, 2, 3, 4, 5, 6, 7};
+constexpr int kFaultSteps = 4;
 
 // 2026-12-15 10:00 in Shanghai: the world prices and lists by the date (a
 // week day's prices, the dates a course runs on), so the sweep runs on one
@@ -265,7 +281,8 @@ class SweepTest : public DemoWorldTest {
     std::ofstream(overlay) << kit::Value::object(
                                   {{"wallet", kit::Value::object({{"gateway_base", gateway.base()}})},
                                    {"device", kit::Value::object({{"can_send_mail", true}})},
-                                   {"app", kit::Value::object({{"hotline", "400-000-0000"}})}})
+                                   {"app", kit::Value::object({{"hotline", "400-000-0000"}})},
+                                   {"api", kit::Value::object({{"timeout_s", kClientTimeOutSeconds}})}})
                                   .toJson();
     ASSERT_EQ(settings->overlay(overlay.string()), "");
     guideSeenAtAnEarlierLaunch();
@@ -373,7 +390,8 @@ class SweepTest : public DemoWorldTest {
   // Crawls from the root of every tab (each kind of screen explored once over
   // all of them) and keeps the findings.
   void crawlEveryTab(const std::string& shotPrefix) {
-    ScreenCrawler crawler(delegate->window.get(), hooksFor(shotPrefix));
+    crawlerHeld = std::make_unique<ScreenCrawler>(delegate->window.get(), hooksFor(shotPrefix));
+    ScreenCrawler& crawler = *crawlerHeld;
     const auto began = std::chrono::steady_clock::now();
     for (const auto& [tab, name] : kTabs) crawler.crawl(name, [this, tab = tab] { toRoot(tab); });
     runTime = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
@@ -476,6 +494,48 @@ class SweepTest : public DemoWorldTest {
     if (!twiceText.empty()) std::printf("controls that sent one intent twice when tapped twice:\n%s", twiceText.c_str());
   }
 
+  // Whether the screen on top is a tab's root (no back leads off it).
+  bool atATabsRoot() {
+    if (!kit::ui::ActionSheet::visibleSheets().empty()) return false;
+    auto chain = sweep::screenChain(delegate->window.get());
+    for (size_t i = 0; !chain.empty() && tabs() && i < tabs()->viewControllers().size(); ++i)
+      if (auto* nav = stack(i); nav && !nav->viewControllers().empty() && nav->viewControllers().front().get() == chain.back())
+        return true;
+    return false;
+  }
+
+  // The fault walk over what the crawl found, seed by seed.
+  void walkTheFaults() {
+    ASSERT_TRUE(crawlerHeld) << "no crawl to walk again";
+    sweep::FaultWalkHooks h;
+    h.rules = [this](const kit::Value& rules) { return api->control(kit::Value::object({{"rules", rules}})); };
+    h.release = [this] { return api->control(kit::Value::object({{"release", true}})); };
+    h.journal = [this] { return peerRequests(); };
+    h.advance = [this](std::chrono::milliseconds d) {
+      clock.advance(d);
+      driver.runPending();
+    };
+    h.atRoot = [this] { return atATabsRoot(); };
+    h.wallet = [this] { return gateway.state(); };
+    h.refusals = api->refusals();
+    h.clientTimeOut = std::chrono::seconds(kClientTimeOutSeconds);
+    ASSERT_TRUE(h.refusals.isObject() && h.refusals.size() > 0) << "the world listed none of its refusals";
+    sweep::FaultWalk walk(crawlerHeld.get(), delegate->window.get(), std::move(h));
+    std::vector<uint64_t> seeds(std::begin(kFaultSeeds), std::end(kFaultSeeds));
+    if (const char* more = std::getenv("VT_SWEEP_FAULT_SEEDS"))
+      for (uint64_t s = 1000, n = std::strtoull(more, nullptr, 10); n > 0; --n, ++s) seeds.push_back(s);
+    std::printf("fault walk: %zu controls that send or ask, %zu seeds of %d steps\n",
+                crawlerHeld->senders().size(), seeds.size(), kFaultSteps);
+    const auto began = std::chrono::steady_clock::now();
+    std::string failures;
+    for (const uint64_t seed : seeds) failures += walk.walk(seed, kFaultSteps);
+    std::printf("fault walk run time %lld s\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                           std::chrono::steady_clock::now() - began).count()));
+    EXPECT_EQ(failures, "") << "seeds whose walk kept the user, sent twice or told a refusal as success";
+  }
+
+  std::unique_ptr<ScreenCrawler> crawlerHeld;
   wallet::testing::GatewayProcess gateway;
   std::shared_ptr<kit::render::HtmlPageLoader> pages;
   fs::path bin;
@@ -810,6 +870,7 @@ TEST_F(SweepTest, EveryControlAnswersTheDemoUser) {
   ASSERT_NO_FATAL_FAILURE(launchForTheSweep());
   crawlEveryTab("user");
   expectEverythingAnswered();
+  walkTheFaults();
 }
 
 TEST_F(SweepTest, EveryControlAnswersAVisitor) {

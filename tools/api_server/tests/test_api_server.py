@@ -698,6 +698,36 @@ class OrdersActionsTest(unittest.TestCase):
         # (100.00) once, beside the date refunded before.
         self.assertEqual(after["refund_fee_total"], "1040.00")
 
+    def test_a_drawn_refusal_is_the_worlds_own_and_a_released_request_is_acted_on_before_the_release_is_answered(self):
+        status, _, body = self.s.request("GET", "/__control?refusals=1", headers={"X-Control-Token": self.s.token})
+        self.assertEqual(status, 200)
+        listed = json.loads(body)["refusals"]
+        # Read from the handler itself: the code and message it writes.
+        self.assertEqual(listed["/api_v6/order_api.php order_cancel"],
+                         {"refusals": [{"code": "0", "msg": "订单无法关闭"}], "success": ["订单已关闭"]})
+        self.assertEqual({r["code"] for r in listed["/api_v6/order_api.php commit_cart"]["refusals"]},
+                         {"0", "40003", "40050", "40051", "50025", "50027"})
+        # Without a path, the next request with an action meets the rule; a
+        # page does not; the world does not act on what it refuses.
+        self.s.rules({"rules": [{"mode": "refusal", "index": 3, "with_action": True, "times": 1}]})
+        self.assertEqual(self.s.request("GET", "/nothing.html")[0], 404)
+        self.assertEqual(self.post(action="order_cancel", uid=self.USER, oid="7101"),
+                         {"code": "0", "msg": "订单无法关闭", "data": []})
+        self.assertNotEqual(self.detail("7101")["status"], "2")
+        # Held past its client's patience, then released: acted on by the
+        # time the release is answered.
+        self.s.rules({"rules": [{"mode": "lose", "hold": True, "with_action": True, "times": 1}]})
+        late = threading.Thread(target=lambda: self.s.form("/api_v6/order_api.php",
+                                                           {"action": "order_cancel", "uid": self.USER, "oid": "7101"}))
+        late.start()
+        deadline = time.monotonic() + REQUEST_LIMIT_S
+        while not any(e.get("action") == "order_cancel" for e in self.s.entries()[-1:]):
+            self.assertLess(time.monotonic(), deadline, "the request did not arrive")
+            time.sleep(0.01)
+        self.s.rules({"release": True})
+        self.assertEqual(self.detail("7101")["status"], "2")
+        late.join(REQUEST_LIMIT_S)
+
     def test_contacts_keep_one_default_and_delete_by_id_alone(self):
         self.post(action="insert_mail", uid=self.USER, name="张三", mobile="13912345678", is_default="1")
         contacts = self.post(action="get_mail", uid=self.USER)["data"]

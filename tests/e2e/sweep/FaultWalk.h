@@ -1,0 +1,102 @@
+#pragma once
+// FaultWalk: the controls a crawl found sending (or asking first), tapped
+// again while the world misbehaves, as a seed draws it.
+//
+// The crawler's senders are a control whose tap sent a request and kept its
+// screen (or went back), one that asked a question, and a screen's back that
+// asked one. A seed's first step takes the s-th back, its second the s-th
+// control that asks (each counted round), so that the table's seeds walk
+// each of them in turn; its other steps are drawn from the controls that
+// send. Each step opens its screen anew by its way and draws from the seed
+// how the world answers the request the tap (or the answer to its question)
+// sends: the world's own refusal (the stand-in answers one of the codes its
+// handler gives, by a drawn index), a late answer before the client's
+// time-out (held while the screen's own time runs on the virtual clock, then
+// let go) or after it (let go once the client gave up), no answer (not done)
+// or the answer lost (done). Every question is answered with a
+// drawn button. The judges are the world's record and the screen:
+// - the request the fault met is sent once for the tap;
+// - where the world did not do it, none of its own success messages is told;
+// - money moves once: no order of the world is paid by two of the wallet
+//   gateway's orders (the gateway's own record);
+// - afterwards the screen on top is left by its shown back (the desktop's
+//   Escape), its questions answered the way that leaves, with the world
+//   behaving: no screen keeps the user.
+// Whether a late answer came before or after the time-out is decided by the
+// world holding the request until the client's completion ran (or not), never
+// by how fast the machine is. Main thread only; holds the crawler and the
+// window through plain pointers (the test owns both and outlives the walk).
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/foundation/Value.h"
+#include "tests/e2e/sweep/ScreenCrawler.h"
+
+namespace e2e::sweep {
+
+enum class Fault { Refusal, LateBeforeTimeOut, LateAfterTimeOut, NoAnswer, AnswerLost };
+inline constexpr Fault kFaults[] = {Fault::Refusal, Fault::LateBeforeTimeOut, Fault::LateAfterTimeOut,
+                                    Fault::NoAnswer, Fault::AnswerLost};
+const char* faultName(Fault fault);
+
+struct FaultWalkHooks {
+  // Puts the world's misbehaviour rules in force (a control document's
+  // "rules"; an empty array for none); false when the world did not take them.
+  std::function<bool(const kit::Value& rules)> rules;
+  // Lets go what the world holds; returns once it acted on it.
+  std::function<bool()> release;
+  // The world's journal so far: "path action" a request, oldest first.
+  std::function<std::vector<std::string>()> journal;
+  // Moves the virtual clock and runs what became due (0: only what is due).
+  std::function<void(std::chrono::milliseconds)> advance;
+  // Whether the screen on top is one a user does not leave by a back (a
+  // tab's root).
+  std::function<bool()> atRoot;
+  // The wallet gateway's own record (its control's state: its orders).
+  std::function<kit::Value()> wallet;
+  // The world's own list (the stand-in's "refusals"): by "path action", its
+  // refusals and the messages of its success.
+  kit::Value refusals;
+  // The application's time-out for a request (real time).
+  std::chrono::milliseconds clientTimeOut{0};
+};
+
+class FaultWalk {
+ public:
+  FaultWalk(ScreenCrawler* crawler, kit::ui::Window* window, FaultWalkHooks hooks);
+
+  // Walks `steps` steps drawn from the seed; "" when every judgement held,
+  // else the seed's steps and what failed.
+  std::string walk(uint64_t seed, int steps);
+
+ private:
+  void step(const ScreenCrawler::Sender& sender);
+  // Answers the questions up now with drawn buttons (leaving: the button
+  // that is not the cancel); notes what was shown.
+  void answerQuestions(bool leaving);
+  // Lets the screen run (replies handled, its time moved on), answering
+  // what it asks, and notes what it shows.
+  void settle(std::chrono::milliseconds span, bool leaving);
+  void look();
+  // Leaves the screen on top by its back: false when it keeps the user.
+  // panel: the step's control lay on a panel, which may still cover the back.
+  bool leave(const std::string& after, bool panel);
+  // Faults any order of the world the wallet gateway holds as paid twice.
+  void moneyMovedOnce(const std::string& after);
+  void say(const std::string& line) { story_.push_back(line); }
+  void fault(const std::string& what) { faults_.push_back(what); }
+
+  ScreenCrawler* crawler_;   // the test's; outlives the walk
+  kit::ui::Window* window_;  // the test's application's; outlives the walk
+  FaultWalkHooks hooks_;
+  std::mt19937_64 rng_;
+  std::vector<std::string> story_, faults_;
+  std::set<std::string> shown_;  // texts shown since the step's tap
+};
+
+}  // namespace e2e::sweep
