@@ -27,7 +27,8 @@ class Intent {
   bool sent() const { return sent_; }
   void markSent() { sent_ = true; }
 
-  // Makes an intent current for the scope, and the one before it again after.
+  // Makes an intent current for the scope, and the one before it again after;
+  // with none, what runs in the scope belongs to no act (a screen's loading).
   class Scope {
    public:
     explicit Scope(std::shared_ptr<Intent> intent) : held_(std::move(intent)), previous_(slot()) { slot() = held_; }

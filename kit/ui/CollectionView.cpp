@@ -344,8 +344,12 @@ void CollectionView::userSelectItem(const IndexPath& ip) {
         deselectItemAtIndexPath(old, false);
         if (auto* d = delegate.get()) d->didDeselectItemAtIndexPath(this, old);
       }
-  selectItemAtIndexPath(ip, false, CollectionViewScrollPosition::None);
-  if (auto* d = delegate.get()) d->didSelectItemAtIndexPath(this, ip);
+  // An item tapped while what the last item's tap sent is unanswered is the
+  // same intent.
+  selections_.act([&] {
+    selectItemAtIndexPath(ip, false, CollectionViewScrollPosition::None);
+    if (auto* d = delegate.get()) d->didSelectItemAtIndexPath(this, ip);
+  });
 }
 
 void CollectionView::touchesBegan(const Touch& t) {

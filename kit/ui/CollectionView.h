@@ -19,6 +19,7 @@
 #include "kit/ui/CollectionViewLayout.h"
 #include "kit/ui/IndexPath.h"
 #include "kit/ui/ScrollView.h"
+#include "kit/ui/SendOnce.h"
 #include "kit/ui/Weak.h"
 
 namespace kit::ui {
@@ -216,6 +217,7 @@ class CollectionView : public ScrollView {
   std::vector<long> counts_;  // items per section, read at the last reload
   bool countsValid_ = false;
   std::set<IndexPath> selected_;
+  SendOnce selections_;  // the items' taps as acts of the user
   std::optional<IndexPath> touched_;
   size_t cellsRequested_ = 0;
   bool inUpdate_ = false;

@@ -24,9 +24,18 @@ size_t Control::actionCount(ControlEvent events) const {
 void Control::sendActionsForControlEvents(ControlEvent events) {
   KIT_UI_ASSERT_MAIN();
   auto keep = weak_from_this().lock();  // an action may remove us from the tree
-  auto actions = actions_;
-  for (auto& a : actions)
-    if (hasAny(a.events, events)) a.fn(*this);
+  auto run = [this, &events] {
+    auto actions = actions_;
+    for (auto& a : actions)
+      if (hasAny(a.events, events)) a.fn(*this);
+  };
+  if (!hasAny(events, ControlEvent::TouchUpInside)) return run();
+  // A tap while the last one's requests are unanswered is the same intent.
+  if (!taps_.act(run) && events != ControlEvent::TouchUpInside) {
+    const auto tap = static_cast<uint32_t>(ControlEvent::TouchUpInside);
+    events = static_cast<ControlEvent>(static_cast<uint32_t>(events) & ~tap);
+    run();
+  }
 }
 
 void Control::setEnabled(bool e) {

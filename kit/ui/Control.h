@@ -4,11 +4,15 @@
 //
 // Targets are held as Weak: an action whose target is gone is skipped, so a
 // button never keeps its screen alive. States: enabled, selected, highlighted.
+// A tap (touch up inside) is one act of the user (SendOnce): while what the
+// last one sent to a peer is still unanswered, the control takes no new tap,
+// so every control sends once per intent however fast it is tapped.
 // Main thread only.
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "kit/ui/SendOnce.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Weak.h"
 
@@ -78,6 +82,9 @@ class Control : public View {
   void removeAllTargets() { actions_.clear(); }
   size_t actionCount(ControlEvent events) const;
   void sendActionsForControlEvents(ControlEvent events);
+  // Whether what the last tap sent to a peer is still unanswered (new taps
+  // are not taken meanwhile).
+  bool sending() const { return taps_.sending(); }
 
   // State -------------------------------------------------------------------------
   bool enabled() const { return enabled_; }
@@ -119,6 +126,7 @@ class Control : public View {
     actions_.push_back({target, events, std::move(fn)});
   }
   std::vector<Action> actions_;
+  SendOnce taps_;  // the tap's acts
   bool enabled_ = true;
   bool selected_ = false;
   bool highlighted_ = false;

@@ -20,8 +20,14 @@ Point GestureRecognizer::locationInView(const View* v) const { return last_.loca
 
 void GestureRecognizer::fire(GestureState s) {
   state_ = s;
-  auto actions = actions_;  // an action may add or remove actions
-  for (auto& a : actions) a(*this);
+  auto run = [this] {
+    auto actions = actions_;  // an action may add or remove actions
+    for (auto& a : actions) a(*this);
+  };
+  // A recognised gesture is an act: while what the last one sent is
+  // unanswered, another is the same intent.
+  if (s == GestureState::Ended) acts_.act(run);
+  else run();
 }
 
 bool TapGestureRecognizer::touchesEnded(const Touch& t) {

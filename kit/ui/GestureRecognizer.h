@@ -11,6 +11,7 @@
 
 #include "kit/ui/Geometry.h"
 #include "kit/ui/Responder.h"
+#include "kit/ui/SendOnce.h"
 #include "kit/ui/Touch.h"
 #include "kit/ui/Weak.h"
 
@@ -75,6 +76,7 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   View* view_ = nullptr;  // owns us (View::recognizers_)
   std::weak_ptr<GestureRecognizer> mustFail_;  // expired: nothing to wait for
   std::vector<Action> actions_;
+  SendOnce acts_;  // the recognised gestures' acts
 };
 
 class TapGestureRecognizer : public GestureRecognizer {

@@ -589,8 +589,12 @@ void TableView::userSelectRow(const IndexPath& ip) {
       if (auto* dd = delegate.get()) dd->didDeselectRowAtIndexPath(this, old);
     }
   }
-  selectRowAtIndexPath(*target, false, TableViewScrollPosition::None);
-  if (auto* dd = delegate.get()) dd->didSelectRowAtIndexPath(this, *target);
+  // A row tapped while what the last row's tap sent is unanswered is the
+  // same intent: it is not selected again.
+  selections_.act([&] {
+    selectRowAtIndexPath(*target, false, TableViewScrollPosition::None);
+    if (auto* dd = delegate.get()) dd->didSelectRowAtIndexPath(this, *target);
+  });
 }
 
 void TableView::touchesBegan(const Touch& t) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/foundation/Intent.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/Animator.h"
 #include "kit/ui/MainThread.h"
@@ -57,6 +58,9 @@ ViewController::~ViewController() {
 const std::shared_ptr<View>& ViewController::view() {
   KIT_UI_ASSERT_MAIN();
   if (!view_ && !loadingView_) {
+    // A screen loads as itself, not as the act that opened it (see
+    // beginAppearanceTransition).
+    kit::Intent::Scope outside(nullptr);
     loadingView_ = true;
     loadView();
     if (!view_) setView(std::make_shared<View>(Screen::main().bounds()));
@@ -220,6 +224,11 @@ std::vector<ViewController*> ViewController::appearanceChildren() const {
 
 void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
   auto keep = weak_from_this().lock();
+  // What a screen sends as it loads, comes or goes is its own doing, not the
+  // act of the control whose tap pushed or presented it: that act ends with
+  // its own requests, so the opener's next tap is not held back by the
+  // opened screen's loading.
+  kit::Intent::Scope outside(nullptr);
   lastAnimated_ = animated;
   if (appearing) {
     if (appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared) return;
@@ -236,6 +245,7 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
 
 void ViewController::endAppearanceTransition() {
   auto keep = weak_from_this().lock();
+  kit::Intent::Scope outside(nullptr);  // as beginAppearanceTransition
   if (appearance_ == Appearance::Appearing) {
     appearance_ = Appearance::Appeared;
     viewDidAppear(lastAnimated_);

@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "app/account/VTMyselfViewController.h"
+#include "app/account/VTPersonResetViewController.h"
 #include "app/account/VTPersonalCenterViewController.h"
 #include "app/booking/VTDateChooseViewController.h"
 #include "app/booking/VTTimeChooseViewController.h"
@@ -32,6 +33,7 @@
 #include "app/organisation/VTReleaseResultViewController.h"
 #include "app/organisation/VTReleaseSetViewController.h"
 #include "app/organisation/VTReleaseTabViewController.h"
+#include "app/organisation/VTTeacherInfomationViewController.h"
 #include "kit/device/ImagePicker.h"
 #include "kit/device/PhotoAlbum.h"
 #include "kit/foundation/Dates.h"
@@ -350,6 +352,100 @@ TEST_F(OrganisationWalkTest, EscapeOnThePublishedCoursesResultGoesToTheCentreAnd
   EXPECT_EQ(std::count_if(list->myCourseListArray.begin(), list->myCourseListArray.end(),
                           [](const auto& c) { return c.name == "周末钢琴小组课"; }),
             1);
+}
+
+// Each editor's save double-tapped as a new user would, before the world
+// answers (its answer held back): the second tap 80 ms after the first, or in
+// the same turn of the run loop (the window's double tap). The world records
+// one edit per intent, and the editor closes.
+TEST_F(OrganisationWalkTest, EveryEditorsSaveSendsOnceHoweverFastItIsTapped) {
+  std::shared_ptr<app::VTPersonalCenterViewController> centre;
+  ASSERT_NO_FATAL_FAILURE(toTheCentre(centre));
+  ASSERT_TRUE(driver.tapText("我的机构")) << tree();
+  auto* page = waitForTop<app::VTCertificateAuthorityViewController>("the organisation page");
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(waitFor([&] { return page->mainTableView != nullptr && !page->teacherListArr.empty(); }, "the members"));
+  // Each editor, opened from the page; answers its save control.
+  auto byButton = [&](int tag) {
+    kit::ui::Button edit;
+    edit.tag = tag;
+    page->editBouttonClick(&edit);
+  };
+  app::VTTeacherInfomationViewController* profile = nullptr;
+  auto openProfile = [&] {
+    ASSERT_TRUE(driver.tapRow(page->mainTableView.get(), IndexPath(2, 0))) << tree();
+    profile = waitForTop<app::VTTeacherInfomationViewController>("a teacher's profile");
+    ASSERT_NE(profile, nullptr);
+    ASSERT_TRUE(waitFor([&] { return profile->mainTableView != nullptr && profile->loaded && profile->isEdit; }, "the profile"));
+  };
+  auto intro = [&](const char* text) -> kit::ui::Button* {
+    auto* editor = waitForTop<app::VTPersonResetViewController>("an intro editor");
+    if (!editor) return nullptr;
+    editor->introductionTextView->setText(text);
+    return editor->rightCustomButton.get();
+  };
+  auto tags = [&]() -> kit::ui::Button* {
+    auto* editor = waitForTop<app::VTChangeMsgLabelViewController>("a tag editor");
+    if (!editor) return nullptr;
+    editor->tagListView->userTapTag(0);
+    return editor->rightCustomButton.get();
+  };
+  struct Editor {
+    const char* name;
+    std::string action;
+    std::function<kit::ui::Button*()> open;
+  };
+  const Editor editors[] = {
+      {"organisation intro", "edit_organization_info", [&] { byButton(page->kInfoEdit); return intro("机构简介，改过"); }},
+      {"organisation tags", "edit_organization_info", [&] { byButton(page->kTagsEdit); return tags(); }},
+      {"teacher intro", "edit_teacher_info",
+       [&]() -> kit::ui::Button* {
+         openProfile();
+         if (!profile) return nullptr;
+         driver.tapRow(profile->mainTableView.get(), IndexPath(1, 2));
+         return intro("老师简介，改过");
+       }},
+      {"teacher tags", "edit_teacher_info",
+       [&]() -> kit::ui::Button* {
+         openProfile();
+         if (!profile) return nullptr;
+         driver.tapRow(profile->mainTableView.get(), IndexPath(1, 3));
+         return tags();
+       }},
+  };
+  struct Way {
+    const char* name;
+    std::function<void(kit::ui::Button*)> tapTwice;
+  };
+  const Way ways[] = {
+      {"80 ms apart",
+       [&](kit::ui::Button* save) {
+         ASSERT_TRUE(driver.tap(save));
+         clock.advance(80ms);
+         driver.tap(save);
+       }},
+      {"in one turn", [&](kit::ui::Button* save) { ASSERT_TRUE(driver.doubleTap(save)); }},
+  };
+  for (const auto& way : ways)
+    for (const auto& editor : editors) {
+      SCOPED_TRACE(std::string(editor.name) + ", " + way.name);
+      auto* save = editor.open();
+      ASSERT_NE(save, nullptr) << tree();
+      const size_t before = sent(editor.action).size();
+      ASSERT_TRUE(api.control(kit::Value::object({{"rules", kit::Value::array({kit::Value::object(
+                                                         {{"action", editor.action}, {"hold", true}, {"times", 1}})})}})));
+      way.tapTwice(save);
+      ASSERT_TRUE(api.control(kit::Value::object({{"release", true}})));
+      ASSERT_TRUE(answered());
+      clock.advance(2s);
+      driver.finishAnimations();
+      ASSERT_TRUE(answered());
+      EXPECT_EQ(sent(editor.action).size(), before + 1) << "one edit per intent";
+      // Off the editor, back on the page.
+      while (top<app::VTCertificateAuthorityViewController>() != page && stack(kMineTab)->viewControllers().size() > 1)
+        back();
+      ASSERT_EQ(top<app::VTCertificateAuthorityViewController>(), page) << tree();
+    }
 }
 
 }  // namespace

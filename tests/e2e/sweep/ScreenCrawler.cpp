@@ -260,11 +260,8 @@ Outcome ScreenCrawler::act(Target& target, std::string& alert) {
         router_.pointerUp(at);
       } else if (tapped && !target.isSwitch && hooks_.peerRecord &&
                  kit::net::HttpSession::outstanding() > out && screenIdentity() == identity) {
-        hooks_.advance(kSecondTap);
-        router_.pointerDown(at);
-        router_.pointerUp(at);
+        tapAgainBeforeAnyAnswer(at);
         doubled = true;
-        ++secondTaps_;
       }
       break;
     }
@@ -292,6 +289,16 @@ Outcome ScreenCrawler::act(Target& target, std::string& alert) {
                  kindName(target.kind), target.label.c_str(), target.locator.c_str(), static_cast<int>(outcome),
                  screenKind().c_str(), alert.empty() ? "" : (", said " + alert).c_str(), target.what.c_str());
   return outcome;
+}
+
+// A user's quick second tap of a control whose tap sent something: in the same
+// turn of the run loop, so no answer can have been handled between the two
+// taps whatever the machine's speed (what the second tap meets is decided by
+// the client's rule, not by how soon the world answered).
+void ScreenCrawler::tapAgainBeforeAnyAnswer(Point at) {
+  router_.pointerDown(at);
+  router_.pointerUp(at);
+  ++secondTaps_;
 }
 
 Outcome ScreenCrawler::watch(const QImage& before, const std::string& identity, std::string& alert) {

@@ -215,8 +215,6 @@ class ScreenCrawler {
   // How long (virtual) the screen is left to come to rest after a change
   // (notices fade, screens that close after a tip close).
   static constexpr std::chrono::milliseconds kRest{3000};
-  // When (virtual) a user's quick second tap follows the first.
-  static constexpr std::chrono::milliseconds kSecondTap{80};
 
   ScreenCrawler(kit::ui::Window* window, Hooks hooks, CrawlLimits limits = {});
 
@@ -229,7 +227,7 @@ class ScreenCrawler {
   const std::vector<Finding>& findings() const { return findings_; }
   const std::vector<EscapeFinding>& escapeFindings() const { return escapeFindings_; }
   // Controls that sent a request twice for a double tap (each control whose
-  // tap sends is tapped again, as a user's second tap, 80 ms later).
+  // tap sends is tapped again, as a user's quick second tap, in the same turn).
   const std::vector<SentTwice>& sentTwice() const { return sentTwice_; }
   // How many taps were so tapped twice.
   int secondTaps() const { return secondTaps_; }
@@ -301,6 +299,7 @@ class ScreenCrawler {
   void scrollAllToTop();
   Outcome act(Target& target, std::string& alert);
   Outcome watch(const QImage& before, const std::string& identityBefore, std::string& alert);
+  void tapAgainBeforeAnyAnswer(kit::ui::Point at);
   void rest();
   // Runs what the screen does until done() holds: replies waited for in
   // real time, else the virtual clock moved on, each bounded.

@@ -356,12 +356,10 @@ class SweepTest : public DemoWorldTest {
     };
     h.isBack = looksLikeABack;
     h.peerRequests = [this] { return peerRequests(); };
-    // No peerRecord hook: the crawler's second tap of a control whose request
-    // is still out depends on how soon the stand-in answers in real time, and
-    // a doubled follow or unfollow then changes what later screens list, so
-    // the sweep's path differed from run to run under load. The double tap
-    // returns once one rule sends once per intent and the world's answer, not
-    // the machine's speed, decides what the second tap meets.
+    h.peerRecord = [this] {
+      peerRequests();
+      return journalledWhole;
+    };
     h.reachedOnce = [](const std::string& screen) { return reachedOnce(screen + " "); };
     return h;
   }
@@ -378,6 +376,7 @@ class SweepTest : public DemoWorldTest {
       const std::string action = entry.value()["action"].textOr("");
       if (action.empty()) continue;
       journalled.push_back(entry.value()["path"].textOr("") + " " + action);
+      journalledWhole.push_back(journalled.back() + " " + entry.value()["form"].toJson());
     }
     return journalled;
   }
@@ -450,7 +449,7 @@ class SweepTest : public DemoWorldTest {
                       " (excepted " + std::to_string(excused) + "), run time " + std::to_string(runTime.count()) +
                       " s\n";
     out += "rows left as repeats of their kind " + std::to_string(repeatsLeft) + "\n";
-    out += "taps that sent to a peer, tapped again 80 ms later " + std::to_string(secondTaps) + "\n";
+    out += "taps that sent to a peer, tapped again in the same turn " + std::to_string(secondTaps) + "\n";
     out += "Escape tried on " + std::to_string(escapeChecks) + " kinds of screen (compared with the back of " +
            std::to_string(escapeBacks) + "), pressed under " + std::to_string(escapesUnderCover) + " covers\n";
     for (const auto& [kind, ways] : variants)
@@ -489,9 +488,7 @@ class SweepTest : public DemoWorldTest {
     std::string twiceText;
     for (const auto& t : sentTwice)
       twiceText += "  on " + t.screen + " (by " + t.way + "): \"" + t.label + "\" sent " + t.request + "\n";
-    // Named, not yet judged: the rule that a control sends once per intent is
-    // still to come (the controls named here send twice on a double tap).
-    if (!twiceText.empty()) std::printf("controls that sent one intent twice when tapped twice:\n%s", twiceText.c_str());
+    EXPECT_EQ(twiceText, "") << "controls that sent one intent twice when tapped twice";
   }
 
   // Whether the screen on top is a tab's root (no back leads off it).
@@ -553,7 +550,7 @@ class SweepTest : public DemoWorldTest {
   int secondTaps = 0;
   int escapeChecks = 0, escapeBacks = 0, escapesUnderCover = 0;
   std::streampos journalRead = 0;
-  std::vector<std::string> journalled;
+  std::vector<std::string> journalled, journalledWhole;
 };
 
 // The refusals of the login gate (the login, the code screens, the new

@@ -1,0 +1,263 @@
+// The one rule by which whatever a finger acts through sends once per intent
+// (SendOnce over kit::Intent): controls, rows, grid items and tap
+// recognisers alike, and the screens a tap opens, which load as themselves.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "kit/foundation/Intent.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/CollectionView.h"
+#include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/tests/UiTestSupport.h"
+
+namespace kit::ui::testing {
+namespace {
+
+// The requests "out": each holds the act that was current when it was sent,
+// as kit/net's POSTs do, until its answer (cleared by the test).
+struct Peer {
+  std::vector<std::shared_ptr<kit::Intent>> outstanding;
+  // Sends on behalf of whatever act is current (none: nothing held).
+  void send() {
+    if (auto act = kit::Intent::current()) {
+      act->markSent();
+      outstanding.push_back(act);
+    }
+  }
+  void answerAll() { outstanding.clear(); }
+};
+
+// Whatever a finger acts through (a control's tap, a list's row, a tap
+// recogniser) sends once per intent: while what its act sent to a peer is
+// unanswered (the request holds the act, as kit/net's POSTs do), a second
+// tap is the same intent and acts not; once the answer came, the next tap
+// acts again. A tap that sent nothing, another surface, and a control's
+// events other than the tap are not held back.
+class SendOnceTest : public UiTest {};
+
+class OneRow : public TableViewDataSource, public TableViewDelegate {
+ public:
+  std::function<void()> selected;
+  long numberOfRowsInSection(TableView*, long) override { return 1; }
+  std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView*, const IndexPath&) override {
+    return std::make_shared<TableViewCell>();
+  }
+  void didSelectRowAtIndexPath(TableView* table, const IndexPath& ip) override {
+    table->deselectRowAtIndexPath(ip, false);
+    selected();
+  }
+};
+
+class OneItem : public CollectionViewDataSource, public CollectionViewDelegate {
+ public:
+  std::function<void()> selected;
+  long numberOfItemsInSection(CollectionView*, long) override { return 1; }
+  std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView* cv, const IndexPath& ip) override {
+    return cv->dequeueReusableCellWithReuseIdentifier("item", ip);
+  }
+  void didSelectItemAtIndexPath(CollectionView* cv, const IndexPath& ip) override {
+    cv->deselectItemAtIndexPath(ip, false);
+    selected();
+  }
+};
+
+TEST_F(SendOnceTest, EverySurfaceAFingerActsThroughSendsOncePerIntent) {
+  struct Surface {
+    const char* name;
+    // Puts the surface in the window with `act` as what a tap does; answers the view to tap.
+    std::function<std::shared_ptr<View>(Window&, std::function<void()>)> make;
+  };
+  auto rows = std::make_shared<OneRow>();
+  auto items = std::make_shared<OneItem>();
+  const Surface surfaces[] = {
+      {"a control", [](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
+         auto b = make<Button>(Rect(0, 0, 100, 40));
+         b->addAction([act](Control&) { act(); }, ControlEvent::TouchUpInside);
+         w.addSubview(b);
+         return b;
+       }},
+      {"a list's row", [rows](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
+         auto t = make<TableView>(Rect(0, 0, 100, 200), TableViewStyle::Plain);
+         rows->selected = act;
+         t->dataSource = static_cast<TableViewDataSource*>(rows.get());
+         t->delegate = static_cast<TableViewDelegate*>(rows.get());
+         w.addSubview(t);
+         t->reloadData();
+         t->layoutIfNeeded();
+         return t->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 0));
+       }},
+      {"a grid's item", [items](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
+         auto layout = std::make_shared<CollectionViewFlowLayout>();
+         layout->itemSize = {100, 40};
+         auto cv = make<CollectionView>(Rect(0, 0, 100, 200), layout);
+         cv->registerClass<CollectionViewCell>("item");
+         items->selected = act;
+         cv->dataSource = static_cast<CollectionViewDataSource*>(items.get());
+         cv->delegate = static_cast<CollectionViewDelegate*>(items.get());
+         w.addSubview(cv);
+         cv->reloadData();
+         cv->layoutIfNeeded();
+         auto cells = cv->visibleCells();
+         return cells.empty() ? nullptr : cells.front();
+       }},
+      {"a tap recogniser", [](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
+         auto v = make<View>(Rect(0, 0, 100, 40));
+         v->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([act](GestureRecognizer&) { act(); }));
+         w.addSubview(v);
+         return v;
+       }},
+  };
+  struct Case {
+    const char* name;
+    bool sends;            // the act sends a request (holds the act)
+    bool answeredBetween;  // the world answered between the two taps
+    int acts;              // how often the act ran for the two taps
+  };
+  const Case cases[] = {
+      {"double tap, sending", true, false, 1},
+      {"second tap after the answer", true, true, 2},
+      {"double tap, sending nothing", false, false, 2},
+  };
+  for (const auto& surface : surfaces)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(surface.name) + ": " + c.name);
+      Peer peer;
+      int acts = 0, otherActs = 0;
+      auto view = surface.make(*window, [&] {
+        ++acts;
+        if (c.sends) peer.send();
+      });
+      ASSERT_NE(view, nullptr);
+      auto other = make<Button>(Rect(0, 300, 100, 40));
+      other->addAction([&](Control&) { ++otherActs; }, ControlEvent::TouchUpInside);
+      window->addSubview(other);
+      EXPECT_TRUE(driver.tap(view.get()));
+      EXPECT_TRUE(driver.tap(other.get()));
+      EXPECT_EQ(otherActs, 1) << "another control was held back by this one's request";
+      if (c.answeredBetween) peer.answerAll();
+      driver.advance(1);  // not a double tap to the window: two taps
+      EXPECT_TRUE(driver.tap(view.get()));
+      EXPECT_EQ(acts, c.acts);
+      peer.answerAll();
+      driver.advance(1);
+      EXPECT_TRUE(driver.tap(view.get()));
+      EXPECT_EQ(acts, c.acts + 1) << "the answer came: the next tap acts";
+      peer.answerAll();
+      for (View* v : {view.get(), static_cast<View*>(other.get())}) {
+        View* top = v;
+        while (top->superview() && top->superview() != window.get()) top = top->superview();
+        top->removeFromSuperview();
+      }
+    }
+}
+
+// A control's events other than the tap are never held back.
+TEST_F(SendOnceTest, AControlsOtherEventsAreNotHeldBackByItsTap) {
+  auto b = make<Button>(Rect(0, 0, 100, 40));
+  window->addSubview(b);
+  Peer peer;
+  int taps = 0, downs = 0;
+  b->addAction(
+      [&](Control&) {
+        ++taps;
+        peer.send();
+      },
+      ControlEvent::TouchUpInside);
+  b->addAction([&](Control&) { ++downs; }, ControlEvent::TouchDown);
+  EXPECT_TRUE(driver.tap(b.get()));
+  EXPECT_TRUE(b->sending());
+  driver.advance(1);
+  EXPECT_TRUE(driver.tap(b.get()));
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(downs, 2);
+  peer.answerAll();
+  EXPECT_FALSE(b->sending());
+}
+
+
+// A screen that sends as it loads, appears and goes (its list, a count).
+class LoadingScreen : public ViewController {
+ public:
+  explicit LoadingScreen(Peer* peer) : peer_(peer) {}
+  void viewDidLoad() override { peer_->send(); }
+  void viewWillAppear(bool) override { peer_->send(); }
+  void viewDidAppear(bool) override { peer_->send(); }
+  void viewWillDisappear(bool) override { peer_->send(); }
+
+ private:
+  Peer* peer_;  // the test's, outlives the screen
+};
+
+// A tap that opens a screen (pushed or presented, at once or on its own
+// request's answer) ends with its own requests: the opened screen loads as
+// itself, so the opener's control takes its next tap while that loading is
+// out, once the user is back, and the opened screen's sending is never
+// charged to it.
+TEST_F(SendOnceTest, AScreenATapOpensLoadsOutsideTheTapsIntent) {
+  struct Case {
+    const char* name;
+    bool presents;       // presented, not pushed
+    bool sendsFirst;     // the tap sends, and its answer opens the screen
+  };
+  const Case cases[] = {
+      {"pushed at once", false, false},
+      {"presented at once", true, false},
+      {"pushed on the tap's answer", false, true},
+      {"presented on the tap's answer", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Peer peer;
+    auto root = std::make_shared<ViewController>();
+    auto nav = std::make_shared<NavigationController>(root);
+    window->setRootViewController(nav);
+    driver.finishAnimations();
+    auto open = make<Button>(Rect(0, 100, 100, 40));
+    root->view()->addSubview(open);
+    int acts = 0;
+    std::shared_ptr<kit::Intent> tapsRequest;  // the tap's own request, until answered
+    auto show = [&] {
+      auto screen = std::make_shared<LoadingScreen>(&peer);
+      if (c.presents) root->presentViewController(screen, true);
+      else nav->pushViewController(screen, true);
+    };
+    open->addAction(
+        [&](Control&) {
+          ++acts;
+          if (!c.sendsFirst) return show();
+          peer.send();
+          tapsRequest = kit::Intent::current();
+        },
+        ControlEvent::TouchUpInside);
+    ASSERT_TRUE(driver.tap(open.get())) << tree();
+    if (c.sendsFirst) {
+      // The answer runs within the tap's act (as kit/net runs a POST's
+      // completion) and opens the screen; then the request is done.
+      ASSERT_TRUE(tapsRequest);
+      {
+        kit::Intent::Scope within(tapsRequest);
+        show();
+      }
+      tapsRequest.reset();
+      peer.outstanding.erase(peer.outstanding.begin());
+    }
+    driver.finishAnimations();
+    EXPECT_TRUE(peer.outstanding.empty()) << "the opened screen's loading was charged to the tap";
+    // Back on the opener, the screen's loading still out: the next tap acts.
+    if (c.presents) root->dismissViewControllerAnimated(true);
+    else nav->popViewControllerAnimated(true);
+    driver.finishAnimations();
+    EXPECT_FALSE(open->sending());
+    ASSERT_TRUE(driver.tap(open.get())) << tree();
+    EXPECT_EQ(acts, 2);
+    driver.finishAnimations();
+    root->dismissViewControllerAnimated(false);  // what the second tap presented
+    window->setRootViewController(nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace kit::ui::testing
