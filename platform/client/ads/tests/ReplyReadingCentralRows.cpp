@@ -19,7 +19,7 @@ std::vector<ReplyClass> CentralRows() {
   const auto channel = [](VPSDKCBMessage& b) {
     if (auto* c = dynamic_cast<PtzCruiseQueryMsg*>(&b)) BoundedCopy(c->m_channelId, "dev1$1$0$1");
   };
-  const std::vector<ReplyClass> rows = {
+  std::vector<ReplyClass> rows = {
       // The picture-in-picture layout's state is its answer.
       {"SanLianPicInPic", "SanLianPicInPic", VPSDK_CMD_PIP_MAP_TO_TV_WALL,
        Fill<PIPMapToTvWallMsg>([](PIPMapToTvWallMsg& b) { BoundedCopy(b.m_matrixId, "m7"); }), Shape::kForm, "",
@@ -364,6 +364,7 @@ std::vector<ReplyClass> CentralRows() {
        {"templateid=10&status=2&size=9&xml=<a/>!", "templateid=10&status=on&size=5&xml=<a/>!",
         "templateid=10&status=2&size=2147483648&xml=<a/>!"}},
   };
+  for (ReplyClass& row : CentralOwnRows()) rows.push_back(std::move(row));
   return rows;
 }
 

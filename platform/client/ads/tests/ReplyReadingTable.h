@@ -95,6 +95,7 @@ struct ReplyClass {
   // read); otherwise 51, or the row's answer where an empty body reads.
   std::optional<int32_t> emptyAnswer = std::nullopt;
   std::vector<std::string> alsoReads = {};  // the row's own bodies that are answers too
+  bool opaque = false;  // any bytes are the answer (a stored file or text): garbage reads too
 };
 
 // A fill of a body of type Body.
@@ -142,6 +143,7 @@ inline Render AttributesBetween(std::string before, std::string after) {
 
 // The rows of each session kind.
 std::vector<ReplyClass> CentralRows();
+std::vector<ReplyClass> CentralOwnRows();  // the module's own requests and the data table's
 std::vector<ReplyClass> DeviceManagementRows();
 std::vector<ReplyClass> AlarmRows();
 std::vector<ReplyClass> PowerEnvironmentRows();

@@ -81,7 +81,7 @@ std::vector<Variant> VariantsOf(const ReplyClass& row) {
   std::vector<Variant> out;
   out.push_back({"the good body", RenderShape(row, row.values), true});
   out.push_back({"an empty body", "", row.emptyReads, row.emptyAnswer});
-  out.push_back({"garbage", "\x01\x02 garbage <<<", false});
+  out.push_back({"garbage", "\x01\x02 garbage <<<", row.opaque});
   // Without a value the caller needs the reply does not read; without one
   // it may leave out, it still does (a needed mark no peer's reply bears out
   // refuses good replies).

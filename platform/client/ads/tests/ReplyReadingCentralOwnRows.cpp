@@ -1,0 +1,168 @@
+// The central-management server's replies to the module's own requests and
+// the data table's: the streams' and playbacks' starts beside the rows of
+// their first forms, the stored files and data, the rights, the general JSON
+// documents, the clock's exchange and the TV walls' tasks.
+#include "platform/client/ads/tests/ReplyReadingTable.h"
+#include "platform/client/dms/tests/ServerModuleFixture.h"
+
+namespace VPSdk::server_test {
+
+namespace {
+
+constexpr const char* kCamera = "dev1$1$0$1";
+
+// A stream's start: every parameter of the reply is needed.
+Values StreamValues() {
+  return {NeededNumber("port", "554"),          NeededNumber("type", "0"),
+          NeededNumber("rate", "0"),            NeededNumber("stum", "0"),
+          NeededNumber("protocol", "1"),        NeededNumber("stumport", "0"),
+          NeededNumber("session", "7001"),      NeededNumber("token", "42"),
+          NeededText("ip", "10.0.0.2"),         NeededText("url", "rtsp://10.0.0.2:554/live/1"),
+          NeededNumber("model", "3"),           NeededNumber("manufacturer", "1"),
+          NeededText("username", ""),           NeededText("password", "")};
+}
+
+// A playback's start: its URL, session, protocol and token are needed.
+Values PlaybackValues() {
+  return {NeededText("url", "rtsp://10.0.0.2:554/playback/1"), NeededNumber("session", "7003"),
+          NeededNumber("prot", "1"), NeededNumber("token", "4243")};
+}
+
+template <class Body>
+std::string PlaybackHanded(Body& b) {
+  return std::string(b.m_urlList) + "," + S(b.m_sessionForCMS) + "," + S(b.m_token);
+}
+
+// A stored file's text as the caller is handed it (its closing zero counted).
+std::string FileText(const OwnedBuffer& file) {
+  return file.data && file.length > 0 ? std::string(file.data.get(), static_cast<size_t>(file.length - 1)) : "";
+}
+
+template <class Body>
+std::function<void(VPSDKCBMessage&)> OnCamera(std::function<void(Body&)> more = [](Body&) {}) {
+  return Fill<Body>([more](Body& b) {
+    BoundedCopy(b.m_cameraId, kCamera);
+    more(b);
+  });
+}
+
+}  // namespace
+
+std::vector<ReplyClass> CentralOwnRows() {
+  const auto playbackSpan = [](auto& b) {
+    b.m_beginTime = 1700000000;
+    b.m_endTime = 1700000600;
+  };
+  const auto recordFile = [](StartPbByFileMsg& b) { BoundedCopy(b.m_fileName, "rec-1.mp4"); };
+  std::vector<ReplyClass> rows = {
+      // The stream requests the video request's reply answers.
+      {"cuRequestVideo (the Ex form)", "cuRequestVideo", VPSDK_CMD_OPEN_VIDEO_EX, OnCamera<OpenVideoExMsgEx>(),
+       Shape::kXml, "body", StreamValues(),
+       Handed<OpenVideoExMsgEx>([](OpenVideoExMsgEx& b) {
+         return b.m_rtspUrl + "," + S(b.m_sessionForCMS) + "," + S(b.m_token);
+       }),
+       "rtsp://10.0.0.2:554/live/1,7001,42"},
+      {"cuRequestVideo (a stream's URL)", "cuRequestVideo", VPSDK_CMD_GET_STREAM_URL, OnCamera<GetStreamUrlMsg>(),
+       Shape::kXml, "body", StreamValues(),
+       Handed<GetStreamUrlMsg>([](GetStreamUrlMsg& b) { return std::string(b.m_url) + "," + S(b.m_sessionForCMS); }),
+       "rtsp://10.0.0.2:554/live/1?token=42,7001"},
+      // The playbacks by file and their Ex forms, and the time playback's.
+      {"cuStartPlayBack", "cuStartPlayBack", VPSDK_CMD_START_PB_BY_FILE,
+       OnCamera<StartPbByFileExMsg>([recordFile](StartPbByFileExMsg& b) { recordFile(b); }), Shape::kXml, "body",
+       PlaybackValues(), Handed<StartPbByFileExMsg>(PlaybackHanded<StartPbByFileExMsg>),
+       "rtsp://10.0.0.2:554/playback/1,7003,4243"},
+      {"cuStartPlayBack (the Ex form)", "cuStartPlayBack", VPSDK_CMD_START_PB_BY_FILE_EX,
+       OnCamera<StartPbByFileExMsgEx>([recordFile](StartPbByFileExMsgEx& b) { recordFile(b); }), Shape::kXml, "body",
+       PlaybackValues(), Handed<StartPbByFileExMsgEx>(PlaybackHanded<StartPbByFileExMsgEx>),
+       "rtsp://10.0.0.2:554/playback/1,7003,4243"},
+      {"cuStartTimePlayback (the Ex form)", "cuStartTimePlayback", VPSDK_CMD_START_PB_BY_TIME_EX,
+       OnCamera<StartPbByTimeExMsgEx>(playbackSpan), Shape::kXml, "body", PlaybackValues(),
+       Handed<StartPbByTimeExMsgEx>(PlaybackHanded<StartPbByTimeExMsgEx>), "rtsp://10.0.0.2:554/playback/1,7003,4243"},
+      {"cuStartTimePlayback (a playback's URL)", "cuStartTimePlayback", VPSDK_CMD_GET_PB_BY_TIME_URL,
+       OnCamera<GetPbByTimeUrlMsg>(playbackSpan), Shape::kXml, "body", PlaybackValues(),
+       Handed<GetPbByTimeUrlMsg>([](GetPbByTimeUrlMsg& b) {
+         return std::string(b.m_url) + "," + S(b.m_sessionForCMS) + "," + S(b.m_token);
+       }),
+       "rtsp://10.0.0.2:554/playback/1,7003,4243"},
+      // The menu rights: each "type" element one right (none: no rights).
+      {"getMenuRightEx", "getMenuRightEx", VPSDK_CMD_GET_MENU_RIGHT, [](VPSDKCBMessage&) {}, Shape::kXml, "body",
+       {Text("type", "7")},
+       Handed<GetMenuRightMsg>([](GetMenuRightMsg& b) {
+         std::string out = S(b.m_rightCount);
+         for (const std::string& r : b.m_rights) out += "|" + r;
+         return out;
+       }),
+       "1|7"},
+      // Stored data: the text behind its stated size, which must not pass it.
+      {"cuLoadData", "cuLoadData", VPSDK_CMD_GET_OWNER_FILE,
+       Fill<GetOwnerFileMsg>([](GetOwnerFileMsg& b) { BoundedCopy(b.m_fileName, "layout.xml"); }), Shape::kForm, "",
+       {NeededNumber("size", "5"), NeededText("xml", "<a/>!")},
+       Handed<GetOwnerFileMsg>([](GetOwnerFileMsg& b) { return FileText(b.m_data); }), "<a/>!", 0, nullptr,
+       {"size=9&xml=<a/>!"}},
+      {"LoadMCaliInfo", "LoadMCaliInfo", VPSDK_CMD_LOAD_M_CALI_INFO,
+       Fill<LoadMCaliInfoMsg>([](LoadMCaliInfoMsg& b) { BoundedCopy(b.m_fileName, "cali.xml"); }), Shape::kForm, "",
+       {NeededNumber("size", "5"), NeededText("xml", "<a/>!")},
+       Handed<LoadMCaliInfoMsg>([](LoadMCaliInfoMsg& b) { return FileText(b.m_data); }), "<a/>!", 0, nullptr,
+       {"size=9&xml=<a/>!"}},
+      // Stored files and texts, handed as their bytes: only an empty file
+      // is none (the SPM configuration's empty text is an empty one).
+      {"cuGetFile (the user's organisation)", "cuGetFile", VPSDK_CMD_USER_ORG_INFO, [](VPSDKCBMessage&) {},
+       Shape::kRaw, "", {NeededText("", "<org a=\"1\"/>")},
+       Handed<UserOrgInfoMsg>([](UserOrgInfoMsg& b) { return FileText(b.m_data); }), "<org a=\"1\"/>", 0, nullptr, {},
+       false, std::nullopt, {}, true},
+      {"cuGetFile (a wall's layout)", "cuGetFile", VPSDK_CMD_GET_TV_WALL_INFO,
+       Fill<GetTvWallInfoMsg>([](GetTvWallInfoMsg& b) {
+         b.m_values[0] = 7;
+         b.m_values[1] = 3;
+       }),
+       Shape::kRaw, "", {NeededText("", "<wall/>")},
+       Handed<GetTvWallInfoMsg>([](GetTvWallInfoMsg& b) { return FileText(b.m_data); }), "<wall/>", 0, nullptr, {},
+       false, std::nullopt, {}, true},
+      {"cuGetServerList (the SPM configuration)", "cuGetServerList", VPSDK_CMD_GET_SERVER_SPM_CONFIG,
+       [](VPSDKCBMessage&) {}, Shape::kRaw, "", {Text("", "<SPM port=\"9\"/>")},
+       Handed<GetServerSPMConfigMsg>([](GetServerSPMConfigMsg& b) { return b.m_reply; }), "<SPM port=\"9\"/>", 0,
+       nullptr, {}, true, std::nullopt, {}, true},
+      // The JSON documents: the caller's gets the reply's document whole; a
+      // device's configuration only its answer, but only from a document.
+      {"generalJsonTransport (the caller's document)", "generalJsonTransport", VPSDK_CMD_GENERAL_JSON_SEND_TO_CMS,
+       Fill<GeneralJsonSendToCMSMsg>([](GeneralJsonSendToCMSMsg& b) { b.m_json = R"({"method": "cu.query"})"; }),
+       Shape::kJson, "", {Text("result", "0"), Text("name", "\"n\"")},
+       Handed<GeneralJsonSendToCMSMsg>([](GeneralJsonSendToCMSMsg& b) {
+         return b.m_jsonResp["result"].asString() + "," + b.m_jsonResp["name"].asString();
+       }),
+       "0,n"},
+      {"generalJsonTransport (a device's configuration)", "generalJsonTransport", VPSDK_CMD_DEV_CONFIG_INFO,
+       Fill<DevConfigInfoMsg>([](DevConfigInfoMsg& b) { b.m_json["method"] = "dev.config"; }), Shape::kJson, "",
+       {Text("result", "0")}},
+      // The clock's exchange ends on the platform's step 4; another step
+      // than 2 or 4 is no step of it.
+      {"syncTime (the client's)", "syncTime", VPSDK_CMD_SYNC_TIME_TO_CMS, [](VPSDKCBMessage&) {}, Shape::kXml, "body",
+       {NeededNumber("step", "4")}, nullptr, "", 0, nullptr, {"<body><step>3</step></body>"}},
+      // A wall's tasks: each task's id, name and description needed, an empty
+      // list an answer.
+      {"querytvwalltasklist", "querytvwalltasklist", VPSDK_CMD_GET_TV_WALL_SCHEME_LIST,
+       Fill<GetTvWallSchemeListMsg>([](GetTvWallSchemeListMsg& b) { b.m_tvwallId = 7; }), Shape::kXml, "",
+       {NeededNumber("id", "3"), Number("sortPRI", "2"), NeededText("name", "day"), NeededText("des", "d")},
+       Handed<GetTvWallSchemeListMsg>([](GetTvWallSchemeListMsg& b) {
+         std::string out = S(b.m_count);
+         for (const auto& t : b.m_tasks) out += "|" + S(t.id) + ":" + t.name + ":" + S(t.sortPRI);
+         return out;
+       }),
+       "1|3:day:2", 0, AttributesBetween("<Task", "/>\n"), {}, false, std::nullopt,
+       {"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<TaskList/>\n"}},
+      // A task's document behind its stated length.
+      {"gettvwalltaskinfo", "gettvwalltaskinfo", VPSDK_CMD_GET_TV_WALL_SCHEME_INFO,
+       Fill<GetTvWallSchemeInfoMsg>([](GetTvWallSchemeInfoMsg& b) {
+         b.m_tvwallId = 7;
+         b.m_taskId = 3;
+       }),
+       Shape::kForm, "", {NeededNumber("count", "5"), NeededText("data", "<a/>!")},
+       Handed<GetTvWallSchemeInfoMsg>([](GetTvWallSchemeInfoMsg& b) {
+         return S(b.m_schemeFlag) + "," + std::string(b.m_scheme.c_str());
+       }),
+       "1,<a/>!", 0, nullptr, {"count=9&data=<a/>!", "count=0&data="}},
+  };
+  return rows;
+}
+
+}  // namespace VPSdk::server_test
