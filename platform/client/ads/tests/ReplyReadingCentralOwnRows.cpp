@@ -38,6 +38,54 @@ std::string FileText(const OwnedBuffer& file) {
   return file.data && file.length > 0 ? std::string(file.data.get(), static_cast<size_t>(file.length - 1)) : "";
 }
 
+// One plain (240-byte) record-file entry as the platform writes it,
+// little-endian: source, type, span, file name, length, storage id, disk,
+// handle and its number's text.
+std::string RecordEntry() {
+  std::string r(240, '\0');
+  const auto put = [&r](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) r[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  const auto text = [&r](size_t at, const std::string& t) { r.replace(at, t.size(), t); };
+  r[0] = 3;
+  put(4, 1);
+  put(12, 1700000000);
+  put(16, 1700000060);
+  text(20, "rec0001.vsav");
+  put(84, 4096);
+  put(96, 7);
+  text(100, "disk-1");
+  put(164, 101);
+  text(236, "1");
+  return r;
+}
+
+// One preset of the plain preset list: its number, a text of three bytes and
+// its name in 32.
+std::string PresetEntry(uint8_t code, const std::string& name) {
+  std::string r(36, '\0');
+  r[0] = static_cast<char>(code);
+  r.replace(4, name.size(), name);
+  return r;
+}
+
+// A name pair of the information records: two texts of 128 bytes.
+std::string NamePair(const std::string& first, const std::string& second) {
+  std::string r(256, '\0');
+  r.replace(0, first.size(), first);
+  r.replace(128, second.size(), second);
+  return r;
+}
+
+template <class Body>
+std::string RecordsHanded(Body& b) {
+  std::string out = S(b.m_recordCount);
+  for (const RecordFileInfo& r : b.m_records) {
+    out += "|" + std::string(r.fileName) + ":" + S(r.beginTime) + ":" + S(r.ssId) + ":" + r.diskId + ":" + S(r.handle);
+  }
+  return out;
+}
+
 template <class Body>
 std::function<void(VPSDKCBMessage&)> OnCamera(std::function<void(Body&)> more = [](Body&) {}) {
   return Fill<Body>([more](Body& b) {
@@ -84,6 +132,67 @@ std::vector<ReplyClass> CentralOwnRows() {
          return std::string(b.m_url) + "," + S(b.m_sessionForCMS) + "," + S(b.m_token);
        }),
        "rtsp://10.0.0.2:554/playback/1,7003,4243"},
+      // The record lists: whole entries back to back (none: an empty list);
+      // a body that ends inside an entry was cut and does not read.
+      {"cuQueryRecord", "cuQueryRecord", VPSDK_CMD_QUERY_RECORD, OnCamera<QueryRecordMsg>(playbackSpan), Shape::kRaw,
+       "", {Text("", RecordEntry())}, Handed<QueryRecordMsg>(RecordsHanded<QueryRecordMsg>),
+       "1|rec0001.vsav:1700000000:7:disk-1:101", 0, nullptr,
+       {RecordEntry() + "\x01\x02\x03\x04\x05", RecordEntry().substr(0, 239)}, true},
+      {"queryRecordByAlarmInfo", "queryRecordByAlarmInfo", VPSDK_CMD_QUERY_ALARM_RECORD,
+       Fill<QueryAlarmRecordMsg>([](QueryAlarmRecordMsg& b) { BoundedCopy(b.m_alarmId, "alarm-1"); }), Shape::kRaw,
+       "", {Text("", RecordEntry())}, Handed<QueryAlarmRecordMsg>(RecordsHanded<QueryAlarmRecordMsg>),
+       "1|rec0001.vsav:1700000000:7:disk-1:101", 0, nullptr,
+       {RecordEntry() + "\x01\x02\x03\x04\x05", RecordEntry().substr(0, 239)}, true},
+      // The plain preset list: whole entries (none: no presets).
+      {"cuQueryPoint", "cuQueryPoint", VPSDK_CMD_PTZ_POINT_QUERY,
+       Fill<PtzPointQueryMsg>([](PtzPointQueryMsg& b) { BoundedCopy(b.m_channelId, kCamera); }), Shape::kRaw, "",
+       {Text("", PresetEntry(4, "gate"))},
+       Handed<PtzPointQueryMsg>([](PtzPointQueryMsg& b) {
+         std::string out = S(b.m_pointCount);
+         for (int i = 0; i < b.m_pointCount; ++i) out += "|" + S(b.m_points[i].point) + ":" + b.m_points[i].name;
+         return out;
+       }),
+       "1|4:gate", 0, nullptr, {PresetEntry(4, "gate") + "xxxx", PresetEntry(4, "gate").substr(0, 35)}, true},
+      // A server list of a kind (the device servers'): each server's id and
+      // addresses needed, a port that is no number unreadable; no list of
+      // the kind is an empty one.
+      {"cuGetServerList", "cuGetServerList", VPSDK_CMD_GET_SERVER_LIST,
+       Fill<GetServerListMsg>([](GetServerListMsg& b) { b.m_serverType = 4; }), Shape::kXml, "",
+       {NeededText("Id", "srv9"), NeededText("TcpListenInfo", "10.0.0.9:9000|10.0.0.8:9001/x"),
+        Text("OrgCode", "0001")},
+       Handed<GetServerListMsg>([](GetServerListMsg& b) {
+         std::string out;
+         for (const auto& [id, addresses] : b.m_addresses) {
+           out += id;
+           for (const ServerAddress& a : addresses) out += ":" + std::string(a.addr) + "/" + S(a.port);
+           out += "@" + (b.m_orgs.count(id) ? b.m_orgs.at(id) : std::string());
+         }
+         return out;
+       }),
+       "srv9:10.0.0.9/9000:10.0.0.8/9001@0001", 0, AttributesBetween("<DMSList><DMS", "/></DMSList>"),
+       {"<DMSList><DMS Id=\"srv9\" TcpListenInfo=\"10.0.0.9:abc\"/></DMSList>",
+        "<DMSList><DMS Id=\"srv9\" TcpListenInfo=\"10.0.0.9:90abc\"/></DMSList>"},
+       true, std::nullopt, {"<PESList><PES Id=\"p\" TcpListenInfo=\"10.0.0.7:1\"/></PESList>"}},
+      // The e-map server: its addresses tried in turn (none answers here:
+      // the platform's own address with the reply's port).
+      {"getEmapInfo", "getEmapInfo", VPSDK_CMD_GET_CONFIG_INFO, [](VPSDKCBMessage&) {}, Shape::kXml, "body",
+       {Text("ip", "127.0.0.1"), Text("addr", "127.0.0.1:1"), Number("port", "8089")},
+       Handed<GetConfigInfoMsg>([](GetConfigInfoMsg& b) { return S(b.m_port); }), "8089", 0, nullptr,
+       {"<body><addr>127.0.0.1:x</addr><port>80</port></body>"}},
+      // The information records of a kind (name pairs, 256 bytes each);
+      // a body that ends inside a record does not read.
+      {"VSSTCUQueryInformation", "VSSTCUQueryInformation", VPSDK_CMD_GET_GROUP_BY_TYPE,
+       Fill<GetGroupByTypeMsg>([](GetGroupByTypeMsg& b) {
+         BoundedCopy(b.m_coding, "0001");
+         b.m_type = 7;
+       }),
+       Shape::kRaw, "", {Text("", NamePair("north", "south"))},
+       Handed<GetGroupByTypeMsg>([](GetGroupByTypeMsg& b) {
+         return S(b.m_replyCount) + "," + S(b.m_reply2.size()) + "," +
+                (b.m_reply2.empty() ? std::string() : std::string(b.m_reply2[0].c_str()));
+       }),
+       "1,1,north", 0, nullptr, {NamePair("north", "south") + "x", NamePair("north", "south").substr(0, 255)},
+       true},
       // The menu rights: each "type" element one right (none: no rights).
       {"getMenuRightEx", "getMenuRightEx", VPSDK_CMD_GET_MENU_RIGHT, [](VPSDKCBMessage&) {}, Shape::kXml, "body",
        {Text("type", "7")},
