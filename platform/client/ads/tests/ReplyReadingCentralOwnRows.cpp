@@ -3,6 +3,8 @@
 // their first forms, the stored files and data, the rights, the general JSON
 // documents, the clock's exchange and the TV walls' tasks.
 #include "platform/client/ads/tests/ReplyReadingTable.h"
+#include "platform/client/cms/CMSDataRequests.h"
+#include "platform/client/cms/CMSTreeLoader.h"
 #include "platform/client/dms/tests/ServerModuleFixture.h"
 
 namespace VPSdk::server_test {
@@ -92,6 +94,67 @@ std::function<void(VPSDKCBMessage&)> OnCamera(std::function<void(Body&)> more = 
     BoundedCopy(b.m_cameraId, kCamera);
     more(b);
   });
+}
+
+// The tree loads: the body is the tree's XML, an empty one an answer (the
+// platform has nothing newer than the time asked), one that does not load
+// answered 6, the code the tree's reader gives a failed load. The group and
+// the organisation's reload clear the main tree first: each on a stage of
+// its own. The pictures' query hears its list as a notice.
+std::vector<ReplyClass> TreeRows() {
+  const std::vector<TreeDevice> devices = {{"dev1", 1, 1, 2}};
+  const auto tree = [](std::string name, std::string operation, int32_t type, std::function<void(VPSDKCBMessage&)> fill,
+                       std::string xml, bool ownStage) {
+    ReplyClass row{std::move(name), std::move(operation), type, std::move(fill), Shape::kRaw, "",
+                   {Text("", std::move(xml))}};
+    row.emptyReads = true;
+    row.unreadAnswer = CMSTreeLoader::kTreeLoadFailed;
+    row.ownStage = ownStage;
+    return row;
+  };
+  std::vector<ReplyClass> rows = {
+      tree("cuGetOrgTree (a list's tree)", "cuGetOrgTree", VPSDK_CMD_GET_DEVICE_LIST,
+           Fill<GetDeviceListMsg>([](GetDeviceListMsg& b) {
+             b.m_subType = -1;
+             BoundedCopy(b.m_coding, "001");
+           }),
+           OrgTreeXml(devices), false),
+      tree("cuGetDevTree (devices' details)", "cuGetDevTree", VPSDK_CMD_GET_DEVICES_INFO,
+           Fill<GetDevicesInfoMsg>([](GetDevicesInfoMsg& b) {
+             b.m_deviceIds = {"dev1"};
+             b.m_count = 1;
+           }),
+           DeviceTreeXml(devices), false),
+      tree("cuGetOrgTree (the group)", "cuGetOrgTree", VPSDK_CMD_GET_GROUP,
+           Fill<GetGroupMsg>([](GetGroupMsg& b) {
+             b.m_subType = -1;
+             BoundedCopy(b.m_coding, "001");
+           }),
+           OrgTreeXml(devices), true),
+      tree("cuGetOrgTree (the organisation reloaded)", "cuGetOrgTree", VPSDK_CMD_ORG_CHANGE,
+           Fill<OrgChangeMsg>([](OrgChangeMsg& b) { b.m_changeType = kOrgReloadAll; }), OrgTreeXml(devices), true),
+  };
+  rows[2].handed = Handed<GetGroupMsg>([](GetGroupMsg& b) { return S(b.m_loaded); });
+  rows[2].expected = "1";
+  // The pictures of a channel: the document names its method; without its
+  // list it lists none.
+  ReplyClass pictures{"generalJsonTransport (the FTP pictures)", "generalJsonTransport", VPSDK_CMD_QUERY_REQU_FTP_PIC,
+                      Fill<QueryRequFtpPicMsg>([](QueryRequFtpPicMsg& b) {
+                        BoundedCopy(b.m_channelIds[0], "dev1$1$0$1");
+                        b.m_count = 1;
+                        b.m_beginTime = 1700000000;
+                        b.m_endTime = 1700000600;
+                      }),
+                      Shape::kJson, "",
+                      {NeededText("method", std::string("\"") + CMSDataRequests::kFtpPictureReply + "\""),
+                       Text("params", R"({"DevInfoList": [{"DeviceID": "dev1", "ChannelNo": "1", )"
+                                      R"("CapTime": "2023-11-14 22:13:20", "PicPath": "/p/1.jpg"}]})")}};
+  pictures.alsoUnreadable = {
+      std::string(R"({"method": "userCMS.QueryPicResponse", "params": {"DevInfoList": {"DeviceID": "dev1"}}})"),
+      std::string(R"({"method": "userCMS.QueryPicResponse", "params": {"DevInfoList": [{"ChannelNo": "x"}]}})")};
+  pictures.notice = VPSDK_CMD_QUERY_RESP_FTP_PIC;
+  rows.push_back(std::move(pictures));
+  return rows;
 }
 
 }  // namespace
@@ -271,6 +334,7 @@ std::vector<ReplyClass> CentralOwnRows() {
        }),
        "1,<a/>!", 0, nullptr, {"count=9&data=<a/>!", "count=0&data="}},
   };
+  for (ReplyClass& row : TreeRows()) rows.push_back(std::move(row));
   return rows;
 }
 

@@ -96,6 +96,15 @@ struct ReplyClass {
   std::optional<int32_t> emptyAnswer = std::nullopt;
   std::vector<std::string> alsoReads = {};  // the row's own bodies that are answers too
   bool opaque = false;  // any bytes are the answer (a stored file or text): garbage reads too
+  // What a body that does not read is answered: 51, or the code the reply's
+  // own reader gives a load that failed (a tree's, 6).
+  int32_t unreadAnswer = VPSDK_RET_BAD_REPLY;
+  // A good answer comes as this notice to the callback, paired by the
+  // request's sequence, not as the request's reply (an unread one does).
+  int32_t notice = 0;
+  // The reply reloads the session's main tree: each body is asked on a
+  // stage of its own, so the shared stage's tree stays as the others need it.
+  bool ownStage = false;
 };
 
 // A fill of a body of type Body.

@@ -21,6 +21,7 @@
 
 #include "platform/client/ads/ADSClientMdl.h"
 #include "platform/client/ads/tests/ReplyReadingTable.h"
+#include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/dms/DMSClientMdl.h"
 #include "platform/client/dms/LoginServerMdl.h"
 #include "platform/client/dms/PESClientMdl.h"
@@ -138,33 +139,70 @@ class ReplyReadingTest : public ServerModuleTest {
     return nullptr;
   }
 
-  // Every row of the stage: each derived body forged once and asked.
+  // A row whose good answer is a notice: asked with the callback module as
+  // the sender, so the reply (an unread one) and the notice both reach the
+  // callback; the code of whichever came (none: not answered).
+  std::optional<int32_t> AskForNotice(VPSDKModule* module, const ReplyClass& row) {
+    const int32_t seq = static_cast<int32_t>(entity_->NextSequence());
+    VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(row.type));
+    VPSDKCBMessage* body = msg->GetInnerMsg();
+    if (body == nullptr) return std::nullopt;
+    body->m_cmd = row.type;
+    body->m_sequence = seq;
+    row.fill(*body);
+    EXPECT_EQ(0, msg->Post(module, entity_->GetMsgCallbackModule(), 0));
+    const auto came = WaitEvent([&](const Event& e) {
+      return e.sequence == seq && (e.type == row.notice || e.type == row.type);
+    });
+    if (!came) return std::nullopt;
+    EXPECT_EQ(came->type == row.notice, came->retVal == 0) << "the notice is the answer, an unread reply is no notice";
+    return came->retVal;
+  }
+
+  // Every row of the stage: each derived body forged once and asked. A row
+  // of its own stage asks each body on a fresh one, and the row after it
+  // starts on a fresh one too.
   void ExpectEachReadWholeOrAnswered51(Stage stage, const std::vector<ReplyClass>& rows) {
     VPSDKModule* module = Start(stage);
     ASSERT_NE(nullptr, module) << "the stage came up";
+    bool spent = false;
     for (const ReplyClass& row : rows) {
       for (const Variant& v : VariantsOf(row)) {
         SCOPED_TRACE(row.name + ", " + v.what + ": " + v.body);
+        if (row.ownStage || spent) {
+          TearDown();
+          ClearEvents();
+          module = Start(stage);
+          ASSERT_NE(nullptr, module) << "a fresh stage came up";
+          spent = row.ownStage;
+        }
         const std::string forged = cfl::base64Encode(v.body.data(), v.body.size());
         ASSERT_TRUE(server_->command("forge " + row.operation + " " + std::to_string(v.status) + " " + forged));
-        const VPSDKMessagePtr answer = AskModule(module, row.type, row.fill);
+        std::optional<int32_t> code;
+        VPSDKMessagePtr answer;
+        if (row.notice != 0) {
+          code = AskForNotice(module, row);
+        } else {
+          answer = AskModule(module, row.type, row.fill);
+          if (answer) code = answer->GetInnerMsg()->m_retVal;
+        }
         EXPECT_EQ(0u, module->WaitingCountOf(row.type)) << "nothing left for the purge";
-        if (!answer) {
+        if (!code) {
           ADD_FAILURE() << "not answered without the clock moving";
           continue;
         }
         if (v.status != 200) {
-          const int32_t code = answer->GetInnerMsg()->m_retVal;
-          EXPECT_NE(0, code) << "a refusal is no success";
-          EXPECT_NE(VPSDK_RET_BAD_REPLY, code) << "a refusal is told as one";
+          EXPECT_NE(0, *code) << "a refusal is no success";
+          EXPECT_NE(VPSDK_RET_BAD_REPLY, *code) << "a refusal is told as one";
+          EXPECT_NE(row.unreadAnswer, *code) << "a refusal is told as one";
           continue;
         }
         if (!v.reads) {
-          EXPECT_EQ(v.answer.value_or(VPSDK_RET_BAD_REPLY), answer->GetInnerMsg()->m_retVal) << "an unreadable reply";
+          EXPECT_EQ(v.answer.value_or(row.unreadAnswer), *code) << "an unreadable reply";
           continue;
         }
-        EXPECT_EQ(row.answer, answer->GetInnerMsg()->m_retVal);
-        if (row.handed && v.body == RenderShape(row, row.values)) {
+        EXPECT_EQ(row.answer, *code);
+        if (answer && row.handed && v.body == RenderShape(row, row.values)) {
           EXPECT_EQ(row.expected, row.handed(*answer)) << "what the caller is handed";
         }
       }
