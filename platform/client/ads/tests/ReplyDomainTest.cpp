@@ -86,8 +86,6 @@ Sender Central() {
       VPSDK_CMD_SHARE_RTSP_URL, VPSDK_CMD_ADD_AREA, VPSDK_CMD_NOTIFY_ALL, VPSDK_CMD_ADD_TRIAL_TAG,
       VPSDK_CMD_SAVE_BURN_PARAM, VPSDK_CMD_COURT_SNAP, VPSDK_CMD_CONTROL_LIVE, VPSDK_CMD_TO_CU,
       VPSDK_CMD_WRITE_CASE_INFO, VPSDK_CMD_UPLOAD_LOGOF_ONDUTY, VPSDK_CMD_UPLOAD_SENSITIVE_REC,
-      // The logins: their replies make the session the table's stage runs on.
-      VPSDK_CMD_LOGIN, VPSDK_CMD_LOGIN_PLAIN, VPSDK_CMD_LOGIN_ENCRYPTED,
   };
   // The module's own requests and the data table's whose successful reply is
   // answered 0 by a step that takes nothing from it (the refusal its status

@@ -4,6 +4,7 @@
 // documents, the clock's exchange and the TV walls' tasks.
 #include "platform/client/ads/tests/ReplyReadingTable.h"
 #include "platform/client/cms/CMSDataRequests.h"
+#include "platform/client/cms/CMSLogin.h"
 #include "platform/client/cms/CMSTreeLoader.h"
 #include "platform/client/dms/tests/ServerModuleFixture.h"
 
@@ -154,6 +155,41 @@ std::vector<ReplyClass> TreeRows() {
       std::string(R"({"method": "userCMS.QueryPicResponse", "params": {"DevInfoList": [{"ChannelNo": "x"}]}})")};
   pictures.notice = VPSDK_CMD_QUERY_RESP_FTP_PIC;
   rows.push_back(std::move(pictures));
+  return rows;
+}
+
+// The login's steps, each on a fresh stage that has not logged in. The
+// first step reads the challenge (status 443): its nonce is needed, an
+// empty realm signs with "duv"; its digest step then goes to the stand-in,
+// and the login is told as a notice of the digest step's type. A second
+// step's acceptance hands the caller the session's values.
+std::vector<ReplyClass> LoginRows() {
+  const Values accepted = {Number("id", "12"),        Number("expires", "60"),     Number("level", "3"),
+                           Text("_coding", "001"),    Text("_codeName", "root"),   Number("isLeader", "1"),
+                           Number("needAlarmType", "1"), Number("alarmTimeout", "30")};
+  const auto handed = Handed<LoginMsg>([](LoginMsg& b) {
+    return S(b.m_userId) + "," + S(b.m_level) + "," + b.m_coding + "," + b.m_codeName + "," + S(b.m_isLeader) + "," +
+           S(b.m_alarmTimeout);
+  });
+  const auto step = [&](std::string name, int32_t type) {
+    ReplyClass row{std::move(name), "cuLogin", type, [](VPSDKCBMessage&) {}, Shape::kXml, "body", accepted,
+                   handed, "12,3,001,root,1,30"};
+    row.ownStage = true;
+    row.signedOut = true;
+    // Each value the acceptance leaves out is its default: an empty
+    // acceptance is one that names none.
+    row.emptyReads = true;
+    return row;
+  };
+  std::vector<ReplyClass> rows = {step("cuLogin (the plain step)", VPSDK_CMD_LOGIN_PLAIN),
+                                  step("cuLogin (the digest step)", VPSDK_CMD_LOGIN_ENCRYPTED)};
+  ReplyClass challenge{"cuLogin (the first step's challenge)", "cuLogin", VPSDK_CMD_LOGIN, [](VPSDKCBMessage&) {},
+                       Shape::kXml, "body", {Text("realm", ""), NeededText("nonce", kLoginNonce)}};
+  challenge.ownStage = true;
+  challenge.signedOut = true;
+  challenge.goodStatus = kStatusChallenge;
+  challenge.notice = VPSDK_CMD_LOGIN_ENCRYPTED;
+  rows.push_back(std::move(challenge));
   return rows;
 }
 
@@ -335,6 +371,7 @@ std::vector<ReplyClass> CentralOwnRows() {
        "1,<a/>!", 0, nullptr, {"count=9&data=<a/>!", "count=0&data="}},
   };
   for (ReplyClass& row : TreeRows()) rows.push_back(std::move(row));
+  for (ReplyClass& row : LoginRows()) rows.push_back(std::move(row));
   return rows;
 }
 

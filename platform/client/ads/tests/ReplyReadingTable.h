@@ -38,6 +38,7 @@ enum class Shape {
 enum class Kind { kText, kWhole, kFraction };
 
 inline constexpr int32_t kRefusalStatus = 403;
+inline constexpr const char* kLoginNonce = "0f1e2d3c4b5a";
 
 // One value of a row's good body: its key, its text as the body carries it
 // (a JSON literal for kJson rows), whether the caller needs it and whether
@@ -73,7 +74,7 @@ inline bool Has(const Values& values, const std::string& key) {
   return false;
 }
 
-enum class Stage { kCentral, kDms, kAds, kPes };
+enum class Stage { kCentral, kCentralSignedOut, kDms, kAds, kPes };
 
 // A reply class the client reads.
 struct ReplyClass {
@@ -105,6 +106,12 @@ struct ReplyClass {
   // The reply reloads the session's main tree: each body is asked on a
   // stage of its own, so the shared stage's tree stays as the others need it.
   bool ownStage = false;
+  // Asked on a fresh stage whose session has not logged in (a login's own
+  // steps), the request carrying the stand-in's address and the user.
+  bool signedOut = false;
+  // The status the good body and its derived bodies come with (a login's
+  // challenge: 443).
+  int32_t goodStatus = 200;
 };
 
 // A fill of a body of type Body.
