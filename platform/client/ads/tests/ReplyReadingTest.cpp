@@ -12,7 +12,11 @@
 // The good body is answered with the row's answer and hands the caller its
 // values; every other is answered 51 without the clock moving, with nothing
 // left waiting for the purge (a server status without a body, 52: its own
-// answer for a reply that brought no document).
+// answer for a reply that brought no document; a tree that does not load,
+// 6: its reader's code). A reply that reloads the session's tree or makes
+// its login is asked on a stage of its own; one whose good answer is a
+// notice to the callback (the FTP pictures, a login's challenge carried on
+// by the module) is read from that notice.
 #include <gtest/gtest.h>
 
 #include <optional>
