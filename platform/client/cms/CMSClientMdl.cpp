@@ -327,8 +327,7 @@ void CMSClientMdl::OnUnreadableReply(uint32_t sequence, int32_t status) {
   DSL_LOG_INFO("[PSDK] CMSClientMdl: an unreadable reply (status %d) to sequence %u", status, sequence);
   const int32_t type = waiting->GetInnerMsg()->m_cmd;
   if (type == VPSDK_CMD_LOGIN || type == VPSDK_CMD_LOGIN_PLAIN || type == VPSDK_CMD_LOGIN_ENCRYPTED) {
-    // The login machine decides on its own time-out what an unread step means.
-    AddWaitingMsg(static_cast<int32_t>(sequence), waiting.get());
+    m_login.OnUnreadableLoginReply(waiting.get(), status);
     return;
   }
   if (IsSuccess(status)) {

@@ -188,6 +188,11 @@ int32_t CMSDocumentTranslator::AnswerJsonQuery(const Json::Value& doc, cfl::CFLM
     mobile->m_reply = doc;
   } else if (auto* json = waiting->Body<GeneralJsonTransportMsg>()) {
     json->m_jsonResp = doc;
+  } else if (auto* pictures = waiting->Body<QueryRequFtpPicMsg>(); pictures && pictures->m_delete == 0) {
+    // A picture query is answered by the picture document alone: another
+    // document lists nothing, and an answer 0 would tell "no pictures".
+    AnswerUnreadReply(waiting.get());
+    return 0;
   }
   waiting->Reply(0);
   return 0;

@@ -168,6 +168,14 @@ LoginDecision LoginMachine::OnReply(int32_t status, const std::string& realm, co
   }
 }
 
+LoginDecision LoginMachine::OnUnreadableReply(int32_t status) {
+  const bool accepted = status >= 200 && status <= 299;
+  if (!accepted && status != kStatusChallenge) return OnReply(status, std::string(), std::string());
+  if (m_state == LoginState::kFirstStepSent && accepted) return OnReplyFirstStep(status, std::string(), std::string());
+  if (m_state != LoginState::kFirstStepSent && m_state != LoginState::kSecondStepSent) return {};
+  return Fail(VPSDK_RET_BAD_REPLY, true);
+}
+
 LoginDecision LoginMachine::OnReplyFirstStep(int32_t status, const std::string& realm, const std::string& nonce) {
   // A server that lets a login in without any credentials is not trusted.
   if (status >= 200 && status <= 299) return Fail(kAnswerFirstStepAccepted, true);
@@ -217,6 +225,8 @@ void LoginMachine::OnLogout() {
 }
 
 LoginDecision LoginMachine::Challenge(const std::string& realm, const std::string& nonce) {
+  // A challenge without its nonce cannot be answered: it did not read.
+  if (nonce.empty()) return Fail(VPSDK_RET_BAD_REPLY, true);
   m_realm = realm;
   m_nonce = nonce;
   m_encrypted = true;

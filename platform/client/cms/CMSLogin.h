@@ -161,6 +161,12 @@ class LoginMachine {
   LoginDecision OnStepSent(int32_t sendResult);
   // The reply to the step in flight: status, and for a 443 its challenge.
   LoginDecision OnReply(int32_t status, const std::string& realm, const std::string& nonce);
+  // A reply to the step in flight whose body does not read. A refusal is
+  // still told by its status, and a first step let in without credentials
+  // still fails as that; an acceptance or a challenge whose values did not
+  // read fails the login with 51 and resets it: a session whose values were
+  // not read is not held, and a challenge not read cannot be answered.
+  LoginDecision OnUnreadableReply(int32_t status);
   // The connection closed (the session's close notice).
   LoginDecision OnConnectionLost();
   // The answer of a reconnection tick came back to the module (a first step

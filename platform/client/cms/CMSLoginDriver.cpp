@@ -216,6 +216,12 @@ void CMSLoginDriver::OnLoginReply(cfl::CFLMessage* reply, VPSDKMessage* waiting)
   Carry(waiting, decision);
 }
 
+void CMSLoginDriver::OnUnreadableLoginReply(VPSDKMessage* waiting, int32_t status) {
+  if (waiting->Body<LoginMsg>() == nullptr) return;
+  DSL_LOG_INFO("[PSDK] CMSClientMdl: the login's reply did not read (status %d)", static_cast<int>(status));
+  Carry(waiting, m_machine.OnUnreadableReply(status));
+}
+
 void CMSLoginDriver::Accept(cfl::CFLMessage* reply, VPSDKMessage* waiting, const LoginDecision& decision) {
   DSL_LOG_INFO("[PSDK] CMSClientMdl::OnLoginResponse()  m_loginSeq=%d", static_cast<int>(m_loginSeq));
   auto* response = dynamic_cast<cfl::CFLCULoginResponse*>(reply);

@@ -52,6 +52,8 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   // ---- Replies and returning answers (worker) ----
   // A `cuLogin` reply (any status) and the login message waiting for it.
   void OnLoginReply(cfl::CFLMessage* reply, VPSDKMessage* waiting);
+  // A login step's reply whose body did not read (status as it came).
+  void OnUnreadableLoginReply(VPSDKMessage* waiting, int32_t status);
   // A `cuLogout` reply that found a waiting message.
   void OnLogoutResponse(VPSDKMessage* waiting);
   // The answer of a login message this module sent itself came back.

@@ -127,8 +127,15 @@ int32_t CMSPlaybackRequests::HandleStopPlayBack(VPSDKMessage* msg) {
 // ---- replies
 
 void CMSPlaybackRequests::OnQueryRecordReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const char* body) {
-  // Counts come from the bytes held; an incomplete last record is dropped.
+  // The list is whole records of the form asked for: a body that ends inside
+  // a record was cut or garbled, and a shorter list is no answer to the query.
   const auto [bytes, length] = ReplyBytes(reply, body);
+  const auto* asked = waiting->Body<QueryRecordMsg>();
+  const size_t record = asked != nullptr && asked->m_flag == 1 ? cfl::kLongRecordSize : cfl::kShortRecordSize;
+  if (length % record != 0) {
+    AnswerUnreadReply(waiting);
+    return;
+  }
   if (auto* query = waiting->Body<QueryRecordMsg>()) {
     query->m_records = ReadRecordList(bytes, length, query->m_flag == 1);
     query->m_recordCount = static_cast<int32_t>(query->m_records.size());

@@ -10,6 +10,7 @@
 
 #include "platform/protocol/framework/CFL_Operations.def"
 #include "platform/protocol/framework/HTTP/String.h"
+#include "platform/protocol/framework/PeerNumber.h"
 
 namespace cfl {
 
@@ -309,6 +310,16 @@ void CFLMessageRequest::formatUrl() {
 
 // -- Address lists ----------------------------------------------------------
 
+namespace {
+// An entry's port: its text up to a path ("/..."); none is 0, text that is
+// no port number -1.
+int32_t EntryPort(std::string_view text) {
+  text = text.substr(0, text.find('/'));
+  int32_t port = 0;
+  return text.empty() || readPeerNumber(text, &port) ? port : -1;
+}
+}  // namespace
+
 bool splitHostPort(std::string& list, std::string& host, int32_t& port) {
   std::string entry;
   bool last;
@@ -329,13 +340,13 @@ bool splitHostPort(std::string& list, std::string& host, int32_t& port) {
     hostText = entry;
   } else if (colons == 1) {
     size_t c = entry.find(':');
-    portValue = std::atoi(entry.c_str() + c + 1);
+    portValue = EntryPort(std::string_view(entry).substr(c + 1));
     hostText = entry.substr(0, c);
   } else {
     size_t lastColon = entry.rfind(':');
     size_t lastBracket = entry.rfind(']');
     if (lastBracket != std::string::npos && lastBracket < lastColon) {
-      portValue = std::atoi(entry.c_str() + lastColon + 1);
+      portValue = EntryPort(std::string_view(entry).substr(lastColon + 1));
       hostText = entry.substr(0, lastColon);
     } else {
       hostText = entry;

@@ -203,7 +203,8 @@ class CFLMessageResponse : public CFLMessage, public HTTPResponse {
 
 // Takes the first entry off a "|"-separated address list into host and port.
 // True when it was the last entry (the list is left as it was), false when
-// more follow (the list keeps the rest). An empty entry leaves host and port.
+// more follow (the list keeps the rest). An empty entry leaves host and port;
+// a port that is no number (PeerNumber.h) is -1.
 bool splitHostPort(std::string& list, std::string& host, int32_t& port);
 
 }  // namespace cfl

@@ -113,8 +113,8 @@ int32_t CFLCUGetServerListResponse::parseServerList(const char* text, int32_t le
   const char* unit = serverListUnitName(serverType);
   if (unit == nullptr) return kServerListBadArgument;
   const std::string listName = std::string(unit) + "List";
-  // Not XML, or a server element without "Id" or "TcpListenInfo": a failed
-  // reply. What was read before stays in the maps.
+  // Not XML, a server element without "Id" or "TcpListenInfo", or a port
+  // that is no number: a failed reply. What was read before stays in the maps.
   XmlDoc doc;
   if (!doc.loadString(std::string(text, strnlen(text, static_cast<size_t>(length))))) return kServerListMalformed;
   if (!doc.hasNode(listName.c_str())) return kServerListNoList;
@@ -133,6 +133,7 @@ int32_t CFLCUGetServerListResponse::parseServerList(const char* text, int32_t le
       host.clear();
       port = 0;
       last = splitHostPort(list, host, port);
+      if (port < 0) return kServerListMalformed;  // a port that is no number
       if (host.empty() || port == 0) continue;
       ServerAddress a;
       boundedCopy(a.host, sizeof a.host, host.c_str());

@@ -47,8 +47,10 @@ int32_t CFLCUQueryPointResponse::encode() {
 int32_t CFLCUQueryPointResponse::decode(const char* bytes, int32_t length) {
   const int32_t r = CFLTableResponse::decode(bytes, length);
   if (r <= 0) return r;
-  // Whole records of the bytes held, at most the table's 128.
+  // Whole records of the bytes held, at most the table's 128. A body that
+  // ends inside a record was cut or garbled: no list (a refusal is still told).
   const size_t held = static_cast<size_t>(std::max(0, std::min(ContentLength, getBodyLength())));
+  if (held % kPointRecordSize != 0) return refusedOr(*this, r, -1);
   const size_t n = std::min(held / kPointRecordSize, kPointTableSize);
   CFLRecordReader in(getBody(), held);
   for (size_t i = 0; i < n; ++i) {

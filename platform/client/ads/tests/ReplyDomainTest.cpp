@@ -4,11 +4,9 @@
 // unreadable bodies answered 51) or on the short list of replies that hand
 // the caller nothing but their answer, each with its reason. A type that is
 // neither fails by name, so a new route cannot be left out of the table.
-// The replies read today without a row are owed by name, told on every run,
-// and an owed entry that gains a row or leaves the routes fails as stale.
+// An entry for a type no route sends fails as stale.
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -45,15 +43,12 @@ struct Silent {
 };
 
 // One module: the types it sends on, from its own routes; the table's rows
-// for its server; the replies that hand nothing; and the replies the client
-// reads that have no row yet, owed by name (an entry that gains a row must
-// leave the list: it fails as stale).
+// for its server; and the replies that hand nothing.
 struct Sender {
   const char* module;
   std::vector<int32_t> types;
   std::vector<ReplyClass> rows;
   std::vector<Silent> silent;
-  std::vector<int32_t> owed;
 };
 
 constexpr const char* kAnswerOnly = "the reply's answer is the caller's result: 0, or the refusal its status names";
@@ -69,26 +64,22 @@ Sender Central() {
                                                           std::string(kAnswerOnly)});
   sender.silent.push_back({VPSDK_CMD_ADD_TRIAL_TAG, "CU_P_OperateRecordTag: an add is only marked answered, " +
                                                         std::string(kAnswerOnly)});
-  sender.owed = {
-      // The parts' own requests and the data table's: how each reply is read
-      // (or that it hands nothing) not yet shown.
-      VPSDK_CMD_LOGIN, VPSDK_CMD_LOGIN_PLAIN, VPSDK_CMD_LOGIN_ENCRYPTED, VPSDK_CMD_LOGOUT, VPSDK_CMD_GET_GROUP,
-      VPSDK_CMD_ORG_CHANGE, VPSDK_CMD_GET_OWNER_FILE, VPSDK_CMD_SAVE_OWNER_FILE, VPSDK_CMD_GET_CONFIG_INFO,
-      VPSDK_CMD_SET_SYNC_TIME, VPSDK_CMD_SAVE_OPT_LOG, VPSDK_CMD_GET_MENU_RIGHT, VPSDK_CMD_LOAD_M_CALI_INFO,
-      VPSDK_CMD_SAVE_M_CALI_INFO, VPSDK_CMD_USER_ORG_INFO, VPSDK_CMD_SHARE_VIDEO, VPSDK_CMD_CHANGE_USER_PSW,
-      VPSDK_CMD_SLEEP, VPSDK_CMD_SAVE_SLEEP, VPSDK_CMD_DIR_SEARCH, VPSDK_CMD_GET_GROUP_BY_TYPE,
-      VPSDK_CMD_GET_SERVER_INFO, VPSDK_CMD_QUERY_REQU_FTP_PIC, VPSDK_CMD_GET_DEVICE_LIST, VPSDK_CMD_GET_DEVICES_INFO,
-      VPSDK_CMD_SET_POLICE_STATUS, VPSDK_CMD_GET_SERVER_SPM_CONFIG, VPSDK_CMD_SAVE_ROUTING_FILE,
-      VPSDK_CMD_CHANGE_USER_PWD, VPSDK_CMD_SAVE_UPLOAD_FILE_INFO, VPSDK_CMD_SYNC_TIME_TO_CMS,
-      VPSDK_CMD_GENERAL_JSON_SEND_TO_CMS, VPSDK_CMD_LOCK_VIDEO, VPSDK_CMD_VIDEO_RECORD, VPSDK_CMD_OPEN_VIDEO_EX,
-      VPSDK_CMD_GET_STREAM_URL, VPSDK_CMD_CLOSE_STREAM_URL, VPSDK_CMD_PTZ_POINT_QUERY, VPSDK_CMD_PTZ_SAVE_CRUISE,
-      VPSDK_CMD_PTZ_LOCK_CAMERA, VPSDK_CMD_QUERY_RECORD, VPSDK_CMD_START_PB_BY_FILE, VPSDK_CMD_QUERY_ALARM_RECORD,
-      VPSDK_CMD_DELETE_RECORD, VPSDK_CMD_GET_PB_BY_TIME_URL, VPSDK_CMD_CLOSE_PB_BY_TIME_URL,
-      VPSDK_CMD_START_PB_BY_FILE_EX, VPSDK_CMD_START_PB_BY_TIME_EX, VPSDK_CMD_SAVE_TALK_FILE_INFO,
-      VPSDK_CMD_STOP_BROADCAST, VPSDK_CMD_GET_TV_WALL_INFO, VPSDK_CMD_GET_TV_WALL_SCHEME_LIST,
-      VPSDK_CMD_GET_TV_WALL_SCHEME_INFO, VPSDK_CMD_DEV_CONFIG_INFO, VPSDK_CMD_DECORDER_DEVICE_REBOOT,
-      VPSDK_CMD_GET_SERVER_LIST, VPSDK_CMD_FTP_SERVER_INFO,
-  };
+  // The module's own requests and the data table's whose successful reply is
+  // answered 0 by a step that takes nothing from it (the refusal its status
+  // names otherwise), and the two that ask nothing of the server.
+  for (int32_t type : {VPSDK_CMD_LOGOUT, VPSDK_CMD_SAVE_OWNER_FILE, VPSDK_CMD_SAVE_OPT_LOG, VPSDK_CMD_SAVE_M_CALI_INFO,
+                       VPSDK_CMD_SHARE_VIDEO, VPSDK_CMD_CHANGE_USER_PSW, VPSDK_CMD_CHANGE_USER_PWD, VPSDK_CMD_SLEEP,
+                       VPSDK_CMD_SAVE_SLEEP, VPSDK_CMD_DIR_SEARCH, VPSDK_CMD_SET_POLICE_STATUS,
+                       VPSDK_CMD_SAVE_ROUTING_FILE, VPSDK_CMD_SAVE_UPLOAD_FILE_INFO, VPSDK_CMD_LOCK_VIDEO,
+                       VPSDK_CMD_VIDEO_RECORD, VPSDK_CMD_CLOSE_STREAM_URL, VPSDK_CMD_PTZ_SAVE_CRUISE,
+                       VPSDK_CMD_PTZ_LOCK_CAMERA, VPSDK_CMD_DELETE_RECORD, VPSDK_CMD_CLOSE_PB_BY_TIME_URL,
+                       VPSDK_CMD_SAVE_TALK_FILE_INFO, VPSDK_CMD_STOP_BROADCAST, VPSDK_CMD_DECORDER_DEVICE_REBOOT}) {
+    sender.silent.push_back({type, kAnswerOnly});
+  }
+  sender.silent.push_back({VPSDK_CMD_FTP_SERVER_INFO, "answered 0: the configuration comes as the platform's pushed "
+                                                      "notices, the reply only acknowledges the query"});
+  sender.silent.push_back({VPSDK_CMD_SET_SYNC_TIME, "asks nothing of the server: a setting of the client's own"});
+  sender.silent.push_back({VPSDK_CMD_GET_SERVER_INFO, "asks nothing of the server: answered from the lists read"});
   return sender;
 }
 
@@ -158,7 +149,6 @@ Sender PowerEnvironment() {
 }
 
 TEST(ReplyDomainTest, EveryReplyAModuleAsksForIsReadByTheTableOrHandsNothing) {
-  std::string owedNames;
   for (const Sender& sender : {Central(), DeviceManagement(), Alarm(), PowerEnvironment()}) {
     SCOPED_TRACE(sender.module);
     EXPECT_FALSE(sender.types.empty()) << "the module's routes are listed";
@@ -166,25 +156,18 @@ TEST(ReplyDomainTest, EveryReplyAModuleAsksForIsReadByTheTableOrHandsNothing) {
     for (const ReplyClass& row : sender.rows) rowTypes.insert(row.type);
     std::map<int32_t, std::string> silent;
     for (const Silent& s : sender.silent) silent[s.type] = s.reason;
-    const std::set<int32_t> owed(sender.owed.begin(), sender.owed.end());
     const std::set<int32_t> sent(sender.types.begin(), sender.types.end());
     for (int32_t type : sent) {
-      const int kinds = static_cast<int>(rowTypes.count(type) + silent.count(type) + owed.count(type));
-      EXPECT_EQ(1, kinds) << NameOf(type) << ": one of a row of the reading table, a reply that hands nothing "
-                          << "or an owed row (" << kinds << " of them)";
+      const int kinds = static_cast<int>(rowTypes.count(type) + silent.count(type));
+      EXPECT_EQ(1, kinds) << NameOf(type) << ": either a row of the reading table or a reply that hands nothing ("
+                          << kinds << " of them)";
     }
     // An entry for a type no route sends is stale.
     for (int32_t type : rowTypes) EXPECT_TRUE(sent.count(type) != 0) << NameOf(type) << ": a row no route sends";
     for (const auto& [type, reason] : silent) {
       EXPECT_TRUE(sent.count(type) != 0) << NameOf(type) << ": listed as handing nothing, but no route sends it";
     }
-    for (int32_t type : owed) {
-      EXPECT_TRUE(sent.count(type) != 0) << NameOf(type) << ": owed, but no route sends it";
-      owedNames += " " + NameOf(type);
-    }
   }
-  // Told on every run: the replies read without a row of the table yet.
-  std::cout << "replies owed a row of the reading table:" << owedNames << "\n";
 }
 
 }  // namespace

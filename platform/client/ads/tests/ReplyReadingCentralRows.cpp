@@ -365,6 +365,7 @@ std::vector<ReplyClass> CentralRows() {
         "templateid=10&status=2&size=2147483648&xml=<a/>!"}},
   };
   for (ReplyClass& row : CentralFamilyRows()) rows.push_back(std::move(row));
+  for (ReplyClass& row : CentralOwnRows()) rows.push_back(std::move(row));
   return rows;
 }
 

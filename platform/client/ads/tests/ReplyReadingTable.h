@@ -44,6 +44,7 @@ enum class Kind { kText, kWhole, kFraction };
 
 inline constexpr int32_t kRefusalStatus = 403;
 inline constexpr int32_t kServerFaultStatus = 500;
+inline constexpr const char* kLoginNonce = "0f1e2d3c4b5a";
 
 // One value of a row's good body: its key, its text as the body carries it
 // (a JSON literal for kJson rows), whether the caller needs it and whether
@@ -79,7 +80,7 @@ inline bool Has(const Values& values, const std::string& key) {
   return false;
 }
 
-enum class Stage { kCentral, kDms, kAds, kPes };
+enum class Stage { kCentral, kCentralSignedOut, kDms, kAds, kPes };
 
 // A reply class the client reads.
 struct ReplyClass {
@@ -101,6 +102,24 @@ struct ReplyClass {
   // read); otherwise 51, or the row's answer where an empty body reads.
   std::optional<int32_t> emptyAnswer = std::nullopt;
   std::vector<std::string> alsoReads = {};  // the row's own bodies that are answers too
+  // Any bytes are the answer (a stored file or text) although the good body
+  // is drawn in another shape: garbage reads, as for kWhole.
+  bool opaque = false;
+  // What a body that does not read is answered: 51, or the code the reply's
+  // own reader gives a load that failed (a tree's, 6).
+  int32_t unreadAnswer = VPSDK_RET_BAD_REPLY;
+  // A good answer comes as this notice to the callback, paired by the
+  // request's sequence, not as the request's reply (an unread one does).
+  int32_t notice = 0;
+  // The reply reloads the session's main tree: each body is asked on a
+  // stage of its own, so the shared stage's tree stays as the others need it.
+  bool ownStage = false;
+  // Asked on a fresh stage whose session has not logged in (a login's own
+  // steps), the request carrying the stand-in's address and the user.
+  bool signedOut = false;
+  // The status the good body and its derived bodies come with (a login's
+  // challenge: 443).
+  int32_t goodStatus = 200;
 };
 
 // A fill of a body of type Body.
@@ -150,6 +169,7 @@ inline Render AttributesBetween(std::string before, std::string after) {
 std::vector<ReplyClass> CentralRows();
 // The central rows of the message families with a reply step of their own.
 std::vector<ReplyClass> CentralFamilyRows();
+std::vector<ReplyClass> CentralOwnRows();  // the module's own requests and the data table's
 std::vector<ReplyClass> DeviceManagementRows();
 std::vector<ReplyClass> DeviceManagementDocumentRows();  // among DeviceManagementRows()
 std::vector<ReplyClass> AlarmRows();

@@ -12,7 +12,11 @@
 // The good body is answered with the row's answer and hands the caller its
 // values; every other is answered 51 without the clock moving, with nothing
 // left waiting for the purge (a server status without a body, 52: its own
-// answer for a reply that brought no document).
+// answer for a reply that brought no document; a tree that does not load,
+// 6: its reader's code). A reply that reloads the session's tree or makes
+// its login is asked on a stage of its own; one whose good answer is a
+// notice to the callback (the FTP pictures, a login's challenge carried on
+// by the module) is read from that notice.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -21,6 +25,7 @@
 
 #include "platform/client/ads/ADSClientMdl.h"
 #include "platform/client/ads/tests/ReplyReadingTable.h"
+#include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/dms/DMSClientMdl.h"
 #include "platform/client/dms/LoginServerMdl.h"
 #include "platform/client/dms/PESClientMdl.h"
@@ -78,11 +83,12 @@ std::vector<std::pair<std::string, std::string>> BadNumbers(Shape shape, Kind ki
   return bad;
 }
 
-std::vector<Variant> VariantsOf(const ReplyClass& row) {
+// The bodies derived from the row's good body, each with the good status.
+std::vector<Variant> DerivedVariants(const ReplyClass& row) {
   std::vector<Variant> out;
   out.push_back({"the good body", RenderShape(row, row.values), true});
   out.push_back({"an empty body", "", row.emptyReads, row.emptyAnswer});
-  out.push_back({"garbage", "\x01\x02 garbage <<<", row.shape == Shape::kWhole});
+  out.push_back({"garbage", "\x01\x02 garbage <<<", row.shape == Shape::kWhole || row.opaque});
   // Without a value the caller needs the reply does not read; without one
   // it may leave out, it still does (a needed mark no peer's reply bears out
   // refuses good replies).
@@ -105,6 +111,12 @@ std::vector<Variant> VariantsOf(const ReplyClass& row) {
   }
   for (const std::string& body : row.alsoUnreadable) out.push_back({"the row's own: " + body, body, false});
   for (const std::string& body : row.alsoReads) out.push_back({"the row's own answer: " + body, body, true});
+  return out;
+}
+
+std::vector<Variant> VariantsOf(const ReplyClass& row) {
+  std::vector<Variant> out = DerivedVariants(row);
+  for (Variant& v : out) v.status = row.goodStatus;
   // A refusal carries its answer in its status, whatever its body: told as
   // the platform's refusal, never as a reply that does not read.
   out.push_back({"a refusal without a body", "", false, std::nullopt, kRefusalStatus});
@@ -125,6 +137,14 @@ class ReplyReadingTest : public ServerModuleTest {
     switch (stage) {
       case Stage::kCentral:
         return StartCentral(kPassword, {{"dev1", 1, 1, 2}});
+      case Stage::kCentralSignedOut:
+        // The plain login is asked for by its own row; the nonce is the one
+        // the challenge row forges, so its digest step is let in.
+        config_.allowPlainLogin = true;
+        StartStage("tools/cms_server/cms_server.py",
+                   {"--user", kUserName, "--password", kPassword, "--nonce", kLoginNonce},
+                   {{"dev1", 1, 1, 2}});
+        return HasFatalFailure() ? nullptr : entity_->GetCMSClientMdl();
       case Stage::kDms:
         return StartListed("tools/dms_server/dms_server.py", {}, {{"dev1", 1, 1, 2, 2}}, VPSDK_MODULE_KIND_DMS,
                            [](VPSDKModule* m) { return static_cast<DMSClientMdl*>(m)->IsConfirmed("srv1"); });
@@ -140,33 +160,87 @@ class ReplyReadingTest : public ServerModuleTest {
     return nullptr;
   }
 
-  // Every row of the stage: each derived body forged once and asked.
+  // A row whose good answer is a notice: asked with the callback module as
+  // the sender, so the reply (an unread one) and the notice both reach the
+  // callback; the code of whichever came (none: not answered).
+  std::optional<int32_t> AskForNotice(VPSDKModule* module, int32_t type, int32_t notice,
+                                      const std::function<void(VPSDKCBMessage&)>& fill) {
+    const int32_t seq = static_cast<int32_t>(entity_->NextSequence());
+    VPSDKMessagePtr msg = NewMessage(static_cast<uint32_t>(type));
+    VPSDKCBMessage* body = msg->GetInnerMsg();
+    if (body == nullptr) return std::nullopt;
+    body->m_cmd = type;
+    body->m_sequence = seq;
+    fill(*body);
+    EXPECT_EQ(0, msg->Post(module, entity_->GetMsgCallbackModule(), 0));
+    const auto came =
+        WaitEvent([&](const Event& e) { return e.sequence == seq && (e.type == notice || e.type == type); });
+    if (!came) return std::nullopt;
+    EXPECT_EQ(came->type == notice, came->retVal == 0) << "the notice is the answer, an unread reply is no notice";
+    return came->retVal;
+  }
+
+  // Every row of the stage: each derived body forged once and asked. A row
+  // of its own stage asks on a fresh one, and the row after it starts on a
+  // fresh one too: a tree's row each body, a login's row once its session
+  // logged in (a failed login leaves the stage signed out, as it was).
   void ExpectEachReadWholeOrAnswered51(Stage stage, const std::vector<ReplyClass>& rows) {
     VPSDKModule* module = Start(stage);
     ASSERT_NE(nullptr, module) << "the stage came up";
+    Stage inHand = stage;
+    bool spent = false;
     for (const ReplyClass& row : rows) {
+      const Stage wanted = row.signedOut ? Stage::kCentralSignedOut : stage;
       for (const Variant& v : VariantsOf(row)) {
         SCOPED_TRACE(row.name + ", " + v.what + ": " + v.body);
+        if (spent || inHand != wanted || (row.ownStage && !row.signedOut)) {
+          TearDown();
+          ClearEvents();
+          module = Start(wanted);
+          ASSERT_NE(nullptr, module) << "a fresh stage came up";
+          inHand = wanted;
+        }
+        spent = row.ownStage;
         const std::string forged = cfl::base64Encode(v.body.data(), v.body.size());
         ASSERT_TRUE(server_->command("forge " + row.operation + " " + std::to_string(v.status) + " " + forged));
-        const VPSDKMessagePtr answer = AskModule(module, row.type, row.fill);
+        std::optional<int32_t> code;
+        VPSDKMessagePtr answer;
+        // A login step carries the stand-in's address and the user.
+        const auto fill = [&](VPSDKCBMessage& b) {
+          row.fill(b);
+          auto* login = dynamic_cast<LoginMsg*>(&b);
+          if (!row.signedOut || login == nullptr) return;
+          BoundedCopy(login->m_cmsAddr, "127.0.0.1");
+          login->m_port = server_->port();
+          BoundedCopy(login->m_userName, kUserName);
+          BoundedCopy(login->m_password, kPassword);
+        };
+        if (row.notice != 0) {
+          code = AskForNotice(module, row.type, row.notice, fill);
+        } else {
+          answer = AskModule(module, row.type, fill);
+          if (answer) code = answer->GetInnerMsg()->m_retVal;
+        }
         EXPECT_EQ(0u, module->WaitingCountOf(row.type)) << "nothing left for the purge";
-        if (!answer) {
+        if (row.signedOut && code && *code != 0) spent = false;
+        if (!code) {
           ADD_FAILURE() << "not answered without the clock moving";
           continue;
         }
-        if (v.status != 200) {
-          const int32_t code = answer->GetInnerMsg()->m_retVal;
-          EXPECT_NE(0, code) << "a refusal is no success";
-          EXPECT_NE(VPSDK_RET_BAD_REPLY, code) << "a refusal is told as one";
+        // The good body may come with a status of its own (a login's 443):
+        // a refusal and a server fault are told by theirs.
+        if (v.status == kRefusalStatus || v.status == kServerFaultStatus) {
+          EXPECT_NE(0, *code) << "a refusal is no success";
+          EXPECT_NE(VPSDK_RET_BAD_REPLY, *code) << "a refusal is told as one";
+          EXPECT_NE(row.unreadAnswer, *code) << "a refusal is told as one";
           continue;
         }
         if (!v.reads) {
-          EXPECT_EQ(v.answer.value_or(VPSDK_RET_BAD_REPLY), answer->GetInnerMsg()->m_retVal) << "an unreadable reply";
+          EXPECT_EQ(v.answer.value_or(row.unreadAnswer), *code) << "an unreadable reply";
           continue;
         }
-        EXPECT_EQ(row.answer, answer->GetInnerMsg()->m_retVal);
-        if (row.handed && v.body == RenderShape(row, row.values)) {
+        EXPECT_EQ(row.answer, *code);
+        if (answer && row.handed && v.body == RenderShape(row, row.values)) {
           EXPECT_EQ(row.expected, row.handed(*answer)) << "what the caller is handed";
         }
       }

@@ -129,6 +129,10 @@ enum class Ev {
   kSendFailed,   // the send answered 2
   kReply200,
   kReply443,
+  kReply443NoNonce,  // a challenge without its nonce
+  kUnread200,        // an acceptance whose body did not read
+  kUnread443,        // a challenge whose body did not read
+  kUnread423,        // a refusal whose body did not read
   kReply424,
   kReply400,
   kReply423,
@@ -159,6 +163,14 @@ LoginDecision Apply(LoginMachine& m, Ev ev) {
       return m.OnReply(200, "", "");
     case Ev::kReply443:
       return m.OnReply(443, "", "n1");
+    case Ev::kReply443NoNonce:
+      return m.OnReply(443, "duv", "");
+    case Ev::kUnread200:
+      return m.OnUnreadableReply(200);
+    case Ev::kUnread443:
+      return m.OnUnreadableReply(443);
+    case Ev::kUnread423:
+      return m.OnUnreadableReply(423);
     case Ev::kReply424:
       return m.OnReply(424, "", "");
     case Ev::kReply400:
@@ -285,6 +297,20 @@ TEST(LoginMachine, FailuresAreAnsweredByTheirStep) {
        S::kLoggedIn, false},
       {"a reply without a step in flight", false, {Ev::kReply200}, A::kNothing, kF, 0, false, false, S::kLoggedOut,
        false},
+      // A reply whose body did not read: a login whose values were not read
+      // fails at once and is not held; a refusal stays its status's.
+      {"second step's acceptance unread", false, Then(kToSecondStepSent, {Ev::kUnread200}), A::kAnswer, kF, 51, true,
+       true, S::kLoggedOut, false},
+      {"first step's challenge unread", false, Then(kToFirstStepSent, {Ev::kUnread443}), A::kAnswer, kF, 51, true,
+       false, S::kLoggedOut, false},
+      {"a challenge without its nonce", false, Then(kToFirstStepSent, {Ev::kReply443NoNonce}), A::kAnswer, kF, 51,
+       true, false, S::kLoggedOut, false},
+      {"first step 200 unread is still let in without credentials", false,
+       Then(kToFirstStepSent, {Ev::kUnread200}), A::kAnswer, kF, -1, true, false, S::kLoggedOut, false},
+      {"second step 423 unread is its refusal", false, Then(kToSecondStepSent, {Ev::kUnread423}), A::kAnswer, kF,
+       1000423, true, true, S::kLoggedOut, false},
+      {"an unread reply without a step in flight", false, {Ev::kUnread200}, A::kNothing, kF, 0, false, false,
+       S::kLoggedOut, false},
   };
   for (const Row& row : rows) Check(row);
 }

@@ -226,7 +226,7 @@ TEST(SplitHostPort, Entries) {
     int32_t port;
   };
   const Case cases[] = {{"[::1]:8000", "::1", 8000}, {"::1", "::1", 0}, {"a:554/x", "a", 554},
-                        {"a:x", "a", 0},               {"h/p", "h", 0}};
+                        {"a:x", "a", -1},               {"h/p", "h", 0}};
   for (const Case& c : cases) {
     std::string l = c.entry;
     host.clear();

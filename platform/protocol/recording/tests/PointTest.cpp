@@ -55,7 +55,6 @@ TEST_F(Points, BinaryRecordsWholeOnlyAndBounded) {
     uint8_t count;
   } cases[] = {
       {record(3, "gate") + record(5, "door"), 2},
-      {record(3, "gate") + std::string(4, 'x'), 1},
       {"", 0},
   };
   for (const auto& c : cases) {
@@ -81,6 +80,9 @@ TEST_F(Points, BinaryRecordsWholeOnlyAndBounded) {
   bytes = reply("cuQueryPoint", many.substr(0, 8192), static_cast<int32_t>(many.size()));
   EXPECT_GT(decodeText(big, bytes), 0);
   EXPECT_EQ(big.count, 128u);
+  // A body that ends inside a record is no list.
+  CFLCUQueryPointResponse cut;
+  EXPECT_EQ(decodeText(cut, reply("cuQueryPoint", record(3, "gate") + std::string(4, 'x'))), -1);
   CFLCUQueryPointResponse waiting;
   EXPECT_EQ(decodeText(waiting, reply("cuQueryPoint", record(1, "a"), 72)), -2);
 }
