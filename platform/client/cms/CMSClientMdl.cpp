@@ -314,6 +314,12 @@ void CMSClientMdl::OnCflMessage(cfl::CFLMessage* message, const char* body) {
     m_login.OnLoginReply(message, waiting.get());
     return;
   }
+  // The user left whatever the server said to it: a refused logout ends its
+  // connection as an accepted one does.
+  if (operation == kOpLogout) {
+    m_login.OnLogoutResponse(waiting.get());
+    return;
+  }
   if (!IsSuccess(StatusOf(message))) {
     AnswerRefusal(message, waiting.get());
     return;
@@ -329,6 +335,10 @@ void CMSClientMdl::OnUnreadableReply(uint32_t sequence, int32_t status) {
   if (type == VPSDK_CMD_LOGIN || type == VPSDK_CMD_LOGIN_PLAIN || type == VPSDK_CMD_LOGIN_ENCRYPTED) {
     // The login machine decides on its own time-out what an unread step means.
     AddWaitingMsg(static_cast<int32_t>(sequence), waiting.get());
+    return;
+  }
+  if (type == VPSDK_CMD_LOGOUT) {
+    m_login.OnLogoutResponse(waiting.get());
     return;
   }
   if (IsSuccess(status)) {
@@ -400,9 +410,6 @@ void CMSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const 
   if (m_family.OnReply(reply, waiting, body)) return;
   if (m_data.OnReply(reply, waiting, body)) return;
   switch (reply->operation) {
-    case kOpLogout:
-      m_login.OnLogoutResponse(waiting);
-      return;
     case kOpServerList:
       m_lists.OnGetServerListResponse(reply, waiting, body);
       return;

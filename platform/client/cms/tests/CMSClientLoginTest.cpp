@@ -170,7 +170,9 @@ TEST_F(CmsClientTest, DroppedSocketGivesOneCloseNoticeThenALoginEveryTenSeconds)
 
 TEST_F(CmsClientTest, ReconnectionRepeatsTheStoredLoginTypeAndPhoneFields) {
   // Logins: 1 and 2 the first login, 3 the reconnection's first step (refused
-  // with 500), 4 the second step sent at once with the stored challenge.
+  // with 500, which issues no challenge), 4 the second step sent at once with
+  // the stored challenge (refused: no challenge stands on the new
+  // connection), 5 and 6 the next tick's login.
   ASSERT_NO_FATAL_FAILURE(Start({"--expires", "60", "--nonce", "n1", "--fault", "cuLogin#3:status=500"}));
   VPSDKLoginRecord record;
   BoundedCopy(record.addr, "127.0.0.1");
@@ -186,19 +188,21 @@ TEST_F(CmsClientTest, ReconnectionRepeatsTheStoredLoginTypeAndPhoneFields) {
   ASSERT_TRUE(server_->command("drop"));
   ASSERT_TRUE(WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_CMS_CLOSE; }));
   clock_.advance(CMSClientMdl::kReconnectPeriodMs);
-  const std::optional<Event> relogin = WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_LOGIN_ENCRYPTED; });
+  ASSERT_TRUE(server_->waitFor([&] { return server_->linesOf("cuLogin").size() >= 4; }));
+  clock_.advance(CMSClientMdl::kReconnectPeriodMs);
+  const std::optional<Event> relogin =
+      WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_LOGIN_ENCRYPTED && e.retVal == 0; });
   ASSERT_TRUE(relogin);
-  EXPECT_EQ(0, relogin->retVal);
   EXPECT_TRUE(cms()->IsLoggedIn());
   const std::vector<std::string> logins = server_->linesOf("cuLogin");
-  ASSERT_EQ(4u, logins.size());
-  for (size_t i : {2u, 3u}) {
+  ASSERT_EQ(6u, logins.size());
+  for (size_t i : {2u, 3u, 4u, 5u}) {
     SCOPED_TRACE(i);
     EXPECT_EQ("2", JournalField(logins[i], "loginType"));
     EXPECT_EQ("13800000000", JournalField(logins[i], "userPhone"));
   }
-  EXPECT_EQ("aa:bb", JournalField(logins[3], "_macAddr"));
-  EXPECT_EQ("200", JournalField(logins[3], "status"));
+  EXPECT_EQ("aa:bb", JournalField(logins[5], "_macAddr"));
+  EXPECT_EQ("200", JournalField(logins[5], "status"));
 }
 
 TEST_F(CmsClientTest, ZeroExpiresStillBeatsAtTheFloorPeriod) {
