@@ -310,17 +310,24 @@ TEST_F(SampleNavigationTest, ALoginAcceptedAfterTheFormsWaitLetsTheNextLoginThro
 // The way back from the top of the device list: the bar's back to the login
 // form, which ends the session (the central server hears the logout); the
 // form's 登录 then logs in anew and the device list shows the tree again.
-// Three times, by a click and by Escape in turn.
+// Four times, by a click, by Escape, by a click again and by a double click
+// (the form is reached once, the session ended once).
 TEST_F(SampleNavigationTest, TheDeviceListsTopGoesBackToTheLoginFormWhichLogsInAgain) {
   ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
     auto* home = top<HomeViewController>();
     ASSERT_TRUE(home) << tree();
     ASSERT_EQ("LoginViewController HomeViewController | bar: \"设备列表\" back \"‹ 登录\"", stack());
     if (round == 0) shoot("device_list_top");
     const size_t logins = acceptedLogins(), loggedOut = logouts();
-    if (round % 2 == 0) {
+    if (round == 3) {
+      auto& bar = back();
+      click(bar);
+      clock.advance(kClickGap);
+      driver.runPending();
+      click(bar, false);
+    } else if (round % 2 == 0) {
       click(back());
     } else {
       router_->escape();
@@ -329,6 +336,10 @@ TEST_F(SampleNavigationTest, TheDeviceListsTopGoesBackToTheLoginFormWhichLogsInA
     ASSERT_TRUE(login) << stack();
     ASSERT_TRUE(platform_->cms->waitFor([&] { return logouts() == loggedOut + 1; })) << "the session ended";
     ASSERT_TRUE(until([&] { return overlayGone(); })) << "overlay: " << test::OverlayText(window.get());
+    driver.finishAnimations();
+    EXPECT_EQ("LoginViewController | bar: \"登录\"", stack()) << "the form, once";
+    EXPECT_EQ(loggedOut + 1, logouts()) << "one logout";
+    EXPECT_TRUE(login->view()->window()) << "the form shows whole\n" << tree();
     if (round == 0) shoot("login_again");
     // The form still holds what was typed: 登录 as it stands.
     click(*login->btnLogin);
