@@ -911,10 +911,10 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
     if (!ready(target)) return;
     // A back tapped twice at once leaves one screen: the one below it shows
     // again, the same screen as it was, not the one below that nor a new one.
-    const auto back = backInReach();
-    const bool doubledBack = limits_.doubleTaps && back && locatorOf(*back) == target.locator;
+    const auto back = limits_.doubleTaps ? backInReach() : nullptr;
+    const bool doubledBack = back && locatorOf(*back) == target.locator;
     const std::vector<std::string> heldBefore = doubledBack ? screensHeld() : std::vector<std::string>();
-    const auto chain = screenChain(window_);
+    const auto chain = doubledBack ? screenChain(window_) : std::vector<ViewController*>();
     const std::string self = chain.empty() ? std::string() : chain.back()->className() + "@" + serialOf(*chain.back());
     Finding finding{kind, wayText(way), target, Outcome::Nothing, {}};
     finding.outcome = act(finding.target, finding.alert);
