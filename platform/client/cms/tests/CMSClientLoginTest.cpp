@@ -67,6 +67,32 @@ TEST_F(CmsClientTest, DigestLoginBeatsEveryQuarterOfExpiresAndLogoutCloses) {
   EXPECT_TRUE(WaitJournalCount("cuHeartbeat", before + 1));
 }
 
+// A login right after a logout whose refusal comes late goes out on the
+// connection the logout still holds: the refusal, when it comes, ends
+// nothing of the new login (its connection stays, the server holds its
+// session).
+TEST_F(CmsClientTest, ALoginBeforeALateRefusedLogoutsAnswerKeepsItsConnection) {
+  ASSERT_NO_FATAL_FAILURE(Start({"--nonce", "n1", "--fault", "cuLogout#1:status=500", "--fault", "cuLogout#1:hold"}));
+  ASSERT_TRUE(Login());
+  ASSERT_EQ(0, general_->Logout(77));
+  ASSERT_TRUE(Answer(77));
+  ASSERT_TRUE(WaitJournalCount("cuLogout", 1));
+  const std::optional<Event> again = Login();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(0, again->retVal);
+  ASSERT_TRUE(server_->command("release"));
+  // Two heartbeats after the refusal went out: the second is sent after the
+  // client read the refusal, on the login's connection.
+  const size_t beats = server_->linesOf("cuHeartbeat").size();
+  for (size_t n = 1; n <= 2; ++n) {
+    clock_.advance(cms()->GetHeartbeatPeriodMs());
+    ASSERT_TRUE(WaitJournalCount("cuHeartbeat", beats + n)) << n;
+  }
+  EXPECT_TRUE(cms()->IsLoggedIn());
+  EXPECT_TRUE(cms()->IsConnected());
+  EXPECT_EQ(1, server_->sessionsUp());
+}
+
 // After every login the client asks for the FTP configuration of five
 // picture types, without a target address; the replies change nothing.
 TEST_F(CmsClientTest, EachLoginAsksForFiveFtpConfigurations) {
