@@ -32,6 +32,9 @@ namespace {
 
 const char* const kLoggingIn = "登录中...";
 const char* const kLoggingOut = "注销中...";
+const char* const kTreeRefused = "设备列表加载失败（错误码 ";  // followed by the code and "）"
+const char* const kTreeUnanswered = "设备列表加载失败：服务器未应答";
+const char* const kTreeLoading = "设备列表加载中...";
 const char* const kDetailNormal = "list_body_details_n";
 const char* const kDetailHighlighted = "list_body_details_h";
 
@@ -230,17 +233,37 @@ void HomeViewController::viewWillAppear(bool) {
   if (pCurrentGroup) return;
   if (auto root = CamerasGroups()) return showGroup(root);
   std::weak_ptr<kit::ui::Responder> weak = weak_from_this();
+  // Until the platform answers, the list says it is loading (its answer may
+  // be long in coming on a big platform).
+  loadState = kTreeLoading;
+  tableView->reloadData();
   // The tree's load waits for the platform: off the main thread.
   app::liveview::LivePlatformQueue::async([weak] {
-    if (GroupManager::sharedInstance().loadGroupInfo() != VPSDK_RET_SUCCESS) return;
-    kit::mainQueue().async([weak] {
+    const int32_t result = GroupManager::sharedInstance().loadGroupInfo();
+    kit::mainQueue().async([weak, result] {
       auto self = std::static_pointer_cast<HomeViewController>(weak.lock());
-      if (self && !self->pCurrentGroup) self->showGroup(CamerasGroups());
+      if (!self || self->pCurrentGroup) return;
+      if (result == VPSDK_RET_SUCCESS) {
+        self->showGroup(CamerasGroups());
+      } else {
+        self->showLoadFailure(result);
+      }
     });
   });
 }
 
+std::string HomeViewController::loadFailureText(int32_t result) {
+  if (result == VPSDK_RET_TIMEOUT) return kTreeUnanswered;
+  return kTreeRefused + std::to_string(result) + "）";
+}
+
+void HomeViewController::showLoadFailure(int32_t result) {
+  loadState = loadFailureText(result);
+  tableView->reloadData();
+}
+
 void HomeViewController::showGroup(std::shared_ptr<DeviceTreeNode> group) {
+  loadState.clear();
   pCurrentGroup = std::move(group);
   tableView->reloadData();
   showBackButton();
@@ -290,7 +313,7 @@ long HomeViewController::numberOfRowsInSection(TableView*, long) {
 }
 
 std::optional<std::string> HomeViewController::titleForHeaderInSection(TableView*, long) {
-  if (!pCurrentGroup) return std::nullopt;
+  if (!pCurrentGroup) return loadState.empty() ? std::nullopt : std::optional<std::string>(loadState);
   return pCurrentGroup->name;
 }
 

@@ -89,6 +89,15 @@ class HomeViewController : public SampleScene, public kit::ui::TableViewDataSour
   void onEnterDetail(kit::ui::Button* sender);
   void prepareForSegue(StoryboardSegue& segue, kit::ui::ViewController* sender) override;
   void showGroup(std::shared_ptr<DeviceTreeNode> group);
+  // What the list says when the tree's load failed: refused (with the
+  // platform's code), or never answered; an empty list alone would read as a
+  // platform without devices.
+  static std::string loadFailureText(int32_t result);
+  // The load's failure told in the list's header, until a tree is shown.
+  void showLoadFailure(int32_t result);
+  // What the header says while no tree is shown: the load in flight or its
+  // failure (main thread); empty while a tree is shown.
+  std::string loadState;
 
   // Table data source
   long numberOfRowsInSection(kit::ui::TableView* table, long section) override;

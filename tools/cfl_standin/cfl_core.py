@@ -21,7 +21,8 @@ connected: an answer that comes after the caller stopped waiting), "forge OPERAT
 BASE64 [AS]" (the same with exactly those body bytes, under the operation AS
 when given: a peer answering what no reader of the operation takes), "fault
 RULE" (a fault
-rule as on the command line, from now on), "clients" (journals the number
+rule as on the command line, from now on), "unfault" (the rules told with
+"fault" are forgotten: those of the command line stay), "clients" (journals the number
 of connected clients as the field "clients" of its control line) and
 "logins" (journals, beside "clients", the number of those whose session is
 up as the field "logins": logged in, or confirmed, as each server takes its
@@ -160,6 +161,7 @@ class CflServer:
 
     def __init__(self, journal_path, faults, operations, commands=None, secret_keys=()):
         self.faults = list(faults)
+        self.start_faults = list(faults)   # those of the command line, which "unfault" keeps
         self.operations = operations
         self.commands = dict(commands or {})
         self.secret_keys = set(secret_keys)
@@ -312,6 +314,8 @@ class CflServer:
             await self.release()
         elif command == "fault" and len(words) >= 2:
             self.faults.append(Fault.parse(" ".join(words[1:])))
+        elif command == "unfault":
+            self.faults = list(self.start_faults)
         elif command == "clients":
             self.journal_control(command, {"clients": len(self.clients)})
             return

@@ -158,6 +158,8 @@ class Connection:
 class CmsServer(cfl_core.CflServer):
     """One listening server: the shared core with the CMS's tables and state."""
 
+    refusal_skips_handler = True
+
     def __init__(self, config):
         super().__init__(config.journal, config.faults, {}, secret_keys=SECRET_KEYS)
         self.config = config

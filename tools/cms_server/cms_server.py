@@ -47,7 +47,9 @@ each and a new module needs no edit here; an operation without a handler whose g
 reply file exists (golden/<operation>.reply: "queryFTPConfig") is answered with that file's body, each "{key}" replaced by the
 request's value of that key. Journal lines carry the request's target URL. Faults are told on the command line (--fault) or
 in a JSON script (--script): answer another status, answer in pieces, answer
-late, answer garbage, stay silent or close the connection.
+late, answer garbage, stay silent or close the connection. A request given a
+told refusal (a "status" fault, "refuse") is carried out in nothing: a
+refused login logs nobody in, a refused video request opens no session.
 
 It writes no password, digest, nonce, session key or token into its journal.
 

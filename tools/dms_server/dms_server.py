@@ -68,7 +68,9 @@ fault RULE):
                        a search started and not stopped
                        ("_querySequence").
 A JSON document without a method name, or whose params are no object, is
-refused with 400.
+refused with 400. A request answered with a told refusal ("refuse", or a
+"status" fault) is carried out in nothing: a refused confirmation confirms
+nobody.
 
 Every request is journaled as one JSON line (an option command's name as its
 field "command", an XML body's attributes as "Element.attribute" of their
@@ -557,6 +559,7 @@ COMMANDS = {"lock": on_lock, "unlock": on_unlock, "option": on_option_reply, "js
 
 class DmsServer(CflServer):
     push_unit = "DMS"
+    refusal_skips_handler = True
 
     def __init__(self, journal, faults, devices):
         super().__init__(journal, faults, OPERATIONS, COMMANDS, SECRET_KEYS)

@@ -314,6 +314,12 @@ void CMSClientMdl::OnCflMessage(cfl::CFLMessage* message, const char* body) {
     m_login.OnLoginReply(message, waiting.get());
     return;
   }
+  // The user left whatever the server said to it: a refused logout ends its
+  // connection as an accepted one does.
+  if (operation == kOpLogout) {
+    m_login.OnLogoutResponse(waiting.get());
+    return;
+  }
   if (!IsSuccess(StatusOf(message))) {
     AnswerRefusal(message, waiting.get());
     return;
@@ -328,6 +334,10 @@ void CMSClientMdl::OnUnreadableReply(uint32_t sequence, int32_t status) {
   const int32_t type = waiting->GetInnerMsg()->m_cmd;
   if (type == VPSDK_CMD_LOGIN || type == VPSDK_CMD_LOGIN_PLAIN || type == VPSDK_CMD_LOGIN_ENCRYPTED) {
     m_login.OnUnreadableLoginReply(waiting.get(), status);
+    return;
+  }
+  if (type == VPSDK_CMD_LOGOUT) {
+    m_login.OnLogoutResponse(waiting.get());
     return;
   }
   if (IsSuccess(status)) {
@@ -399,9 +409,6 @@ void CMSClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, const 
   if (m_family.OnReply(reply, waiting, body)) return;
   if (m_data.OnReply(reply, waiting, body)) return;
   switch (reply->operation) {
-    case kOpLogout:
-      m_login.OnLogoutResponse(waiting);
-      return;
     case kOpServerList:
       m_lists.OnGetServerListResponse(reply, waiting, body);
       return;

@@ -132,6 +132,7 @@ void CMSLoginDriver::LogOut() {
   VPSDKMessagePtr ender = NewMessage(VPSDK_CMD_LOGOUT);
   const uint32_t seq = m_context.NextSequence();
   const bool sent = m_context.session.SendAndWait(std::move(request), ender.get(), seq, true) == 0;
+  m_logoutEnder = sent ? ender : VPSDKMessagePtr();
   m_machine.OnLogout();
   ResetLoginState(!sent);
 }
@@ -320,6 +321,11 @@ void CMSLoginDriver::OnWaitingPurged(int64_t timeoutMs) {
     DSL_LOG_WARN("[PSDK] CMSClientMdl the reconnection's tree was never answered; asked again");
     if (m_treeOwed) OweTree();
   }
+  if (m_logoutEnder && m_logoutEnder->GetCreateTime() + timeoutMs < VPSDKTime::NowMs()) {
+    m_logoutEnder = VPSDKMessagePtr();
+    DSL_LOG_WARN("[PSDK] CMSClientMdl the logout was never answered; its connection ends");
+    if (m_machine.state() == LoginState::kLoggedOut) ResetLoginState();
+  }
 }
 
 void CMSLoginDriver::OweTree() {
@@ -375,6 +381,7 @@ void CMSLoginDriver::QueryFtpConfigs() {
 }
 
 void CMSLoginDriver::OnLogoutResponse(VPSDKMessage* waiting) {
+  if (waiting == m_logoutEnder.get()) m_logoutEnder = VPSDKMessagePtr();
   // A login begun since then keeps the connection.
   if (m_machine.state() == LoginState::kLoggedOut) ResetLoginState();
   waiting->Reply(0);

@@ -54,7 +54,8 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   void OnLoginReply(cfl::CFLMessage* reply, VPSDKMessage* waiting);
   // A login step's reply whose body did not read (status as it came).
   void OnUnreadableLoginReply(VPSDKMessage* waiting, int32_t status);
-  // A `cuLogout` reply that found a waiting message.
+  // Any answer to a `cuLogout` that found its waiting message (accepted,
+  // refused or unreadable): the logout's connection ends.
   void OnLogoutResponse(VPSDKMessage* waiting);
   // The answer of a login message this module sent itself came back.
   void OnLoginAnswered(VPSDKMessage* msg);
@@ -65,7 +66,10 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   bool OnTreeReloaded(VPSDKMessage* msg);
   // The waiting entries older than timeoutMs were purged: a reconnection's
   // reload of the tree among them was never answered, and is asked again at
-  // the next reconnection tick, the login still held.
+  // the next reconnection tick, the login still held; a logout among them
+  // was never answered, and its connection ends (the server would otherwise
+  // keep the session of a user who left for as long as the connection
+  // stays open).
   void OnWaitingPurged(int64_t timeoutMs);
   // The user name of the last login (worker).
   const std::string& UserName() const { return m_credentials.userName; }
@@ -150,6 +154,8 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   // reconnection's own login answer held until the tree is in (whether that
   // answer is a notice). Worker only.
   VPSDKMessagePtr m_treeReload;
+  // The logout sent last, until it is answered or its wait runs out.
+  VPSDKMessagePtr m_logoutEnder;
   bool m_treeOwed = false;
   VPSDKMessagePtr m_heldLogin;
   bool m_heldNotice = false;

@@ -2,8 +2,9 @@
 // of the screen, found in its own view tree, tapped twice at once while the
 // venue plays (its backs aside). After each, the central stand-in's own
 // record holds at most the one stream the view plays, and the view still
-// stands on the stack. Real time on loopback for the peers, the virtual
-// clock for the screen's own delays; every wait has a time-out.
+// stands on the stack; its back tapped twice leaves it once. Real time on
+// loopback for the peers, the virtual clock for the screen's own delays;
+// every wait has a time-out.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -95,6 +96,34 @@ TEST_F(LiveDoubleTapTest, EveryControlTappedTwiceKeepsOneStream) {
       found += name + " left the streams " + open + " open; ";
   }
   EXPECT_EQ("", found) << tree();
+}
+
+// The view's back tapped twice at once while the venue plays: the view is
+// left once (the screens below stay as they were, the one below it showing),
+// its stream and its own platform session end with it (leaving asks for
+// that), the session's logout sent once.
+TEST_F(LiveDoubleTapTest, ItsBackTappedTwiceLeavesTheViewOnce) {
+  answerWithTheVenue();
+  VTCompanyDetailViewController* live = enterWithPassword(kVideoPassword);
+  ASSERT_NE(live, nullptr) << tree();
+  ASSERT_TRUE(until([&] { return frames(*live) >= 2; })) << tree();
+  std::vector<std::shared_ptr<kit::ui::ViewController>> below = nav->viewControllers();
+  below.pop_back();
+  ASSERT_FALSE(below.empty());
+  const size_t logouts = cms_->linesOf("cuLogout").size();
+  // The bars, gone after their few seconds, come back with a tap on the
+  // picture, as a user brings them back to reach the back.
+  ASSERT_TRUE(driver.tap(live->windowButton)) << tree();
+  driver.finishAnimations();
+  ASSERT_TRUE(tapTwice(live->backButton.get())) << tree();
+  ASSERT_TRUE(LivePlatformQueue::drain(kGuard));
+  driver.advance(2.0);
+  driver.finishAnimations();
+  EXPECT_EQ(below, nav->viewControllers()) << "one leave\n" << tree();
+  EXPECT_TRUE(nav->topViewController() && nav->topViewController()->view()->window()) << tree();
+  EXPECT_TRUE(cms_->waitFor([&] { return cms_->sessionsUp() == 0; }, kGuard)) << "the view's session ends with it";
+  EXPECT_EQ(logouts + 1, cms_->linesOf("cuLogout").size()) << "its logout, once";
+  EXPECT_EQ("", openStreams()) << "its stream ends with it";
 }
 
 }  // namespace

@@ -307,20 +307,78 @@ TEST_F(SampleNavigationTest, ALoginAcceptedAfterTheFormsWaitLetsTheNextLoginThro
   EXPECT_EQ(2u, acceptedLogins());
 }
 
+// A device list whose tree is slow to come says it is loading, and one whose
+// tree the platform refuses says so with the platform's code (an empty list
+// alone reads as a platform without devices); the answer that comes, or the
+// next login once the platform answers again, lists the tree and the header
+// says no more.
+TEST_F(SampleNavigationTest, ADeviceListSaysWhereItsTreesLoadStands) {
+  struct Row {
+    const char* name;
+    const char* fault;
+    const char* said;  // the header's text, up to the code if any
+  };
+  const Row rows[] = {
+      {"answered late", "cuGetOrgTree:hold", "设备列表加载中..."},
+      {"refused", "cuGetOrgTree:status=403", "设备列表加载失败（错误码 "},
+  };
+  ASSERT_NO_FATAL_FAILURE(fillTheLoginForm());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(platform_->cms->command(std::string("fault ") + row.fault));
+    click(*top<LoginViewController>()->btnLogin);
+    std::string header;
+    ASSERT_TRUE(until([&] {
+      auto* list = top<HomeViewController>();
+      if (!list || !overlayGone()) return false;
+      header = list->titleForHeaderInSection(list->tableView.get(), 0).value_or("");
+      return header.rfind(row.said, 0) == 0;
+    })) << "header: " << header << "\n" << stack();
+    auto* list = top<HomeViewController>();
+    EXPECT_EQ(0, list->numberOfRowsInSection(list->tableView.get(), 0));
+    EXPECT_TRUE(driver.findByText(header)) << "the header drawn\n" << tree();
+    ASSERT_TRUE(platform_->cms->command("unfault"));
+    if (std::string(row.fault).ends_with("hold")) {
+      ASSERT_TRUE(platform_->cms->command("release"));
+    } else {
+      // The platform answers again; the next login lists the tree.
+      click(back());
+      ASSERT_TRUE(until([&] { return top<LoginViewController>() && overlayGone(); })) << stack();
+      click(*top<LoginViewController>()->btnLogin);
+    }
+    ASSERT_TRUE(until([&] {
+      auto* shown = top<HomeViewController>();
+      return shown && shown->pCurrentGroup && overlayGone();
+    })) << stack();
+    list = top<HomeViewController>();
+    EXPECT_FALSE(driver.findByText(header)) << "the header says no more\n" << tree();
+    EXPECT_TRUE(driver.findByText("Camera 1000001")) << tree();
+    click(back());
+    ASSERT_TRUE(until([&] { return top<LoginViewController>() && overlayGone(); })) << stack();
+  }
+}
+
 // The way back from the top of the device list: the bar's back to the login
 // form, which ends the session (the central server hears the logout); the
 // form's 登录 then logs in anew and the device list shows the tree again.
-// Three times, by a click and by Escape in turn.
+// Four times, by a click, by Escape, by a click again and by a double click
+// (the form is reached once, the session ended once).
 TEST_F(SampleNavigationTest, TheDeviceListsTopGoesBackToTheLoginFormWhichLogsInAgain) {
   ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
     auto* home = top<HomeViewController>();
     ASSERT_TRUE(home) << tree();
     ASSERT_EQ("LoginViewController HomeViewController | bar: \"设备列表\" back \"‹ 登录\"", stack());
     if (round == 0) shoot("device_list_top");
     const size_t logins = acceptedLogins(), loggedOut = logouts();
-    if (round % 2 == 0) {
+    if (round == 3) {
+      auto& bar = back();
+      click(bar);
+      clock.advance(kClickGap);
+      driver.runPending();
+      click(bar, false);
+    } else if (round % 2 == 0) {
       click(back());
     } else {
       router_->escape();
@@ -329,6 +387,10 @@ TEST_F(SampleNavigationTest, TheDeviceListsTopGoesBackToTheLoginFormWhichLogsInA
     ASSERT_TRUE(login) << stack();
     ASSERT_TRUE(platform_->cms->waitFor([&] { return logouts() == loggedOut + 1; })) << "the session ended";
     ASSERT_TRUE(until([&] { return overlayGone(); })) << "overlay: " << test::OverlayText(window.get());
+    driver.finishAnimations();
+    EXPECT_EQ("LoginViewController | bar: \"登录\"", stack()) << "the form, once";
+    EXPECT_EQ(loggedOut + 1, logouts()) << "one logout";
+    EXPECT_TRUE(login->view()->window()) << "the form shows whole\n" << tree();
     if (round == 0) shoot("login_again");
     // The form still holds what was typed: 登录 as it stands.
     click(*login->btnLogin);

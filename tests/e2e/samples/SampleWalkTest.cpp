@@ -132,6 +132,7 @@ class SampleWalkTest : public test::SampleProgramStage {
 
 void SampleWalkTest::WalkEveryScreen(bool doubleTaps) {
   ASSERT_NO_FATAL_FAILURE(loginThroughTheForm());
+  const size_t logouts = platform_->cms->linesOf("cuLogout").size();
   std::shared_ptr<DeviceTreeNode> top = home()->pCurrentGroup;
 
   // Back to the device list at the top of the tree: every screen above it
@@ -215,6 +216,14 @@ void SampleWalkTest::WalkEveryScreen(bool doubleTaps) {
   std::string lost;
   for (const auto& s : crawler.lost()) lost += s + "\n";
   EXPECT_EQ("", lost) << "screens the crawl could not reach again by their way";
+  std::string backsTwice;
+  for (const auto& s : crawler.backsTwice()) backsTwice += s + "\n";
+  EXPECT_EQ("", backsTwice) << "backs that, tapped twice, left more than their screen";
+  // Only the device list's top asks for the logout, and the walk leaves it
+  // to its own test: no screen's control, tapped once or twice, ends the
+  // session.
+  EXPECT_EQ(logouts, platform_->cms->linesOf("cuLogout").size()) << "a logout nobody asked for";
+  EXPECT_EQ(1, platform_->cms->sessionsUp()) << "the session the walk explores stands";
   std::string escapes;
   for (const auto& e : crawler.escapeFindings()) escapes += e.screen + " (by " + e.way + "): " + e.what + "\n";
   EXPECT_EQ("", escapes) << "screens where Escape is not their back";
@@ -237,9 +246,10 @@ void SampleWalkTest::WalkEveryScreen(bool doubleTaps) {
 
 TEST_F(SampleWalkTest, EveryScreenGoesBackToTheDeviceListAndLeavesNothingPlaying) { WalkEveryScreen(false); }
 
-// The same walk with every control tapped twice at once: nothing is left
-// open twice over, no screen is lost, and the alarm server holds each rule
-// once.
+// The same walk with every control tapped twice at once, each screen's back
+// among them: nothing is left open twice over, no screen is lost, a doubled
+// back leaves its screen alone (the one below shows as it was), no session
+// ends, and the alarm server holds each rule once.
 TEST_F(SampleWalkTest, EveryControlTappedTwiceLeavesNothingPlaying) { WalkEveryScreen(true); }
 
 }  // namespace

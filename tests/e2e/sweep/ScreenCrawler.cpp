@@ -425,6 +425,17 @@ std::string ScreenCrawler::chainIdentity() const {
   return id;
 }
 
+std::vector<std::string> ScreenCrawler::screensHeld() const {
+  std::vector<std::string> held;
+  std::function<void(ViewController*)> walk = [&](ViewController* vc) {
+    held.push_back(vc->className() + "@" + serialOf(*vc));
+    for (const auto& child : vc->childViewControllers()) walk(child.get());
+    if (auto* shown = vc->presentedViewController()) walk(shown);
+  };
+  if (auto* root = window_->rootViewController()) walk(root);
+  return held;
+}
+
 std::shared_ptr<View> ScreenCrawler::backInReach() {
   if (!hooks_.isBack) return nullptr;
   window_->layoutIfNeeded();
@@ -943,8 +954,29 @@ void ScreenCrawler::explore(std::vector<Step>& way) {
       continue;
     }
     if (!ready(target)) return;
+    // A back tapped twice at once leaves one screen: the one below it shows
+    // again, the same screen as it was, not the one below that nor a new one.
+    const auto back = limits_.doubleTaps ? backInReach() : nullptr;
+    const bool doubledBack = back && locatorOf(*back) == target.locator;
+    const std::vector<std::string> heldBefore = doubledBack ? screensHeld() : std::vector<std::string>();
+    const auto chain = doubledBack ? screenChain(window_) : std::vector<ViewController*>();
+    const std::string self = chain.empty() ? std::string() : chain.back()->className() + "@" + serialOf(*chain.back());
     Finding finding{kind, wayText(way), target, Outcome::Nothing, {}};
     finding.outcome = act(finding.target, finding.alert);
+    if (doubledBack) {
+      rest();
+      std::vector<std::string> left = heldBefore;
+      left.erase(std::remove(left.begin(), left.end(), self), left.end());
+      const std::vector<std::string> heldAfter = screensHeld();
+      auto joined = [](const std::vector<std::string>& list) {
+        std::string text;
+        for (const auto& s : list) text += s + " ";
+        return text;
+      };
+      if (heldAfter != heldBefore && heldAfter != left)
+        backsTwice_.push_back(kind + " (by " + wayText(way) + "): its back \"" + target.label + "\" tapped twice left " +
+                              joined(heldAfter) + "instead of " + joined(left));
+    }
     if (finding.outcome == Outcome::Vanished || finding.outcome == Outcome::Unreachable) {
       // Not reached where it was found: found again where the screen has it
       // now (a list an earlier action changed moved it), else on the screen

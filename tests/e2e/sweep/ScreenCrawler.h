@@ -253,6 +253,9 @@ class ScreenCrawler {
   const std::vector<std::string>& withoutWayBack() const { return withoutWayBack_; }
   // Screens that could not be reached again by replaying their way.
   const std::vector<std::string>& lost() const { return lost_; }
+  // With doubled taps: screens whose back, tapped twice at once, left more
+  // than the screen (or showed the one below anew).
+  const std::vector<std::string>& backsTwice() const { return backsTwice_; }
   int actions() const { return actions_; }
   // Every control (by screen, place and kind) whose tap sent or asked, in
   // the order the crawl met them, and the backs that did.
@@ -323,6 +326,9 @@ class ScreenCrawler {
   std::string locatorOf(kit::ui::View& view) const;
   // A number for each screen object, never given again to another.
   std::string serialOf(kit::ui::Responder& r) const;
+  // Every screen the window holds (each container's stack, what each
+  // presents), by kind and serial, in order.
+  std::vector<std::string> screensHeld() const;
   std::string labelOf(kit::ui::View& view) const;
 
   // What a press did, as far as Escape and its back are compared.
@@ -410,7 +416,7 @@ class ScreenCrawler {
   std::map<std::string, std::vector<std::string>> variantWays_;
   int repeatsLeft_ = 0;
   std::string rootName_, rootKind_;
-  std::vector<std::string> withoutWayBack_, lost_;
+  std::vector<std::string> withoutWayBack_, lost_, backsTwice_;
   int actions_ = 0;
   mutable std::map<const void*, std::pair<std::weak_ptr<void>, int>> serials_;
   mutable int lastSerial_ = 0;

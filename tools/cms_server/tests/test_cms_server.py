@@ -828,6 +828,15 @@ class LoginCountTest(unittest.TestCase):
         self.assertEqual((2, 0), counts())
         self.assertEqual(200, second.digest_login(first_sequence=3)[1].status)
         self.assertEqual((2, 1), counts())
+        # A told refusal carries nothing out: a refused logout ends no session,
+        # a refused digest step opens none.
+        server.command("fault cuLogout#2:status=500")
+        server.command("fault cuLogin#8:status=403")
+        self.assertEqual((2, 1), counts())  # after the two rules: the control lines are read in order
+        self.assertEqual(500, second.exchange("cuLogout", 6, "id=0").status)
+        self.assertEqual((2, 1), counts(), "a refused logout logs nobody out")
+        self.assertEqual(403, first.digest_login(first_sequence=7)[1].status)
+        self.assertEqual((2, 1), counts(), "a refused login opens no session")
         second.close()
         self.assertTrue(becomes((1, 0)), "a closed connection's session is down")
 

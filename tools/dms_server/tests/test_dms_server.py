@@ -57,6 +57,17 @@ class DmsServerTest(unittest.TestCase):
         self.assertEqual(self.client.exchange("cuConnectToDMS", 1, "extend=1").status, 400)
         self.assertEqual(self.client.exchange("cuPtz", 2, "direct=3").status, 401)
 
+    def test_a_refused_confirmation_confirms_nobody_and_unfault_forgets_the_told_rules(self):
+        for status in (403, 500):
+            with self.subTest(status=status):
+                self.server.command("fault cuConnectToDMS:status=%d" % status)
+                self.assertEqual(self.client.exchange("cuConnectToDMS", 1, CONNECT).status, status)
+                self.assertEqual(self.server.logins(), (1, 0))
+                self.assertEqual(self.client.exchange("cuPtz", 2, PTZ["cuPtz"]).status, 401)
+                self.server.command("unfault")
+        self.confirm()
+        self.assertEqual(self.server.logins(), (1, 1))
+
     def test_lock_answers_524_with_the_holder_until_unlocked(self):
         self.confirm()
         self.server.command("lock bob 5")

@@ -67,6 +67,32 @@ TEST_F(CmsClientTest, DigestLoginBeatsEveryQuarterOfExpiresAndLogoutCloses) {
   EXPECT_TRUE(WaitJournalCount("cuHeartbeat", before + 1));
 }
 
+// A login right after a logout whose refusal comes late goes out on the
+// connection the logout still holds: the refusal, when it comes, ends
+// nothing of the new login (its connection stays, the server holds its
+// session).
+TEST_F(CmsClientTest, ALoginBeforeALateRefusedLogoutsAnswerKeepsItsConnection) {
+  ASSERT_NO_FATAL_FAILURE(Start({"--nonce", "n1", "--fault", "cuLogout#1:status=500", "--fault", "cuLogout#1:hold"}));
+  ASSERT_TRUE(Login());
+  ASSERT_EQ(0, general_->Logout(77));
+  ASSERT_TRUE(Answer(77));
+  ASSERT_TRUE(WaitJournalCount("cuLogout", 1));
+  const std::optional<Event> again = Login();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(0, again->retVal);
+  ASSERT_TRUE(server_->command("release"));
+  // Two heartbeats after the refusal went out: the second is sent after the
+  // client read the refusal, on the login's connection.
+  const size_t beats = server_->linesOf("cuHeartbeat").size();
+  for (size_t n = 1; n <= 2; ++n) {
+    clock_.advance(cms()->GetHeartbeatPeriodMs());
+    ASSERT_TRUE(WaitJournalCount("cuHeartbeat", beats + n)) << n;
+  }
+  EXPECT_TRUE(cms()->IsLoggedIn());
+  EXPECT_TRUE(cms()->IsConnected());
+  EXPECT_EQ(1, server_->sessionsUp());
+}
+
 // After every login the client asks for the FTP configuration of five
 // picture types, without a target address; the replies change nothing.
 TEST_F(CmsClientTest, EachLoginAsksForFiveFtpConfigurations) {
@@ -170,7 +196,9 @@ TEST_F(CmsClientTest, DroppedSocketGivesOneCloseNoticeThenALoginEveryTenSeconds)
 
 TEST_F(CmsClientTest, ReconnectionRepeatsTheStoredLoginTypeAndPhoneFields) {
   // Logins: 1 and 2 the first login, 3 the reconnection's first step (refused
-  // with 500), 4 the second step sent at once with the stored challenge.
+  // with 500, which issues no challenge), 4 the second step sent at once with
+  // the stored challenge (refused: no challenge stands on the new
+  // connection), 5 and 6 the next tick's login.
   ASSERT_NO_FATAL_FAILURE(Start({"--expires", "60", "--nonce", "n1", "--fault", "cuLogin#3:status=500"}));
   VPSDKLoginRecord record;
   BoundedCopy(record.addr, "127.0.0.1");
@@ -186,19 +214,21 @@ TEST_F(CmsClientTest, ReconnectionRepeatsTheStoredLoginTypeAndPhoneFields) {
   ASSERT_TRUE(server_->command("drop"));
   ASSERT_TRUE(WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_CMS_CLOSE; }));
   clock_.advance(CMSClientMdl::kReconnectPeriodMs);
-  const std::optional<Event> relogin = WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_LOGIN_ENCRYPTED; });
+  ASSERT_TRUE(server_->waitFor([&] { return server_->linesOf("cuLogin").size() >= 4; }));
+  clock_.advance(CMSClientMdl::kReconnectPeriodMs);
+  const std::optional<Event> relogin =
+      WaitEvent([](const Event& e) { return e.type == VPSDK_CMD_LOGIN_ENCRYPTED && e.retVal == 0; });
   ASSERT_TRUE(relogin);
-  EXPECT_EQ(0, relogin->retVal);
   EXPECT_TRUE(cms()->IsLoggedIn());
   const std::vector<std::string> logins = server_->linesOf("cuLogin");
-  ASSERT_EQ(4u, logins.size());
-  for (size_t i : {2u, 3u}) {
+  ASSERT_EQ(6u, logins.size());
+  for (size_t i : {2u, 3u, 4u, 5u}) {
     SCOPED_TRACE(i);
     EXPECT_EQ("2", JournalField(logins[i], "loginType"));
     EXPECT_EQ("13800000000", JournalField(logins[i], "userPhone"));
   }
-  EXPECT_EQ("aa:bb", JournalField(logins[3], "_macAddr"));
-  EXPECT_EQ("200", JournalField(logins[3], "status"));
+  EXPECT_EQ("aa:bb", JournalField(logins[5], "_macAddr"));
+  EXPECT_EQ("200", JournalField(logins[5], "status"));
 }
 
 TEST_F(CmsClientTest, ZeroExpiresStillBeatsAtTheFloorPeriod) {

@@ -34,9 +34,13 @@ class EverySessionWalk : public VPSDKSession {
   static constexpr const char* kDmsId = "dms1";
   static constexpr const char* kAdsId = "ads1";
   static constexpr const char* kAlarmSource = "1000001";
+  static constexpr int64_t kWaitingMs = VPSDKModule::kDefaultWaitingTimeoutMs;
 
   enum class Server { kCentral, kDms, kAds };
-  enum class Act { kDown, kUp, kDrop, kTick, kLongTick, kLogout, kLogin, kWrongPassword, kUnanswered, kSubscribe, kCancel };
+  enum class Act {
+    kDown, kUp, kDrop, kTick, kLongTick, kLogout, kLogin, kWrongPassword, kUnanswered, kSubscribe, kCancel,
+    kAnswerNext
+  };
   // How the alarm server answers a subscription or a cancellation that
   // reaches it: at once; late, within the caller's wait or after it ran
   // out; refused; never; or it closes the connection first.
@@ -46,13 +50,24 @@ class EverySessionWalk : public VPSDKSession {
                                         Answer::kClosed};
   struct Step {
     Act act;
-    Server server = Server::kCentral;  // kDown, kUp and kDrop
-    Answer answer = Answer::kAtOnce;   // kSubscribe and kCancel
+    Server server = Server::kCentral;  // kDown, kUp, kDrop and kAnswerNext
+    // How the server answers: kSubscribe and kCancel (the alarm server),
+    // kLogin and kLogout (the central server), kAnswerNext (the server's
+    // next confirmation or login, whenever the client sends it).
+    Answer answer = Answer::kAtOnce;
   };
   // A device-management or alarm module of the login, as the model sees it.
   struct Listed {
     bool linked = false;          // its session is up
     std::optional<int64_t> due;   // when its reconnection timer fires next
+    // The server took the session's confirmation or login on the current
+    // connection and its answer has not reached the client (never, or
+    // held): the server counts a session the client still waits for.
+    bool taken = false;
+    // That answer is held, to go out after the walk's next step.
+    bool answerHeld = false;
+    // The module was made (the device-management one with the tree).
+    bool made = true;
   };
   struct Model {
     int64_t now = 0;  // the virtual clock, from the seed's start
@@ -73,7 +88,15 @@ class EverySessionWalk : public VPSDKSession {
     // The subscriptions and cancellations the alarm server got, by its
     // journal's count when the seed began.
     size_t enables = 0, cancels = 0;
+    // How each server answers the next confirmation or login the client
+    // sends it (drawn before the client sends it).
+    std::optional<Answer> next[3];
+    // A logout the central server carried out and never answered, and when
+    // it was sent: the client keeps its connection until the logout's wait
+    // ran out.
+    std::optional<int64_t> logoutUnanswered;
     bool Up() const { return userIn && centralLinked; }
+    Listed& Of(Server s) { return s == Server::kDms ? dms : ads; }
   };
 
   static const char* Name(Server s) {
@@ -103,12 +126,16 @@ class EverySessionWalk : public VPSDKSession {
       case Act::kDrop: return std::string(Name(step.server)) + " drops its client";
       case Act::kTick: return "10 s";
       case Act::kLongTick: return "60 s";
-      case Act::kLogout: return "logout";
-      case Act::kLogin: return "login";
+      case Act::kLogout: return std::string("logout") + Name(step.answer);
+      case Act::kLogin: return std::string("login") + Name(step.answer);
       case Act::kWrongPassword: return "login with a wrong password";
       case Act::kUnanswered: return "login never answered";
       case Act::kSubscribe: return std::string("subscribe to the alarms") + Name(step.answer);
       case Act::kCancel: return std::string("cancel the alarms") + Name(step.answer);
+      case Act::kAnswerNext:
+        return std::string("the ") + Name(step.server) + " server's next " +
+               (step.server == Server::kDms ? "confirmation" : "login") +
+               (step.answer == Answer::kAtOnce ? std::string(", answered at once") : Name(step.answer));
     }
     return "?";
   }
@@ -143,6 +170,20 @@ class EverySessionWalk : public VPSDKSession {
                                     : std::vector<Answer>{Answer::kAtOnce}) {
         steps.push_back({Act::kSubscribe, Server::kAds, a});
         steps.push_back({Act::kCancel, Server::kAds, a});
+      }
+    }
+    // How the central server answers the form's login and logout, and the
+    // device-management and alarm servers their next confirmation or
+    // login (one drawn at a time, none while an answer is held).
+    if (drawsEveryServer_) {
+      for (Answer a : kAnswers) {
+        if (a == Answer::kAtOnce) continue;
+        if (!m.userIn && m.serving[static_cast<int>(Server::kCentral)]) steps.push_back({Act::kLogin, Server::kCentral, a});
+        if (m.Up()) steps.push_back({Act::kLogout, Server::kCentral, a});
+        for (Server s : {Server::kDms, Server::kAds}) {
+          if (!m.next[static_cast<int>(s)] && !m.dms.answerHeld && !m.ads.answerHeld)
+            steps.push_back({Act::kAnswerNext, s, a});
+        }
       }
     }
     return steps;
@@ -209,8 +250,10 @@ class EverySessionWalk : public VPSDKSession {
       const Listed& listed = s == Server::kDms ? m.dms : m.ads;
       const std::string id = s == Server::kDms ? kDmsId : kAdsId;
       const std::vector<VPSDKModulePtr> modules = ModulesOf(s);
-      if (!m.Up()) {
-        if (!modules.empty()) client.push_back(std::string("the ") + Name(s) + " module outlives the central session");
+      if (!m.Up() || !listed.made) {
+        if (!modules.empty())
+          client.push_back(std::string("the ") + Name(s) + (m.Up() ? " module was made without the tree"
+                                                                     : " module outlives the central session"));
         continue;
       }
       auto* module = modules.size() == 1 ? dynamic_cast<ListedServerMdl*>(modules[0].get()) : nullptr;
@@ -226,7 +269,21 @@ class EverySessionWalk : public VPSDKSession {
     }
     if (!client.empty() && !everything) return false;
     std::vector<std::string> servers;
-    const bool expected[3] = {m.Up(), m.Up() && m.dms.linked, m.Up() && m.ads.linked};
+    // A logout the central server carried out and never answered: the
+    // client keeps its connection until the logout's wait ran out, and
+    // ends it then (within the purge's period after, either is true).
+    if (m.logoutUnanswered && !m.userIn) {
+      const int64_t since = m.now - *m.logoutUnanswered;
+      const int connected = server_->command("logins")
+                                ? std::atoi(::cms_test::JournalField(server_->lastLineOfCommand("logins"), "clients").c_str())
+                                : -1;
+      const int model = since <= kWaitingMs ? 1 : 0;
+      if (connected != model && !(since < kWaitingMs + VPSDKModule::kWaitingPurgePeriodMs && connected == 0))
+        servers.push_back("the central server has " + std::to_string(connected) + " clients " +
+                          std::to_string(since / 1000) + " s after the unanswered logout, the model " +
+                          std::to_string(model));
+    }
+    const bool expected[3] = {m.Up(), m.Up() && (m.dms.linked || m.dms.taken), m.Up() && (m.ads.linked || m.ads.taken)};
     for (Server s : {Server::kCentral, Server::kDms, Server::kAds}) {
       const int up = StandIn(s).sessionsUp();
       const int model = expected[static_cast<int>(s)] ? 1 : 0;
@@ -265,8 +322,36 @@ class EverySessionWalk : public VPSDKSession {
 
   // A module made now (the login's server lists): it connects at once, and
   // its reconnection timer is set whatever came of that.
-  static Listed Fresh(const Model& m, Server s) {
-    return Listed{m.serving[static_cast<int>(s)], m.now + kListedPeriodMs};
+  static void Fresh(Model& m, Server s) {
+    m.Of(s) = Listed{false, m.now + kListedPeriodMs};
+    if (m.serving[static_cast<int>(s)]) Introduce(m, s);
+  }
+  // The session confirms itself or logs in to its server (which serves),
+  // answered as drawn for it: up at once or a little late; waiting for the
+  // tick when refused, never answered, or its connection closed first;
+  // up after the walk's next step when its answer is held until then.
+  static void Introduce(Model& m, Server s) {
+    Listed& listed = m.Of(s);
+    std::optional<Answer>& next = m.next[static_cast<int>(s)];
+    const Answer answer = next.value_or(Answer::kAtOnce);
+    next.reset();
+    const bool taken = answer == Answer::kNever || answer == Answer::kLateAfterWait;
+    if (answer == Answer::kLateAfterWait) listed.answerHeld = true;
+    if (answer == Answer::kAtOnce || answer == Answer::kLateInWait) {
+      Linked(m, s);
+      return;
+    }
+    listed.taken = listed.taken || taken;
+    if (answer == Answer::kClosed) listed.taken = false;
+  }
+  // The session's confirmation or login was answered: it is up, and an
+  // alarm session sends what stands.
+  static void Linked(Model& m, Server s) {
+    Listed& listed = m.Of(s);
+    if (listed.linked) return;
+    listed.linked = true;
+    listed.taken = false;
+    if (s == Server::kAds) AlarmLogin(m);
   }
   // The module's reconnection timer at the time the clock moved to.
   static void PassTime(Model& m, Listed& listed, Server s) {
@@ -275,15 +360,13 @@ class EverySessionWalk : public VPSDKSession {
       listed.due.reset();  // nothing waits: the tick ends the timer
       return;
     }
-    if (m.serving[static_cast<int>(s)]) listed.linked = true;
     listed.due = *listed.due + kListedPeriodMs <= m.now ? m.now + kListedPeriodMs : *listed.due + kListedPeriodMs;
-    if (s == Server::kAds && listed.linked) AlarmLogin(m);
+    if (m.serving[static_cast<int>(s)]) Introduce(m, s);
   }
   // The login's modules, made now from its lists.
   static void FreshModules(Model& m) {
-    m.dms = Fresh(m, Server::kDms);
-    m.ads = Fresh(m, Server::kAds);
-    if (m.ads.linked) AlarmLogin(m);
+    Fresh(m, Server::kDms);
+    Fresh(m, Server::kAds);
   }
   // The alarm session logged in: the server gets the login's empty scheme,
   // then the unsure cancellation and the standing subscription again, and
@@ -313,9 +396,11 @@ class EverySessionWalk : public VPSDKSession {
   }
   // The alarm session was lost (its server dropped it, went, or closed the
   // connection before an answer): it waits for the module's tick.
-  static void AlarmSessionLost(Model& m) {
-    if (m.ads.linked && !m.ads.due) m.ads.due = m.now + kListedPeriodMs;
-    m.ads.linked = false;
+  static void AlarmSessionLost(Model& m) { SessionLost(m, Server::kAds); }
+  static void SessionLost(Model& m, Server s) {
+    Listed& listed = m.Of(s);
+    if (listed.linked && !listed.due) listed.due = m.now + kListedPeriodMs;
+    listed.linked = listed.taken = listed.answerHeld = false;
   }
 
   // What the sample's alarm screen subscribes to: the first camera's
@@ -336,16 +421,7 @@ class EverySessionWalk : public VPSDKSession {
     const bool reaches = m.Up() && m.ads.linked;
     size_t& sent = subscribe ? m.enables : m.cancels;
     const std::string nth = std::string(operation) + "#" + std::to_string(ads_->linesOf(operation).size() + 1) + ":";
-    const char* fault = nullptr;
-    switch (step.answer) {
-      case Answer::kAtOnce: break;
-      case Answer::kLateInWait: fault = "delay=0.2"; break;
-      case Answer::kLateAfterWait: fault = "hold"; break;
-      case Answer::kRefused403: fault = "status=403"; break;
-      case Answer::kRefused500: fault = "status=500"; break;
-      case Answer::kNever: fault = "silent"; break;
-      case Answer::kClosed: fault = "close"; break;
-    }
+    const char* fault = FaultOf(step.answer);
     if (reaches && fault != nullptr && !ads_->command("fault " + nth + fault))
       return (why = "the fault was not told"), false;
     std::atomic<int> got{-99};
@@ -354,8 +430,7 @@ class EverySessionWalk : public VPSDKSession {
       const tagAlarmEnableInfo info{1, &item};
       got = subscribe ? VPSDK_EnableAlarm(handle_, &info, kTimeoutMs) : VPSDK_DisableAlarm(handle_, kTimeoutMs);
     });
-    const bool unanswered = reaches && (step.answer == Answer::kLateAfterWait || step.answer == Answer::kNever ||
-                                        step.answer == Answer::kClosed);
+    const bool unanswered = reaches && Unanswered(step.answer);
     bool arrived = true;
     if (reaches) sent += 1;
     if (unanswered) {
@@ -419,11 +494,8 @@ class EverySessionWalk : public VPSDKSession {
           // reconnects at its ticks.
           m.centralLinked = false;
           m.dms = m.ads = Listed{};
-        } else if (step.server == Server::kDms) {
-          if (m.dms.linked && !m.dms.due) m.dms.due = m.now + kListedPeriodMs;
-          m.dms.linked = false;
         } else {
-          AlarmSessionLost(m);
+          SessionLost(m, step.server);
         }
         return true;
       case Act::kUp:
@@ -448,14 +520,12 @@ class EverySessionWalk : public VPSDKSession {
         return true;
       }
       case Act::kLogout:
-        if (const int r = VPSDK_Logout(handle_, kTimeoutMs); r != VPSDK_RET_SUCCESS)
-          return (why = "the logout answered " + std::to_string(r)), false;
-        LoggedOut(m);  // the subscription was the login's
-        return true;
+        return Logout(step, m, why);
       case Act::kSubscribe:
       case Act::kCancel:
         return AlarmRequest(step, m, why);
       case Act::kWrongPassword: {
+        m.logoutUnanswered.reset();
         tagLoginInfo info = Account();
         snprintf(info.szPassword, sizeof info.szPassword, "not-%s", kPassword);
         const int r = VPSDK_Login(handle_, &info, kTimeoutMs);
@@ -464,52 +534,132 @@ class EverySessionWalk : public VPSDKSession {
         if (VPSDK_Logout(handle_, kTimeoutMs) != VPSDK_RET_SUCCESS) return (why = "the logout failed"), false;
         return true;
       }
-      case Act::kUnanswered: {
+      case Act::kUnanswered:
         // The login's second step (its digest) is taken in and never
-        // answered: the caller's wait runs out on the clock, and the form
-        // ends the attempt.
-        const size_t steps = server_->linesOf("cuLogin").size();
-        if (!server_->command("fault cuLogin#" + std::to_string(steps + 2) + ":silent"))
+        // answered: the caller's wait runs out, and the form ends the attempt.
+        return Login({Act::kLogin, Server::kCentral, Answer::kNever}, m, why);
+      case Act::kLogin:
+        return Login(step, m, why);
+      case Act::kAnswerNext: {
+        const char* operation = step.server == Server::kDms ? "cuConnectToDMS" : "Login";
+        const size_t nth = StandIn(step.server).linesOf(operation).size() + 1;
+        if (const char* fault = FaultOf(step.answer);
+            fault != nullptr &&
+            !StandIn(step.server).command("fault " + std::string(operation) + "#" + std::to_string(nth) + ":" + fault))
           return (why = "the fault was not told"), false;
-        std::atomic<int> got{-99};
-        const tagLoginInfo info = Account();
-        std::thread caller([&] { got = VPSDK_Login(handle_, &info, kTimeoutMs); });
-        const bool sent = server_->waitFor([&] { return server_->linesOf("cuLogin").size() >= steps + 2; }, kStepGuard);
-        // The waiter registers before it sleeps: the time moves until it is
-        // out (whatever came of the request, so that the caller returns).
-        while (got.load() == -99) {
-          clock_.advance(kTimeoutMs);
-          m.now += kTimeoutMs;
-          Eventually([&] { return got.load() != -99; }, std::chrono::milliseconds(200));
-        }
-        caller.join();
-        if (!sent) return (why = "the login's second step never reached the server"), false;
-        if (got.load() != VPSDK_RET_TIMEOUT) return (why = "the login answered " + std::to_string(got.load())), false;
-        if (VPSDK_Logout(handle_, kTimeoutMs) != VPSDK_RET_SUCCESS) return (why = "the logout failed"), false;
-        return true;
-      }
-      case Act::kLogin: {
-        const tagLoginInfo info = Account();
-        const int r = VPSDK_Login(handle_, &info, kTimeoutMs);
-        if (!m.serving[static_cast<int>(Server::kCentral)]) {
-          if (r == VPSDK_RET_SUCCESS) return (why = "logged in with the central server down"), false;
-          // The form ends what the failed attempt may still open (with the
-          // login it came during).
-          if (VPSDK_Logout(handle_, kTimeoutMs) != VPSDK_RET_SUCCESS) return (why = "the logout failed"), false;
-          LoggedOut(m);
-          return true;
-        }
-        if (r != VPSDK_RET_SUCCESS) return (why = "the login answered " + std::to_string(r)), false;
-        int length = 0;
-        if (const int t = VPSDK_LoadGroupInfo(handle_, &length, kTimeoutMs); t != VPSDK_RET_SUCCESS)
-          return (why = "the tree did not load: " + std::to_string(t)), false;
-        m.userIn = true;
-        m.centralLinked = true;
-        FreshModules(m);
+        m.next[index] = step.answer;
         return true;
       }
     }
     return false;
+  }
+
+  // The stand-ins' fault action for an answer (none: at once).
+  static const char* FaultOf(Answer answer) {
+    switch (answer) {
+      case Answer::kAtOnce: return nullptr;
+      case Answer::kLateInWait: return "delay=0.2";
+      case Answer::kLateAfterWait: return "hold";
+      case Answer::kRefused403: return "status=403";
+      case Answer::kRefused500: return "status=500";
+      case Answer::kNever: return "silent";
+      case Answer::kClosed: return "close";
+    }
+    return nullptr;
+  }
+  static bool Unanswered(Answer answer) {
+    return answer == Answer::kLateAfterWait || answer == Answer::kNever || answer == Answer::kClosed;
+  }
+  // A call whose answer may never come: the time moves on the clock until
+  // the caller's wait ran out (the waiter registers before it sleeps, so
+  // the time moves until it returns, whatever came of the request).
+  int CallOnTheClock(Model& m, bool unanswered, const std::function<int()>& call) {
+    std::atomic<int> got{-99};
+    std::thread caller([&] { got = call(); });
+    while (unanswered && got.load() == -99) {
+      Advance(m, kTimeoutMs);
+      Eventually([&] { return got.load() != -99; }, std::chrono::milliseconds(200));
+    }
+    caller.join();
+    return got.load();
+  }
+
+  // The form's 登录, its digest answered by the central server as drawn;
+  // the tree loads after an accepted login, and the form ends a failed one
+  // (an answer that comes after the wait comes before that end).
+  bool Login(const Step& step, Model& m, std::string& why) {
+    m.logoutUnanswered.reset();  // the next login's connection is the one that counts
+    const bool reaches = m.serving[static_cast<int>(Server::kCentral)];
+    const size_t steps = server_->linesOf("cuLogin").size();
+    const char* fault = reaches ? FaultOf(step.answer) : nullptr;
+    if (fault != nullptr && !server_->command("fault cuLogin#" + std::to_string(steps + 2) + ":" + fault))
+      return (why = "the fault was not told"), false;
+    const tagLoginInfo info = Account();
+    const int r = CallOnTheClock(m, fault != nullptr && Unanswered(step.answer),
+                                 [&] { return VPSDK_Login(handle_, &info, kTimeoutMs); });
+    if (fault != nullptr &&
+        !server_->waitFor([&] { return server_->linesOf("cuLogin").size() >= steps + 2; }, kStepGuard))
+      return (why = "the login's second step never reached the server"), false;
+    if (!reaches || (fault != nullptr && step.answer != Answer::kLateInWait)) {
+      if (r == VPSDK_RET_SUCCESS) return (why = std::string("logged in") + Name(step.answer)), false;
+      if (Unanswered(step.answer) && step.answer != Answer::kClosed && reaches && r != VPSDK_RET_TIMEOUT)
+        return (why = "the login answered " + std::to_string(r)), false;
+      if (step.answer == Answer::kLateAfterWait && reaches) {
+        // The platform's yes after the caller's wait: the client is logged
+        // in by it, every session with it, until the form ends the attempt.
+        // (Its tree not loaded, it knows no device-management server.)
+        if (!server_->command("release")) return (why = "the held answer was not released"), false;
+        m.userIn = m.centralLinked = true;
+        Fresh(m, Server::kAds);
+        m.dms.made = false;
+        if (!Settles(m, why)) return (why = "after the late answer: " + why), false;
+      }
+      // The form ends what the failed attempt may still open (with the
+      // login it came during).
+      if (VPSDK_Logout(handle_, kTimeoutMs) != VPSDK_RET_SUCCESS) return (why = "the logout failed"), false;
+      LoggedOut(m);
+      return true;
+    }
+    if (r != VPSDK_RET_SUCCESS) return (why = "the login answered " + std::to_string(r)), false;
+    int length = 0;
+    if (const int t = VPSDK_LoadGroupInfo(handle_, &length, kTimeoutMs); t != VPSDK_RET_SUCCESS)
+      return (why = "the tree did not load: " + std::to_string(t)), false;
+    m.userIn = true;
+    m.centralLinked = true;
+    FreshModules(m);
+    return true;
+  }
+
+  // The form's logout, answered by the central server as drawn.
+  bool Logout(const Step& step, Model& m, std::string& why) {
+    const bool reaches = m.Up();
+    const size_t before = server_->linesOf("cuLogout").size();
+    const char* fault = reaches ? FaultOf(step.answer) : nullptr;
+    if (fault != nullptr && !server_->command("fault cuLogout#" + std::to_string(before + 1) + ":" + fault))
+      return (why = "the fault was not told"), false;
+    if (const int r = VPSDK_Logout(handle_, kTimeoutMs); r != VPSDK_RET_SUCCESS)
+      return (why = "the logout answered " + std::to_string(r)), false;
+    LoggedOut(m);  // the subscription was the login's
+    if (fault == nullptr) return true;
+    if (!server_->waitFor([&] { return server_->linesOf("cuLogout").size() > before; }, kStepGuard))
+      return (why = "the logout never reached the server"), false;
+    if (step.answer == Answer::kLateAfterWait && !server_->command("release"))
+      return (why = "the held answer was not released"), false;
+    if (step.answer == Answer::kNever) m.logoutUnanswered = m.now;
+    return true;
+  }
+
+  // The confirmation or login answers held since before the step go out
+  // now, to the connections still open: each session still waiting is up.
+  bool ReleaseHeld(Model& m, const bool held[2], std::string& why) {
+    for (Server s : {Server::kDms, Server::kAds}) {
+      Listed& listed = m.Of(s);
+      if (!held[s == Server::kDms ? 0 : 1] || !listed.answerHeld) continue;
+      if (!StandIn(s).command("release")) return (why = "the held answer was not released"), false;
+      listed.answerHeld = false;
+      Linked(m, s);
+    }
+    return true;
   }
 
   // Walks the fixed seeds, then `seeds` seeds from `first` (the environment's
@@ -549,8 +699,10 @@ class EverySessionWalk : public VPSDKSession {
   std::string Run(const std::string& name, int steps, const std::function<Step(const Model&)>& choose) {
     std::ostringstream trace;
     trace << name;
+    // A fault drawn for a request the last seed never sent is forgotten.
     for (Server s : {Server::kCentral, Server::kDms, Server::kAds}) {
-      if (!StandIn(s).command("up")) return trace.str() + " the stand-ins did not come up";
+      if (!StandIn(s).command("up") || !StandIn(s).command("unfault"))
+        return trace.str() + " the stand-ins did not come up";
     }
     if (VPSDK_Create(kVPSDKClientType, &handle_) != VPSDK_RET_SUCCESS) return trace.str() + " no handle";
     Model m;
@@ -561,7 +713,10 @@ class EverySessionWalk : public VPSDKSession {
     for (int i = 0; failure.empty() && i < steps; ++i) {
       const Step step = choose(m);
       trace << " " << Name(step) << ";";
-      if (!Do(step, m, why) || !Settles(m, why)) failure = Name(step) + ": " + why;
+      const bool held[] = {m.dms.answerHeld, m.ads.answerHeld};
+      // What the step set going has come before the held answers go out.
+      if (!Do(step, m, why) || !Settles(m, why) || !ReleaseHeld(m, held, why) || !Settles(m, why))
+        failure = Name(step) + ": " + why;
     }
     VPSDK_Destroy(handle_);
     handle_ = 0;
@@ -581,6 +736,9 @@ class EverySessionWalk : public VPSDKSession {
   // The walk draws, too, how the alarm server answers each tap, and a login
   // while the client reconnects.
   bool drawsAnswers_ = false;
+  // The walk draws how the central server answers the form's login and
+  // logout, and the other servers their sessions' confirmations and logins.
+  bool drawsEveryServer_ = false;
 };
 
 // The roads a user of the sample program took: the platform goes while the
@@ -745,6 +903,45 @@ TEST_F(EverySessionWalk, TheAlarmSubscriptionFollowsTheSessions) {
   // same, subscribed again while the server was away) found the subscription
   // gone from the alarm server's new session.
   WalkSeeds("VT_SUBSCRIPTION_WALK", 7000, 6, {7017, 7029});
+}
+
+// The sessions walk with every server's answers drawn: the central server's
+// to the form's login and logout, the device-management server's to its
+// session's confirmation and the alarm server's to its login and to the
+// alarm screen's taps, each at once, late within or after the wait, refused
+// with 403 or 500, never, or the connection closed first. The servers' own
+// counts of the sessions they hold judge each step.
+TEST_F(EverySessionWalk, EverySessionFollowsEveryAnswerEveryServerGives) {
+  drawsSubscriptions_ = true;
+  drawsAnswers_ = true;
+  drawsEveryServer_ = true;
+  // 11015 (a refused logout) left the central server the session of the
+  // user who left; 11138 (the alarm server's login answered after the next
+  // step) released the answer before that step's tick had run.
+  WalkSeeds("VT_SERVERS_WALK", 11000, 6, {11015, 11138});
+}
+
+// The form's logout, whatever the central server answers: the client's
+// connection ends, so that the server holds no session of the user who
+// left (a refused logout logs nobody out); one carried out and never
+// answered ends it once its wait has run out (the server's count of its
+// clients judged, within the purge's period after).
+TEST_F(EverySessionWalk, ALogoutEndsItsConnectionWhateverTheCentralServerAnswers) {
+  const auto logout = [](Answer a) { return Step{Act::kLogout, Server::kCentral, a}; };
+  const Step login{Act::kLogin}, tick{Act::kTick}, longTick{Act::kLongTick};
+  struct Row {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Row rows[] = {
+      {"refused with 403", {logout(Answer::kRefused403), tick}},
+      {"refused with 500", {logout(Answer::kRefused500), login}},
+      {"answered late within the wait", {logout(Answer::kLateInWait), tick}},
+      {"answered after the wait", {logout(Answer::kLateAfterWait), tick}},
+      {"the connection closed first", {logout(Answer::kClosed), login}},
+      {"never answered", {logout(Answer::kNever), tick, longTick, tick, login}},
+  };
+  for (const Row& row : rows) EXPECT_EQ("", Walk(row.name, row.steps));
 }
 
 }  // namespace
