@@ -236,16 +236,18 @@ int32_t ADSClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
 // ---- Servers ------------------------------------------------------------------------------------
 
 void ADSClientMdl::OnLoggedIn(LoginServerSession& session) {
+  const uint32_t sequence = m_entity ? m_entity->NextSequence() : 0;
   static_cast<ADSClientSession&>(session).HandleSendEmptyXml();
-  PostCommStatus(session.ServerId(), session.GetServerAddress(), kCommLoggedIn);
+  PostCommStatus(session.ServerId(), session.GetServerAddress(), kCommLoggedIn, sequence);
 }
 
 void ADSClientMdl::OnServerDisConnect(const std::string& serverId, const std::string& address) {
   Deactivate(serverId);
-  PostCommStatus(serverId, address, kCommLost);
+  PostCommStatus(serverId, address, kCommLost, m_entity ? m_entity->NextSequence() : 0);
 }
 
-void ADSClientMdl::PostCommStatus(const std::string& serverId, const std::string& address, int32_t status) {
+void ADSClientMdl::PostCommStatus(const std::string& serverId, const std::string& address, int32_t status,
+                                  uint32_t sequence) {
   if (m_entity == nullptr || m_entity->GetMsgCallbackModule() == nullptr) return;
   VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_ADS_COMM_STATUS);
   auto* body = msg->Body<ADSCommStatusMsg>();
@@ -253,7 +255,7 @@ void ADSClientMdl::PostCommStatus(const std::string& serverId, const std::string
   BoundedCopy(body->m_serverId, serverId.c_str());
   BoundedCopy(body->m_serverAddr, address.c_str());
   body->m_status = status;
-  body->m_sequence = static_cast<int32_t>(m_entity->NextSequence());
+  body->m_sequence = static_cast<int32_t>(sequence);
   msg->Post(m_entity->GetMsgCallbackModule(), nullptr, 0);
 }
 

@@ -62,14 +62,17 @@ class ADSClientMdl : public LoginServerMdl {
   int32_t NoSessionResult() const override { return kNotLoggedIn; }
   int32_t UnflaggedSessionResult() const override { return kFirstNotFlagged; }
   // The empty scheme clears the server's subscription, and the callback
-  // module hears that the server is reachable.
+  // module hears that the server is reachable. The notice's sequence is
+  // taken before the scheme goes: a request numbered after it is sent after
+  // that scheme (this module sends one message at a time), which therefore
+  // did not clear it.
   void OnLoggedIn(LoginServerSession& session) override;
   void OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_t status, bool ok, const char* body,
                int32_t bodyLength) override;
 
  private:
   void OnServerDisConnect(const std::string& serverId, const std::string& address);
-  void PostCommStatus(const std::string& serverId, const std::string& address, int32_t status);
+  void PostCommStatus(const std::string& serverId, const std::string& address, int32_t status, uint32_t sequence);
   void HandlePduDataNotify(NetSessionOnPduMsg* notice);
 
   std::string m_userName;  // set before the queue runs

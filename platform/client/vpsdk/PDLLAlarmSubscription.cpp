@@ -55,7 +55,8 @@ AlarmOutcome OutcomeOf(int32_t result) {
   }
 }
 
-int32_t PDLLAlarmSubscription::Subscribe(const tagAlarmEnableInfo& info, std::string* document, Ticket* ticket) {
+int32_t PDLLAlarmSubscription::Subscribe(const tagAlarmEnableInfo& info, IVPSDKAlarm& alarm, int32_t* sequence,
+                                         Ticket* ticket) {
   dsl::DAutoLock<dsl::DMutex> lock(m_lock);
   if (!m_scheme) m_scheme = std::make_unique<AlarmScheme>();
   bool added = false;
@@ -83,10 +84,14 @@ int32_t PDLLAlarmSubscription::Subscribe(const tagAlarmEnableInfo& info, std::st
     AlarmTimeRecord& allDay = m_scheme->AddAlarmPeriod(kSchemeId)->AddTime();
     allDay = AlarmTimeRecord{0, 0, 0, 0, 23, 59, 59, 1};
   }
-  const int32_t written = WriteDocument(document);
+  Sent sent;
+  const int32_t written = WriteDocument(&sent.document);
   if (written != 0) return written;
+  *sequence = alarm.SetAlarmEnable(sent.document.data(), static_cast<uint32_t>(sent.document.size()));
+  if (*sequence < 0) return VPSDK_RET_SEND_FAILED;  // nothing went: the server holds what it held
+  sent.sequence = static_cast<uint32_t>(*sequence);
   *ticket = ++m_lastTicket;
-  m_inFlight.emplace(*ticket, *document);
+  m_inFlight.emplace(*ticket, std::move(sent));
   return 0;
 }
 
@@ -113,12 +118,15 @@ void PDLLAlarmSubscription::SubscriptionAnswered(Ticket ticket, int32_t result) 
   m_inFlight.erase(sent);
 }
 
-PDLLAlarmSubscription::Ticket PDLLAlarmSubscription::Cancel() {
+PDLLAlarmSubscription::Ticket PDLLAlarmSubscription::Cancel(IVPSDKAlarm& alarm, int32_t* sequence) {
   dsl::DAutoLock<dsl::DMutex> lock(m_lock);
   m_scheme.reset();
   m_inFlight.clear();
   m_standing.reset();
   m_cancellation = ++m_lastTicket;
+  *sequence = alarm.NotifySchemeInvalidate(kSchemeId, kCancelSubscription);
+  m_cancellationSequence.reset();
+  if (*sequence >= 0) m_cancellationSequence = static_cast<uint32_t>(*sequence);
   return *m_cancellation;
 }
 
@@ -144,10 +152,12 @@ void PDLLAlarmSubscription::End() {
   ++m_lastTicket;  // answers still to come belong to the login that ended
 }
 
-void PDLLAlarmSubscription::Restore(IVPSDKAlarm* alarm) {
+void PDLLAlarmSubscription::Restore(IVPSDKAlarm* alarm, uint32_t loginSequence) {
   dsl::DAutoLock<dsl::DMutex> lock(m_lock);
   if (alarm == nullptr) return;
-  if (m_cancellation) {
+  // Whether a request went before the login's empty scheme (sequences wrap).
+  const auto before = [&](uint32_t sequence) { return static_cast<int32_t>(sequence - loginSequence) < 0; };
+  if (m_cancellation && (!m_cancellationSequence || before(*m_cancellationSequence))) {
     if (alarm->NotifySchemeInvalidate(kSchemeId, kCancelSubscription) < 0)
       DSL_LOG_WARN("[PSDK] the alarm cancellation could not be sent again");
     // The login's empty scheme cleared the server, and this one says so.
@@ -156,9 +166,11 @@ void PDLLAlarmSubscription::Restore(IVPSDKAlarm* alarm) {
   // The latest document the server may hold: the last one sent, unless a
   // later one already stands.
   const bool latestInFlight = !m_inFlight.empty() && (!m_standing || m_inFlight.rbegin()->first > m_standingTicket);
-  const std::string* document = latestInFlight ? &m_inFlight.rbegin()->second : m_standing ? &*m_standing : nullptr;
-  if (document == nullptr) return;
-  if (alarm->SetAlarmEnable(document->data(), static_cast<uint32_t>(document->size())) < 0)
+  const Sent* latest = latestInFlight ? &m_inFlight.rbegin()->second : m_standing ? &*m_standing : nullptr;
+  // One posted after the login went on its session after the empty scheme.
+  if (latest == nullptr || !before(latest->sequence)) return;
+  const std::string& document = latest->document;
+  if (alarm->SetAlarmEnable(document.data(), static_cast<uint32_t>(document.size())) < 0)
     DSL_LOG_WARN("[PSDK] the alarm subscription could not be made again");
 }
 

@@ -14,8 +14,9 @@
 //
 // Owned by the handle's client object. Threads: the callers of the
 // interface and the client core's result thread (an alarm login); one
-// recursive lock guards everything, and the re-sends post under it, so a
-// cancellation or a logout that comes meanwhile posts after them.
+// recursive lock guards everything. The taps and the re-sends post under it,
+// so a cancellation or a logout that comes meanwhile posts after them, and
+// every request's sequence is known before an alarm login's notice is read.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -44,15 +45,18 @@ class PDLLAlarmSubscription {
   static constexpr int32_t kCancelSubscription = 7;
 
   // Adds the items (those the scheme lacks) and, when any is new or the
-  // scheme has none yet, one all-day period, and writes the whole scheme
-  // into document; 0 or VPSDK_RET_BUILD_XML_FAILED. The document is in
-  // flight from here: an alarm login before its answer sends it again.
-  int32_t Subscribe(const tagAlarmEnableInfo& info, std::string* document, Ticket* ticket);
+  // scheme has none yet, one all-day period, and posts the whole scheme
+  // through alarm; 0 (the request's sequence in *sequence),
+  // VPSDK_RET_BUILD_XML_FAILED or VPSDK_RET_SEND_FAILED. The document is in
+  // flight from here: the notice of an alarm login that came before it,
+  // read before its answer, sends it again.
+  int32_t Subscribe(const tagAlarmEnableInfo& info, IVPSDKAlarm& alarm, int32_t* sequence, Ticket* ticket);
   void SubscriptionAnswered(Ticket ticket, int32_t result);
 
-  // Forgets the scheme: nothing stands any more, and the cancellation is in
-  // flight until it is answered.
-  Ticket Cancel();
+  // Forgets the scheme and posts the cancellation through alarm (its
+  // sequence, negative when it could not be posted, in *sequence): nothing
+  // stands any more, and the cancellation is in flight until it is answered.
+  Ticket Cancel(IVPSDKAlarm& alarm, int32_t* sequence);
   void CancellationAnswered(Ticket ticket, int32_t result);
 
   // The login ended: its alarm sessions go, and the next login's start
@@ -60,9 +64,13 @@ class PDLLAlarmSubscription {
   void End();
 
   // An alarm server's session logged in (again), which cleared whatever that
-  // server held: the cancellation of unknown outcome goes again, then the
-  // scheme that stands or is in flight; no answer awaited.
-  void Restore(IVPSDKAlarm* alarm);
+  // server held before its empty scheme: the cancellation of unknown outcome
+  // goes again, then the scheme that stands or is in flight; no answer
+  // awaited. What was posted after the login (its notice's sequence, taken
+  // before the empty scheme went) reached the new session after that scheme
+  // and is not sent again: the notice may be read after a tap, on a loaded
+  // machine.
+  void Restore(IVPSDKAlarm* alarm, uint32_t loginSequence);
 
   // Observers (tests).
   bool Stands();
@@ -71,6 +79,12 @@ class PDLLAlarmSubscription {
   void Reset();
 
  private:
+  // A document sent, and its request's sequence.
+  struct Sent {
+    std::string document;
+    uint32_t sequence = 0;
+  };
+
   // The kept scheme as a document (lock held); 0 or VPSDK_RET_BUILD_XML_FAILED.
   int32_t WriteDocument(std::string* document);
 
@@ -80,13 +94,15 @@ class PDLLAlarmSubscription {
   // The subscriptions sent and not answered yet, by their tickets (callers
   // on several threads may wait at once), since the last cancellation or
   // logout.
-  std::map<Ticket, std::string> m_inFlight;
+  std::map<Ticket, Sent> m_inFlight;
   // What the server holds or may hold: the latest document accepted or left
   // without an answer, since the last cancellation or logout, and its ticket.
-  std::optional<std::string> m_standing;
+  std::optional<Sent> m_standing;
   Ticket m_standingTicket = 0;
-  // A cancellation not known to have reached the server, by its ticket.
+  // A cancellation not known to have reached the server, by its ticket, and
+  // its request's sequence (none when it could not be posted).
   std::optional<Ticket> m_cancellation;
+  std::optional<uint32_t> m_cancellationSequence;
 };
 
 }  // namespace VPSdk

@@ -20,12 +20,11 @@ int VPSDK_EnableAlarm(int handle, const tagAlarmEnableInfo* info, int timeoutMs)
   auto queue = client->Queue();
   if (alarm == nullptr || !queue) return VPSDK_RET_NOT_READY;
   PDLLAlarmSubscription& subscription = client->AlarmSubscription();
-  std::string document;
+  int32_t seq = -1;
   PDLLAlarmSubscription::Ticket ticket = 0;
-  const int32_t built = subscription.Subscribe(*info, &document, &ticket);
-  if (built != 0) return built;
-  const int32_t seq = alarm->SetAlarmEnable(document.data(), static_cast<uint32_t>(document.size()));
-  const int result = seq < 0 ? VPSDK_RET_SEND_FAILED : queue->WaitForReply(timeoutMs, seq);
+  const int32_t posted = subscription.Subscribe(*info, *alarm, &seq, &ticket);
+  if (posted != 0) return posted;
+  const int result = queue->WaitForReply(timeoutMs, seq);
   subscription.SubscriptionAnswered(ticket, result);
   return result;
 }
@@ -39,9 +38,8 @@ int VPSDK_DisableAlarm(int handle, int timeoutMs) {
   auto queue = client->Queue();
   if (alarm == nullptr || !queue) return VPSDK_RET_NOT_READY;
   PDLLAlarmSubscription& subscription = client->AlarmSubscription();
-  const PDLLAlarmSubscription::Ticket ticket = subscription.Cancel();
-  const int32_t seq =
-      alarm->NotifySchemeInvalidate(PDLLAlarmSubscription::kSchemeId, PDLLAlarmSubscription::kCancelSubscription);
+  int32_t seq = -1;
+  const PDLLAlarmSubscription::Ticket ticket = subscription.Cancel(*alarm, &seq);
   const int result = seq < 0 ? VPSDK_RET_SEND_FAILED : queue->WaitForReply(timeoutMs, seq);
   subscription.CancellationAnswered(ticket, result);
   return result;

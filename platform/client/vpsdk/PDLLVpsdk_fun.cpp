@@ -148,7 +148,8 @@ int32_t CPDLLVpsdk::VPSDKCallback(int32_t, VPSDKCBMessage* body, void* user) {
   pdll::UserCallbackScope scope;
   if (body == nullptr || !self->m_pMessageQueue) return 0;
   if (auto* status = dynamic_cast<ADSCommStatusMsg*>(body); status && status->m_status == ADSClientMdl::kCommLoggedIn)
-    self->m_alarmSubscription.Restore(dynamic_cast<IVPSDKAlarm*>(self->Interface(VPSDK_INTERFACE_ALARM)));
+    self->m_alarmSubscription.Restore(dynamic_cast<IVPSDKAlarm*>(self->Interface(VPSDK_INTERFACE_ALARM)),
+                                      static_cast<uint32_t>(status->m_sequence));
   return pdll::TranslateMessage(*body, *self->m_pMessageQueue);
 }
 

@@ -3,6 +3,9 @@
 // loopback, on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+
+#include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/vpsdk/PDLLAlarmOutcome.h"
 #include "platform/client/vpsdk/tests/VPSDKSessionFixture.h"
 
@@ -870,6 +873,88 @@ TEST_F(EverySessionWalk, ASubscriptionCarriedOutStandsWhenALaterOneIsRefusedFirs
     EXPECT_TRUE(Do(step, m, why) && Settles(m, why)) << Name(step) << ": " << why;
   VPSDK_Destroy(handle_);
   handle_ = 0;
+}
+
+// Holds the client's delivery thread at the alarm session's loss until
+// opened (or the guard passes), so that the notice of the next alarm login
+// reaches the client only after what the test does meanwhile, as on a
+// loaded machine.
+struct LossGate {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool reached = false;
+  bool open = false;
+};
+
+int32_t HoldAtTheLoss(int32_t, VPSDKCBMessage* body, void* user) {
+  auto* status = dynamic_cast<ADSCommStatusMsg*>(body);
+  if (status == nullptr || status->m_status != ADSClientMdl::kCommLost) return 0;
+  auto* gate = static_cast<LossGate*>(user);
+  std::unique_lock<std::mutex> lock(gate->mutex);
+  gate->reached = true;
+  gate->cv.notify_all();
+  gate->cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
+  return 0;
+}
+
+// A tap made after the alarm session's new login has sent its empty scheme,
+// whose notice of that login reaches the client only later: the tap went on
+// the new session after that scheme, so nothing of it goes again (the
+// subscription once, the standing one not either, as the tap's document
+// supersedes it; the cancellation once).
+TEST_F(EverySessionWalk, ATapAfterTheAlarmLoginGoesOnceWhenTheLoginsNoticeComesLate) {
+  for (const bool subscribe : {true, false}) {
+    SCOPED_TRACE(subscribe ? "a subscription" : "a cancellation");
+    ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Create(kVPSDKClientType, &handle_));
+    Model m;
+    m.enables = AlarmRequests("SetAlarmEnable");
+    m.cancels = AlarmRequests("NotifyAlarmSchemeChange");
+    std::string why;
+    for (const Step& step : {Step{Act::kLogin}, Step{Act::kSubscribe}})
+      ASSERT_TRUE(Do(step, m, why) && Settles(m, why)) << Name(step) << ": " << why;
+    LossGate gate;
+    IVPSDKFuncBase* alarm = LookupHandle(handle_)->Interface(VPSDK_INTERFACE_ALARM);
+    ASSERT_EQ(0, alarm->SetCallback(&HoldAtTheLoss, &gate));
+    ASSERT_TRUE(Do({Act::kDrop, Server::kAds}, m, why) && Settles(m, why)) << why;
+    {
+      std::unique_lock<std::mutex> lock(gate.mutex);
+      ASSERT_TRUE(gate.cv.wait_for(lock, kStepGuard, [&] { return gate.reached; })) << "the loss was not told";
+    }
+    // The tick logs the alarm session in again; its empty scheme reaches the
+    // server, its notice waits behind the gate.
+    const size_t emptyScheme = m.enables + 1;
+    Advance(m, kListedPeriodMs);
+    const bool loggedIn = ads_->waitFor([&] { return AlarmRequests("SetAlarmEnable") >= emptyScheme; }, kStepGuard);
+    const char* operation = subscribe ? "SetAlarmEnable" : "NotifyAlarmSchemeChange";
+    const size_t tapped = AlarmRequests(operation) + 1;
+    std::atomic<int> got{-99};
+    std::thread caller([&] {
+      tagAlarmSingleEnableInfo item = ScreenItem();
+      const tagAlarmEnableInfo info{1, &item};
+      got = subscribe ? VPSDK_EnableAlarm(handle_, &info, kTimeoutMs) : VPSDK_DisableAlarm(handle_, kTimeoutMs);
+    });
+    const bool arrived = loggedIn && ads_->waitFor([&] { return AlarmRequests(operation) >= tapped; }, kStepGuard);
+    {
+      std::lock_guard<std::mutex> lock(gate.mutex);
+      gate.open = true;
+      gate.cv.notify_all();
+    }
+    caller.join();
+    alarm->RemoveCallback(&HoldAtTheLoss, &gate);
+    ASSERT_TRUE(arrived) << "the login's empty scheme or the tap never reached the alarm server";
+    EXPECT_EQ(VPSDK_RET_SUCCESS, got.load());
+    // The model's login counted the empty scheme and the standing document
+    // again: the tap's document takes the latter's place; a cancellation
+    // leaves nothing to send again, and the server holds nothing.
+    if (!subscribe) {
+      m.enables -= 1;
+      m.cancels += 1;
+      m.wanted = m.held = false;
+    }
+    EXPECT_TRUE(Settles(m, why)) << why;
+    VPSDK_Destroy(handle_);
+    handle_ = 0;
+  }
 }
 
 // The alarm session comes back at its module's first reconnection tick
