@@ -34,12 +34,7 @@ struct OptionView {
   std::function<bool(const char*)> has;  // whether the command carries the parameter
 
   std::string Text(const char* name, size_t max) const { return param(name).substr(0, max); }
-  // The decimal conversion that stops at the first non-digit: "" reads 0
-  // (what a pushed notice carries; a reply's numbers go through Read).
-  int32_t Number(const char* name, size_t max = 63) const {
-    return static_cast<int32_t>(std::strtol(Text(name, max).c_str(), nullptr, 10));
-  }
-  // A reply's number the caller is handed, by the reading rule
+  // A number a reply or push hands on, by the reading rule
   // (PeerNumber.h) over the parameter's first `max` characters: false when
   // it is absent or does not read (*out unchanged).
   template <class T>

@@ -1,6 +1,5 @@
 #include "platform/client/dms/DMSPushes.h"
 
-#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -229,8 +228,24 @@ void DMSPushes::OnPushedRequest(cfl::CFLMessage* request, const char* body, int3
 
 namespace {
 
+// The whole numbers an option reply or push hands on, all needed, each read
+// from the parameter's first `max` characters: each field takes its value
+// only when every one of them reads (false otherwise, the fields as they were).
+bool ReadNeeded(const OptionView& o, std::initializer_list<std::pair<const char*, int32_t*>> fields,
+                size_t max = 63) {
+  std::vector<int32_t> values(fields.size());
+  size_t i = 0;
+  for (const auto& [name, field] : fields) {
+    if (!o.Read(name, &values[i++], max)) return false;
+  }
+  i = 0;
+  for (const auto& [name, field] : fields) *field = values[i++];
+  return true;
+}
+
 // The notices of the pushed option commands: each row fills one notice from
-// the command's parameters, or returns null (no notice).
+// the command's parameters, or returns null (no notice): a value it
+// tells that is absent or does not read makes none (never a value of 0).
 using NoticeMaker = std::function<VPSDKMessagePtr(const OptionView&, DGP::DGroupParser*)>;
 
 VPSDKMessagePtr AlarmPortReport(const OptionView& o, DGP::DGroupParser* tree, int32_t unitType, uint8_t enabled) {
@@ -260,7 +275,8 @@ const std::map<std::string, NoticeMaker>& OptionNotices() {
       {"NVRChannelStatusReport",
        [](const OptionView& o, DGP::DGroupParser* tree) {
          const std::string channelId = EncoderChannelId(o.Text("DevId", 63), o.Text("Channel", 9));
-         const int32_t status = o.Number("Status", 9);
+         int32_t status = 0;
+         if (!ReadNeeded(o, {{"Status", &status}}, 9)) return VPSDKMessagePtr();
          if (tree) tree->SetChannelStatus(channelId.c_str(), 1, status == 1 ? 1 : 2);
          DSL_LOG_DEBUG("dms report NvrChnl(%s) status: %d", channelId.c_str(), status);
          VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_CHNL_STATUS_NOTIFY);
@@ -276,9 +292,10 @@ const std::map<std::string, NoticeMaker>& OptionNotices() {
          auto* b = notice->Body<ChannelViewInfoReport>();
          if (b == nullptr) return VPSDKMessagePtr();
          BoundedCopy(b->m_channelId, EncoderChannelId(o.Text("DevId", 63), o.Text("ChannelNO", 3)).c_str());
-         b->m_distance = o.Number("Distance", 3);
-         b->m_viewAngle = o.Number("ViewAngle", 3);
-         b->m_viewAzimuth = o.Number("ViewAzimuth", 3);
+         if (!ReadNeeded(o, {{"Distance", &b->m_distance}, {"ViewAngle", &b->m_viewAngle},
+                             {"ViewAzimuth", &b->m_viewAzimuth}}, 3)) {
+           return VPSDKMessagePtr();
+         }
          return notice;
        }},
       {"ChnPTZStatusInfo",
@@ -287,19 +304,19 @@ const std::map<std::string, NoticeMaker>& OptionNotices() {
          auto* b = notice->Body<PtzSitAlarmInfoMsg>();
          if (b == nullptr) return VPSDKMessagePtr();
          BoundedCopy(b->m_deviceId, o.Text("DevId", 63).c_str());
-         b->m_channelNo = o.Number("ChannelNO");
-         b->m_nPTZPan = o.Number("nPTZPan");
-         b->m_nPTZTilt = o.Number("nPTZTilt");
-         b->m_nPTZZoom = o.Number("nPTZZoom");
-         b->m_bState = o.Number("bState");
-         b->m_bAction = o.Number("bAction");
-         b->m_bFocusState = o.Number("bFocusState");
-         b->m_bEffectiveInTimeSection = o.Number("bEffectiveInTimeSection");
-         b->m_nPtzActionID = o.Number("nPtzActionID");
-         b->m_dwPresetID = o.Number("dwPresetID");
-         b->m_fFocusPosition = std::strtod(o.param("fFocusPosition").c_str(), nullptr);
-         b->m_bZoomState = o.Number("bZoomState");
-         return notice;
+         const bool read = ReadNeeded(o, {{"ChannelNO", &b->m_channelNo},
+                                          {"nPTZPan", &b->m_nPTZPan},
+                                          {"nPTZTilt", &b->m_nPTZTilt},
+                                          {"nPTZZoom", &b->m_nPTZZoom},
+                                          {"bState", &b->m_bState},
+                                          {"bAction", &b->m_bAction},
+                                          {"bFocusState", &b->m_bFocusState},
+                                          {"bEffectiveInTimeSection", &b->m_bEffectiveInTimeSection},
+                                          {"nPtzActionID", &b->m_nPtzActionID},
+                                          {"dwPresetID", &b->m_dwPresetID},
+                                          {"bZoomState", &b->m_bZoomState}}) &&
+                           o.Read("fFocusPosition", &b->m_fFocusPosition);
+         return read ? notice : VPSDKMessagePtr();
        }},
       {"AlarmOutTriggerMode",
        [](const OptionView& o, auto*) {
@@ -308,9 +325,9 @@ const std::map<std::string, NoticeMaker>& OptionNotices() {
          auto* b = notice->Body<QueryAlarmOutModleMsg>();
          if (b == nullptr) return VPSDKMessagePtr();
          BoundedCopy(b->m_deviceId, o.Text("DevId", 63).c_str());
-         b->m_outputValue = o.Number("Channel");
-         b->m_mode = o.Number("Mode");
-         b->m_broadCast = o.Number("BroadCast");
+         if (!ReadNeeded(o, {{"Channel", &b->m_outputValue}, {"Mode", &b->m_mode}, {"BroadCast", &b->m_broadCast}})) {
+           return VPSDKMessagePtr();
+         }
          return notice;
        }},
       {"DeviceAlarm",
@@ -403,20 +420,6 @@ const char* ExpectedCommand(VPSDKCBMessage* body) {
   if (dynamic_cast<QueryDeviceClusterStatusMsg*>(body)) return "QueryClusterState";
   if (dynamic_cast<SubPtzSitInfoMsg*>(body)) return "SubPtzAlarmInfo";
   return nullptr;
-}
-
-// The whole numbers an option reply hands its caller, all needed: each field
-// takes its value only when every one of them reads (false otherwise, the
-// fields as they were).
-bool ReadNeeded(const OptionView& o, std::initializer_list<std::pair<const char*, int32_t*>> fields) {
-  std::vector<int32_t> values(fields.size());
-  size_t i = 0;
-  for (const auto& [name, field] : fields) {
-    if (!o.Read(name, &values[i++])) return false;
-  }
-  i = 0;
-  for (const auto& [name, field] : fields) *field = values[i++];
-  return true;
 }
 }  // namespace
 

@@ -2,7 +2,9 @@
 // of the features, each request against the stand-in server: what reaches
 // the wire, and what the reply leaves in the request.
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -260,6 +262,78 @@ TEST_F(DMSRequestsTest, PushedAlarmInputReportsNeedAKnownChannel) {
     if (report) {
       EXPECT_EQ(enabled, report->value);
       EXPECT_EQ("dev1$3$0$" + channel, report->text);
+    }
+  }
+}
+
+// A pushed notice tells the values of its command: a push whose value is
+// absent, empty or no number of its field posts nothing (never a value of
+// 0). Each push is followed by a good status report of another channel, so
+// the wait ends once the push before it has been handled.
+TEST_F(DMSRequestsTest, PushedNoticesNeedEveryValueToRead) {
+  ASSERT_NO_FATAL_FAILURE(StartConfirmed());
+  using Params = std::vector<std::pair<std::string, std::string>>;
+  struct Row {
+    std::string command;
+    Params params;
+    std::vector<std::string> numbers;  // the keys whose values are numbers
+    size_t width;                      // the characters of a value read
+    int32_t type;
+    int64_t value;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"ChnViewInfoReport",
+       {{"DevId", "dev1"}, {"ChannelNO", "2"}, {"Distance", "30"}, {"ViewAngle", "-6"}, {"ViewAzimuth", "270"}},
+       {"Distance", "ViewAngle", "ViewAzimuth"}, 3, VPSDK_CMD_CHANNEL_VIEW_INFO_REPORT, 30, "dev1$1$0$2|-6|270"},
+      {"AlarmOutTriggerMode", {{"DevId", "dev1"}, {"Channel", "4"}, {"Mode", "2"}, {"BroadCast", "1"}},
+       {"Channel", "Mode", "BroadCast"}, 63, VPSDK_CMD_QUERY_ALARM_OUT_MODLE, 2, "dev1|4|1"},
+      {"ChnPTZStatusInfo",
+       {{"DevId", "dev1"}, {"ChannelNO", "2"}, {"nPTZPan", "350"}, {"nPTZTilt", "-5"}, {"nPTZZoom", "4"},
+        {"bState", "1"}, {"bAction", "3"}, {"bFocusState", "1"}, {"bEffectiveInTimeSection", "1"},
+        {"nPtzActionID", "9"}, {"dwPresetID", "12"}, {"fFocusPosition", "2.5"}, {"bZoomState", "1"}},
+       {"ChannelNO", "nPTZPan", "nPTZTilt", "nPTZZoom", "bState", "bAction", "bFocusState", "bEffectiveInTimeSection",
+        "nPtzActionID", "dwPresetID", "fFocusPosition", "bZoomState"},
+       63, VPSDK_CMD_PTZ_SIT_ALARM_INFO, 2, "dev1|350|-5|4|1|3|1|1|9|12|1|2.500000"},
+      {"NVRChannelStatusReport", {{"DevId", "nvr1"}, {"Channel", "3"}, {"Status", "1"}}, {"Status"}, 9,
+       VPSDK_CMD_CHNL_STATUS_NOTIFY, 1, "nvr1$1$0$3"},
+  };
+  const std::string settled = "nvr1$1$0$1";
+  const std::string sentinel =
+      cms_test::OptionPush("NVRChannelStatusReport", {{"DevId", "nvr1"}, {"Channel", "1"}, {"Status", "1"}});
+  const auto pushAndSettle = [&](const std::string& command, const Params& params) {
+    ClearEvents();
+    ASSERT_TRUE(server_->command(cms_test::OptionPush(command, params)));
+    ASSERT_TRUE(server_->command(sentinel));
+    ASSERT_TRUE(WaitEvent([&](const Event& e) { return e.type == VPSDK_CMD_CHNL_STATUS_NOTIFY && e.text == settled; }));
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.command);
+    const auto mine = [&](const Event& e) { return e.type == row.type && e.text != settled; };
+    ASSERT_NO_FATAL_FAILURE(pushAndSettle(row.command, row.params));
+    const std::vector<Event> heard = EventsWhere(mine);
+    ASSERT_EQ(1u, heard.size());
+    EXPECT_EQ(row.value, heard[0].value);
+    EXPECT_EQ(row.text, heard[0].text);
+    for (const std::string& key : row.numbers) {
+      const bool fraction = key == "fFocusPosition";
+      for (const char* bad : std::initializer_list<const char*>{"x", "", "7y", "99999999999", nullptr}) {
+        SCOPED_TRACE(key + "=" + (bad ? bad : "(absent)"));
+        Params params;
+        for (const auto& [k, v] : row.params) {
+          if (k != key) {
+            params.emplace_back(k, v);
+          } else if (bad != nullptr) {
+            params.emplace_back(k, bad);
+          }
+        }
+        ASSERT_NO_FATAL_FAILURE(pushAndSettle(row.command, params));
+        // A value cut to its first `width` characters is what those read;
+        // a fraction of any size reads.
+        const bool big = bad != nullptr && std::string(bad) == "99999999999";
+        const bool reads = big && (fraction || std::strlen(bad) > row.width);
+        EXPECT_EQ(reads ? 1u : 0u, EventsWhere(mine).size());
+      }
     }
   }
 }

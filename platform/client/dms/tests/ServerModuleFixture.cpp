@@ -65,6 +65,25 @@ const std::vector<Describer>& ServerDescribers() {
         e.value = b.m_status;
         e.text = b.m_channelId;
       }),
+      Describe<ChannelViewInfoReport>([](const ChannelViewInfoReport& b, Event& e) {
+        e.value = b.m_distance;
+        e.text = std::string(b.m_channelId) + "|" + std::to_string(b.m_viewAngle) + "|" +
+                 std::to_string(b.m_viewAzimuth);
+      }),
+      Describe<QueryAlarmOutModleMsg>([](const QueryAlarmOutModleMsg& b, Event& e) {
+        e.value = b.m_mode;
+        e.text = std::string(b.m_deviceId) + "|" + std::to_string(b.m_outputValue) + "|" +
+                 std::to_string(b.m_broadCast);
+      }),
+      Describe<PtzSitAlarmInfoMsg>([](const PtzSitAlarmInfoMsg& b, Event& e) {
+        e.value = b.m_channelNo;
+        e.text = std::string(b.m_deviceId);
+        for (int32_t v : {b.m_nPTZPan, b.m_nPTZTilt, b.m_nPTZZoom, b.m_bState, b.m_bAction, b.m_bFocusState,
+                          b.m_bEffectiveInTimeSection, b.m_nPtzActionID, b.m_dwPresetID, b.m_bZoomState}) {
+          e.text += "|" + std::to_string(v);
+        }
+        e.text += "|" + std::to_string(b.m_fFocusPosition);
+      }),
       Describe<AlarmInReportMsg>([](const AlarmInReportMsg& b, Event& e) {
         e.value = b.m_enabled;
         e.text = b.m_channelId;
