@@ -584,7 +584,7 @@ def main():
         state.accounts.follow_rows = state.discovery.follow_rows
     state.live = LiveActions(state.discovery, state.orders.watch if state.orders else None)
     state.refusals = refusals_of([type(w) for w in (state.accounts, state.discovery, state.booking, state.orders,
-                                                     state.org) if w])
+                                                     state.org, state.live) if w])
     Handler.state = state
     Handler.control_token = args.control_token or os.environ.get(CONTROL_TOKEN_ENV, "")
     stop = threading.Event()

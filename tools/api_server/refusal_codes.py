@@ -32,6 +32,14 @@ def _text(node, env):
     return None
 
 
+def _texts(node, env):
+    """The texts a message may be: both of a conditional's, else _text's."""
+    if isinstance(node, ast.IfExp):
+        return _texts(node.body, env) + _texts(node.orelse, env)
+    text = _text(node, env)
+    return [text] if text is not None else []
+
+
 def _tree(function):
     try:
         return ast.parse(textwrap.dedent(inspect.getsource(function)))
@@ -68,9 +76,9 @@ def _codes_in(function, env, found):
         keywords = {k.arg: k.value for k in node.keywords if k.arg}
         if name == "envelope" and node.args:
             code = code_of(node.args[0])
-            msg = _text(node.args[1], env) if len(node.args) > 1 else ""
-            if code is not None:
-                found.append((code, msg or ""))
+            for msg in (_texts(node.args[1], env) if len(node.args) > 1 else []) or [""]:
+                if code is not None:
+                    found.append((code, msg))
         elif name == "Refusal":
             code = code_of(keywords["code"]) if "code" in keywords else "0"
             msg = _text(node.args[0], env) if node.args else ""
@@ -106,7 +114,9 @@ def _collect(function, cls, env, seen, found):
 
 
 def _routes(cls, env):
-    """{path: table of actions} as the class's answer() routes them."""
+    """{path: table of actions} as the class's answer() routes them: a table
+    by path ({PATH: self.ACTIONS}), or a handler by path and action
+    ({(PATH, "action"): self.handler})."""
     tree = _tree(cls.answer)
     routes = {}
     for node in ast.walk(tree) if tree else []:
@@ -118,6 +128,11 @@ def _routes(cls, env):
                 value = value.body
             if path and isinstance(value, ast.Attribute) and isinstance(getattr(cls, value.attr, None), dict):
                 routes[path] = getattr(cls, value.attr)
+            elif isinstance(key, ast.Tuple) and len(key.elts) == 2 and isinstance(value, ast.Attribute):
+                path, action = (_text(e, env) for e in key.elts)
+                handler = getattr(cls, value.attr, None)
+                if path and action and inspect.isfunction(handler):
+                    routes.setdefault(path, {})[action] = handler
     return routes
 
 

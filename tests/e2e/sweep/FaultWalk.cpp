@@ -32,6 +32,12 @@ constexpr std::chrono::seconds kRealBound{20};
 constexpr int kMaxQuestions = 4, kPresses = 3;
 // Refusals are drawn by an index the stand-in counts round its own list.
 constexpr int kRefusalIndices = 1000;
+// The faults the seeds take in turn on the backs and the controls that ask.
+// The world is one for all seeds, in order: what the world then still holds
+// (a cart not given up keeps its rooms, so that its screen is not reached
+// again by its way) comes after what it does not.
+constexpr Fault kPlannedFaults[] = {Fault::AnswerLost, Fault::LateAfterTimeOut, Fault::LateBeforeTimeOut,
+                                    Fault::Refusal, Fault::NoAnswer};
 
 std::string wayOf(const ScreenCrawler::Sender& s) {
   std::string out = s.root;
@@ -84,10 +90,15 @@ void FaultWalk::answerQuestions(bool leaving) {
     look();
     const long buttons = alert->numberOfButtons();
     long pick = 0;
+    const long goOn = buttons > 1 && alert->firstOtherButtonIndex() >= 0 ? alert->firstOtherButtonIndex() : 0;
+    const long stop = alert->cancelButtonIndex() >= 0 ? alert->cancelButtonIndex() : 0;
     if (leaving)
-      pick = buttons > 1 && alert->firstOtherButtonIndex() >= 0 ? alert->firstOtherButtonIndex() : 0;
+      pick = goOn;
+    else if (planned_ && buttons > 1)
+      pick = *planned_ ? goOn : stop;
     else if (buttons > 1)
       pick = std::uniform_int_distribution<long>(0, buttons - 1)(rng_);
+    planned_.reset();
     say("  asked \"" + alert->title + (alert->title.empty() ? "" : " ") + alert->message + "\": " +
         (buttons > 0 ? alert->buttonTitleAtIndex(pick) : std::string("(no button)")));
     alert->tapButtonAtIndex(pick);
@@ -152,8 +163,9 @@ void FaultWalk::moneyMovedOnce(const std::string& after) {
     if (times > 1) fault("the world's order " + merchant + " paid " + std::to_string(times) + " times " + after);
 }
 
-void FaultWalk::step(const ScreenCrawler::Sender& s) {
-  const Fault drawn = kFaults[std::uniform_int_distribution<size_t>(0, std::size(kFaults) - 1)(rng_)];
+void FaultWalk::step(const ScreenCrawler::Sender& s, const Plan* plan) {
+  const Fault random = kFaults[std::uniform_int_distribution<size_t>(0, std::size(kFaults) - 1)(rng_)];
+  const Fault drawn = plan ? plan->fault : random;
   const int index = std::uniform_int_distribution<int>(0, kRefusalIndices - 1)(rng_);
   const std::string control = s.back ? std::string("its back") : "\"" + s.target.label + "\"";
   say("on " + s.screen + " (by " + wayOf(s) + "), " + control + (s.opener ? " (on the panel of \"" + s.opener->label + "\")" : "") +
@@ -201,7 +213,9 @@ void FaultWalk::step(const ScreenCrawler::Sender& s) {
   }
   hooks_.advance(std::chrono::milliseconds(0));
   look();
+  if (plan) planned_ = plan->goOn;
   answerQuestions(false);
+  planned_.reset();
   auto sentSince = [&] {
     auto all = hooks_.journal();
     return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
@@ -273,17 +287,18 @@ std::string FaultWalk::walk(uint64_t seed, int steps) {
                      s->back ? "its back" : ("\"" + s->target.label + "\"").c_str(),
                      s->asked.empty() ? "" : (" asks " + s->asked).c_str());
   for (int i = 0; i < steps; ++i) {
-    const ScreenCrawler::Sender* chosen = nullptr;
     if (i < 2 && !strata[i].empty()) {
-      chosen = strata[i][seed % strata[i].size()];
-    } else {
-      for (const int k : {2, 1, 0})
-        if (!strata[k].empty()) {
-          chosen = strata[k][std::uniform_int_distribution<size_t>(0, strata[k].size() - 1)(rng_)];
-          break;
-        }
+      // The seeds take the faults in turn, their first question answered the
+      // way that goes on, then (the next five) the way that stops.
+      const Plan plan{kPlannedFaults[seed % std::size(kPlannedFaults)], (seed / std::size(kPlannedFaults)) % 2 == 0};
+      step(*strata[i][seed % strata[i].size()], &plan);
+      continue;
     }
-    if (chosen) step(*chosen);
+    for (const int k : {2, 1, 0})
+      if (!strata[k].empty()) {
+        step(*strata[k][std::uniform_int_distribution<size_t>(0, strata[k].size() - 1)(rng_)]);
+        break;
+      }
   }
   hooks_.rules(kit::Value::array());
   if (std::getenv("VT_SWEEP_FAULT_STORIES"))

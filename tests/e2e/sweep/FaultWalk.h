@@ -6,8 +6,10 @@
 // screen (or went back), one that asked a question, and a screen's back that
 // asked one. A seed's first step takes the s-th back, its second the s-th
 // control that asks (each counted round), so that the table's seeds walk
-// each of them in turn; its other steps are drawn from the controls that
-// send. Each step opens its screen anew by its way and draws from the seed
+// each of them in turn, the s-th seed meeting the s-th fault (counted round)
+// with its question answered the way that goes on (seeds 0-4, 10-14, ...) or
+// stops: a drawn answer would leave to chance whether a fault meets the
+// request at all; its other steps are drawn from the controls that send. Each step opens its screen anew by its way and draws from the seed
 // how the world answers the request the tap (or the answer to its question)
 // sends: the world's own refusal (the stand-in answers one of the codes its
 // handler gives, by a drawn index), a late answer before the client's
@@ -29,6 +31,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -75,7 +78,12 @@ class FaultWalk {
   std::string walk(uint64_t seed, int steps);
 
  private:
-  void step(const ScreenCrawler::Sender& sender);
+  // A step's fault and first answer fixed by the seed, not drawn.
+  struct Plan {
+    Fault fault;
+    bool goOn;  // the first question answered the way that goes on (else stops)
+  };
+  void step(const ScreenCrawler::Sender& sender, const Plan* plan = nullptr);
   // Answers the questions up now with drawn buttons (leaving: the button
   // that is not the cancel); notes what was shown.
   void answerQuestions(bool leaving);
@@ -97,6 +105,7 @@ class FaultWalk {
   std::mt19937_64 rng_;
   std::vector<std::string> story_, faults_;
   std::set<std::string> shown_;  // texts shown since the step's tap
+  std::optional<bool> planned_;  // the planned answer to the next question, once
 };
 
 }  // namespace e2e::sweep

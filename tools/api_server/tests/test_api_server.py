@@ -707,6 +707,12 @@ class OrdersActionsTest(unittest.TestCase):
                          {"refusals": [{"code": "0", "msg": "订单无法关闭"}], "success": ["订单已关闭"]})
         self.assertEqual({r["code"] for r in listed["/api_v6/order_api.php commit_cart"]["refusals"]},
                          {"0", "40003", "40050", "40051", "50025", "50027"})
+        # The live view's actions too, their handlers routed by path and action;
+        # a message written either way is each a word of success.
+        self.assertEqual(listed["/api_v6/classroom_api.php remember_video"],
+                         {"refusals": [{"code": "0", "msg": "参数错误"}], "success": ["加入提醒成功", "取消提醒成功"]})
+        self.assertEqual(listed["/api_v6/teacher_api.php interest_teacher"],
+                         {"refusals": [{"code": "0", "msg": "参数错误"}], "success": ["操作成功"]})
         # Without a path, the next request with an action meets the rule; a
         # page does not; the world does not act on what it refuses.
         self.s.rules({"rules": [{"mode": "refusal", "index": 3, "with_action": True, "times": 1}]})
