@@ -7,8 +7,10 @@
 // to the build folder's screenshots/.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -623,17 +625,28 @@ TEST_F(SampleScreensTest, EnablingAndStoppingTellWhatBecameOfThem) {
   ASSERT_TRUE(alarm);
   ASSERT_TRUE(platform->ads->waitFor([&] { return !platform->ads->linesOf("SetAlarmEnable").empty(); }))
       << "the login's empty scheme";
-  // The platform waits on the real clock here: a short wait for the rows
-  // left unanswered.
+  // The alarm login's notice reaches the platform's result thread behind the
+  // login, and what it sends again (a cancellation left unsure by the
+  // opening, a subscription in flight) would take the numbers the rows'
+  // faults name. An answered cancellation comes behind that notice: once it
+  // is heard, the login has sent all it sends.
+  auto settled = std::make_shared<std::atomic<int32_t>>(-1);
+  liveview::LivePlatformQueue::async([settled] { *settled = AlarmManager::sharedInstance().disableAlarm(); });
+  ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
+  ASSERT_EQ(VPSDK_RET_SUCCESS, settled->load()) << "the cancellation behind the alarm login";
+  // The platform waits on the real clock here: the rows left unanswered wait
+  // a short while; the answered ones wait as long as ever, their answers
+  // ending the wait whatever the machine's load.
   auto& store = ZUDezuVivozu::sharedInstance();
   const int32_t timeout = store.nTimeout;
-  store.nTimeout = 300;
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.button) + " " + (row.fault ? row.fault : "answered"));
     const std::string operation = std::string(row.button) == "启用报警" ? "SetAlarmEnable" : "NotifyAlarmSchemeChange";
     if (row.fault != nullptr)
       ASSERT_TRUE(platform->ads->command("fault " + operation + "#" +
                                          std::to_string(platform->ads->linesOf(operation).size() + 1) + ":" + row.fault));
+    const bool unanswered = row.fault != nullptr && std::string(row.fault).rfind("status=", 0) != 0;
+    store.nTimeout = unanswered ? 300 : timeout;
     ASSERT_TRUE(driver.tapText(row.button));
     EXPECT_TRUE(until([&] { return overlayText() == row.said; })) << overlayText();
     driver.advance(AlarmViewController::kTipDelay);
