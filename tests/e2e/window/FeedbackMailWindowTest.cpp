@@ -46,7 +46,10 @@ constexpr int kSendX = 345, kCancelX = 30, kBarY = 42;  // the composer's "发�
 // The send-again question's right button ("再次发送"): the middle of the
 // question's right half, half a button above the question's lower edge.
 constexpr int kAgainX = 187 + 135 / 2, kButtonHalf = 22;
-constexpr auto kProcessWait = std::chrono::seconds(20);
+// A bound on each wait for a process or a record, never a pause: on a loaded
+// machine the desktop's mail program, in a session of its own, may get no
+// time for many seconds, far past the application's own limit on its wait.
+constexpr auto kProcessWait = std::chrono::seconds(120);
 
 class FeedbackMailWindowTest : public WindowStage {
  protected:
@@ -93,6 +96,20 @@ class FeedbackMailWindowTest : public WindowStage {
     size_t n = 0;
     for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
     return n;
+  }
+  // The application's own record of the openers it started (all launches):
+  // from that line on it waits for the opener's answer, however late the
+  // desktop lets the opener and its mail program run.
+  size_t started() const { return count(log(), ") started\n"); }
+  // Until the opener and the mail program of each of n hand-overs have run
+  // and the mail program has the mail (their own records).
+  bool allGiven(size_t n) const {
+    return noted("opener").size() == n && noted("program").size() == n && recorded("given") == static_cast<int>(n);
+  }
+  // What the last opener was given.
+  std::string got() const {
+    std::ifstream in(bin_ / "got");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   // Clicks and waits until the window shows something else than before.
   Match clickAndSettle(const WindowArea& w, int x, int y, const char* what) {
@@ -218,38 +235,44 @@ TEST_F(FeedbackMailWindowTest, TheMailProgramOutlivesCancelAndTheApplicationAndI
   ASSERT_NO_FATAL_FAILURE(startWriting("thanks", window));
   EXPECT_TRUE(fs::exists(bin_ / "asked")) << "the desktop was not asked for its mail program";
 
-  // "发送": the opener runs the mail program, which has the mail and holds
-  // it (the composer's spinner turns meanwhile: no still frame to settle on).
+  // "发送": the application starts the opener and waits for its answer (the
+  // composer's spinner turns meanwhile: no still frame to settle on).
   ASSERT_TRUE(click(*window, kSendX, kBarY));
-  ASSERT_TRUE(waitUntil([&] { return running() == 2 && recorded("given") == 1; }, kProcessWait))
-      << "the mail program did not get the mail; the opener got: " << std::ifstream(bin_ / "got").rdbuf();
+  ASSERT_TRUE(waitUntil([&] { return started() == 1; }, kProcessWait)) << "no opener started: " << log();
   drawnFrame().save(QString::fromStdString((shots_ / "window-feedback-handing-over.png").string()));
+
+  // "取消" during the wait (at once, before the application's own limit on
+  // it): the application stops waiting and says that nobody can tell.
+  clickAndSettle(*window, kCancelX, kBarY, "wait-stopped");
+  pause(500);
+  EXPECT_NE(log().find(") cancelled: left running\n"), std::string::npos) << log();
+  // The opener runs the mail program, which has the mail and holds it; both
+  // run on, never signalled.
+  ASSERT_TRUE(waitUntil([&] { return allGiven(1); }, kProcessWait))
+      << "the mail program did not get the mail; the opener got: " << got();
+  EXPECT_EQ(running(), 2) << "the opener or the mail program was ended at 取消";
+  EXPECT_EQ(recorded("signalled"), 0) << "the application signalled the mail program";
+  EXPECT_EQ(state(*app_).rfind("Z", 0), std::string::npos) << "the application ended";
   // Out of reach of the application's session (its terminal's hang-up).
   const pid_t firstOpener = noted("opener").at(0);
   EXPECT_EQ(kit::testing::sessionOf(firstOpener), firstOpener) << "the opener has no session of its own";
   EXPECT_NE(kit::testing::sessionOf(app_->pid()), firstOpener);
 
-  // "取消" during the wait: the application stops waiting and says that
-  // nobody can tell; the opener and the mail program run on.
-  clickAndSettle(*window, kCancelX, kBarY, "wait-stopped");
-  pause(500);
-  EXPECT_EQ(running(), 2) << "the opener or the mail program was ended at 取消";
-  EXPECT_EQ(recorded("signalled"), 0) << "the application signalled the mail program";
-  EXPECT_EQ(state(*app_).rfind("Z", 0), std::string::npos) << "the application ended";
-  EXPECT_NE(log().find(") cancelled: left running\n"), std::string::npos) << log();
-
   // "发送" again: asked first, since the mail program may have the mail.
   const Match asked = clickAndSettle(*window, kSendX, kBarY, "send-again");
   EXPECT_EQ(noted("opener").size(), 1u) << "the mail went again unasked";
+  EXPECT_EQ(started(), 1u) << "the mail went again unasked: " << log();
   // "再次发送": one more opener, and the mail program has the mail again, as the user said.
   ASSERT_NO_FATAL_FAILURE(sendAgain(*window, asked.drawn));
-  ASSERT_TRUE(waitUntil([&] { return running() == 4 && recorded("given") == 2; }, kProcessWait))
-      << running() << " running, given " << recorded("given") << " times";
+  ASSERT_TRUE(waitUntil([&] { return started() == 2; }, kProcessWait)) << "no second opener started: " << log();
 
-  // The window closed as a user closes it.
+  // The window closed as a user closes it, while the application waits for
+  // the second opener.
   ASSERT_NO_FATAL_FAILURE(closeWindow());
   ASSERT_NO_FATAL_FAILURE(expectOrderlyEnd("the window's close"));
   pause(1000);
+  ASSERT_TRUE(waitUntil([&] { return allGiven(2); }, kProcessWait))
+      << running() << " running, given " << recorded("given") << " times";
   EXPECT_EQ(running(), 4) << "the openers and mail programs did not all outlive the application";
   EXPECT_EQ(recorded("signalled"), 0) << "the application signalled the mail program";
   EXPECT_EQ(count(log(), ") left running at exit\n"), 2u) << log();
@@ -265,8 +288,6 @@ TEST_F(FeedbackMailWindowTest, AnEndDuringTheHandOverKeepsTheMailAndTheNextLaunc
   std::optional<WindowArea> window;
   ASSERT_NO_FATAL_FAILURE(startWriting(written, window));
   ASSERT_TRUE(click(*window, kSendX, kBarY));
-  ASSERT_TRUE(waitUntil([&] { return noted("opener").size() == 1 && recorded("given") == 1; }, kProcessWait))
-      << "the mail program did not get the mail";
 
   const struct {
     const char* how;
@@ -275,7 +296,10 @@ TEST_F(FeedbackMailWindowTest, AnEndDuringTheHandOverKeepsTheMailAndTheNextLaunc
   size_t given = 1;
   for (const auto& end : ends) {
     SCOPED_TRACE(end.how);
-    // The end, while the composer waits for the mail program's answer.
+    // The end, while the composer waits for the mail program's answer: at
+    // once when the application has started the opener (its own record),
+    // however late the desktop lets the opener and its mail program run.
+    ASSERT_TRUE(waitUntil([&] { return started() == given; }, kProcessWait)) << "no opener started: " << log();
     std::error_code ec;
     fs::remove(work_ / "data" / "Library" / "Mail" / "Drafts.plist", ec);
     if (end.signal == 0) {
@@ -284,11 +308,19 @@ TEST_F(FeedbackMailWindowTest, AnEndDuringTheHandOverKeepsTheMailAndTheNextLaunc
       ASSERT_EQ(::kill(app_->pid(), end.signal), 0);
     }
     ASSERT_NO_FATAL_FAILURE(expectOrderlyEnd(end.how));
-    EXPECT_EQ(recorded("signalled"), 0) << "the application signalled the mail program";
-    EXPECT_EQ(running(), static_cast<int>(2 * given)) << "the openers and mail programs did not all outlive it";
+    // It ended waiting: its limit on the wait had not passed, the opener was left.
+    EXPECT_EQ(count(log(), ") no answer "), 0u) << "the end came after the wait: " << log();
+    EXPECT_EQ(count(log(), ") left running at exit\n"), given) << log();
     const std::string kept = drafts();
     EXPECT_NE(kept.find(written), std::string::npos) << "the mail's text was not kept: " << kept;
     EXPECT_TRUE(keptUnsure(kept)) << "not kept as possibly sent: " << kept;
+    // The mail program had the mail, the text written before the end, and it
+    // runs on with the opener, never signalled.
+    ASSERT_TRUE(waitUntil([&] { return allGiven(given); }, kProcessWait))
+        << "the mail program did not get the mail: given " << recorded("given") << " times";
+    EXPECT_NE(got().find(written), std::string::npos) << "not the text written before the end: " << got();
+    EXPECT_EQ(recorded("signalled"), 0) << "the application signalled the mail program";
+    EXPECT_EQ(running(), static_cast<int>(2 * given)) << "the openers and mail programs did not all outlive it";
     if (&end == &ends[std::size(ends) - 1]) break;
 
     // The next launch: "意见反馈" opens with the mail, and "发送" asks first.
@@ -300,14 +332,11 @@ TEST_F(FeedbackMailWindowTest, AnEndDuringTheHandOverKeepsTheMailAndTheNextLaunc
     ASSERT_NO_FATAL_FAILURE(openComposer(*window));
     const Match asked = clickAndSettle(*window, kSendX, kBarY, "send-kept");
     EXPECT_EQ(noted("opener").size(), given) << "the kept mail went again unasked";
+    EXPECT_EQ(started(), given) << "the kept mail went again unasked: " << log();
+    // "再次发送": the next opener starts (awaited at the next end), and its
+    // mail program has the kept text (judged after that end).
     ASSERT_NO_FATAL_FAILURE(sendAgain(*window, asked.drawn));
     ++given;
-    ASSERT_TRUE(waitUntil([&] { return noted("opener").size() == given && recorded("given") == static_cast<int>(given); },
-                          kProcessWait))
-        << "再次发送 did not give the mail program the mail";
-    std::ifstream got(bin_ / "got");
-    const std::string arguments((std::istreambuf_iterator<char>(got)), std::istreambuf_iterator<char>());
-    EXPECT_NE(arguments.find(written), std::string::npos) << "not the text written before the end: " << arguments;
   }
 }
 
