@@ -23,6 +23,7 @@
 #include <random>
 #include <sstream>
 
+#include "tests/e2e/WalkReport.h"
 #include "tests/e2e/pay/PayWalkStage.h"
 
 namespace e2e {
@@ -218,14 +219,7 @@ class ConfirmationWalkTest : public PayWalkStage {
     // The world behaving again: the back leads off the screen.
     for (int tries = 0; tries < 2 && !ended && !HasFatalFailure(); ++tries) ended = backStep(true, true);
     if (!ended) fault("no way off the screen with the world behaving");
-    if (std::getenv("VT_CONFIRMATION_WALK_STORIES"))
-      for (const auto& line : story_) std::fprintf(stderr, "seed %llu: %s\n", static_cast<unsigned long long>(seed), line.c_str());
-    if (faults_.empty()) return "";
-    std::ostringstream out;
-    out << "seed " << seed << ":\n";
-    for (const auto& line : story_) out << "  " << line << "\n";
-    for (const auto& f : faults_) out << "  FAULT: " << f << "\n";
-    return out.str();
+    return e2e::WalkReport("VT_CONFIRMATION_WALK_STORIES", "seed", seed, story_, faults_);
   }
 
   std::mt19937_64 rng_;

@@ -1,4 +1,5 @@
 #include "tests/e2e/sweep/FaultWalk.h"
+#include "tests/e2e/WalkReport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -301,15 +302,7 @@ std::string FaultWalk::walk(uint64_t seed, int steps) {
       }
   }
   hooks_.rules(kit::Value::array());
-  if (std::getenv("VT_SWEEP_FAULT_STORIES"))
-    for (const auto& line : story_)
-      std::fprintf(stderr, "fault walk seed %llu: %s\n", static_cast<unsigned long long>(seed), line.c_str());
-  if (faults_.empty()) return "";
-  std::ostringstream out;
-  out << "seed " << seed << ":\n";
-  for (const auto& line : story_) out << "  " << line << "\n";
-  for (const auto& f : faults_) out << "  FAULT: " << f << "\n";
-  return out.str();
+  return WalkReport("VT_SWEEP_FAULT_STORIES", "fault walk seed", seed, story_, faults_);
 }
 
 }  // namespace e2e::sweep
