@@ -41,7 +41,8 @@ class SendOnceTest : public UiTest {};
 class OneRow : public TableViewDataSource, public TableViewDelegate {
  public:
   std::function<void()> selected;
-  long numberOfRowsInSection(TableView*, long) override { return 1; }
+  long rows = 1;
+  long numberOfRowsInSection(TableView*, long) override { return rows; }
   std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView*, const IndexPath&) override {
     return std::make_shared<TableViewCell>();
   }
@@ -54,7 +55,8 @@ class OneRow : public TableViewDataSource, public TableViewDelegate {
 class OneItem : public CollectionViewDataSource, public CollectionViewDelegate {
  public:
   std::function<void()> selected;
-  long numberOfItemsInSection(CollectionView*, long) override { return 1; }
+  long items = 1;
+  long numberOfItemsInSection(CollectionView*, long) override { return items; }
   std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView* cv, const IndexPath& ip) override {
     return cv->dequeueReusableCellWithReuseIdentifier("item", ip);
   }
@@ -152,6 +154,64 @@ TEST_F(SendOnceTest, EverySurfaceAFingerActsThroughSendsOncePerIntent) {
         top->removeFromSuperview();
       }
     }
+}
+
+// A list's rows and a grid's items are each one surface: while the first
+// row's request is out, another row of the same list takes its tap (another
+// intent), and the first row again does not.
+TEST_F(SendOnceTest, AnotherRowOrItemOfTheSameListIsAnotherIntent) {
+  Peer peer;
+  int acts = 0;
+  auto act = [&] {
+    ++acts;
+    peer.send();
+  };
+  auto rows = std::make_shared<OneRow>();
+  rows->rows = 2;
+  rows->selected = act;
+  auto t = make<TableView>(Rect(0, 0, 100, 200), TableViewStyle::Plain);
+  t->dataSource = static_cast<TableViewDataSource*>(rows.get());
+  t->delegate = static_cast<TableViewDelegate*>(rows.get());
+  auto items = std::make_shared<OneItem>();
+  items->items = 2;
+  items->selected = act;
+  auto layout = std::make_shared<CollectionViewFlowLayout>();
+  layout->itemSize = {100, 40};
+  auto cv = make<CollectionView>(Rect(0, 300, 100, 200), layout);
+  cv->registerClass<CollectionViewCell>("item");
+  cv->dataSource = static_cast<CollectionViewDataSource*>(items.get());
+  cv->delegate = static_cast<CollectionViewDelegate*>(items.get());
+  for (View* v : {static_cast<View*>(t.get()), static_cast<View*>(cv.get())}) window->addSubview(v->sharedView());
+  t->reloadData();
+  cv->reloadData();
+  window->layoutIfNeeded();
+  const struct {
+    const char* name;
+    std::shared_ptr<View> first, second;
+  } lists[] = {
+      {"a list", t->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 0)),
+       t->cellForRowAtIndexPath(IndexPath::indexPathForRow(1, 0))},
+      {"a grid", cv->cellForItemAtIndexPath(IndexPath::indexPathForItem(0, 0)),
+       cv->cellForItemAtIndexPath(IndexPath::indexPathForItem(1, 0))},
+  };
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.name);
+    ASSERT_TRUE(list.first && list.second);
+    acts = 0;
+    EXPECT_TRUE(driver.tap(list.first.get()));
+    driver.advance(1);
+    EXPECT_TRUE(driver.tap(list.second.get()));
+    EXPECT_EQ(acts, 2) << "another row was held back by the first one's request";
+    driver.advance(1);
+    EXPECT_TRUE(driver.tap(list.first.get()));
+    EXPECT_EQ(acts, 2) << "the first row acted again while its request was out";
+    peer.answerAll();
+    driver.advance(1);
+    EXPECT_TRUE(driver.tap(list.first.get()));
+    EXPECT_EQ(acts, 3);
+    peer.answerAll();
+    driver.advance(1);
+  }
 }
 
 // A control's events other than the tap are never held back.
