@@ -214,6 +214,48 @@ TEST_F(SendOnceTest, AnotherRowOrItemOfTheSameListIsAnotherIntent) {
   }
 }
 
+// A pan that ends while the last pan's request is out is the same intent: its
+// actions, which saw it begin, see it cancelled (they put back what they moved
+// and send nothing), never left in the middle of a gesture.
+TEST_F(SendOnceTest, APanHeldBackEndsAsCancelledForItsActions) {
+  Peer peer;
+  auto v = make<View>(Rect(0, 0, 375, 100));
+  window->addSubview(v);
+  std::vector<GestureState> seen;
+  int sent = 0;
+  auto pan = std::make_shared<PanGestureRecognizer>();
+  pan->addAction([&](GestureRecognizer& g) {
+    seen.push_back(g.state());
+    if (g.state() == GestureState::Ended) {
+      ++sent;
+      peer.send();
+    }
+  });
+  v->addGestureRecognizer(pan);
+  const struct {
+    const char* name;
+    bool answeredBefore;  // the first pan's request was answered before this pan
+    GestureState last;    // the last state this pan's actions saw
+    int sent;             // requests sent so far
+  } rows[] = {
+      {"first pan", false, GestureState::Ended, 1},
+      {"second pan, the first's request out", false, GestureState::Cancelled, 1},
+      {"third pan, after the answer", true, GestureState::Ended, 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.answeredBefore) peer.answerAll();
+    seen.clear();
+    driver.advance(1);
+    EXPECT_TRUE(driver.swipe(v.get(), 60, 0));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), GestureState::Began);
+    EXPECT_EQ(seen.back(), row.last) << "the pan's actions were left in the middle of the gesture";
+    EXPECT_EQ(sent, row.sent);
+  }
+  peer.answerAll();
+}
+
 // A control's events other than the tap are never held back.
 TEST_F(SendOnceTest, AControlsOtherEventsAreNotHeldBackByItsTap) {
   auto b = make<Button>(Rect(0, 0, 100, 40));
