@@ -344,9 +344,9 @@ void CollectionView::userSelectItem(const IndexPath& ip) {
         deselectItemAtIndexPath(old, false);
         if (auto* d = delegate.get()) d->didDeselectItemAtIndexPath(this, old);
       }
-  // An item tapped while what the last item's tap sent is unanswered is the
-  // same intent.
-  selections_.act([&] {
+  // An item tapped again while what its last tap sent is unanswered is the
+  // same intent (another item is another intent).
+  selections_.act(ip, [&] {
     selectItemAtIndexPath(ip, false, CollectionViewScrollPosition::None);
     if (auto* d = delegate.get()) d->didSelectItemAtIndexPath(this, ip);
   });

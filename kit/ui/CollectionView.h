@@ -217,7 +217,7 @@ class CollectionView : public ScrollView {
   std::vector<long> counts_;  // items per section, read at the last reload
   bool countsValid_ = false;
   std::set<IndexPath> selected_;
-  SendOnce selections_;  // the items' taps as acts of the user
+  SendOnceEach<IndexPath> selections_;  // each item's taps as acts of the user
   std::optional<IndexPath> touched_;
   size_t cellsRequested_ = 0;
   bool inUpdate_ = false;

@@ -19,6 +19,7 @@ Point Touch::locationInView(const View* v) const {
 Point GestureRecognizer::locationInView(const View* v) const { return last_.locationInView(v); }
 
 void GestureRecognizer::fire(GestureState s) {
+  const bool underWay = state_ == GestureState::Began || state_ == GestureState::Changed;
   state_ = s;
   auto run = [this] {
     auto actions = actions_;  // an action may add or remove actions
@@ -26,8 +27,13 @@ void GestureRecognizer::fire(GestureState s) {
   };
   // A recognised gesture is an act: while what the last one sent is
   // unanswered, another is the same intent.
-  if (s == GestureState::Ended) acts_.act(run);
-  else run();
+  if (s != GestureState::Ended) return run();
+  if (acts_.act(run)) return;
+  // Actions that saw a continuous gesture (a pan) begin see it end, as
+  // cancelled, not as done: they put back what they moved, and send nothing.
+  if (!underWay) return;
+  state_ = GestureState::Cancelled;
+  run();
 }
 
 bool TapGestureRecognizer::touchesEnded(const Touch& t) {

@@ -589,9 +589,9 @@ void TableView::userSelectRow(const IndexPath& ip) {
       if (auto* dd = delegate.get()) dd->didDeselectRowAtIndexPath(this, old);
     }
   }
-  // A row tapped while what the last row's tap sent is unanswered is the
-  // same intent: it is not selected again.
-  selections_.act([&] {
+  // A row tapped again while what its last tap sent is unanswered is the
+  // same intent: it is not selected again (another row is another intent).
+  selections_.act(*target, [&] {
     selectRowAtIndexPath(*target, false, TableViewScrollPosition::None);
     if (auto* dd = delegate.get()) dd->didSelectRowAtIndexPath(this, *target);
   });

@@ -238,7 +238,7 @@ class TableView : public ScrollView {
   std::map<long, std::shared_ptr<View>> footers_;
   std::vector<SectionInfo> sections_;
   std::set<IndexPath> selected_;
-  SendOnce selections_;  // the rows' taps as acts of the user
+  SendOnceEach<IndexPath> selections_;  // each row's taps as acts of the user
   std::optional<IndexPath> deleteConfirmation_;
   std::optional<IndexPath> touchedRow_;
   std::vector<std::string> indexTitles_;

@@ -505,5 +505,28 @@ TEST_F(HttpSessionTest, TheActLivesWhileItsPostIsOut) {
   server.control("{}");
 }
 
+// A POST sent from a POST's completion (a reply that sends on) belongs to the
+// same act: the act lives until the second completion has run, then ends.
+TEST_F(HttpSessionTest, APostSentFromACompletionHoldsTheSameActUntilItsOwnCompletion) {
+  auto s = session();
+  std::weak_ptr<kit::Intent> act;
+  bool secondWithin = false;  // the act was current (so alive) in the second completion
+  const Delivered d = await([&](Completion done) {
+    auto intent = std::make_shared<kit::Intent>();
+    act = intent;
+    kit::Intent::Scope within(intent);
+    s.postForm("user_api.php", {{"action", "login"}}, [&, done](const HttpResult&) {
+      s.postForm("user_api.php", {{"action", "logout"}}, [&, done](const HttpResult& r) {
+        secondWithin = kit::Intent::current() != nullptr && kit::Intent::current() == act.lock();
+        done(r);
+      });
+    });
+  });
+  EXPECT_EQ(d.calls, 1);
+  EXPECT_TRUE(secondWithin) << "the second request was not the act's";
+  kit::RunLoop::main().runUntil([] { return HttpSession::outstanding() == 0; }, testing::kWaitLimit);
+  EXPECT_TRUE(act.expired()) << "the act outlived both requests";
+}
+
 }  // namespace
 }  // namespace kit::net

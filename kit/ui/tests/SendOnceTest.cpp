@@ -41,7 +41,8 @@ class SendOnceTest : public UiTest {};
 class OneRow : public TableViewDataSource, public TableViewDelegate {
  public:
   std::function<void()> selected;
-  long numberOfRowsInSection(TableView*, long) override { return 1; }
+  long rows = 1;
+  long numberOfRowsInSection(TableView*, long) override { return rows; }
   std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView*, const IndexPath&) override {
     return std::make_shared<TableViewCell>();
   }
@@ -54,7 +55,8 @@ class OneRow : public TableViewDataSource, public TableViewDelegate {
 class OneItem : public CollectionViewDataSource, public CollectionViewDelegate {
  public:
   std::function<void()> selected;
-  long numberOfItemsInSection(CollectionView*, long) override { return 1; }
+  long items = 1;
+  long numberOfItemsInSection(CollectionView*, long) override { return items; }
   std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView* cv, const IndexPath& ip) override {
     return cv->dequeueReusableCellWithReuseIdentifier("item", ip);
   }
@@ -152,6 +154,106 @@ TEST_F(SendOnceTest, EverySurfaceAFingerActsThroughSendsOncePerIntent) {
         top->removeFromSuperview();
       }
     }
+}
+
+// A list's rows and a grid's items are each one surface: while the first
+// row's request is out, another row of the same list takes its tap (another
+// intent), and the first row again does not.
+TEST_F(SendOnceTest, AnotherRowOrItemOfTheSameListIsAnotherIntent) {
+  Peer peer;
+  int acts = 0;
+  auto act = [&] {
+    ++acts;
+    peer.send();
+  };
+  auto rows = std::make_shared<OneRow>();
+  rows->rows = 2;
+  rows->selected = act;
+  auto t = make<TableView>(Rect(0, 0, 100, 200), TableViewStyle::Plain);
+  t->dataSource = static_cast<TableViewDataSource*>(rows.get());
+  t->delegate = static_cast<TableViewDelegate*>(rows.get());
+  auto items = std::make_shared<OneItem>();
+  items->items = 2;
+  items->selected = act;
+  auto layout = std::make_shared<CollectionViewFlowLayout>();
+  layout->itemSize = {100, 40};
+  auto cv = make<CollectionView>(Rect(0, 300, 100, 200), layout);
+  cv->registerClass<CollectionViewCell>("item");
+  cv->dataSource = static_cast<CollectionViewDataSource*>(items.get());
+  cv->delegate = static_cast<CollectionViewDelegate*>(items.get());
+  for (View* v : {static_cast<View*>(t.get()), static_cast<View*>(cv.get())}) window->addSubview(v->sharedView());
+  t->reloadData();
+  cv->reloadData();
+  window->layoutIfNeeded();
+  const struct {
+    const char* name;
+    std::shared_ptr<View> first, second;
+  } lists[] = {
+      {"a list", t->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 0)),
+       t->cellForRowAtIndexPath(IndexPath::indexPathForRow(1, 0))},
+      {"a grid", cv->cellForItemAtIndexPath(IndexPath::indexPathForItem(0, 0)),
+       cv->cellForItemAtIndexPath(IndexPath::indexPathForItem(1, 0))},
+  };
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.name);
+    ASSERT_TRUE(list.first && list.second);
+    acts = 0;
+    EXPECT_TRUE(driver.tap(list.first.get()));
+    driver.advance(1);
+    EXPECT_TRUE(driver.tap(list.second.get()));
+    EXPECT_EQ(acts, 2) << "another row was held back by the first one's request";
+    driver.advance(1);
+    EXPECT_TRUE(driver.tap(list.first.get()));
+    EXPECT_EQ(acts, 2) << "the first row acted again while its request was out";
+    peer.answerAll();
+    driver.advance(1);
+    EXPECT_TRUE(driver.tap(list.first.get()));
+    EXPECT_EQ(acts, 3);
+    peer.answerAll();
+    driver.advance(1);
+  }
+}
+
+// A pan that ends while the last pan's request is out is the same intent: its
+// actions, which saw it begin, see it cancelled (they put back what they moved
+// and send nothing), never left in the middle of a gesture.
+TEST_F(SendOnceTest, APanHeldBackEndsAsCancelledForItsActions) {
+  Peer peer;
+  auto v = make<View>(Rect(0, 0, 375, 100));
+  window->addSubview(v);
+  std::vector<GestureState> seen;
+  int sent = 0;
+  auto pan = std::make_shared<PanGestureRecognizer>();
+  pan->addAction([&](GestureRecognizer& g) {
+    seen.push_back(g.state());
+    if (g.state() == GestureState::Ended) {
+      ++sent;
+      peer.send();
+    }
+  });
+  v->addGestureRecognizer(pan);
+  const struct {
+    const char* name;
+    bool answeredBefore;  // the first pan's request was answered before this pan
+    GestureState last;    // the last state this pan's actions saw
+    int sent;             // requests sent so far
+  } rows[] = {
+      {"first pan", false, GestureState::Ended, 1},
+      {"second pan, the first's request out", false, GestureState::Cancelled, 1},
+      {"third pan, after the answer", true, GestureState::Ended, 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.answeredBefore) peer.answerAll();
+    seen.clear();
+    driver.advance(1);
+    EXPECT_TRUE(driver.swipe(v.get(), 60, 0));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), GestureState::Began);
+    EXPECT_EQ(seen.back(), row.last) << "the pan's actions were left in the middle of the gesture";
+    EXPECT_EQ(sent, row.sent);
+  }
+  peer.answerAll();
 }
 
 // A control's events other than the tap are never held back.
