@@ -154,11 +154,9 @@ class CflServer:
     new_connection, find_handler and journal_fields."""
 
     push_unit = "VMS"
-    # Whether a told refusal (a "status" fault, "refuse") keeps the request's
-    # handler from running, as a server that refuses a request carries
-    # nothing of it out (a refused login logs nobody in). A forged answer is
-    # the server's work answered in other bytes: its handler runs (a forged
-    # challenge still issues the nonce the next step is checked against).
+    # Whether a told refusal (a "status" fault, "refuse", "forge") keeps the
+    # request's handler from running, as a server that refuses a request
+    # carries nothing of it out (a refused login logs nobody in).
     refusal_skips_handler = False
 
     def __init__(self, journal_path, faults, operations, commands=None, secret_keys=()):
@@ -392,8 +390,7 @@ class CflServer:
         faults = self.faults_for(pdu.operation)
         told = {f.action: f.argument for f in faults}
         handler = self.find_handler(pdu)
-        refused = pdu.operation in self.refusals and len(self.refusals[pdu.operation]) == 2  # "refuse", not "forge"
-        if self.refusal_skips_handler and ("status" in told or refused):
+        if self.refusal_skips_handler and ("status" in told or pdu.operation in self.refusals):
             handler = lambda server, conn, pdu: (400, b"")  # noqa: E731 (replaced by the refusal below)
         # A handler answers (status, body), or (status, body, header lines).
         headers = ""
