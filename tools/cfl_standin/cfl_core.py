@@ -158,6 +158,8 @@ class CflServer:
     # request's handler from running, as a server that refuses a request
     # carries nothing of it out (a refused login logs nobody in).
     refusal_skips_handler = False
+    # Told statuses that are no refusal: the handler still runs behind them.
+    carried_statuses = frozenset()
 
     def __init__(self, journal_path, faults, operations, commands=None, secret_keys=()):
         self.faults = list(faults)
@@ -390,7 +392,10 @@ class CflServer:
         faults = self.faults_for(pdu.operation)
         told = {f.action: f.argument for f in faults}
         handler = self.find_handler(pdu)
-        if self.refusal_skips_handler and ("status" in told or pdu.operation in self.refusals):
+        forged = int(told["status"]) if "status" in told else None
+        if pdu.operation in self.refusals:
+            forged = self.refusals[pdu.operation][0]
+        if self.refusal_skips_handler and forged is not None and forged not in self.carried_statuses:
             handler = lambda server, conn, pdu: (400, b"")  # noqa: E731 (replaced by the refusal below)
         # A handler answers (status, body), or (status, body, header lines).
         headers = ""

@@ -23,7 +23,7 @@ import sys
 from cms_trees import LIVE_ONLY
 from cms_wire import (DEFAULT_DEVICES, DEFAULT_EXPIRES,
                       DEFAULT_MEDIA_TOKEN, DEFAULT_MEDIA_URL, DEFAULT_REALM, GOLDEN_DIR,
-                      SECRET_KEYS, STATUS_NOT_LOGGED_IN)
+                      SECRET_KEYS, STATUS_CHALLENGE, STATUS_NOT_LOGGED_IN)
 
 import cfl_core  # noqa: E402  (cfl_standin/, put on the path by cms_wire)
 from cfl_json import JSON_OPERATION, unpack_json  # noqa: E402
@@ -159,6 +159,9 @@ class CmsServer(cfl_core.CflServer):
     """One listening server: the shared core with the CMS's tables and state."""
 
     refusal_skips_handler = True
+    # A forged login challenge is no refusal: the server still issues the
+    # nonce its digest step is checked against.
+    carried_statuses = frozenset({STATUS_CHALLENGE})
 
     def __init__(self, config):
         super().__init__(config.journal, config.faults, {}, secret_keys=SECRET_KEYS)

@@ -157,18 +157,21 @@ void PDLLAlarmSubscription::Restore(IVPSDKAlarm* alarm, uint32_t loginSequence) 
   if (alarm == nullptr) return;
   // Whether a request went before the login's empty scheme (sequences wrap).
   const auto before = [&](uint32_t sequence) { return static_cast<int32_t>(sequence - loginSequence) < 0; };
-  if (m_cancellation && (!m_cancellationSequence || before(*m_cancellationSequence))) {
-    if (alarm->NotifySchemeInvalidate(kSchemeId, kCancelSubscription) < 0)
-      DSL_LOG_WARN("[PSDK] the alarm cancellation could not be sent again");
-    // The login's empty scheme cleared the server, and this one says so.
-    m_cancellation.reset();
-  }
   // The latest document the server may hold: the last one sent, unless a
   // later one already stands.
   const bool latestInFlight = !m_inFlight.empty() && (!m_standing || m_inFlight.rbegin()->first > m_standingTicket);
   const Sent* latest = latestInFlight ? &m_inFlight.rbegin()->second : m_standing ? &*m_standing : nullptr;
-  // One posted after the login went on its session after the empty scheme.
-  if (latest == nullptr || !before(latest->sequence)) return;
+  // One posted after the login went on its session after the empty scheme:
+  // the cancellation sent again now would reach the server after it and
+  // clear it.
+  const bool latestAfterLogin = latest != nullptr && !before(latest->sequence);
+  if (m_cancellation && (!m_cancellationSequence || before(*m_cancellationSequence))) {
+    if (!latestAfterLogin && alarm->NotifySchemeInvalidate(kSchemeId, kCancelSubscription) < 0)
+      DSL_LOG_WARN("[PSDK] the alarm cancellation could not be sent again");
+    // The login's empty scheme cleared the server, and this one says so.
+    m_cancellation.reset();
+  }
+  if (latest == nullptr || latestAfterLogin) return;
   const std::string& document = latest->document;
   if (alarm->SetAlarmEnable(document.data(), static_cast<uint32_t>(document.size())) < 0)
     DSL_LOG_WARN("[PSDK] the alarm subscription could not be made again");

@@ -901,17 +901,26 @@ int32_t HoldAtTheLoss(int32_t, VPSDKCBMessage* body, void* user) {
 // whose notice of that login reaches the client only later: the tap went on
 // the new session after that scheme, so nothing of it goes again (the
 // subscription once, the standing one not either, as the tap's document
-// supersedes it; the cancellation once).
+// supersedes it; the cancellation once). A subscription after a cancellation
+// left unanswered is not undone by that cancellation sent again.
 TEST_F(EverySessionWalk, ATapAfterTheAlarmLoginGoesOnceWhenTheLoginsNoticeComesLate) {
-  for (const bool subscribe : {true, false}) {
-    SCOPED_TRACE(subscribe ? "a subscription" : "a cancellation");
+  struct Row {
+    const char* name;
+    bool subscribe;
+    bool unsureCancellationFirst;
+  };
+  for (const Row& row : {Row{"a subscription", true, false}, Row{"a cancellation", false, false},
+                         Row{"a subscription after an unanswered cancellation", true, true}}) {
+    SCOPED_TRACE(row.name);
+    const bool subscribe = row.subscribe;
     ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Create(kVPSDKClientType, &handle_));
     Model m;
     m.enables = AlarmRequests("SetAlarmEnable");
     m.cancels = AlarmRequests("NotifyAlarmSchemeChange");
     std::string why;
-    for (const Step& step : {Step{Act::kLogin}, Step{Act::kSubscribe}})
-      ASSERT_TRUE(Do(step, m, why) && Settles(m, why)) << Name(step) << ": " << why;
+    std::vector<Step> before{Step{Act::kLogin}, Step{Act::kSubscribe}};
+    if (row.unsureCancellationFirst) before.push_back(Step{Act::kCancel, Server::kAds, Answer::kNever});
+    for (const Step& step : before) ASSERT_TRUE(Do(step, m, why) && Settles(m, why)) << Name(step) << ": " << why;
     LossGate gate;
     IVPSDKFuncBase* alarm = LookupHandle(handle_)->Interface(VPSDK_INTERFACE_ALARM);
     ASSERT_EQ(0, alarm->SetCallback(&HoldAtTheLoss, &gate));
@@ -950,6 +959,14 @@ TEST_F(EverySessionWalk, ATapAfterTheAlarmLoginGoesOnceWhenTheLoginsNoticeComesL
       m.enables -= 1;
       m.cancels += 1;
       m.wanted = m.held = false;
+    }
+    // After an unanswered cancellation the login counted the empty scheme
+    // and that cancellation again: the tap's document went instead, and
+    // stands.
+    if (row.unsureCancellationFirst) {
+      m.enables += 1;
+      m.cancels -= 1;
+      m.wanted = m.held = true;
     }
     EXPECT_TRUE(Settles(m, why)) << why;
     VPSDK_Destroy(handle_);
