@@ -92,7 +92,7 @@ Control. Every request to /__control must carry the token given at start-up
 (--control-token or the environment's WALLET_GATEWAY_CONTROL_TOKEN) in the
 header X-Control-Token; without a token the control is closed. GET answers the
 state: members (no keys, no pay password nor any digest of it; the withdrawals
-each made), binds and orders (no SMS code), pending settlements, the clock, the
+each made), binds and orders (no SMS code; each order with its member and how it was paid), pending settlements, the clock, the
 rules and how many answers "late" holds. POST takes
 {"reset": true} (back to the data file), {"now": seconds | null} (pins the
 gateway's clock, a test's virtual time, by which statement lines, SMS codes and
@@ -471,6 +471,7 @@ class State:
         return {"members": {k: m.public() for k, m in self.members.items()},
                 "binds": {str(k): {"state": b["state"]} for k, b in self.binds.items()},
                 "orders": {str(k): {"state": o["state"], "cents": o["cents"], "kind": o["kind"],
+                                    "member": o["member"], "paidBy": o["paidBy"],
                                     "channel": o["channel"], "expires": o.get("expires"),
                                     "merchantOrderNo": o["merchant"][1] if o.get("merchant") else None}
                            for k, o in self.orders.items()},

@@ -20,6 +20,7 @@
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Value.h"
 #include "wallet/core/QvoPayBaseRequest.h"
+#include "wallet/core/Settlement.h"
 
 namespace kit::ui {
 class NavigationController;
@@ -106,16 +107,22 @@ class QvoPaySDK {
   void addResultNotification(QvoPayResultObserver* host);
   // Removes the facade's own registrations (not the hosts').
   void removeResultNotification();
-  // An Alipay return (host "safepay"; anything else is ignored) in a mode word:
-  // Alipay's own answer for the session's merged order, which closes the
-  // order's hand-off to Alipay (Settlement::channelAnswered).
+  // An Alipay return (host "safepay"; anything else is ignored): Alipay's own
+  // answer for its last hand-off (Settlement::channelReturned), which closes
+  // that hand-off and is reported for its merged order in its own mode,
+  // whatever order a cashier shows now and whatever mode word the host
+  // passes. Without a hand-off to Alipay known nothing is asked or told.
+  // Reported only while the wallet's flow still stands for that order
+  // (Settlement::flowStandsFor); else the payment stays kept for its order's
+  // cashier to ask and tell.
   void handleOpenURL(const std::string& url, const std::string& PayMode);
-  // A WeChat Pay return: the order's state decides; the block hears a success.
+  // A WeChat Pay return without WeChat's word: the state of the order of its
+  // last hand-off decides, as for Alipay; the block hears a success.
   void returnWXPayResult(ReplyBlock block);
   // The same with WeChat's own code of the payment (0: WeChat says paid): a
   // payment WeChat says it made whose report has not reached the gateway yet
   // is not known, never unpaid. Either code is WeChat's own answer, which
-  // closes the order's hand-off to WeChat.
+  // closes its last hand-off.
   void returnWXPayResult(ReplyBlock block, int errCode);
   void goToFailResultViewControllerWithCode(const std::string& code, const std::string& Msg, const std::string& Com);
   // Keeps the balances, account ids and name of a queryAccount reply in the
@@ -131,8 +138,8 @@ class QvoPaySDK {
   void gateQuery(const std::string& service, ReplyBlock block);
   // The order's state after an outside payment, reported by mode.
   enum class Return { AlipayConfirmed, Alipay, WeChat, WeChatConfirmed };
-  void queryMerge(Return kind, const std::string& payMode, ReplyBlock block);
-  void settle(Return kind, const std::string& payMode, const GatewayReply& reply, const ReplyBlock& block);
+  void queryMerge(Return kind, const Settlement::HandOff& handed, ReplyBlock block);
+  void settle(Return kind, const Settlement::HandOff& handed, const GatewayReply& reply, const ReplyBlock& block);
   void post(const std::string& name, const GatewayReply& reply);
 };
 

@@ -8,6 +8,8 @@ QvoPaySingleton& QvoPaySingleton::sharedQvoPaySingleton() {
 }
 
 void QvoPaySingleton::forgetFlows() {
+  // What the last member's flows asked is no longer asked for anyone.
+  ++session;
   mergeId.clear();
   amount.clear();
   payMode.clear();
@@ -15,6 +17,7 @@ void QvoPaySingleton::forgetFlows() {
   sign.clear();
   pendingRequestIds.clear();
   paymentsOut.clear();
+  lastHandOffs.clear();
   merchantOrders.clear();
   answeredWithdrawals.clear();
   name.clear();

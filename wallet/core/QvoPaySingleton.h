@@ -69,8 +69,11 @@ class QvoPaySingleton {
   // said, or accepted), how many hand-offs to each outside channel (by its
   // tool code; "" one whose channel is not known) that channel has not
   // answered, and whether the order's state has been learnt since (then it
-  // stays here for the run, but is no longer kept on disk).
+  // stays here for the run, but is no longer kept on disk). Its mode is the
+  // cashier's mode word it was handed off in (Settlement::kPayMode or
+  // kRechargeMode): a host order's payment, or a top-up of the balance.
   struct PaymentOut {
+    std::string mode;
     std::string merchantOrderNo;
     std::string amount;
     int64_t sentAtMs = 0;
@@ -86,6 +89,14 @@ class QvoPaySingleton {
   };
   // By merged order (Settlement::handedToChannel, payingRequestSent).
   std::map<std::string, PaymentOut> paymentsOut;
+  // The merged order of each outside channel's last hand-off (by its tool
+  // code), whichever cashier made it: the channel's next answer is that
+  // one's, whatever order a cashier shows by then.
+  std::map<std::string, std::string> lastHandOffs;
+  // Which member session of this process is running: counted up whenever a
+  // member's flows are forgotten (another member, a logout). A question
+  // asked of the gateway in one session is answered in it only.
+  uint64_t session = 0;
   // The host's order number of each merged order a cashier was answered with.
   std::map<std::string, std::string> merchantOrders;
   // Withdrawals whose outcome was learnt as made (answered, or found in the

@@ -78,8 +78,18 @@ Settlement::Outcome Settlement::ofOrderState(const GatewayReply& reply, bool may
   return Outcome::NotYetKnown;
 }
 
-void Settlement::handedToChannel(const std::string& mergeId, const std::string& channel, const std::string& amount) {
-  handOff(mergeId, channel, amount, /*request=*/false);
+void Settlement::handedToChannel(const std::string& mergeId, const std::string& channel, const std::string& amount,
+                                 const std::string& mode) {
+  if (mergeId.empty()) return;
+  auto& s = QvoPaySingleton::sharedQvoPaySingleton();
+  // The channel answers its last hand-off only: an earlier one of another
+  // order awaits no answer from now on (it stays open: it may have paid
+  // without a word).
+  if (auto last = s.lastHandOffs.find(channel); last != s.lastHandOffs.end() && last->second != mergeId)
+    if (auto earlier = s.paymentsOut.find(last->second); earlier != s.paymentsOut.end())
+      earlier->second.answerAwaited.erase(channel);
+  s.lastHandOffs[channel] = mergeId;
+  handOff(mergeId, channel, amount, mode, /*request=*/false);
 }
 
 QvoPaySingleton::PaymentOut& Settlement::outFor(const std::string& mergeId) {
@@ -102,7 +112,7 @@ QvoPaySingleton::PaymentOut& Settlement::outFor(const std::string& mergeId) {
 }
 
 void Settlement::handOff(const std::string& mergeId, const std::string& channel, const std::string& amount,
-                         bool request) {
+                         const std::string& mode, bool request) {
   if (mergeId.empty()) return;
   auto& out = outFor(mergeId);
   if (request) ++out.openRequests;
@@ -111,6 +121,7 @@ void Settlement::handOff(const std::string& mergeId, const std::string& channel,
     out.answerAwaited.insert(channel);
   }
   if (!amount.empty()) out.amount = amount;
+  if (!mode.empty()) out.mode = mode;
   Unsettled::keep();
 }
 
@@ -134,8 +145,31 @@ void Settlement::channelAnswered(const std::string& mergeId, const std::string& 
   Unsettled::keep();
 }
 
-void Settlement::payingRequestSent(const std::string& mergeId, const std::string& amount) {
-  handOff(mergeId, {}, amount, /*request=*/true);
+std::optional<Settlement::HandOff> Settlement::lastHandOff(const std::string& channel) {
+  const auto& s = QvoPaySingleton::sharedQvoPaySingleton();
+  const auto last = s.lastHandOffs.find(channel);
+  if (last == s.lastHandOffs.end()) return std::nullopt;
+  const auto out = s.paymentsOut.find(last->second);
+  if (out == s.paymentsOut.end()) return std::nullopt;
+  return HandOff{last->second, out->second.mode, out->second.amount};
+}
+
+std::optional<Settlement::HandOff> Settlement::channelReturned(const std::string& channel, bool mayHavePaid) {
+  auto handed = lastHandOff(channel);
+  if (handed) channelAnswered(handed->mergeId, channel, mayHavePaid);
+  return handed;
+}
+
+void Settlement::payingRequestSent(const std::string& mergeId, const std::string& amount, const std::string& mode) {
+  handOff(mergeId, {}, amount, mode, /*request=*/true);
+}
+
+void Settlement::paymentMade(const std::string& mergeId) {
+  auto& out = QvoPaySingleton::sharedQvoPaySingleton().paymentsOut;
+  auto at = out.find(mergeId);
+  if (at == out.end() || at->second.settled) return;
+  at->second.settled = true;
+  Unsettled::keep();
 }
 
 void Settlement::payingRequestAnswered(const std::string& mergeId, Outcome outcome) {
@@ -204,19 +238,18 @@ void Settlement::orderStateLearnt(const std::string& mergeId, const GatewayReply
   Unsettled::keep();
 }
 
-void Settlement::queryMerge(std::shared_ptr<void> holder, std::chrono::milliseconds delay, Reply answered,
-                            std::function<void()> gaveUp) {
-  auto go = [holder, answered, gaveUp] { attempt(std::nullopt, holder, kRetries, answered, gaveUp); };
-  if (delay.count() > 0) kit::mainQueue().asyncAfter(delay, go);
-  else go();
-}
+Settlement::Session Settlement::session() { return QvoPaySingleton::sharedQvoPaySingleton().session; }
 
 void Settlement::queryMergeOf(const std::string& mergeId, std::shared_ptr<void> holder, Reply answered,
-                              std::function<void()> gaveUp) {
-  attempt(mergeId, std::move(holder), kRetries, std::move(answered), std::move(gaveUp));
+                              std::function<void()> gaveUp, std::chrono::milliseconds delay, bool learns) {
+  auto question = std::make_shared<const Question>(
+      Question{mergeId, std::move(holder), std::move(answered), std::move(gaveUp), learns, session()});
+  if (delay.count() > 0) kit::mainQueue().asyncAfter(delay, [question] { attempt(question, kRetries); });
+  else attempt(question, kRetries);
 }
 
-void Settlement::afterPayingRequest(const std::string& mergeId, std::shared_ptr<void> holder, Told told) {
+void Settlement::afterPayingRequest(const std::string& mergeId, std::shared_ptr<void> holder, Told told,
+                                    Session asked) {
   auto read = [mergeId, told](const GatewayReply& result) {
     // The request was accepted, or its own answer never told how it went: an
     // unpaid order only says that it has not gone through yet.
@@ -225,30 +258,72 @@ void Settlement::afterPayingRequest(const std::string& mergeId, std::shared_ptr<
     if (stands) orderStateLearnt(mergeId, result);
     told(result, outcome, stands);
   };
-  kit::mainQueue().asyncAfter(kPaidDelay, [mergeId, holder, read] {
-    attempt(mergeId, holder, kRetries, read, [read] { read(unknownResult()); }, /*learns=*/false);
-  });
+  auto question = std::make_shared<const Question>(
+      Question{mergeId, std::move(holder), read, [read] { read(unknownResult()); }, /*learns=*/false, asked});
+  kit::mainQueue().asyncAfter(kPaidDelay, [question] { attempt(question, kRetries); });
 }
 
-void Settlement::attempt(std::optional<std::string> asked, std::shared_ptr<void> holder, int retriesLeft,
-                         Reply answered, std::function<void()> gaveUp, bool learns) {
-  const std::string mergeId = asked.value_or(QvoPaySingleton::sharedQvoPaySingleton().mergeId);
+namespace {
+
+// Whether a payment of the order is out, unsettled, and something of it may
+// still pay the order (a settled one's order was paid or closed, or nothing of
+// it could pay any more).
+bool stillOpen(const std::string& mergeId) {
+  const auto& out = QvoPaySingleton::sharedQvoPaySingleton().paymentsOut;
+  const auto at = out.find(mergeId);
+  return at != out.end() && !at->second.settled && at->second.mayStillPay();
+}
+
+}  // namespace
+
+std::vector<std::string> Settlement::stillPaying(const std::vector<std::string>& mergeIds) {
+  std::vector<std::string> open;
+  for (const auto& mergeId : mergeIds)
+    if (stillOpen(mergeId) && std::find(open.begin(), open.end(), mergeId) == open.end()) open.push_back(mergeId);
+  return open;
+}
+
+void Settlement::beforePaying(std::vector<std::string> mergeIds, std::shared_ptr<void> holder, Decided decided) {
+  askNext(std::make_shared<const std::vector<std::string>>(std::move(mergeIds)), 0, false, std::move(holder),
+          std::move(decided), session());
+}
+
+void Settlement::askNext(std::shared_ptr<const std::vector<std::string>> mergeIds, size_t next, bool open,
+                         std::shared_ptr<void> holder, Decided decided, Session asked) {
+  // Each answer settles its payment when it tells the outcome (learns); what
+  // may still pay after it is read from the record.
+  if (next == mergeIds->size()) return decided(open ? Before::Open : Before::Free, {});
+  const std::string mergeId = (*mergeIds)[next];
+  auto answered = [mergeIds, next, open, holder, decided, asked, mergeId](const GatewayReply& reply) {
+    if (ofOrderState(reply, mayStillPay(mergeId)) == Outcome::Done) return decided(Before::Paid, reply);
+    askNext(mergeIds, next + 1, open || stillOpen(mergeId), holder, decided, asked);
+  };
+  auto question = std::make_shared<const Question>(
+      Question{mergeId, holder, answered, [answered] { answered(unknownResult()); }, /*learns=*/true, asked});
+  attempt(question, kRetries);
+}
+
+void Settlement::attempt(std::shared_ptr<const Question> question, int retriesLeft) {
+  // Another member's session (or none): this member's question is not asked
+  // under it, where the gateway would answer that it knows no such order.
+  if (question->session != session()) return;
   kit::Value body = gateway::body(service::kQueryMerge);
-  body.set("mergeId", mergeId);
+  body.set("mergeId", question->mergeId);
   QvoPayBaseRequest::send(
       body,
-      [holder, answered, mergeId, learns](const GatewayReply& reply) {
-        if (learns) orderStateLearnt(mergeId, reply);
-        if (answered) answered(reply);
+      [question](const GatewayReply& reply) {
+        // Answered after the session ended: read by no one.
+        if (question->session != session()) return;
+        if (question->learns) orderStateLearnt(question->mergeId, reply);
+        if (question->answered) question->answered(reply);
       },
-      [asked, holder, retriesLeft, answered, gaveUp, learns](const kit::net::HttpError&) {
+      [question, retriesLeft](const kit::net::HttpError&) {
+        if (question->session != session()) return;
         if (retriesLeft <= 0) {
-          if (gaveUp) gaveUp();
+          if (question->gaveUp) question->gaveUp();
           return;
         }
-        kit::mainQueue().asyncAfter(kRetryDelay, [asked, holder, retriesLeft, answered, gaveUp, learns] {
-          attempt(asked, holder, retriesLeft - 1, answered, gaveUp, learns);
-        });
+        kit::mainQueue().asyncAfter(kRetryDelay, [question, retriesLeft] { attempt(question, retriesLeft - 1); });
       });
 }
 

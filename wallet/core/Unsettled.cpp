@@ -1,6 +1,7 @@
 #include "wallet/core/Unsettled.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "wallet/core/ExchangeHandle.h"
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/Settlement.h"
 
 namespace wallet {
 
@@ -90,6 +92,7 @@ void Unsettled::keep() {
     kit::Value awaited = kit::Value::array();
     for (const auto& channel : out.answerAwaited) awaited.append(channel);
     paid.emplace_back(out.sentAtMs, kit::Value::object({{"mergeId", mergeId},
+                                                        {"mode", out.mode},
                                                         {"merchantOrderNo", out.merchantOrderNo},
                                                         {"amount", out.amount},
                                                         {"sentAt", out.sentAtMs},
@@ -106,6 +109,12 @@ void Unsettled::keep() {
                                                                  {"amount", request.amount},
                                                                  {"sentAt", request.sentAtMs}}));
   }
+  // Each channel's last hand-off, while its payment is kept: the channel's
+  // answer after a restart is that one's.
+  kit::Value lastHandOffs = kit::Value::object();
+  for (const auto& [channel, mergeId] : s.lastHandOffs)
+    if (auto out = s.paymentsOut.find(mergeId); out != s.paymentsOut.end() && !out->second.settled)
+      lastHandOffs.set(channel, mergeId);
   kit::Value answered = kit::Value::array();
   for (const auto& a : s.answeredWithdrawals)
     answered.append(kit::Value::object(
@@ -119,7 +128,11 @@ void Unsettled::keep() {
   }
   (void)keychain.set(
       kKeychainService, s.memberId,
-      kit::Value::object({{"payments", payments}, {"withdrawals", withdrawals}, {"answered", answered}}).toJson());
+      kit::Value::object({{"payments", payments},
+                          {"lastHandOffs", lastHandOffs},
+                          {"withdrawals", withdrawals},
+                          {"answered", answered}})
+          .toJson());
 }
 
 void Unsettled::restore() {
@@ -136,6 +149,16 @@ void Unsettled::restore() {
       const std::string mergeId = text(p["mergeId"]);
       if (mergeId.empty() || ++taken > kMaxRecords) continue;
       auto& out = s.paymentsOut[mergeId];
+      // Filed before modes were kept: only payments were kept then.
+      const std::string mode = p["mode"].isString() ? text(p["mode"]) : Settlement::kPayMode;
+      if (std::find(Settlement::kCashierModes.begin(), Settlement::kCashierModes.end(), mode) ==
+          Settlement::kCashierModes.end()) {
+        // A mode this wallet does not know: what its answer would be told as
+        // is not known either, so nothing of it is told (it stays kept).
+        out.mode.clear();
+      } else {
+        out.mode = mode;
+      }
       out.merchantOrderNo = text(p["merchantOrderNo"]);
       out.amount = text(p["amount"]);
       out.sentAtMs = p["sentAt"].intOr(0);
@@ -171,6 +194,30 @@ void Unsettled::restore() {
       if (!out.merchantOrderNo.empty()) s.merchantOrders[mergeId] = out.merchantOrderNo;
     }
   }
+  // Each channel's last hand-off: one of the payments back. Filed without
+  // them, the newest payment whose hand-off to the channel awaits its answer.
+  const kit::Value& last = kept["lastHandOffs"];
+  if (last.isObject()) {
+    for (const auto& [channel, mergeId] : last.members()) {
+      if (s.lastHandOffs.size() >= kMaxChannels || channel.size() > kMaxText || !mergeId.isString()) continue;
+      if (s.paymentsOut.count(mergeId.textOr(""))) s.lastHandOffs[channel] = mergeId.textOr("");
+    }
+  } else {
+    std::map<std::string, int64_t> newest;
+    for (const auto& [mergeId, out] : s.paymentsOut)
+      for (const auto& channel : out.answerAwaited)
+        if (auto at = newest.find(channel); at == newest.end() || out.sentAtMs >= at->second) {
+          newest[channel] = out.sentAtMs;
+          s.lastHandOffs[channel] = mergeId;
+        }
+  }
+  // A channel awaits its answer in its last hand-off only.
+  for (auto& [mergeId, out] : s.paymentsOut)
+    for (auto channel = out.answerAwaited.begin(); channel != out.answerAwaited.end();) {
+      const auto last = s.lastHandOffs.find(*channel);
+      if (last == s.lastHandOffs.end() || last->second != mergeId) channel = out.answerAwaited.erase(channel);
+      else ++channel;
+    }
   if (kept["withdrawals"].isArray()) {
     for (const auto& w : kept["withdrawals"].items()) {
       QvoPaySingleton::PendingRequest request;

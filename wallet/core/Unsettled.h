@@ -10,11 +10,13 @@
 // goes again. The records live in the keychain (kit::Keychain: one file only
 // the user may read, mode 0600), one item per member, so that another member
 // signed in on the device meets none of them. What is kept: per payment its
-// merged order, the host's order number, the amount, when it left, whether
+// merged order, the cashier's mode it was made in (an order's payment or a
+// top-up), the host's order number, the amount, when it left, whether
 // the outside channel said it paid, how many of its paying requests are
 // open (their own answers never told how they went), how many hand-offs
 // to each outside channel that channel has not answered and which channels'
-// last hand-off still awaits its answer; per withdrawal its
+// last hand-off still awaits its answer; which payment each channel's last
+// hand-off was (its answer after a restart is that one's); per withdrawal its
 // request id, a digest of what it asked without its secrets, the card id, the
 // amount and when it left; and the withdrawals learnt as made in the last half
 // hour, or longer while an unsettled one of the same card and amount is kept

@@ -4,6 +4,7 @@
 
 #include "kit/foundation/Dispatch.h"
 #include "kit/foundation/Records.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "wallet/account/SetPasswordViewController.h"
 #include "wallet/core/CommonTool.h"
@@ -244,33 +245,68 @@ void BankCardCodePayViewController::getCodeButtonClick() {
 void BankCardCodePayViewController::sureButtonClick() {
   if (confirming_) return;
   confirming_ = true;
+  // A payment of this order may still be out (a confirmation whose answer
+  // never told how it went): the gateway is asked before another goes.
+  if (const auto open = Settlement::stillPaying({orderId}); !open.empty()) {
+    ProgressOverlay::showOn(view().get(), true);
+    auto* raw = this;
+    return Settlement::beforePaying(open, sharedController(), [raw](Settlement::Before before, const GatewayReply& paid) {
+      ProgressOverlay::hideAllOn(raw->view().get(), true);
+      switch (before) {
+        case Settlement::Before::Paid:
+          if (raw->comFrom == Settlement::kRechargeMode) return raw->rechargeCredited(paid);
+          return pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(paid), raw);
+        case Settlement::Before::Open:
+          raw->confirming_ = false;
+          return CommonTool::showRefusal(raw->comFrom == Settlement::kRechargeMode
+                                             ? Settlement::kRechargeBeingConfirmedText
+                                             : Settlement::kPaymentBeingConfirmedText,
+                                         raw->view().get());
+        case Settlement::Before::Free: break;
+      }
+      // Nothing of it can pay any more: the code goes, while the member is
+      // still here.
+      auto navi = QvoPaySingleton::sharedQvoPaySingleton().naviController.lock();
+      if (!navi || navi->topViewController() != raw) {
+        raw->confirming_ = false;
+        return;
+      }
+      raw->confirmCode();
+    });
+  }
+  confirmCode();
+}
+
+void BankCardCodePayViewController::confirmCode() {
   kit::Value body = gateway::body(service::kCheckQuicklyCode);
   body.set("paymentId", paymentId.textOr(""));
   body.set("verifyCode", codeTextField->text());
   // From here the card may be charged, whatever becomes of the answer, until
-  // the answer itself refuses it.
-  if (comFrom == "Pay") Settlement::payingRequestSent(orderId, amount);
+  // the answer itself refuses it: in either mode.
+  Settlement::payingRequestSent(orderId, amount, comFrom);
+  const auto asked = Settlement::session();
   sendRequest(
       &CheckQuicklyCode_DAL::CheckQuicklyCode, QvoPayBaseRequest::signedRequest(body),
-      [this](const GatewayReply& reply) { codeChecked(reply); },
+      [this, asked](const GatewayReply& reply) { codeChecked(reply, asked); },
       // No answer (a time-out, a lost connection): the card may be charged,
       // now or when the gateway does the work late.
-      [this] { settle(); });
+      [this, asked] { settle(asked); });
 }
 
-void BankCardCodePayViewController::codeChecked(const GatewayReply& reply) {
+void BankCardCodePayViewController::codeChecked(const GatewayReply& reply, Settlement::Session asked) {
   // A code used already ("pay07") or an order paid already ("pay03") may be
   // this very confirmation's, whose first answer was lost: the order's state tells.
   const auto outcome = Settlement::ofPayment(reply);
-  if (comFrom == "Pay") Settlement::payingRequestAnswered(orderId, outcome);
+  Settlement::payingRequestAnswered(orderId, outcome);
   switch (outcome) {
     case Settlement::Outcome::Done:
-      if (comFrom == "Pay") return settle();
-      if (comFrom != "Recharge") return;
+      if (comFrom == Settlement::kPayMode) return settle(asked);
+      if (comFrom != Settlement::kRechargeMode) return;
       // A credited recharge: no settlement query; the page, the notice, the push.
+      Settlement::paymentMade(orderId);
       return rechargeCredited(reply);
     // Whether the card was charged is not known: the order's state tells.
-    case Settlement::Outcome::NotYetKnown: return settle();
+    case Settlement::Outcome::NotYetKnown: return settle(asked);
     case Settlement::Outcome::Failed: break;
   }
   confirming_ = false;
@@ -281,8 +317,9 @@ void BankCardCodePayViewController::codeChecked(const GatewayReply& reply) {
     return;
   }
   const std::string tip = ExchangeHandle::exchangeStrWithStr(gateway::responseMsg(reply));
-  if (comFrom == "Pay") pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(reply), this);
-  if (comFrom == "Recharge")
+  if (comFrom == Settlement::kPayMode)
+    pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(reply), this);
+  if (comFrom == Settlement::kRechargeMode)
     pay::postResult(QvoPaySDK::kQvoRechargeResultNotification, pay::withAmount(reply, amount), this);
   CommonTool::showRefusal(tip, view().get());
 }
@@ -295,10 +332,10 @@ void BankCardCodePayViewController::rechargeCredited(const GatewayReply& reply) 
   WalletScreens::push(page);
 }
 
-void BankCardCodePayViewController::settle() {
+void BankCardCodePayViewController::settle(Settlement::Session asked) {
   ProgressOverlay::showOn(view().get(), true);
   auto* raw = this;
-  const bool recharge = comFrom == "Recharge";
+  const bool recharge = comFrom == Settlement::kRechargeMode;
   auto told = [raw, recharge](const GatewayReply& result, Settlement::Outcome outcome, bool flowStands) {
     ProgressOverlay::hideAllOn(raw->view().get(), true);
     // A flow that has moved on to another order is not told this one's, and
@@ -321,7 +358,7 @@ void BankCardCodePayViewController::settle() {
     CommonTool::showRefusal(recharge ? Settlement::kRechargeNotYetKnownText : Settlement::kNotYetKnownText,
                             raw->view().get());
   };
-  Settlement::afterPayingRequest(orderId, sharedController(), told);
+  Settlement::afterPayingRequest(orderId, sharedController(), told, asked);
 }
 
 }  // namespace wallet

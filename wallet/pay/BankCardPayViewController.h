@@ -9,7 +9,10 @@
 // (success page, QvoRechargeResultNotification). An answer to the code that
 // says nothing (none, an error, a busy bank) is no refusal: the order's state
 // is asked, and until it says paid or closed the payment or recharge is not
-// yet known (the gateway may do the work late).
+// yet known (the gateway may do the work late), in either mode: the
+// confirmation is a payment handed off (Settlement::payingRequestSent) until
+// its own answer tells, and a tap again while it may still pay asks the
+// gateway first and sends nothing more until it is answered or closed.
 //
 // The pay password travels only enciphered. The code step keeps the plain
 // digits to ask for a new code; they are wiped when that screen goes, and the
@@ -27,6 +30,7 @@
 #include "wallet/core/BaseViewController.h"
 #include "wallet/core/GatewayModels.h"
 #include "wallet/core/PasswordTextView.h"
+#include "wallet/core/Settlement.h"
 
 namespace wallet {
 
@@ -35,7 +39,7 @@ class BankCardPayViewController : public BaseViewController, public PasswordText
   // Said of a refused password check whose answer carries no words of its own.
   static inline const std::string kWrongPasswordText = "密码错误，请重新输入";
 
-  std::string comFrom;  // "Pay" or "Recharge"
+  std::string comFrom;  // Settlement::kPayMode or kRechargeMode
   std::string orderId, amount, cardId;
 
   std::string passwordText;
@@ -89,13 +93,16 @@ class BankCardCodePayViewController : public BaseViewController {
  private:
   void startCountdown();
   void tick(int generation);
-  void codeChecked(const GatewayReply& reply);
+  // The code sent (checkQuicklyCode), once nothing else of the order may pay it.
+  void confirmCode();
+  // Its answer; `asked`: the member session it was sent in.
+  void codeChecked(const GatewayReply& reply, Settlement::Session asked);
   // The recharge is credited: the success page, and the result posted.
   void rechargeCredited(const GatewayReply& reply);
   // Asks the order's state (the payment's or the recharge's) after the code
   // was accepted or its answer told nothing, and tells it: paid (credited),
   // closed, or (unpaid, or not learnt) not yet known.
-  void settle();
+  void settle(Settlement::Session asked);
   // A code was sent for confirmation and not yet refused: a second tap sends nothing.
   bool confirming_ = false;
   kit::ObserverToken textObserver_;

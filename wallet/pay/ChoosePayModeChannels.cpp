@@ -39,6 +39,9 @@ QvoPaySingleton& state() { return QvoPaySingleton::sharedQvoPaySingleton(); }
 void ChoosePayModeViewController::sureButtonClick() {
   const kit::Value& entry = payModeDataArray[static_cast<size_t>(buttonTag)];
   const std::string type = entry["type"].textOr("");
+  // A payment of this order (or top-up) handed off may still pay it: no other
+  // one begins before the gateway has been asked, whatever the row.
+  if ((isPay() || isRecharge()) && !ordersStillPaying().empty()) return askOpenPayments();
   if (isPay()) {
     // Another order's payment would pass what the wallet keeps of payments
     // whose outcome is not known: their orders are asked first, and it waits
@@ -57,6 +60,51 @@ void ChoosePayModeViewController::sureButtonClick() {
     if (type == kCardEntry) return confirmCard(entry["data"], pay::centsOrZero(kit::Value(amount)));
     if (type == kToolEntry) return confirmTool(entry["data"]["code"].textOr(""));
   }
+}
+
+std::vector<std::string> ChoosePayModeViewController::ordersStillPaying() const {
+  std::vector<std::string> mine = namedOrders_;
+  if (!orderMergeId_.empty()) mine.push_back(orderMergeId_);
+  if (isPay())
+    for (auto& mergeId : Settlement::paymentsOutFor(merchantOrderNo_)) mine.push_back(std::move(mergeId));
+  return Settlement::stillPaying(mine);
+}
+
+const std::string& ChoosePayModeViewController::beingConfirmedText() const {
+  return isRecharge() ? Settlement::kRechargeBeingConfirmedText : Settlement::kPaymentBeingConfirmedText;
+}
+
+void ChoosePayModeViewController::askOpenPayments() {
+  if (askingOpen_) return;
+  askingOpen_ = true;
+  ProgressOverlay::showOn(view().get(), true);
+  auto* raw = this;
+  Settlement::beforePaying(ordersStillPaying(), sharedController(),
+                           [raw](Settlement::Before before, const GatewayReply& paid) {
+                             raw->askingOpen_ = false;
+                             ProgressOverlay::hideAllOn(raw->view().get(), true);
+                             switch (before) {
+                               case Settlement::Before::Paid: return raw->openPaymentPaid(paid);
+                               // Still open: nothing else is offered until it is answered or closed.
+                               case Settlement::Before::Open:
+                                 return CommonTool::showRefusal(raw->beingConfirmedText(), raw->view().get());
+                               case Settlement::Before::Free: break;
+                             }
+                             // Nothing of it can pay any more: the confirmation goes
+                             // on, while the member is still here.
+                             auto navi = state().naviController.lock();
+                             if (navi && navi->topViewController() == raw) raw->sureButtonClick();
+                           });
+}
+
+void ChoosePayModeViewController::openPaymentPaid(const GatewayReply& reply) {
+  // The open payment paid the order: told as paid, and no other one goes.
+  if (isPay()) return pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::asReceived(reply), this);
+  auto page = std::make_shared<PayResultViewController>();
+  page->payResultMode = "PayWithRecharge";
+  page->amount = amount;
+  pay::postResult(QvoPaySDK::kQvoRechargeResultNotification, pay::withAmount(reply, amount), this);
+  WalletScreens::push(page);
 }
 
 void ChoosePayModeViewController::askKeptPayments() {
@@ -142,7 +190,7 @@ void ChoosePayModeViewController::payPasswordGate(bool balance) {
     }
     if (balance) {
       auto next = std::make_shared<PayViewController>();
-      next->comFrom = "Pay";
+      next->comFrom = Settlement::kPayMode;
       next->orderId = state().mergeId;
       next->payMode = "PayWithBalance";
       next->cardId = "1";
@@ -191,20 +239,21 @@ void ChoosePayModeViewController::prepareChannel(const std::string& serviceName)
                     return;
                   }
                   std::weak_ptr<ViewController> weak = sharedController();
-                  // In Alipay's hands: the member may pay there, until Alipay
-                  // itself answers.
+                  // In Alipay's hands, in either mode: the member may pay
+                  // there, until Alipay itself answers.
                   const std::string mergeId = model.mergeId.textOr("");
-                  if (isPay()) Settlement::handedToChannel(mergeId, service::kAlipaySDKPay, orderAmountText());
-                  const bool pay = isPay();
+                  Settlement::handedToChannel(mergeId, service::kAlipaySDKPay, handedAmount(), comFrom);
+                  const auto asked = Settlement::session();
                   kit::services::AlipaySDK::defaultService().payOrder(
-                      (*reply)["urlParam"].textOr(""), kAlipayScheme, [weak, mergeId, pay](const kit::Value& result) {
-                        // Alipay's own answer, whoever still listens.
-                        if (pay)
-                          Settlement::channelAnswered(
-                              mergeId, service::kAlipaySDKPay,
-                              Settlement::alipayMayHavePaid(result["resultStatus"].textOr("")));
+                      (*reply)["urlParam"].textOr(""), kAlipayScheme,
+                      [weak, mergeId, asked](const kit::Value& result) {
+                        // Alipay's own answer of this hand-off, whoever still
+                        // listens, in the member's session that made it.
+                        if (asked != Settlement::session()) return;
+                        Settlement::channelAnswered(mergeId, service::kAlipaySDKPay,
+                                                    Settlement::alipayMayHavePaid(result["resultStatus"].textOr("")));
                         if (auto self = std::dynamic_pointer_cast<ChoosePayModeViewController>(weak.lock()))
-                          self->alipayCompleted(result);
+                          self->alipayCompleted(mergeId, result);
                       });
                   return;
                 }
@@ -222,47 +271,51 @@ void ChoosePayModeViewController::prepareChannel(const std::string& serviceName)
                 req.timeStamp = static_cast<uint32_t>(r["timestamp"].intOr(0));
                 req.package = r["pkg"].textOr("");
                 req.sign = r["sign"].textOr("");
-                // In WeChat's hands: the member may pay there until WeChat
-                // itself answers, and its report may come late. Kept before
-                // it leaves: the application may end while WeChat is open.
+                // In WeChat's hands, in either mode: the member may pay there
+                // until WeChat itself answers, and its report may come late.
+                // Kept before it leaves: the application may end while WeChat
+                // is open.
                 const std::string mergeId = model.mergeId.textOr("");
-                if (isPay()) Settlement::handedToChannel(mergeId, service::kWeixinSDKPay, orderAmountText());
+                Settlement::handedToChannel(mergeId, service::kWeixinSDKPay, handedAmount(), comFrom);
                 if (!kit::services::WXApi::shared().sendReq(req)) {
                   // Not taken: WeChat's own answer that nothing was paid.
-                  if (isPay()) Settlement::channelAnswered(mergeId, service::kWeixinSDKPay, false);
+                  Settlement::channelAnswered(mergeId, service::kWeixinSDKPay, false);
                   return CommonTool::showRefusal(kWeChatNotOpenedText, view().get());
                 }
               },
               tellingFailure());
 }
 
-void ChoosePayModeViewController::alipayCompleted(const kit::Value& result) {
+void ChoosePayModeViewController::alipayCompleted(const std::string& mergeId, const kit::Value& result) {
   const std::string status = result["resultStatus"].textOr("");
-  // Whatever Alipay says, the gateway tells whether the order is paid: also
-  // when the user left Alipay without paying ("6001"), so that the cashier
-  // says so instead of falling silent. Paid, still in progress or of a result
-  // Alipay does not know, its report may be on its way: the gateway is given
-  // the time, and an unpaid order is not yet a failure.
+  // Whatever Alipay says, the gateway tells whether the order handed to it is
+  // paid: also when the user left Alipay without paying ("6001"), so that the
+  // cashier says so instead of falling silent. Paid, still in progress or of
+  // a result Alipay does not know, its report may be on its way: the gateway
+  // is given the time, and an unpaid order is not yet a failure.
   const bool paid = Settlement::alipayMayHavePaid(status);
   if (paid) ProgressOverlay::showOn(view().get(), true);
   auto self = sharedController();
   auto* raw = this;
-  Settlement::queryMerge(
-      self, paid ? Settlement::kPaidDelay : std::chrono::seconds(0),
-      [raw, paid](const GatewayReply& reply) {
+  Settlement::queryMergeOf(
+      mergeId, self,
+      [raw, paid, mergeId](const GatewayReply& reply) {
         if (paid) ProgressOverlay::hideAllOn(raw->view().get(), true);
-        raw->alipaySettled(reply, paid);
+        raw->alipaySettled(mergeId, reply, paid);
       },
-      [raw, paid] {
+      [raw, paid, mergeId] {
         if (paid) ProgressOverlay::hideAllOn(raw->view().get(), true);
-        raw->alipaySettled(Settlement::unknownResult(), paid);
-      });
+        raw->alipaySettled(mergeId, Settlement::unknownResult(), paid);
+      },
+      paid ? std::chrono::milliseconds(Settlement::kPaidDelay) : std::chrono::milliseconds(0));
 }
 
-void ChoosePayModeViewController::alipaySettled(const GatewayReply& reply, bool alipaySaidPaid) {
+void ChoosePayModeViewController::alipaySettled(const std::string& mergeId, const GatewayReply& reply,
+                                                bool alipaySaidPaid) {
   if (!isPay() && !isRecharge()) return;
-  // Alipay's word, or a paying request of the order that may still go through.
-  const auto outcome = Settlement::ofOrderState(reply, alipaySaidPaid || Settlement::mayStillPay(state().mergeId));
+  // Alipay's word, or something else of the order handed to it that may
+  // still pay it (an earlier hand-off, a paying request).
+  const auto outcome = Settlement::ofOrderState(reply, alipaySaidPaid || Settlement::mayStillPay(mergeId));
   const kit::Value reported = Settlement::reported(reply, outcome);
   const kit::Value info = isRecharge() ? pay::withAmount(reported, amount) : reported;
   const std::string& name = isRecharge() ? QvoPaySDK::kQvoRechargeResultNotification
@@ -293,7 +346,7 @@ void ChoosePayModeViewController::alipaySettled(const GatewayReply& reply, bool 
   // Left Alipay without paying: said, and the cashier stays for another channel.
   if (gateway::responseCode(reply) == code::kNotPaid) return CommonTool::showRefusal("充值失败", view().get());
   CommonTool::showWeakTips("充值失败", view().get());
-  goToFailResultViewControllerWithCode(gateway::responseCode(reply), gateway::responseMsg(reply), state().payMode);
+  goToFailResultViewControllerWithCode(gateway::responseCode(reply), gateway::responseMsg(reply), "RechargeFail");
 }
 
 void ChoosePayModeViewController::goToFailResultViewControllerWithCode(const std::string& code,

@@ -185,6 +185,9 @@ void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
   initTopViewWithModel();
   initPayModeViewWithModel();
   initBottomViewWithModel();
+  // A payment of this order handed off may still pay it: said at once, before
+  // another is chosen (the confirmation asks the gateway first).
+  if (!ordersStillPaying().empty()) CommonTool::showWeakTips(beingConfirmedText(), view().get());
 }
 
 void ChoosePayModeViewController::hearPaidWord(const GatewayReply& reply) {
@@ -192,6 +195,11 @@ void ChoosePayModeViewController::hearPaidWord(const GatewayReply& reply) {
   // Only an answer that tells the host order's state changes the word: one
   // that says nothing (busy, erring, unreadable) or refuses for another
   // reason leaves it as it was.
+  // A created or found order (unpaid), a paid or a closed one tells its state;
+  // a success that names no order tells nothing.
+  if ((code == code::kSuccess && !Settlement::namedOrder(reply).empty()) || code == code::kAlreadyPaid ||
+      code == code::kClosed)
+    stateTold_ = true;
   if (code == code::kAlreadyPaid) {
     paidSaid_ = true;
     paidSaidOrder_ = Settlement::carriedOrder(reply);
@@ -430,9 +438,11 @@ void ChoosePayModeViewController::baseBackButtonClick() {
       if (Settlement::paymentOut(*named)) ask(*named);
     for (auto& mergeId : Settlement::paymentsOutFor(merchantOrderNo_)) ask(std::move(mergeId));
     if (!asked.empty()) return leavePaidOrder(std::move(asked));
-    // The gateway said the host order is paid and names no order to ask: it
-    // is not known how, never left unpaid.
-    if (paidSaid_) return leftAfterAsking(Settlement::Outcome::NotYetKnown, {});
+    // The gateway said the host order is paid and names no order to ask, or
+    // no answer of its ever told the order's state (none came, or each said
+    // nothing or refused for another reason): it is not known how it stands
+    // (it may have been paid elsewhere), never left unpaid.
+    if (paidSaid_ || !stateTold_) return leftAfterAsking(Settlement::Outcome::NotYetKnown, {});
     // The host decides where the user goes; the cashier stays.
     pay::postResult(QvoPaySDK::kQvoPayResultNotification, leftResult(), this);
     return;

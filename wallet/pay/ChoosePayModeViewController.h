@@ -15,16 +15,23 @@
 // or erring gateway, an unreadable body, whatever merged order it carries;
 // merged order 0 is none) leaves the order the cashier knows as it was, since
 // a payment of it may be out. Leaving in pay mode tells the host "left" only
-// when no payment of its order may be out (of this cashier, or of an earlier
-// one or an earlier run for the same host order) and the gateway did not say
-// it is paid; else the state of each such order is asked and told: paid, or
-// not known while a paying request of it never got an answer of its own (the
-// gateway may still do its work) or an outside channel has not answered, or
-// when the gateway said the host order paid and no order of it reads so. A payment of another order waits while the wallet
-// keeps as many payments of unknown outcome as it may (Unsettled). Money is compared in
-// integer cents. Pushed on the wallet's navigation controller, which owns it; the
-// replies reach it only while it lives, except the settlement after an Alipay
-// payment, which keeps it until it has posted. Main thread only.
+// when an answer told the order's state, no payment of its order may be out
+// (of this cashier, or of an earlier one or an earlier run for the same host
+// order) and the gateway did not say it is paid; else the state of each such
+// order is asked and told: paid, or not known while a paying request of it
+// never got an answer of its own (the gateway may still do its work) or an
+// outside channel has not answered, or when the gateway said the host order
+// paid and no order of it reads so, or when no answer ever told its state.
+// In either mode a payment handed off (an outside channel, a card's
+// confirmation) is recorded with the mode, and while one of this order may
+// still pay it no other begins before the gateway has been asked: the
+// cashier says that a payment of it is being confirmed, and goes on only once
+// nothing of the open one can pay any more. A payment of another order waits
+// while the wallet keeps as many payments of unknown outcome as it may
+// (Unsettled). Money is compared in integer cents. Pushed on the wallet's
+// navigation controller, which owns it; the replies reach it only while it
+// lives, except the settlement after an Alipay payment, which keeps it until
+// it has posted. Main thread only.
 #include <memory>
 #include <set>
 #include <string>
@@ -62,7 +69,7 @@ class ChoosePayModeViewController : public BaseViewController {
   static inline const std::string kOpenAccountFirstText = "请先开通钱包账户";
   static inline const std::string kWeChatNotOpenedText = "无法打开微信，请选择其他支付方式";
 
-  std::string comFrom;  // "Pay" or "Recharge"
+  std::string comFrom;  // Settlement::kPayMode ("Pay") or kRechargeMode ("Recharge")
   std::string amount;   // recharge: the amount to top up
   std::string dataBody, sign;
 
@@ -109,8 +116,11 @@ class ChoosePayModeViewController : public BaseViewController {
   void orderArrived(const GatewayReply& reply);
 
  private:
-  bool isPay() const { return comFrom == "Pay"; }
-  bool isRecharge() const { return comFrom == "Recharge"; }
+  bool isPay() const { return comFrom == Settlement::kPayMode; }
+  bool isRecharge() const { return comFrom == Settlement::kRechargeMode; }
+  // The amount a payment handed off from here moves: the order's as the
+  // gateway sent it, or the top-up's.
+  std::string handedAmount() const { return isPay() ? orderAmountText() : amount; }
   // Whether the tool of that code is listed in this mode.
   bool offered(const std::string& code) const;
   void removeAreas();
@@ -124,8 +134,21 @@ class ChoosePayModeViewController : public BaseViewController {
   void payPasswordGate(bool balance);
   void startWeChatPay();
   void prepareChannel(const std::string& service);
-  void alipayCompleted(const kit::Value& result);
-  void alipaySettled(const GatewayReply& reply, bool alipaySaidPaid);
+  // Alipay's page answered the hand-off of the merged order.
+  void alipayCompleted(const std::string& mergeId, const kit::Value& result);
+  void alipaySettled(const std::string& mergeId, const GatewayReply& reply, bool alipaySaidPaid);
+  // The merged orders of this cashier's order (its own, every one it named,
+  // and in pay mode every one out for its host order) whose payment handed
+  // off may still pay them.
+  std::vector<std::string> ordersStillPaying() const;
+  // Before another payment begins while one of those is open: the gateway is
+  // asked about them (Settlement::beforePaying); paid is told as paid, still
+  // open says so (beingConfirmedText) and offers nothing else, and only when
+  // nothing of them can pay any more does the confirmation go on.
+  void askOpenPayments();
+  void openPaymentPaid(const GatewayReply& reply);
+  const std::string& beingConfirmedText() const;
+  bool askingOpen_ = false;  // askOpenPayments' queries are out
   // The order was refused for want of an account: account opening is pushed.
   void leadToAccountOpening();
   bool ledToAccountOpening_ = false;
@@ -155,6 +178,10 @@ class ChoosePayModeViewController : public BaseViewController {
   void hearPaidWord(const GatewayReply& reply);
   bool paidSaid_ = false;
   std::string paidSaidOrder_;
+  // An order answer told the order's state: created or found ("000", unpaid
+  // then), paid ("pay03") or closed ("pay06"). A cashier that never learnt it
+  // tells the host on leaving that the outcome is not known, never "left".
+  bool stateTold_ = false;
   // The merged order asked about it: the one named, else this cashier's own.
   const std::string& paidOrderAsked() const { return paidSaidOrder_.empty() ? orderMergeId_ : paidSaidOrder_; }
   // The merged order this cashier's own order request named (empty until one

@@ -1,5 +1,6 @@
 #include "wallet/pay/PayViewController.h"
 
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "wallet/account/SetPasswordViewController.h"
 #include "wallet/core/CommonTool.h"
@@ -66,6 +67,28 @@ void PayViewController::balancePayRequest() {
   const auto enciphered = gateway::encipherOrTell(passwordText, view().get());
   if (!enciphered) return;
   paying_ = true;
+  // A payment of this order may still be out (one whose answer never told
+  // how it went): the gateway is asked before another goes.
+  if (const auto open = Settlement::stillPaying({orderId}); !open.empty()) {
+    ProgressOverlay::showOn(view().get(), true);
+    auto* raw = this;
+    return Settlement::beforePaying(open, sharedController(), [raw](Settlement::Before before, const GatewayReply& paid) {
+      ProgressOverlay::hideAllOn(raw->view().get(), true);
+      switch (before) {
+        case Settlement::Before::Paid:
+          return pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(paid, raw->amount), raw);
+        case Settlement::Before::Open:
+          raw->paying_ = false;
+          return CommonTool::showRefusal(Settlement::kPaymentBeingConfirmedText, raw->view().get());
+        case Settlement::Before::Free: break;
+      }
+      // Nothing of it can pay any more: this payment goes, while the member
+      // is still here.
+      auto navi = QvoPaySingleton::sharedQvoPaySingleton().naviController.lock();
+      raw->paying_ = false;
+      if (navi && navi->topViewController() == raw) raw->balancePayRequest();
+    });
+  }
   kit::Value body = gateway::body(service::kBalancePay);
   body.set("orderId", orderId);
   body.set("payerId", QvoPaySingleton::sharedQvoPaySingleton().memberId);
@@ -73,18 +96,19 @@ void PayViewController::balancePayRequest() {
   body.set("payAmount", amount);
   // From here the balance may be charged, whatever becomes of the answer,
   // until the answer itself refuses it.
-  Settlement::payingRequestSent(orderId, amount);
+  Settlement::payingRequestSent(orderId, amount, Settlement::kPayMode);
+  const auto asked = Settlement::session();
   sendRequest(
       &BalancePay_DAL::BalancePay, QvoPayBaseRequest::signedRequest(body),
-      [this](const GatewayReply& reply) {
+      [this, asked](const GatewayReply& reply) {
         const auto outcome = Settlement::ofPayment(reply);
         Settlement::payingRequestAnswered(orderId, outcome);
         // Accepted, or whether the balance was charged is not known (also
         // when the order reads paid already: this payment's first answer may
         // have been lost): the order's state tells.
-        if (outcome != Settlement::Outcome::Failed) return settle();
+        if (outcome != Settlement::Outcome::Failed) return settle(asked);
         paying_ = false;
-        if (comFrom != "Pay") return;
+        if (comFrom != Settlement::kPayMode) return;
         pay::postResult(QvoPaySDK::kQvoPayResultNotification, pay::withAmount(reply, amount), this);
         // Refused, whatever the reason: the host hears the refusal, the user is
         // told why ("支付密码错误", "余额不足") and may try again. The keyboard
@@ -101,10 +125,10 @@ void PayViewController::balancePayRequest() {
       },
       // No answer (a time-out, a lost connection): not known either; the
       // gateway may still do the work.
-      [this] { settle(); });
+      [this, asked] { settle(asked); });
 }
 
-void PayViewController::settle() {
+void PayViewController::settle(Settlement::Session asked) {
   ProgressOverlay::showOn(view().get(), true);
   auto* raw = this;
   const std::string paid = amount;
@@ -120,11 +144,11 @@ void PayViewController::settle() {
     // The order is closed: nothing can pay it.
     if (outcome == Settlement::Outcome::Failed) return CommonTool::showRefusal("支付失败", raw->view().get());
     // The money may have moved, or may still move: never called failed. The
-    // user is pointed to the order list, and may pay again (a second payment
-    // of a paid order is refused, the balance charged once).
+    // user is pointed to the order list; a tap again asks the order first and
+    // pays only once nothing of this payment can pay any more.
     CommonTool::showRefusal(Settlement::kNotYetKnownText, raw->view().get());
   };
-  Settlement::afterPayingRequest(orderId, sharedController(), told);
+  Settlement::afterPayingRequest(orderId, sharedController(), told, asked);
 }
 
 }  // namespace wallet

@@ -6,7 +6,9 @@
 // the refusal and stays ("支付失败"). An answer that says nothing (none, an
 // error, a busy gateway) is no refusal: the order's state is asked the same
 // way, and until it says paid or closed the payment reads as not yet known
-// ("确认中"; the gateway may do the work late), and stays kept. The host's
+// ("确认中"; the gateway may do the work late), and stays kept: a tap again
+// then asks the order first, and pays only once nothing of the first can pay
+// it any more (paid is told as paid, still open as being confirmed). The host's
 // observer decides where the user goes: this screen opens no result page. The
 // typed digits are wiped when the screen goes.
 //
@@ -18,6 +20,7 @@
 #include "kit/ui/Button.h"
 #include "wallet/core/BaseViewController.h"
 #include "wallet/core/PasswordTextView.h"
+#include "wallet/core/Settlement.h"
 
 namespace wallet {
 
@@ -45,7 +48,8 @@ class PayViewController : public BaseViewController, public PasswordTextViewDele
   void initPayView();
   // Asks the order's state after balancePay was accepted or told nothing,
   // and posts it: paid, closed, or (unpaid, or not learnt) not yet known.
-  void settle();
+  // `asked`: the member session the payment was sent in.
+  void settle(Settlement::Session asked);
   // A payment was sent and not yet refused: a second tap sends nothing (a
   // double tap must not ask the gateway twice).
   bool paying_ = false;

@@ -7,6 +7,8 @@
 #include <map>
 
 #include "kit/foundation/UserDefaults.h"
+#include "kit/services/AlipaySDK.h"
+#include "kit/services/WXApi.h"
 #include "wallet/core/ExchangeHandle.h"
 #include "wallet/core/GatewayServices.h"
 #include "wallet/core/Settlement.h"
@@ -45,6 +47,14 @@ class FacadeTest : public testing::WalletTest, public QvoPayResultObserver {
   }
 
   OpenedScreen* top() { return dynamic_cast<OpenedScreen*>(navi->topViewController()); }
+  // The session's merged order handed to the channel by a cashier of the
+  // mode ("PayFail" or "RechargeFail", as the cashier leaves its word): the
+  // order the channel's return reports.
+  void handedTo(const std::string& channel, const std::string& payMode, const std::string& amount = "88.00") {
+    state().payMode = payMode;
+    Settlement::handedToChannel(state().mergeId, channel, amount,
+                                payMode == "RechargeFail" ? Settlement::kRechargeMode : Settlement::kPayMode);
+  }
 
   // Starts a flow and waits for its answer and for the screens it opens.
   bool run(const std::function<void(QvoPaySDK::ResultBlock)>& start) {
@@ -247,6 +257,7 @@ TEST_F(FacadeTest, AConfirmedAlipayReturnAsksFiveSecondsLaterAndPostsOnePerMode)
     gateway.rule(service::kQueryMerge, "code", kit::Value::object({{"responseCode", c.answer}}));
     const size_t before = gateway.requests(service::kQueryMerge).size();
     // The Alipay application paid: its kit reports it.
+    handedTo(service::kAlipaySDKPay, c.mode);
     kit::services::AlipaySDK::defaultService().queueResult(kit::Value::object({{"resultStatus", "9000"}}));
     sdk().handleOpenURL("vtclassroom://safepay/?ResultStatus=9000", c.mode);
     driver.runPending();
@@ -300,17 +311,23 @@ TEST_F(FacadeTest, AReturnWhoseQueryNeverArrivesIsAskedTwiceMoreThenReportedUnkn
   };
   int blockCalls = 0;
   const Case cases[] = {
-      {"alipay, paid", [&] { sdk().handleOpenURL("vtclassroom://safepay/?ResultStatus=9000", "PayFail"); },
+      {"alipay, paid", [&] {
+         handedTo(service::kAlipaySDKPay, "PayFail");
+         sdk().handleOpenURL("vtclassroom://safepay/?ResultStatus=9000", "PayFail");
+       },
        "QvoPayResultNotification", Settlement::kNotYetKnownText},
-      {"alipay, recharge", [&] { sdk().handleOpenURL("vtclassroom://safepay/?ResultStatus=9000", "RechargeFail"); },
+      {"alipay, recharge", [&] {
+         handedTo(service::kAlipaySDKPay, "RechargeFail");
+         sdk().handleOpenURL("vtclassroom://safepay/?ResultStatus=9000", "RechargeFail");
+       },
        "QvoRechargeResultNotification", Settlement::kRechargeNotYetKnownText},
       {"wechat", [&] {
-         state().payMode = "PayFail";
+         handedTo(service::kWeixinSDKPay, "PayFail");
          sdk().returnWXPayResult([&](const kit::Value&) { ++blockCalls; });
        },
        "QvoPayResultNotification", Settlement::kNotYetKnownText},
       {"wechat, recharge", [&] {
-         state().payMode = "RechargeFail";
+         handedTo(service::kWeixinSDKPay, "RechargeFail");
          sdk().returnWXPayResult([&](const kit::Value&) { ++blockCalls; });
        },
        "QvoRechargeResultNotification", Settlement::kRechargeNotYetKnownText},
@@ -352,6 +369,7 @@ TEST_F(FacadeTest, UnconfirmedAndForeignReturns) {
   state().naviController = navi;
   state().mergeId = "1";
   gateway.rule(service::kQueryMerge, "code", kit::Value::object({{"responseCode", "000"}}));
+  handedTo(service::kAlipaySDKPay, "PayFail");
   // Not "safepay": nothing at all.
   sdk().handleOpenURL("vtclassroom://platformapi/startapp", "PayFail");
   settle();
@@ -380,18 +398,22 @@ TEST_F(FacadeTest, AnUnpaidReturnSaysSoAndLeavesTheCashier) {
     double wait;  // seconds before the order is asked
   } cases[] = {
       {"alipay left", [&] {
+         handedTo(service::kAlipaySDKPay, "PayFail");
          kit::services::AlipaySDK::defaultService().queueResult(kit::Value::object({{"resultStatus", "6001"}}));
          sdk().handleOpenURL("vtclassroom://safepay/?ResultStatus=6001", "PayFail");
        },
        "QvoPayResultNotification", "支付失败", 0},
       {"alipay recharge left", [&] {
+         handedTo(service::kAlipaySDKPay, "RechargeFail");
          kit::services::AlipaySDK::defaultService().queueResult(kit::Value::object({{"resultStatus", "6001"}}));
          sdk().handleOpenURL("vtclassroom://safepay/?ResultStatus=6001", "RechargeFail");
        },
        "QvoRechargeResultNotification", "充值失败", 0},
+      // WeChat's own word that nothing was paid (a return without its word
+      // leaves the hand-off open: unpaid is then not known).
       {"wechat recharge", [&] {
-         state().payMode = "RechargeFail";
-         sdk().returnWXPayResult({});
+         handedTo(service::kWeixinSDKPay, "RechargeFail");
+         sdk().returnWXPayResult({}, kit::services::WXErrCodeUserCancel);
        },
        "QvoRechargeResultNotification", "充值失败", 5},
   };
@@ -413,8 +435,8 @@ TEST_F(FacadeTest, AnUnpaidReturnSaysSoAndLeavesTheCashier) {
 TEST_F(FacadeTest, AFailedWechatReturnShowsTheFailurePageAndSkipsTheBlock) {
   ASSERT_TRUE(initialise());
   state().naviController = navi;
-  state().payMode = "PayFail";
   state().mergeId = "1";
+  handedTo(service::kWeixinSDKPay, "PayFail");
   sdk().addResultNotification(this);
   gateway.rule(service::kQueryMerge, "code", kit::Value::object({{"responseCode", "pay06"}}));
   int blockCalls = 0;

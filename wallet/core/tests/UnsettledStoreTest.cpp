@@ -47,7 +47,7 @@ TEST_F(UnsettledStoreTest, WhatARunFilesComesBackForTheSameMemberOnly) {
   begin("880001");
   withdrawalSent(1);
   s().merchantOrders["70001"] = "T-1";
-  Settlement::handedToChannel("70001", service::kWeixinSDKPay, "310.00");
+  Settlement::handedToChannel("70001", service::kWeixinSDKPay, "310.00", Settlement::kPayMode);
   Settlement::channelAnswered("70002", service::kAlipaySDKPay, true);
   // A recharge's id is for this run only.
   QvoPaySingleton::PendingRequest recharge;
@@ -135,12 +135,12 @@ TEST_F(UnsettledStoreTest, APaymentIsKeptWhileSomethingOfItMayStillPayTheOrder) 
     begin("880001");
     for (Ev e : r.events) {
       switch (e) {
-        case Sent: Settlement::payingRequestSent(order, "20"); break;
+        case Sent: Settlement::payingRequestSent(order, "20", Settlement::kPayMode); break;
         case Refused: Settlement::payingRequestAnswered(order, Settlement::Outcome::Failed); break;
         case Accepted: Settlement::payingRequestAnswered(order, Settlement::Outcome::Done); break;
         case NoAnswer: Settlement::payingRequestAnswered(order, Settlement::Outcome::NotYetKnown); break;
         case ChannelPaid: Settlement::channelAnswered(order, service::kWeixinSDKPay, true); break;
-        case ToWeChat: Settlement::handedToChannel(order, service::kWeixinSDKPay, "20"); break;
+        case ToWeChat: Settlement::handedToChannel(order, service::kWeixinSDKPay, "20", Settlement::kPayMode); break;
         case WeChatCancelled: Settlement::channelAnswered(order, service::kWeixinSDKPay, false); break;
         case AlipayLeft: Settlement::channelAnswered(order, service::kAlipaySDKPay, false); break;
         case Unknown: Settlement::orderStateLearnt(order, state(code::kUnknownOrder)); break;
@@ -177,7 +177,7 @@ TEST_F(UnsettledStoreTest, NothingUnsettledIsDroppedToMakeRoom) {
     withdrawalSent(i);
     const std::string mergeId = std::to_string(70000 + i);
     EXPECT_TRUE(Unsettled::roomForPayment(mergeId)) << i;
-    Settlement::handedToChannel(mergeId, service::kAlipaySDKPay, "1.00");
+    Settlement::handedToChannel(mergeId, service::kAlipaySDKPay, "1.00", Settlement::kPayMode);
   }
   EXPECT_FALSE(Unsettled::roomForWithdrawal());
   EXPECT_FALSE(Unsettled::roomForPayment("79999"));

@@ -188,11 +188,16 @@ TEST_F(BalancePaymentTest, EverySettlementEndsInExactlyOneNotificationAndNeverCa
     EXPECT_EQ(availableCents(), before - 2000) << "charged once";
     gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
     ASSERT_TRUE(step->sureButton->enabled());
+    // A tap again asks the order first, while this payment may still pay it:
+    // paid, it is told so, and no second payment goes.
+    const size_t paying = gateway.requests(service::kBalancePay).size();
+    const size_t asking = gateway.requests(service::kQueryMerge).size();
     driver.tap(step->sureButton);
-    ASSERT_TRUE(waitRequests(service::kBalancePay, 2));
     for (int i = 0; i < 10 && results.size() < 2; ++i) passSeconds(1);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1].userInfo["responseCode"].textOr(""), code::kSuccess) << "the order's state: paid";
+    EXPECT_EQ(gateway.requests(service::kBalancePay).size(), paying) << "no second payment";
+    EXPECT_GT(gateway.requests(service::kQueryMerge).size(), asking) << "the order asked first";
     for (const auto& toast : toastsOn(step->view().get())) EXPECT_EQ(toast.find("失败"), std::string::npos) << toast;
     EXPECT_EQ(availableCents(), before - 2000) << "a second try charges nothing";
     gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
@@ -209,7 +214,10 @@ TEST_F(BalancePaymentTest, APaymentTheGatewayAnswersBadlyIsAskedAboutAndReported
   for (const char* mode : {"empty", "nonjson", "drop"}) {
     SCOPED_TRACE(mode);
     results.clear();
-    gateway.control(kit::Value::object({{"reset", true}}));
+    // The gateway's world and the device's as they began (the gateway names
+    // its merged orders anew, which the wallet must not take for the last
+    // row's, kept as they may still pay).
+    ASSERT_TRUE(startAfresh());
     gateway.rule(service::kBalancePay, mode);
     auto* step = payStep("20", "147258");
     ASSERT_TRUE(step) << tree();

@@ -156,12 +156,17 @@ TEST_F(ChannelsTest, TransportFailuresOnThePayRoadAreSaid) {
     EXPECT_TRUE(toastWithin(sms->view().get(), Settlement::kNotYetKnownText, 8)) << tree();
     gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
     driver.advance(5);
-    // The button works again: the right code pays.
+    // The button works again, but the confirmation that got no answer may
+    // still charge the card: the order is asked first, it is still unpaid,
+    // and no other confirmation goes while that one is open.
     sms->codeTextField->setText("");
     driver.type(sms->codeTextField.get(), gateway.lastSmsCode());
     const size_t before = gateway.requests(service::kCheckQuicklyCode).size();
+    const size_t asked = gateway.requests(service::kQueryMerge).size();
     driver.tap(sms->sureButton);
-    ASSERT_TRUE(waitRequests(service::kCheckQuicklyCode, before + 1));
+    EXPECT_TRUE(toastWithin(sms->view().get(), Settlement::kPaymentBeingConfirmedText, 8)) << tree();
+    EXPECT_GT(gateway.requests(service::kQueryMerge).size(), asked) << "the order asked first";
+    EXPECT_EQ(gateway.requests(service::kCheckQuicklyCode).size(), before) << "no second confirmation";
     navi->popToRootViewControllerAnimated(false);
     driver.finishAnimations();
     driver.advance(5);
@@ -396,11 +401,18 @@ TEST_F(ChannelsTest, AnAlipayRechargeNotPaidIsSaidAndTheCashierStays) {
     ASSERT_EQ(resultsOf(QvoPaySDK::kQvoRechargeResultNotification).size(), 1u);
     EXPECT_EQ(results.back().userInfo["amount"].textOr(""), "66.00");
     gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
-    // Still usable: another channel is chosen and confirmed.
     driver.advance(6);
     driver.tap(rowShowing(*cashier, "（尾号"));
     driver.tap(cashier->sureButton);
-    EXPECT_TRUE(waitTop<BankCardPayViewController>()) << tree();
+    if (c.orderAnswered) {
+      // Not paid, Alipay said: still usable, another channel is chosen and confirmed.
+      EXPECT_TRUE(waitTop<BankCardPayViewController>()) << tree();
+    } else {
+      // Alipay said it paid: no other channel tops up again before its
+      // report is in, only the word that it is being confirmed.
+      EXPECT_TRUE(toastWithin(cashier->view().get(), Settlement::kRechargeBeingConfirmedText, 8)) << tree();
+      EXPECT_EQ(top<ChoosePayModeViewController>(), cashier) << tree();
+    }
     kit::services::AlipaySDK::defaultService().log.clear();
   }
 }

@@ -268,14 +268,20 @@ TEST_F(LateWorkTest, APaymentWhoseWorkComesLateIsNeverToldFailedAndSettlesOnTheP
         EXPECT_EQ(leave(*again), "000") << "the late work paid it";
         EXPECT_TRUE(keptPayments().empty()) << "settled on the paid order";
       } else {
-        // Never done: still unknown; the member pays the order again, once.
+        // Never done: still unknown. The payment may still be done (the
+        // wallet cannot tell a request never done from one done late): a
+        // confirmation of the order again asks the gateway first, says the
+        // payment is being confirmed and starts no second one.
         EXPECT_EQ(leave(*again), Settlement::kUnknownCode);
         auto* third = reopen(amount, merchantOrderNo);
-        ASSERT_TRUE(third && third->sureButton) << "the order may be paid again\n" << tree();
-        ASSERT_NO_FATAL_FAILURE(payFromTheBalance(*third));
-        EXPECT_EQ(lastCode(QvoPaySDK::kQvoPayResultNotification), "000");
-        EXPECT_EQ(before - availableCents(), 2000) << "charged once";
-        EXPECT_TRUE(keptPayments().empty());
+        ASSERT_TRUE(third && third->sureButton) << tree();
+        const size_t paying = gateway.requests(service).size();
+        driver.tap(third->sureButton);
+        EXPECT_TRUE(toastWithin(third->view().get(), Settlement::kPaymentBeingConfirmedText, 8)) << tree();
+        EXPECT_EQ(top<ChoosePayModeViewController>(), third) << "no pay step" << tree();
+        EXPECT_EQ(gateway.requests(service).size(), paying) << "no second payment";
+        EXPECT_EQ(before - availableCents(), 0) << "charged nothing";
+        EXPECT_EQ(keptPayments(), std::set<std::string>{mergeId}) << "still kept";
       }
       const auto heard = payCodes();
       EXPECT_EQ(std::count(heard.begin(), heard.end(), code::kCancelled), 0) << ::testing::PrintToString(heard);
@@ -318,8 +324,9 @@ TEST_F(LateWorkTest, APayingRequestsOwnRefusalSettlesItsRecord) {
 }
 
 // A balance payment accepted, its settlement due when the member has moved
-// on (signed out and in, another order's cashier open): that other order's
-// host hears nothing of it, which it would take for its own order's outcome.
+// on (signed out and in, another order's cashier open): its question ended
+// with the session, and that other order's host hears nothing of it, which it
+// would take for its own order's outcome.
 // The payment stays kept; the first order's cashier opened again (after a
 // restart too) asks, and tells it paid.
 TEST_F(LateWorkTest, ASettlementDueAfterTheFlowMovedOnTellsNoOtherOrdersHost) {
@@ -346,7 +353,9 @@ TEST_F(LateWorkTest, ASettlementDueAfterTheFlowMovedOnTellsNoOtherOrdersHost) {
   auto* other = startPayment("30", "LW-SECOND");  // the first one's settlement comes meanwhile
   ASSERT_TRUE(other) << tree();
   passSeconds(3);
-  EXPECT_GE(gateway.requests(service::kQueryMerge).size(), 1u) << "the settlement was asked";
+  // Asked under the next session the gateway would answer for that member:
+  // the question ended with the session that asked it.
+  EXPECT_EQ(gateway.requests(service::kQueryMerge).size(), 0u) << "the settlement was asked under another session";
   EXPECT_TRUE(results.empty()) << "the second order's host heard " << lastCode(QvoPaySDK::kQvoPayResultNotification);
   EXPECT_EQ(keptPayments(), std::set<std::string>{first}) << "kept until a host of its order hears it";
 

@@ -406,9 +406,10 @@ TEST_F(LostAnswerTest, OnlyALineThatNamesTheLostWithdrawalCountsAsItsOutcome) {
 }
 
 // An order paid, then another order's cashier whose order request is never
-// answered: leaving that cashier is leaving an order nothing was paid for,
-// not the earlier order's payment, whose merged order the wallet still
-// remembers. The host hears "left", never the earlier order's "paid".
+// answered: leaving that cashier is no earlier order's payment, whose merged
+// order the wallet still remembers: the host never hears the earlier order's
+// "paid". Nor does it hear "left": nothing told that order's state (it may
+// have been paid elsewhere), so it hears that it is not known.
 TEST_F(LostAnswerTest, LeavingACashierWhoseOrderNeverCameIsNoEarlierOrdersPayment) {
   ASSERT_TRUE(startAfresh());
   auto* paid = startPayment("30", "T-EARLIER");
@@ -441,7 +442,7 @@ TEST_F(LostAnswerTest, LeavingACashierWhoseOrderNeverCameIsNoEarlierOrdersPaymen
     driver.tap(cashier->backButton);
     ASSERT_TRUE(waitFor([&] { return !resultsOf(QvoPaySDK::kQvoPayResultNotification).empty(); })) << tree();
     passSeconds(3);
-    EXPECT_EQ(lastCode(QvoPaySDK::kQvoPayResultNotification), code::kCancelled);
+    EXPECT_EQ(lastCode(QvoPaySDK::kQvoPayResultNotification), Settlement::kUnknownCode);
     for (const auto& posted : resultsOf(QvoPaySDK::kQvoPayResultNotification))
       EXPECT_NE(posted.userInfo["responseCode"].textOr(""), "000") << "the earlier order's payment";
     navi->popToRootViewControllerAnimated(false);

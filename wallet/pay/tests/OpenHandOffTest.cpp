@@ -21,110 +21,14 @@
 #include "wallet/core/QvoPaySingleton.h"
 #include "wallet/core/Settlement.h"
 #include "wallet/core/Unsettled.h"
-#include "wallet/pay/tests/PayTestSupport.h"
+#include "wallet/pay/tests/HandOffStage.h"
 
 namespace wallet {
 namespace {
 
 using testing::DemoMember;
 
-class OpenHandOffTest : public testing::PayTest {
- protected:
-  OpenHandOffTest() { kit::services::WXApi::shared().registerApp("wx-test-app"); }
-  ~OpenHandOffTest() override { gateway.control(kit::Value::object({{"rules", kit::Value::array()}})); }
-
-  // Leaves the cashier on top by its back button: the code the host heard.
-  std::string leave(ChoosePayModeViewController& cashier) {
-    const size_t heard = resultsOf(QvoPaySDK::kQvoPayResultNotification).size();
-    // As a member taps: once the screen's busy overlay has gone (the order
-    // the cashier asks as it comes on screen again may still be on its way).
-    passSeconds(1);
-    driver.finishAnimations();
-    if (!driver.tap(cashier.backButton)) return "(back not reachable)";
-    for (int i = 0; i < 20 && resultsOf(QvoPaySDK::kQvoPayResultNotification).size() == heard; ++i) passSeconds(1);
-    const std::string code = resultsOf(QvoPaySDK::kQvoPayResultNotification).size() == heard
-                                 ? "(nothing)"
-                                 : lastCode(QvoPaySDK::kQvoPayResultNotification);
-    passSeconds(3);
-    navi->popToRootViewControllerAnimated(false);
-    driver.finishAnimations();
-    return code;
-  }
-  // What a row of the cashier stands for: its entry type, and the tool code
-  // of a tool row.
-  static std::string channelOf(ChoosePayModeViewController& cashier, size_t row) {
-    const kit::Value& entry = cashier.payModeDataArray[row];
-    const std::string type = entry["type"].textOr("");
-    return type == ChoosePayModeViewController::kToolEntry ? entry["data"]["code"].textOr("") : type;
-  }
-  // The channel of the row handed the order: each as a member does, its
-  // channel never answering. Whether something was handed off.
-  bool handOff(ChoosePayModeViewController& cashier, size_t row) {
-    const std::string channel = channelOf(cashier, row);
-    driver.tap(cashier.rowButtons.at(row));
-    if (channel == ChoosePayModeViewController::kBalanceEntry) {
-      // The balance payment goes; its answer never comes.
-      gateway.rule(service::kBalancePay, "drop");
-      driver.tap(cashier.sureButton);
-      auto* step = waitTop<PayViewController>();
-      if (!step) return false;
-      typeBox(*step->passwordTextView, DemoMember::kPayPassword);
-      driver.tap(step->sureButton);
-    } else if (channel == ChoosePayModeViewController::kCardEntry) {
-      // The card's SMS confirmation goes; its answer never comes.
-      gateway.rule(service::kCheckQuicklyCode, "drop");
-      auto* sms = savedCardSmsStep(cashier);
-      if (!sms) return false;
-      driver.type(sms->codeTextField.get(), gateway.lastSmsCode());
-      driver.tap(sms->sureButton);
-    } else if (channel == service::kAlipaySDKPay) {
-      // Into the Alipay application, which never comes back.
-      kit::services::AlipaySDK::defaultService().appInstalled = true;
-      const size_t sent = kit::services::AlipaySDK::defaultService().log.count("payOrder");
-      driver.tap(cashier.sureButton);
-      return waitFor([&] { return kit::services::AlipaySDK::defaultService().log.count("payOrder") > sent; });
-    } else if (channel == service::kWeixinSDKPay) {
-      // Into the WeChat application, which never comes back.
-      const size_t sent = kit::services::WXApi::shared().log.count("sendReq.pay");
-      driver.tap(cashier.sureButton);
-      return waitFor([&] { return kit::services::WXApi::shared().log.count("sendReq.pay") > sent; });
-    } else if (channel == service::kQuickPay) {
-      // A new card is bound first: nothing can pay the order yet.
-      driver.tap(cashier.sureButton);
-      EXPECT_TRUE(waitTop<BindCardViewController>()) << tree();
-      navi->popToViewController(&cashier, false);
-      driver.finishAnimations();
-      return false;
-    } else {
-      ADD_FAILURE() << "no way is known to hand the order to the cashier's channel " << channel;
-      return false;
-    }
-    // The step's own settlement runs (its query, its word).
-    for (int i = 0; i < 40; ++i) passSeconds(1);
-    navi->popToViewController(&cashier, false);
-    driver.finishAnimations();
-    return true;
-  }
-  // The channel's own answer that it did not pay, when it can give one late;
-  // false when it gives none (a paying request's answer was lost for good).
-  bool channelSaysNotPaid(const std::string& channel) {
-    if (channel == service::kAlipaySDKPay) {
-      kit::services::AlipaySDK::defaultService().queueResult(kit::Value::object({{"resultStatus", "6001"}}));
-      sdk().handleOpenURL("vantiro://safepay/?ResultStatus=6001", state().payMode);
-    } else if (channel == service::kWeixinSDKPay) {
-      sdk().returnWXPayResult({}, kit::services::WXErrCodeUserCancel);
-    } else {
-      return false;
-    }
-    for (int i = 0; i < 8; ++i) passSeconds(1);
-    return true;
-  }
-  ChoosePayModeViewController* reopen(const std::string& number) {
-    auto* cashier = startPayment("310", number);
-    passSeconds(2);
-    return cashier;
-  }
-};
+class OpenHandOffTest : public testing::HandOffStage {};
 
 TEST_F(OpenHandOffTest, EveryChannelOfTheCashierIsOpenUntilItAnswersAndLeavingItThenIsNotKnown) {
   ASSERT_TRUE(startAfresh());
@@ -195,9 +99,11 @@ TEST_F(OpenHandOffTest, EveryChannelOfTheCashierIsOpenUntilItAnswersAndLeavingIt
 }
 
 // The member comes back from WeChat by hand (its answer never comes: it may
-// have paid there) and hands the order to WeChat again, which answers that
-// it did not pay; the application hears that answer twice. The answer
-// closes the hand-off it answers, once: the first stays open.
+// have paid there) and confirms WeChat again: the order is asked first, still
+// unpaid with the hand-off open, and nothing is handed to WeChat a second
+// time. WeChat's answer that it did not pay is then heard twice: it closes
+// its hand-off once, and the order may be handed off again; that hand-off is
+// open (the answer heard before it closes nothing of it).
 TEST_F(OpenHandOffTest, AChannelsAnswerHeardTwiceClosesOnlyTheHandOffItAnswers) {
   ASSERT_TRUE(startAfresh());
   auto* cashier = startPayment("310", "T-TWICE");
@@ -206,13 +112,22 @@ TEST_F(OpenHandOffTest, AChannelsAnswerHeardTwiceClosesOnlyTheHandOffItAnswers) 
   while (row < cashier->payModeDataArray.size() && channelOf(*cashier, row) != service::kWeixinSDKPay) ++row;
   ASSERT_LT(row, cashier->payModeDataArray.size());
   const std::string mergeId = state().mergeId;
+  auto& wechat = kit::services::WXApi::shared();
   ASSERT_TRUE(handOff(*cashier, row));
-  ASSERT_TRUE(handOff(*cashier, row));
+  const size_t handed = wechat.log.count("sendReq.pay");
+  const size_t asked = gateway.requests(service::kQueryMerge).size();
+  EXPECT_FALSE(handOff(*cashier, row)) << "a second hand-off while the first is open";
+  EXPECT_EQ(wechat.log.count("sendReq.pay"), handed);
+  EXPECT_GT(gateway.requests(service::kQueryMerge).size(), asked) << "the order asked first";
+  EXPECT_TRUE(toastWithin(cashier->view().get(), Settlement::kPaymentBeingConfirmedText, 2)) << tree();
   for (int heard = 0; heard < 2; ++heard) ASSERT_TRUE(channelSaysNotPaid(service::kWeixinSDKPay));
+  EXPECT_TRUE(keptPayments().empty()) << "its hand-off answered";
+  ASSERT_TRUE(handOff(*cashier, row)) << "answered: the order may go to WeChat again";
+  EXPECT_EQ(wechat.log.count("sendReq.pay"), handed + 1);
   navi->popToRootViewControllerAnimated(false);
   auto* again = reopen("T-TWICE");
   ASSERT_TRUE(again) << tree();
-  EXPECT_EQ(leave(*again), Settlement::kUnknownCode) << "the first hand-off is still open";
+  EXPECT_EQ(leave(*again), Settlement::kUnknownCode) << "the new hand-off is open";
   EXPECT_EQ(keptPayments(), std::set<std::string>{mergeId});
   EXPECT_EQ(gateway.state()["orders"][mergeId]["state"].textOr(""), "open");
 }
@@ -271,7 +186,7 @@ TEST_F(OpenHandOffTest, AnOrderTheGatewaySaysIsPaidIsNeverToldLeftUnpaid) {
 TEST_F(OpenHandOffTest, AKeptPaymentOfAnOrderTheGatewayDoesNotKnowSettlesAsUnpaid) {
   ASSERT_TRUE(startAfresh());
   Settlement::orderNamed("99901", "T-GONE");
-  Settlement::handedToChannel("99901", service::kWeixinSDKPay, "310.00");
+  Settlement::handedToChannel("99901", service::kWeixinSDKPay, "310.00", Settlement::kPayMode);
   ASSERT_TRUE(restartApp());
   ASSERT_EQ(keptPayments(), std::set<std::string>{"99901"});
   auto* cashier = reopen("T-GONE");
@@ -281,7 +196,7 @@ TEST_F(OpenHandOffTest, AKeptPaymentOfAnOrderTheGatewayDoesNotKnowSettlesAsUnpai
 
   // At the bound, payments of orders the gateway does not know make room.
   for (size_t i = 0; i < Unsettled::kBound; ++i)
-    Settlement::handedToChannel(std::to_string(99000 + i), service::kWeixinSDKPay, "1.00");
+    Settlement::handedToChannel(std::to_string(99000 + i), service::kWeixinSDKPay, "1.00", Settlement::kPayMode);
   ASSERT_TRUE(restartApp());
   results.clear();
   auto* next = reopen("T-AFTER-THE-GONE");

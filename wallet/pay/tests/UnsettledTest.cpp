@@ -645,7 +645,7 @@ TEST_F(UnsettledTest, AsManyUnknownPaymentsAsAreKeptHoldAnotherOrdersPaymentBack
   ASSERT_TRUE(startAfresh());
   // Each handed to WeChat, which has not answered; their orders read unpaid.
   for (size_t i = 0; i < Unsettled::kBound; ++i)
-    Settlement::handedToChannel(std::to_string(90000 + i), service::kWeixinSDKPay, "1.00");
+    Settlement::handedToChannel(std::to_string(90000 + i), service::kWeixinSDKPay, "1.00", Settlement::kPayMode);
   gateway.rule(service::kQueryMerge, "code",
                kit::Value::object({{"responseCode", code::kNotPaid}, {"responseMsg", "订单未支付"}}));
   auto* cashier = startPayment("310", "T-HELD");
@@ -687,7 +687,7 @@ TEST_F(UnsettledTest, AtTheBoundTheKeptPaymentsAreAskedAndTheClosedOnesMakeRoom)
     ASSERT_FALSE(mergeId.empty());
     // Its balance payment went out and never got an answer.
     Settlement::orderNamed(mergeId, "T-KEPT-" + std::to_string(i));
-    Settlement::payingRequestSent(mergeId, "1.00");
+    Settlement::payingRequestSent(mergeId, "1.00", Settlement::kPayMode);
     Settlement::payingRequestAnswered(mergeId, Settlement::Outcome::NotYetKnown);
     kept.insert(mergeId);
   }
