@@ -68,7 +68,19 @@ TEST_F(EveryModeHandOffTest, EveryHandOffOfEveryModeIsOpenUntilAnsweredAndNoOthe
         continue;
       }
       EXPECT_EQ(keptPayments(), std::set<std::string>{mergeId}) << "kept as it leaves";
-      // The order read meanwhile (its step's settlement) is not known, never failed.
+      // A return from WeChat without its word reads the order: not paid yet,
+      // with the hand-off open, it is being confirmed.
+      if (channel == service::kWeixinSDKPay) {
+        sdk().returnWXPayResult({});
+        for (int i = 0; i < 8; ++i) passSeconds(1);
+        EXPECT_FALSE(heard(mode).empty()) << "the order's state told";
+        const std::string& unknownText =
+            mode == Settlement::kPayMode ? Settlement::kNotYetKnownText : Settlement::kRechargeNotYetKnownText;
+        EXPECT_TRUE(toastWithin(window.get(), unknownText, 1) || toastWithin(cashier->view().get(), unknownText, 1))
+            << tree();
+      }
+      // The order read meanwhile (its step's settlement, a return) is not
+      // known, never failed.
       for (const auto& code : heard(mode))
         EXPECT_EQ(code, Settlement::kUnknownCode) << "unpaid is no outcome while the hand-off is open";
       if (mode == Settlement::kPayMode && !stacked(cashier)) cashier = reopen(number);

@@ -446,9 +446,14 @@ class MoneyWalkPayments : public MoneyWalkWorld {
     if (!cashier || !cashier->sureButton)
       return fail("the cashier of " + order.merchantOrderNo + " offered no way to pay it again");
     const bool balance = balanceRow(*cashier) != nullptr;
+    // Whether the wallet holds a payment of it that may still pay it.
     std::vector<std::string> mine = Settlement::paymentsOutFor(order.merchantOrderNo);
     mine.push_back(cashier->model.mergeId.textOr(""));
-    const bool open = !Settlement::stillPaying(mine).empty();
+    const auto& out = QvoPaySingleton::sharedQvoPaySingleton().paymentsOut;
+    const bool open = std::any_of(mine.begin(), mine.end(), [&](const std::string& mergeId) {
+      const auto at = out.find(mergeId);
+      return at != out.end() && !at->second.settled && at->second.mayStillPay();
+    });
     driver.tap(balance ? balanceRow(*cashier) : cardRow(*cashier));
     driver.tap(cashier->sureButton);
     quiesce(0);
