@@ -7,8 +7,10 @@
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "wallet/core/CommonTool.h"
+#include "wallet/core/GatewayServices.h"
 #include "wallet/core/QvoPaySDK.h"
 #include "wallet/core/QvoPaySingleton.h"
+#include "wallet/core/Settlement.h"
 
 namespace app {
 namespace {
@@ -83,6 +85,8 @@ TEST_F(CallbacksTest, ReturnUrlsAreRoutedBySchemeHostAndPurpose) {
 
 TEST_F(CallbacksTest, AlipayReturnsReachTheWalletWithThePayModeAndOnlySafepayPays) {
   wallet::QvoPaySingleton::sharedQvoPaySingleton().payMode = "PayFail";
+  // An order handed to Alipay: its return is that hand-off's answer.
+  wallet::Settlement::handedToChannel("1", wallet::service::kAlipaySDKPay, "1.00", wallet::Settlement::kPayMode);
   // The Alipay application paid: its kit reports "9000".
   AlipaySDK::defaultService().queueResult(kit::Value::object({{"resultStatus", "9000"}}));
   open(kOwnScheme + "://safepay/?ResultStatus=9000");
@@ -96,6 +100,8 @@ TEST_F(CallbacksTest, AlipayReturnsReachTheWalletWithThePayModeAndOnlySafepayPay
 TEST_F(CallbacksTest, WechatPayReturnAsksTheWalletWhateverTheOutcome) {
   auto* front = wallet::CommonTool::frontWindow();
   ASSERT_TRUE(front);
+  // An order handed to WeChat: each return is its last hand-off's answer.
+  wallet::Settlement::handedToChannel("1", wallet::service::kWeixinSDKPay, "1.00", wallet::Settlement::kPayMode);
   for (const char* ret : {"0", "-1", "-2"}) open(kWechatId + "://pay/?ret=" + ret);
   EXPECT_EQ(kit::ui::ProgressOverlay::overlaysOn(front).size(), 3u);
 }
