@@ -97,6 +97,16 @@ TEST_F(EveryModeHandOffTest, EveryHandOffOfEveryModeIsOpenUntilAnsweredAndNoOthe
       const std::string& confirming = mode == Settlement::kPayMode ? Settlement::kPaymentBeingConfirmedText
                                                                    : Settlement::kRechargeBeingConfirmedText;
       for (size_t other = 0; other < rows; ++other) {
+        if (navi->topViewController() != cashier) {
+          // A step opened: back to the cashier, as the member goes back.
+          navi->popToViewController(cashier, false);
+          driver.finishAnimations();
+          waitFor([&] { return cashier->sureButton != nullptr; });
+        }
+        if (other >= cashier->rowButtons.size() || !cashier->sureButton) {
+          ADD_FAILURE() << "the cashier lists its rows no more\n" << tree();
+          break;
+        }
         SCOPED_TRACE("then by " + channelOf(*cashier, other));
         // As a member taps: once the last word has gone.
         for (int i = 0; i < 6 && !toastsOn(cashier->view().get()).empty(); ++i) passSeconds(1);

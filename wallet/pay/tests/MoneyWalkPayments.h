@@ -16,11 +16,12 @@ namespace wallet::moneywalk {
 
 // The outside channels: how the member comes back from the channel's
 // application (its return with its own word, by hand with no word, the
-// application ended while it was open, or its word after the application
-// ended there and started again), and when the channel's report of a
+// application ended while it was open, its word after the application ended
+// there and started again, or by hand and its word at a later step, when the
+// member went back to the channel's application), and when the channel's report of a
 // payment made there reaches the gateway (before the return, as it comes, at
 // the next step or steps later).
-enum class ChannelReturn { WithItsWord, ByHand, AppEnded, AfterARestart };
+enum class ChannelReturn { WithItsWord, ByHand, AppEnded, AfterARestart, Later };
 enum class ReportAt { BeforeTheReturn, AtTheReturn, NextStep, Later };
 constexpr double kPaidInTheChannel = 0.5;
 constexpr double kAlipayAppInstalled = 0.7;  // else Alipay's page in the app answers at once
@@ -47,6 +48,8 @@ class MoneyWalkPayments : public MoneyWalkWorld {
     rechargeFailSaidStep_.clear();
     orders_.clear();
     everHeard_.clear();
+    lateWords_.clear();
+    channelLast_.clear();
   }
   // The channels' reports whose step has come reach the gateway.
   void stepBegins() override { reportsDue(false); }
@@ -94,7 +97,7 @@ class MoneyWalkPayments : public MoneyWalkWorld {
         inApp ? ChannelReturn::WithItsWord
               : pickOut(handOffs_ ? std::vector<ChannelReturn>{ChannelReturn::WithItsWord, ChannelReturn::WithItsWord,
                                                                ChannelReturn::ByHand, ChannelReturn::AppEnded,
-                                                               ChannelReturn::AfterARestart}
+                                                               ChannelReturn::AfterARestart, ChannelReturn::Later}
                                   : std::vector<ChannelReturn>{ChannelReturn::WithItsWord, ChannelReturn::WithItsWord,
                                                                ChannelReturn::ByHand, ChannelReturn::AppEnded});
     ReportAt at = pickOut(std::vector<ReportAt>{ReportAt::BeforeTheReturn, ReportAt::AtTheReturn, ReportAt::NextStep,
@@ -131,8 +134,10 @@ class MoneyWalkPayments : public MoneyWalkWorld {
       }
       return told + ": nothing handed over";
     }
+    channelLast_[alipay] = mergeId;
     if (paid && at == ReportAt::BeforeTheReturn) report(mergeId);
-    if (back != ChannelReturn::WithItsWord && back != ChannelReturn::AfterARestart && at == ReportAt::AtTheReturn)
+    if (back != ChannelReturn::WithItsWord && back != ChannelReturn::AfterARestart && back != ChannelReturn::Later &&
+        at == ReportAt::AtTheReturn)
       at = ReportAt::NextStep;
     switch (back) {
       case ChannelReturn::WithItsWord:
@@ -155,9 +160,17 @@ class MoneyWalkPayments : public MoneyWalkWorld {
         // The app ended in the channel and was started again; then the
         // channel comes back to it with its word.
         told += ", the app ended in the channel" + endMidway() + "; back with " + word;
-        if (paid && at == ReportAt::AtTheReturn) report(mergeId);
-        channelSays(alipay, word);
+        wordComes({alipay, word, mergeId, 0, paid && at == ReportAt::AtTheReturn});
         break;
+      case ChannelReturn::Later: {
+        // Back by hand; the member goes back to the channel's application
+        // steps later, and it comes back with its word then.
+        const int due = stepNo_ + 1 + static_cast<int>(turns_() % 3);
+        lateWords_.push_back({alipay, word, mergeId, due, paid && at == ReportAt::AtTheReturn});
+        told += ", back by hand, its word due at step " + std::to_string(due);
+        handedOpen_ = true;
+        break;
+      }
     }
     if (paid && (at == ReportAt::NextStep || at == ReportAt::Later)) {
       reports_.push_back({mergeId, stepNo_ + (at == ReportAt::NextStep ? 1 : 2 + static_cast<int>(outside_() % 3))});
@@ -180,6 +193,55 @@ class MoneyWalkPayments : public MoneyWalkWorld {
     if (!cashier || !cashier->sureButton || outsideRows(*cashier).empty())
       return "; then the cashier of " + order.merchantOrderNo + ", which offers no channel";
     return "; then the cashier of " + order.merchantOrderNo + " of " + order.amount + ": " + payByChannel(*cashier);
+  }
+  // A channel's word of its hand-off of an order: the report of the payment
+  // made there first, when it comes with the word.
+  struct Word {
+    bool alipay = false;
+    std::string word, mergeId;
+    int step = 0;
+    bool reportFirst = false;
+  };
+  // The channel's word comes back to the application: it is the word of the
+  // channel's last hand-off, and only that order's state is asked for it
+  // (what was due before runs first, so that what it asks is told apart).
+  void wordComes(const Word& w) {
+    quiesce(-1);
+    const size_t from = requests_.size();
+    if (w.reportFirst) report(w.mergeId);
+    channelSays(w.alipay, w.word);
+    quiesce(-1);
+    for (size_t i = from; i < requests_.size(); ++i) {
+      if (requests_[i]["service"].textOr("") != service::kQueryMerge) continue;
+      const std::string asked =
+          kit::Value::parseJson(requests_[i]["body"].textOr("")).valueOr(kit::Value())["mergeId"].textOr("");
+      if (asked != w.mergeId)
+        fail(std::string(w.alipay ? "Alipay's" : "WeChat's") + " word of its hand-off of order " + w.mergeId +
+             " asked the state of order \"" + asked + "\"");
+    }
+    stallNotes_.push_back(std::string(w.alipay ? "Alipay's" : "WeChat's") + " word " + w.word + " of " + w.mergeId +
+                          " came");
+  }
+  // Whether a channel's word is due by the step.
+  bool wordDue(int step) const {
+    return std::any_of(lateWords_.begin(), lateWords_.end(), [step](const Word& w) { return w.step <= step; });
+  }
+  // The channels' words whose step has come (a channel answers its last
+  // hand-off only: the word of an earlier one is never heard).
+  void wordsDue() {
+    for (auto it = lateWords_.begin(); it != lateWords_.end();) {
+      if (it->step > stepNo_) {
+        ++it;
+        continue;
+      }
+      const Word w = *it;
+      it = lateWords_.erase(it);
+      if (channelLast_[w.alipay] != w.mergeId) {
+        if (w.reportFirst) report(w.mergeId);
+        continue;
+      }
+      wordComes(w);
+    }
   }
   // The channel's own word comes back through the host application, as the
   // application hands it to the wallet.
@@ -501,6 +563,8 @@ class MoneyWalkPayments : public MoneyWalkWorld {
   std::vector<HostOrder> orders_;
   std::vector<WalkHost::Heard> everHeard_;  // by every host of the seed's runs
   bool handedOpen_ = false;  // the last hand-off to a channel got no word of it
+  std::vector<Word> lateWords_;           // the channels' words still to come
+  std::map<bool, std::string> channelLast_;  // Alipay (true) or WeChat: the order of its last hand-off
 };
 
 }  // namespace wallet::moneywalk

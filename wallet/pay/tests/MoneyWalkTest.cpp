@@ -75,6 +75,12 @@ class MoneyWalkTest : public MoneyWalkWithdrawals {
         if (!opensCashier(mode)) fail("the walk has no way into the cashier's mode " + mode);
     kit::Value before = release();
     for (int step = 1; step <= kSteps && failures_.empty(); ++step) {
+      // A channel's word due now comes first, as a step of its own: the
+      // member acts on the screen it leaves.
+      if (wordDue(stepNo_ + 1)) {
+        before = wordStep(before);
+        if (!failures_.empty()) break;
+      }
       const Act act = drawAction();
       const bool quiet = chance(0.7);
       // A member who knows the way goes from the host through the screens of
@@ -137,6 +143,17 @@ class MoneyWalkTest : public MoneyWalkWithdrawals {
     for (const auto& line : story_) out << "  " << line << "\n";
     out << failures_;
     return out.str();
+  }
+
+  // The channels' words due: their step, judged as any other.
+  kit::Value wordStep(const kit::Value& before) {
+    beginStep();
+    const std::string where = screenName(navi->topViewController());
+    wordsDue();
+    const kit::Value after = release();
+    tell(stepNo_, where, "a channel's word comes");
+    checkStep(before, after, true);
+    return after;
   }
 
   // Whether the act on the screen asks an order's state after its tap:
@@ -369,6 +386,9 @@ class MoneyWalkTest : public MoneyWalkWithdrawals {
     // What the gateway holds is done now, or never; the channels report.
     stallNotes_.clear();
     reportsDue(true);
+    // The channels' words still to come, come.
+    for (auto& w : lateWords_) w.step = 0;
+    wordsDue();
     for (auto& st : stalls_)
       if (!st.resolved) {
         st.clientGone = true;
@@ -503,7 +523,17 @@ constexpr uint64_t kFixedChannelSeeds[] = {1024, 1049, 1080, 3232};
 // Seeds of the walk with every cashier mode through the channels, member
 // changes while a question is out and restarts between a hand-off and its
 // answer that once failed, with what they showed:
-constexpr uint64_t kFixedHandOffSeeds[] = {0};
+// 1007 member 880777's balance payment answered "sys01", the member signed
+//   out at once for 880001: the settlement of 880777's order was asked
+//   signed by 880001;
+// 1024 an order handed to the Alipay application, which the application
+//   ended in; started again, Alipay came back with "6004": its answer asked
+//   the state of the session's merged order, none, instead of the order
+//   handed to it, whose hand-off stayed open;
+// 1280 order W1280-2 handed to WeChat (back by hand), then W1280-3 to the
+//   Alipay application; WeChat's word of W1280-2, paid, asked the state of
+//   W1280-3's order, the cashier's by then.
+constexpr uint64_t kFixedHandOffSeeds[] = {1007, 1024, 1280};
 
 TEST_F(MoneyWalkTest, FixedSeedsKeepTheLedgerHonest) {
   for (uint64_t seed : kFixedSeedsBeforeWidening) {
