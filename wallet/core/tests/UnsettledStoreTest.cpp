@@ -4,6 +4,7 @@
 // an item that is damaged or too long brings back nothing unbounded.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,74 @@ TEST_F(UnsettledStoreTest, AWithdrawalLearntAsMadeStaysWhileAnUnsettledOneMayBeM
   Unsettled::keep();
   EXPECT_EQ(s().answeredWithdrawals.size(), QvoPaySingleton::kAnsweredWithdrawals - 1);
   EXPECT_EQ(s().answeredWithdrawals[0].cents, 500);
+}
+
+// Each channel's last hand-off comes back with its kept payment, and with its
+// mode: after a restart the channel's answer is that payment's, and an
+// earlier hand-off to the same channel, of another order, awaits none (it
+// stays open). A kept item written before the last hand-offs were kept gives
+// each channel the newest payment awaiting it; one that names a payment not
+// kept, or more channels or longer names than a cashier has, brings nothing
+// of those back; a mode the wallet does not know is no mode.
+TEST_F(UnsettledStoreTest, EachChannelsLastHandOffComesBackWithItsKeptPayment) {
+  begin("880001");
+  Settlement::handedToChannel("70001", service::kWeixinSDKPay, "310.00", Settlement::kPayMode);
+  Settlement::handedToChannel("70002", service::kWeixinSDKPay, "50.00", Settlement::kRechargeMode);
+  begin("880001");
+  EXPECT_EQ(s().lastHandOffs, (std::map<std::string, std::string>{{service::kWeixinSDKPay, "70002"}}));
+  EXPECT_EQ(s().paymentsOut["70001"].mode, Settlement::kPayMode);
+  EXPECT_EQ(s().paymentsOut["70002"].mode, Settlement::kRechargeMode);
+  EXPECT_TRUE(s().paymentsOut["70001"].answerAwaited.empty()) << "WeChat's answer is the later hand-off's";
+  const auto handed = Settlement::channelReturned(service::kWeixinSDKPay, false);
+  ASSERT_TRUE(handed);
+  EXPECT_EQ(handed->mergeId, "70002");
+  EXPECT_EQ(handed->mode, Settlement::kRechargeMode);
+  EXPECT_EQ(handed->amount, "50.00");
+  begin("880001");
+  EXPECT_FALSE(Settlement::paymentOut("70002")) << "answered: nothing of it may pay";
+  EXPECT_EQ(Settlement::paymentOut("70001"), std::optional<bool>(true)) << "the earlier hand-off stays open";
+  EXPECT_FALSE(Settlement::channelReturned(service::kWeixinSDKPay, false)) << "no hand-off to WeChat kept";
+
+  const std::string longText(300, 'x');
+  kit::Value manyChannels = kit::Value::object();
+  for (int i = 0; i < 100; ++i) manyChannels.set("channel-" + std::to_string(i), "70001");
+  const std::string payment =
+      R"({"mergeId":"70001","amount":"20","sentAt":1,"openRequests":0,"openHandOffs":{"weixinSDKPay":1},"answerAwaited":["weixinSDKPay"])";
+  const struct {
+    const char* name;
+    std::string item;
+    std::map<std::string, std::string> last;
+    std::string mode;
+  } rows[] = {
+      {"filed before the last hand-offs were kept",
+       "{\"payments\":[" + payment + "}," +
+           R"({"mergeId":"70002","amount":"20","sentAt":2,"openRequests":0,"openHandOffs":{"weixinSDKPay":1},"answerAwaited":["weixinSDKPay"]}]})",
+       {{service::kWeixinSDKPay, "70002"}}, Settlement::kPayMode},
+      {"naming a payment not kept", "{\"payments\":[" + payment + R"(}],"lastHandOffs":{"weixinSDKPay":"79999"}})",
+       {}, Settlement::kPayMode},
+      {"an overlong channel", "{\"payments\":[" + payment + "}],\"lastHandOffs\":{\"" + longText + "\":\"70001\"}}",
+       {}, Settlement::kPayMode},
+      {"a number where the order goes", "{\"payments\":[" + payment + R"(}],"lastHandOffs":{"weixinSDKPay":70001}})",
+       {}, Settlement::kPayMode},
+      {"more channels than a cashier has",
+       "{\"payments\":[" + payment + "}],\"lastHandOffs\":" + manyChannels.toJson() + "}", {}, Settlement::kPayMode},
+      {"a mode the wallet does not know",
+       "{\"payments\":[" + payment + R"(,"mode":"Donate"}],"lastHandOffs":{"weixinSDKPay":"70001"}})",
+       {{service::kWeixinSDKPay, "70001"}}, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(kit::Keychain::shared().set(Unsettled::kKeychainService, "880001", row.item));
+    begin("880001");
+    ASSERT_TRUE(s().paymentsOut.count("70001"));
+    EXPECT_EQ(s().paymentsOut["70001"].mode, row.mode);
+    if (row.last.empty()) {
+      EXPECT_LE(s().lastHandOffs.size(), 16u) << "no more channels than a cashier has";
+      EXPECT_FALSE(s().lastHandOffs.count(service::kWeixinSDKPay));
+    } else {
+      EXPECT_EQ(s().lastHandOffs, row.last);
+    }
+  }
 }
 
 TEST_F(UnsettledStoreTest, ADamagedOrOverlongItemBringsBackNothingUnbounded) {
