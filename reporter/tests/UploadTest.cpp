@@ -1,4 +1,6 @@
 // The store and the upload, against the analytics stand-in on loopback.
+#include <fstream>
+
 #include "kit/foundation/Paths.h"
 #include "kit/net/HttpSession.h"
 #include "reporter/tests/ReporterFixture.h"
@@ -294,6 +296,62 @@ TEST_F(UploadTest, NetworkLossDuringAnUploadAndAKillLoseNothing) {
   EXPECT_EQ(sent[1]["client_start"].size(), 1u);
   EXPECT_EQ(sent[1]["login"].size(), 1u);
   EXPECT_EQ(sent[1]["pagepath"].size(), 1u);
+  EXPECT_TRUE(storeFile()->empty());
+}
+
+// A filing reaches the file within the stated delay (filings of that time
+// share one write); until then an end of the process loses it.
+TEST_F(UploadTest, AFiledEventReachesTheStoreFileWithinTheStatedDelay) {
+  launchAndConfigure();
+  auto holds = [](const std::string& uid) {
+    const auto stored = storeFile();
+    if (!stored || !stored->count("login")) return false;
+    for (const auto& r : stored->at("login"))
+      if (r["uid"] == Value(uid)) return true;
+    return false;
+  };
+  TRReporter::recordLoginWithuid("42");
+  clock_.advance(TRReporter::kStoreWriteDelay - std::chrono::milliseconds(1));
+  kit::RunLoop::main().runOnce();
+  EXPECT_FALSE(holds("42"));
+  TRReporter::recordLoginWithuid("43");  // shares the write due
+  clock_.advance(std::chrono::milliseconds(1));
+  kit::RunLoop::main().runOnce();
+  EXPECT_TRUE(holds("42"));
+  EXPECT_TRUE(holds("43"));
+  EXPECT_FALSE(TRReporter::sharedInstance()->hasUnwrittenEvents());
+}
+
+// A file that is not a store is kept aside, never written over; a store of
+// the earlier form (records without ids) is read, and its records go up once.
+TEST_F(UploadTest, AStoreFileNotOursToReadIsKeptAsideAndOneOfTheEarlierFormIsRead) {
+  const auto documents = TRReporter::storePath().parent_path();
+  std::filesystem::create_directories(documents);
+  std::ofstream(TRReporter::storePath()) << "not a store";
+  launchAndConfigure();
+  TRReporter::recordLoginWithuid("42");
+  clock_.advance(TRReporter::kStoreWriteDelay);
+  kit::RunLoop::main().runOnce();
+  std::vector<std::string> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(documents))
+    if (entry.path().filename().string().rfind("report.corrupt-", 0) == 0) aside.push_back(entry.path().string());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(kit::readFile(aside[0]).value(), "not a store");
+  ASSERT_TRUE(storeFile());
+  EXPECT_EQ(storeFile()->at("login").size(), 1u);
+
+  TRReporter::purgeSharedInstance();
+  std::ofstream(TRReporter::storePath(), std::ios::trunc)
+      << R"({"trData": {"login": [{"uid": "old-1"}, {"uid": "old-2"}], "pagepath": "not a list"}})";
+  auto reporter = launchAndConfigure();
+  EXPECT_EQ(countOf(reporter->pendingEvents()), 2u);
+  tickAndWait();
+  clock_.advance(60s);  // nothing comes back from the file
+  drainLogs();
+  EXPECT_TRUE(sawLog("--xj-- 没有数据，无需上报"));
+  const auto sent = batches();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["login"], Value::array({Value::object({{"uid", "old-1"}}), Value::object({{"uid", "old-2"}})}));
   EXPECT_TRUE(storeFile()->empty());
 }
 
