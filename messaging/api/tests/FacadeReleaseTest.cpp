@@ -242,9 +242,15 @@ class FacadeReleaseTest : public testing::FacadeFixture {
     return out;
   }
 
-  // The five records of a route, put in its folder; answers their marks.
-  std::vector<std::string> putRecords(const Records& r) {
-    std::vector<std::string> marks;
+  // A record a row put in place: its place in its folder (from 0; the
+  // folder may hold records of earlier rows) and the mark it is heard by.
+  struct Put {
+    size_t place;
+    std::string mark;
+  };
+  // The five records of a route, put in its folder.
+  std::vector<Put> putRecords(const Records& r) {
+    std::vector<Put> puts;
     for (int i = 1; i <= kRouteRecords; ++i) {
       const std::string mark = "mark-" + std::to_string(i);
       std::string content = mark;
@@ -267,11 +273,13 @@ class FacadeReleaseTest : public testing::FacadeFixture {
         command.members().emplace_back("spanId", "span-7");
         command.members().emplace_back("sequenceNo", i);
       }
+      // The gateway names a record "<folder>-<its place from 1>".
       const auto added = kit::Value::parseJson(gateway_->control(command.toJson()));
       const std::string index = added.ok() ? added.value()["index"].textOr("") : "";
-      marks.push_back(r.mark == Records::Mark::MessageId ? index : mark);
+      const size_t place = std::stoul("0" + index.substr(index.rfind('-') + 1)) - 1;
+      puts.push_back({place, r.mark == Records::Mark::MessageId ? index : mark});
     }
-    return marks;
+    return puts;
   }
   void announce(const Records& r) const {
     gateway_->control(kit::Value::object({{"command", "notice"}, {"folders", kit::Value::array({r.folder})}}).toJson());
@@ -381,7 +389,7 @@ class FacadeReleaseTest : public testing::FacadeFixture {
       returned = true;
     });
     const size_t rowStart = gateway_->journalCount();
-    marks_.clear();
+    puts_.clear();
     if (signInAnswer)
       facade->kchatLogin(GatewayStandIn::kUser, GatewayStandIn::kPassword, false, 10, &error);
     else
@@ -406,9 +414,9 @@ class FacadeReleaseTest : public testing::FacadeFixture {
     // No record is held read at the gateway that the host was not told.
     if (kind.records) {
       const size_t read = readMark(*kind.records, rowStart);
-      for (size_t i = 0; i < read && i < marks_.size(); ++i)
-        if (!heardRecord(*first, kind, marks_[i]))
-          return "the gateway holds " + marks_[i] + " read (the client sent the key of place " + std::to_string(read) +
+      for (const Put& put : puts_)
+        if (put.place < read && !heardRecord(*first, kind, put.mark))
+          return "the gateway holds " + put.mark + " read (the client sent the key of place " + std::to_string(read) +
                  "), but the host was never told it\n" + heard(*first);
     }
 
@@ -428,8 +436,8 @@ class FacadeReleaseTest : public testing::FacadeFixture {
       announce(*kind.records);
       auto lost = [&] {
         std::string out;
-        for (const auto& mark : marks_)
-          if (!heardRecord(*first, kind, mark) && !heardRecord(*second, kind, mark)) out += " " + mark;
+        for (const Put& put : puts_)
+          if (!heardRecord(*first, kind, put.mark) && !heardRecord(*second, kind, put.mark)) out += " " + put.mark;
         return out;
       };
       if (!pumpUntil([&] { return lost().empty(); }))
@@ -676,7 +684,7 @@ class FacadeReleaseTest : public testing::FacadeFixture {
     for (const Route& r : routes)
       out.push_back({r.name, r.line, false,
                      [records = r.records](FacadeReleaseTest& t, KChatSDK&, const std::shared_ptr<AnswerHost>&) {
-                       t.marks_ = t.putRecords(records);
+                       t.puts_ = t.putRecords(records);
                        t.announce(records);
                      },
                      r.slot, r.records});
@@ -695,7 +703,7 @@ class FacadeReleaseTest : public testing::FacadeFixture {
     return missing;
   }
 
-  std::vector<std::string> marks_;  // the marks of the records the row put in place
+  std::vector<Put> puts_;  // the records the row put in place
 
   // One row: a callback of `kind`, on the session's callback queue, hops to
   // the main thread and waits there for a block of its own (as a host that
