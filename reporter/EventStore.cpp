@@ -97,26 +97,34 @@ bool launchRunning(const std::string& owner) {
 
 // Held while a store reads and writes the file, so that the writes of two
 // copies of the program never cross. Taken only for file work, never while
-// anything else waits on it.
+// anything else waits on it. Taken without waiting unless asked to wait:
+// a copy stopped while it holds the lock (a process suspended from its
+// terminal) must not stop this one's screens, which file their records
+// under the reporter's lock; what finds it busy is put off, not dropped.
 class FileLock {
  public:
-  explicit FileLock(const fs::path& path) {
+  FileLock(const fs::path& path, bool wait) {
     (void)kit::Paths::ensureFolder(path.parent_path());
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     // Without its lock file the folder cannot take the store file either:
     // the write fails and the changes wait for the next one.
     if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    int taken;
+    while ((taken = ::flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
     }
+    busy_ = taken != 0 && errno == EWOULDBLOCK;
   }
   ~FileLock() {
     if (fd_ >= 0) ::close(fd_);  // releases the lock
   }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
+  // Another copy of the program holds the lock now.
+  bool busy() const { return busy_; }
 
  private:
   int fd_ = -1;
+  bool busy_ = false;
 };
 
 // ---- The file's content
@@ -242,8 +250,11 @@ EventStore::~EventStore() {
 std::string EventStore::newId() { return owner_ + "#" + std::to_string(++nextId_); }
 
 template <class Decide>
-kit::Status EventStore::commit(Decide decide) {
-  FileLock lock(lockPath());
+EventStore::Outcome EventStore::commit(bool wait, Decide decide) {
+  FileLock lock(lockPath(), wait);
+  // Another copy is writing the file: nothing is read or decided now, and
+  // our changes wait for the next write.
+  if (lock.busy()) return Outcome::Busy;
   const fs::path path = storePath();
   std::optional<std::string> unreadable;
   std::error_code ec;
@@ -257,8 +268,10 @@ kit::Status EventStore::commit(Decide decide) {
   } else if (auto root = decodedRoot(bytes.value())) {
     view_ = decode(*root, [this] { return newId(); });
   } else {
-    // Not ours to read: kept aside for a person, never written over.
+    // Not ours to read: kept aside for a person, never written over, and
+    // readable by its owner only (it may hold the records' user ids).
     auto aside = kit::moveAside(path);
+    if (aside.ok()) fs::permissions(aside.value(), fs::perms::owner_read | fs::perms::owner_write, ec);
     std::fprintf(stderr, "--xj-- store file undecodable, %s\n",
                  aside.ok() ? ("moved to " + aside.value().string()).c_str() : aside.error().c_str());
     if (aside.ok())
@@ -273,15 +286,17 @@ kit::Status EventStore::commit(Decide decide) {
   normalise(view_);
   if (unreadable) {
     std::fprintf(stderr, "--xj-- store file not read: %s\n", unreadable->c_str());
-    return kit::Status::failure(*unreadable);
+    return Outcome::Failed;
   }
-  if (changes_.empty()) return kit::success();
-  auto status = kit::writeFileAtomically(path, encode(view_));
-  if (status.ok())
-    changes_.clear();
-  else
+  if (changes_.empty()) return Outcome::Done;
+  // The records carry user ids and the device identifier: the owner's only.
+  auto status = kit::writeFileAtomically(path, encode(view_), fs::perms::owner_read | fs::perms::owner_write);
+  if (!status.ok()) {
     std::fprintf(stderr, "--xj-- store not written: %s\n", status.error().c_str());
-  return status;
+    return Outcome::Failed;
+  }
+  changes_.clear();
+  return Outcome::Done;
 }
 
 void EventStore::record(Change change) {
@@ -341,7 +356,8 @@ void EventStore::noteGoneOwners() {
 void EventStore::loadFromFile() {
   changes_.clear();
   inFlight_.clear();
-  (void)commit();
+  // Once, at creation: waits for a copy that is writing the file now.
+  (void)commit(true);
 }
 
 EventMap EventStore::pending() const {
@@ -370,9 +386,9 @@ void EventStore::add(const std::string& name, Value filed) {
   record({Change::Kind::Add, {{name, Stored{newId(), std::move(filed), {}}}}});
 }
 
-EventMap EventStore::takeAll() {
+std::optional<EventMap> EventStore::takeAll() {
   EventMap batch;
-  (void)commit([&] {
+  const Outcome outcome = commit(false, [&] {
     Change take{Change::Kind::Take, {}};
     for (const auto& [name, list] : view_)
       for (const auto& s : list)
@@ -384,22 +400,23 @@ EventMap EventStore::takeAll() {
     inFlight_ = take.records;
     record(std::move(take));
   });
+  if (outcome == Outcome::Busy) return std::nullopt;
   return batch;
 }
 
-void EventStore::accept() {
-  if (inFlight_.empty()) return;
+EventStore::Outcome EventStore::accept() {
+  if (inFlight_.empty()) return Outcome::Done;
   record({Change::Kind::Accept, std::exchange(inFlight_, {})});
-  (void)commit();
+  return commit(false);
 }
 
-void EventStore::putBack() {
-  if (inFlight_.empty()) return;
+EventStore::Outcome EventStore::putBack() {
+  if (inFlight_.empty()) return Outcome::Done;
   record({Change::Kind::PutBack, std::exchange(inFlight_, {})});
-  (void)commit();
+  return commit(false);
 }
 
-kit::Status EventStore::save() { return commit(); }
+EventStore::Outcome EventStore::save(bool wait) { return commit(wait); }
 
 fs::path EventStore::storePath() { return kit::Paths::documents() / kStoreFileName; }
 fs::path EventStore::lockPath() { return kit::Paths::documents() / kLockFileName; }

@@ -20,7 +20,12 @@
 // Filing only changes memory: the owner writes the filings within its stated
 // delay (TRReporter::kStoreWriteDelay) by save(); taking, ending and putting
 // back a batch write at once. A file that cannot be read or written leaves
-// the store working in memory, its changes kept for the next write.
+// the store working in memory, its changes kept for the next write. Only the
+// load at creation and a save asked to wait wait for the file's lock; every
+// other write finds it busy while another copy writes the file, and is put
+// off (Outcome::Busy: the owner tries again; a take takes nothing then). The
+// file and its lock are the user's own (mode 0600): the records carry user
+// ids and the device identifier.
 // The store has no lock of its own: TRReporter owns it and calls it under the
 // reporter's lock (the file's lock is only ever taken inside it). The static
 // functions (encoding, decoding, the log's text form) run on any thread.
@@ -69,17 +74,23 @@ class EventStore {
   // Whether a change of this store has not reached the file yet.
   bool hasUnwritten() const { return !changes_.empty(); }
 
+  // How a write went: done (or nothing to write); put off, because another
+  // copy of the program holds the file's lock now; or failed (reported on
+  // standard error). Changes put off or failed are kept for the next write.
+  enum class Outcome { Done, Busy, Failed };
+
   // Takes everything pending (read afresh from the file) as the batch in
-  // flight, and writes that it is taken; empty when nothing was pending.
-  EventMap takeAll();
+  // flight, and writes that it is taken; empty when nothing was pending,
+  // none when the file was busy (nothing is taken then).
+  std::optional<EventMap> takeAll();
   // The batch in flight was taken by the server: it leaves the file.
-  void accept();
+  Outcome accept();
   // The batch in flight was refused: within each name, the records filed
   // since it was taken come first and the batch's records after them.
-  void putBack();
-  // Lays this store's unwritten changes over the file. A failed write is
-  // reported on standard error and kept for the next one.
-  kit::Status save();
+  Outcome putBack();
+  // Lays this store's unwritten changes over the file; `wait`: for a copy
+  // that holds the file's lock now, else put off while it does.
+  Outcome save(bool wait = false);
 
   static std::filesystem::path storePath();
   static std::filesystem::path lockPath();
@@ -109,13 +120,15 @@ class EventStore {
     std::vector<std::pair<std::string, Stored>> records;  // name and record (Take: their ids only matter)
   };
 
-  // Under the file's lock: reads the file, lays the unwritten changes over
-  // it, lets `decide` record more, and writes the file when a change of ours
-  // is in it. With a file that cannot be read, works on what was known.
+  // Under the file's lock (waited for when `wait`, else busy while another
+  // copy holds it: then nothing happens): reads the file, lays the unwritten
+  // changes over it, lets `decide` record more, and writes the file when a
+  // change of ours is in it. With a file that cannot be read, works on what
+  // was known.
   template <class Decide>
-  kit::Status commit(Decide decide);
-  kit::Status commit() {
-    return commit([] {});
+  Outcome commit(bool wait, Decide decide);
+  Outcome commit(bool wait) {
+    return commit(wait, [] {});
   }
   void record(Change change);
   static void apply(StoredMap& map, const Change& change, const std::string& owner);

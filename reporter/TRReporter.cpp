@@ -465,11 +465,13 @@ void TRReporter::willTerminateAction() {
 
 // ---------------------------------------------------------------- store
 
-void TRReporter::saveStoreLocked(bool logIt) {
+void TRReporter::saveStoreLocked(bool terminating) {
   // A batch in flight has not been accepted yet: the file keeps it with the
-  // pending events, behind them as a put-back would place it.
-  (void)store_.save();
-  if (logIt) log("--xj-- app 即将被kill 保存数据到文件中:" + EventStore::describe(store_.written()));
+  // pending events, behind them as a put-back would place it. The last
+  // write waits for another copy that writes the file now; any other is put
+  // off while it does.
+  if (store_.save(terminating) == EventStore::Outcome::Busy) scheduleStoreWriteLocked();
+  if (terminating) log("--xj-- app 即将被kill 保存数据到文件中:" + EventStore::describe(store_.written()));
 }
 
 void TRReporter::scheduleStoreWriteLocked() {
@@ -482,9 +484,14 @@ void TRReporter::scheduleStoreWriteLocked() {
 }
 
 void TRReporter::writeStore() {
-  std::lock_guard lock(mutex_);
-  storeWriteScheduled_ = false;
-  if (store_.hasUnwritten()) saveStoreLocked(false);
+  bool reportDue = false;
+  {
+    std::lock_guard lock(mutex_);
+    storeWriteScheduled_ = false;
+    if (store_.hasUnwritten()) saveStoreLocked(false);
+    reportDue = std::exchange(reportPutOff_, false);
+  }
+  if (reportDue) reportNow();
 }
 
 // ---------------------------------------------------------------- upload
@@ -504,14 +511,21 @@ void TRReporter::reportNow() {
       return;
     }
     // Taken from the file as it is now: what another copy of the program
-    // filed is pending too, and what it has in flight is not.
-    EventMap taken = store_.takeAll();
-    if (taken.empty()) {
+    // filed is pending too, and what it has in flight is not. While that
+    // copy writes the file, what is pending is not known: the upload waits
+    // for the next write.
+    std::optional<EventMap> taken = store_.takeAll();
+    if (!taken) {
+      reportPutOff_ = true;
+      scheduleStoreWriteLocked();
+      return;
+    }
+    if (taken->empty()) {
       log("--xj-- 没有数据，无需上报");
       return;
     }
     log("--xj-- 上报所有数据");
-    batch = beginUploadLocked(std::move(taken));
+    batch = beginUploadLocked(std::move(*taken));
   }
   sendBatch(batch);
 }
@@ -549,12 +563,15 @@ void TRReporter::handleUploadReply(const kit::net::HttpResult& result) {
     lines.push_back("--xj-- 上报数据 返回:" + outcome.replyText);
     // Either way the file follows at once: an accepted batch must not come
     // back at the next launch, a refused one must.
+    // (the next write carries it while another copy writes the file).
+    EventStore::Outcome written;
     if (outcome.accepted) {
       lines.push_back("--xj-- 上报成功");
-      store_.accept();
+      written = store_.accept();
     } else {
-      store_.putBack();
+      written = store_.putBack();
     }
+    if (written == EventStore::Outcome::Busy) scheduleStoreWriteLocked();
   }
   logAll(std::move(lines));
 }

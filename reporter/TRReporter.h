@@ -215,10 +215,13 @@ class TRReporter : public std::enable_shared_from_this<TRReporter> {
   void resetColdDownTimerLocked();
   // Hands the batch to the uploader (idle to uploading) and logs it.
   EventUploader::Batch beginUploadLocked(EventMap batch);
-  // Writes the store's changes to its file; logIt writes the termination's line.
-  void saveStoreLocked(bool logIt);
+  // Writes the store's changes to its file (again within kStoreWriteDelay
+  // while another copy writes it); terminating: waits for that copy, and
+  // writes the termination's line.
+  void saveStoreLocked(bool terminating);
   // A write of the store within kStoreWriteDelay, unless one is due already.
   void scheduleStoreWriteLocked();
+  // The write due, and an upload put off while another copy wrote the file.
   void writeStore();
 
   void sendBatch(const EventUploader::Batch& batch);
@@ -241,6 +244,7 @@ class TRReporter : public std::enable_shared_from_this<TRReporter> {
   // Store, upload and configuration fields.
   EventStore store_;
   bool storeWriteScheduled_ = false;  // a write of the store is due on the main run loop
+  bool reportPutOff_ = false;         // an upload waits for that write (the file was busy)
   EventUploader uploader_;
   double uploadInterval_ = kDefaultUploadInterval;
   double serverTimeInterval_ = 0;
