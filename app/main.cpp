@@ -6,8 +6,8 @@
 // that window to the desktop window host, which runs the main run loop until
 // the window is closed (or SIGINT, SIGTERM, or SIGHUP from its terminal). The play pipeline's error lines go
 // to standard error and to Library/Logs/play.log under the data root from the
-// start. The delegate is told when the
-// application becomes active and before it terminates. Without a display the
+// start. The host tells the application its life from the window (the
+// delegate hears each activation); the delegate is told before it terminates. Without a display the
 // host draws offscreen; with --screenshot FILE it writes the first screen to
 // FILE and ends.
 //
@@ -34,7 +34,6 @@ int main(int argc, char** argv) {
   auto& application = kit::ui::Application::shared();
   auto delegate = std::make_shared<app::AppDelegate>();
   if (!delegate->didFinishLaunchingWithOptions(&application, kit::Value()) || !delegate->window) return 1;
-  kit::RunLoop::main().post([delegate, &application] { delegate->applicationDidBecomeActive(&application); });
 
   int status = 0;
   {

@@ -5,9 +5,8 @@
 namespace reporter {
 
 EventUploader::Batch EventUploader::begin(EventMap batch) {
-  batch_ = std::make_shared<const EventMap>(std::move(batch));
   state_ = State::Uploading;
-  return batch_;
+  return std::make_shared<const EventMap>(std::move(batch));
 }
 
 void EventUploader::send(const Batch& batch, const std::string& host, ReplyHandler onReply) const {
@@ -27,8 +26,6 @@ EventUploader::Outcome EventUploader::finish(const kit::net::HttpResult& result)
   const std::string& body = result.response.body;
   outcome.replyText = result.ok() || !body.empty() ? body : std::string("(null)");
   outcome.accepted = result.ok() && body == kAcceptedReply;
-  if (!outcome.accepted && batch_) outcome.putBack = *batch_;
-  batch_.reset();
   state_ = State::Idle;
   return outcome;
 }

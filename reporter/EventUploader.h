@@ -2,11 +2,11 @@
 // EventUploader: sends a batch of usage events to the analytics server and
 // keeps it until the server has answered.
 //
-// Two states: idle, or uploading one batch, which the uploader owns while it
-// is in flight. begin() takes the batch (idle to uploading); finish() reads the
-// reply (uploading to idle) and hands a refused batch back to be put back into
-// the store; only a reply body of exactly "200" accepts it. There is never
-// more than one batch in flight. The uploader has no lock of its own:
+// Two states: idle, or uploading one batch. begin() takes the batch (idle to
+// uploading); finish() reads the reply (uploading to idle) and says whether
+// the server accepted it: only a reply body of exactly "200" does. The store
+// keeps the batch in flight and ends or puts it back by what finish() says.
+// There is never more than one batch in flight. The uploader has no lock of its own:
 // TRReporter calls begin(), finish() and the queries under the reporter's lock,
 // and send() without it (the batch in flight is immutable and shared with the
 // request being built). Replies are delivered on the reply queue given at
@@ -39,8 +39,6 @@ class EventUploader {
 
   State state() const { return state_; }
   bool isUploading() const { return state_ == State::Uploading; }
-  // The batch in flight; null while idle.
-  const EventMap* inFlight() const { return batch_.get(); }
 
   // Idle to uploading with `batch`; returns the batch for send().
   Batch begin(EventMap batch);
@@ -50,16 +48,14 @@ class EventUploader {
 
   struct Outcome {
     bool accepted = false;
-    std::string replyText;              // the body, "(null)" when none came
-    std::optional<EventMap> putBack;    // the refused batch
+    std::string replyText;  // the body, "(null)" when none came
   };
   // Uploading to idle: what the reply means for the batch in flight.
   Outcome finish(const kit::net::HttpResult& result);
 
  private:
   State state_ = State::Idle;
-  Batch batch_;                       // set exactly while uploading
-  kit::DispatchQueue* replyQueue_;    // owned by the reporter's creator; outlives us
+  kit::DispatchQueue* replyQueue_;  // owned by the reporter's creator; outlives us
 };
 
 }  // namespace reporter

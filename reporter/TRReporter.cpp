@@ -423,6 +423,7 @@ void TRReporter::addDicDataLocked(Value record, const std::string& key) {
   line += ' ';
   log(line);
   store_.add(key, std::move(record));
+  scheduleStoreWriteLocked();
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -464,11 +465,33 @@ void TRReporter::willTerminateAction() {
 
 // ---------------------------------------------------------------- store
 
-void TRReporter::saveStoreLocked(bool logIt) {
-  // A batch in flight has not been accepted yet: it is kept with the pending
-  // events, behind them as a put-back would place it.
-  const EventMap saved = store_.saveToFile(uploader_.inFlight());
-  if (logIt) log("--xj-- app 即将被kill 保存数据到文件中:" + EventStore::describe(saved));
+void TRReporter::saveStoreLocked(bool terminating) {
+  // A batch in flight has not been accepted yet: the file keeps it with the
+  // pending events, behind them as a put-back would place it. The last
+  // write waits for another copy that writes the file now; any other is put
+  // off while it does.
+  if (store_.save(terminating) == EventStore::Outcome::Busy) scheduleStoreWriteLocked();
+  if (terminating) log("--xj-- app 即将被kill 保存数据到文件中:" + EventStore::describe(store_.written()));
+}
+
+void TRReporter::scheduleStoreWriteLocked() {
+  if (storeWriteScheduled_) return;
+  storeWriteScheduled_ = true;
+  std::weak_ptr<TRReporter> weak = weak_from_this();
+  kit::mainQueue().asyncAfter(kStoreWriteDelay, [weak] {
+    if (auto self = weak.lock()) self->writeStore();
+  });
+}
+
+void TRReporter::writeStore() {
+  bool reportDue = false;
+  {
+    std::lock_guard lock(mutex_);
+    storeWriteScheduled_ = false;
+    if (store_.hasUnwritten()) saveStoreLocked(false);
+    reportDue = std::exchange(reportPutOff_, false);
+  }
+  if (reportDue) reportNow();
 }
 
 // ---------------------------------------------------------------- upload
@@ -487,12 +510,22 @@ void TRReporter::reportNow() {
       log("--xj-- 当前正在上报");
       return;
     }
-    if (store_.empty()) {
+    // Taken from the file as it is now: what another copy of the program
+    // filed is pending too, and what it has in flight is not. While that
+    // copy writes the file, what is pending is not known: the upload waits
+    // for the next write.
+    std::optional<EventMap> taken = store_.takeAll();
+    if (!taken) {
+      reportPutOff_ = true;
+      scheduleStoreWriteLocked();
+      return;
+    }
+    if (taken->empty()) {
       log("--xj-- 没有数据，无需上报");
       return;
     }
     log("--xj-- 上报所有数据");
-    batch = beginUploadLocked(store_.takeAll());
+    batch = beginUploadLocked(std::move(*taken));
   }
   sendBatch(batch);
 }
@@ -528,13 +561,17 @@ void TRReporter::handleUploadReply(const kit::net::HttpResult& result) {
     std::lock_guard lock(mutex_);
     auto outcome = uploader_.finish(result);
     lines.push_back("--xj-- 上报数据 返回:" + outcome.replyText);
+    // Either way the file follows at once: an accepted batch must not come
+    // back at the next launch, a refused one must.
+    // (the next write carries it while another copy writes the file).
+    EventStore::Outcome written;
     if (outcome.accepted) {
       lines.push_back("--xj-- 上报成功");
-      // The accepted batch must not come back from the file at the next launch.
-      saveStoreLocked(false);
-    } else if (outcome.putBack) {
-      store_.putBack(*outcome.putBack);
+      written = store_.accept();
+    } else {
+      written = store_.putBack();
     }
+    if (written == EventStore::Outcome::Busy) scheduleStoreWriteLocked();
   }
   logAll(std::move(lines));
 }
@@ -664,6 +701,10 @@ void TRReporter::logAll(std::vector<std::string> lines) {
 TRReporter::EventMap TRReporter::pendingEvents() const {
   std::lock_guard lock(mutex_);
   return store_.pending();
+}
+bool TRReporter::hasUnwrittenEvents() const {
+  std::lock_guard lock(mutex_);
+  return store_.hasUnwritten();
 }
 bool TRReporter::isUploading() const {
   std::lock_guard lock(mutex_);

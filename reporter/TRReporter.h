@@ -5,10 +5,13 @@
 // registrations, logins, logouts, screen changes and custom events through the
 // class operations; each event becomes a record of texts and numbers filed under
 // its event name. Pending records live in the EventStore, which keeps them
-// across launches in the file "report" of the Documents folder; the
-// EventUploader sends all of them in one batch to the analytics server (the
-// setting "reporter.host") on a repeating timer, and a batch the server does not
-// accept with "200" is put back. Every event is stamped with the device
+// in the file "report" of the Documents folder, in step with what is pending,
+// so that they outlive any end of the process: a filed record reaches the
+// file within kStoreWriteDelay, and a batch taken, accepted or put back at
+// once (the batch in flight stays in the file behind the pending records
+// until the server has taken it). The EventUploader sends all of them in one
+// batch to the analytics server (the setting "reporter.host") on a repeating
+// timer, and a batch the server does not accept with "200" is put back. Every event is stamped with the device
 // identifier (XJKeyChain) and, for a client start, the network type
 // (NetTypeHelper). This class keeps the documented names, the recording fields,
 // the configuration request, the timer and the log.
@@ -82,6 +85,12 @@ class TRReporter : public std::enable_shared_from_this<TRReporter> {
   static constexpr double kLatestServerMs = 4102444800000.0;   // 2100-01-01 UTC
   static constexpr double kMaxClockOffset = 100.0 * 365.25 * 86400.0;  // seconds
   static constexpr std::chrono::seconds kAwayForNewLogin{30};
+  // How long a filed record may wait in memory before the store file is
+  // written: the filings of that time share one write (on the main run loop,
+  // the whole file read, merged and replaced), so a burst of records costs one
+  // write rather than one per record; an end of the process within this time
+  // after a filing loses that filing.
+  static constexpr std::chrono::milliseconds kStoreWriteDelay{500};
   static constexpr int64_t kMaxConfigRequests = 2;
 
   // Event names.
@@ -162,6 +171,8 @@ class TRReporter : public std::enable_shared_from_this<TRReporter> {
 
   // ---- Inspection (tests and benchmarks)
   EventMap pendingEvents() const;
+  // Whether a filed record has not reached the store file yet.
+  bool hasUnwrittenEvents() const;
   bool isUploading() const;
   double uploadInterval() const;
   double serverTimeInterval() const;
@@ -204,9 +215,14 @@ class TRReporter : public std::enable_shared_from_this<TRReporter> {
   void resetColdDownTimerLocked();
   // Hands the batch to the uploader (idle to uploading) and logs it.
   EventUploader::Batch beginUploadLocked(EventMap batch);
-  // Writes the pending map, with the batch in flight behind it as a put-back
-  // would place it, to the store file; logIt writes the termination's line.
-  void saveStoreLocked(bool logIt);
+  // Writes the store's changes to its file (again within kStoreWriteDelay
+  // while another copy writes it); terminating: waits for that copy, and
+  // writes the termination's line.
+  void saveStoreLocked(bool terminating);
+  // A write of the store within kStoreWriteDelay, unless one is due already.
+  void scheduleStoreWriteLocked();
+  // The write due, and an upload put off while another copy wrote the file.
+  void writeStore();
 
   void sendBatch(const EventUploader::Batch& batch);
   void handleUploadReply(const kit::net::HttpResult& result);
@@ -227,6 +243,8 @@ class TRReporter : public std::enable_shared_from_this<TRReporter> {
 
   // Store, upload and configuration fields.
   EventStore store_;
+  bool storeWriteScheduled_ = false;  // a write of the store is due on the main run loop
+  bool reportPutOff_ = false;         // an upload waits for that write (the file was busy)
   EventUploader uploader_;
   double uploadInterval_ = kDefaultUploadInterval;
   double serverTimeInterval_ = 0;

@@ -66,6 +66,12 @@ bool AppDelegate::didFinishLaunchingWithOptions(kit::ui::Application* applicatio
   window->backgroundColor = kit::ui::Color::whiteColor();
   window->setRootViewController(std::make_shared<LaunchScreenViewController>());
   std::weak_ptr<AppDelegate> weak = shared_from_this();  // expired: the launch was abandoned
+  // Each time the application becomes active (its window host tells it), as
+  // the system tells an application's delegate.
+  activeObserver_ = kit::NotificationCenter::defaultCenter().observe(
+      kit::AppState::kDidBecomeActive, [weak, application](const kit::Notification&) {
+        if (auto self = weak.lock()) self->applicationDidBecomeActive(application);
+      });
   CheckHttpURLIsChanged([weak] {
     kit::RunLoop::main().postAfter(kPauseAfterSwitch, [weak] {
       if (auto self = weak.lock()) self->continueLaunch();

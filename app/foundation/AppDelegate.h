@@ -7,9 +7,11 @@
 // the delegate with std::make_shared<AppDelegate>() and call
 // didFinishLaunchingWithOptions(&kit::ui::Application::shared(), launchOptions)
 // on the main thread before running the main run loop; then show
-// `appDelegate->window` (made key and visible there) in the window host. Call
-// applicationDidBecomeActive when the application comes to the front and
-// applicationWillTerminate before the process ends (it posts
+// `appDelegate->window` (made key and visible there) in the window host. From
+// the launch on, the delegate hears each time the application becomes active
+// (kit::AppState's did-become-active, which the window host sets off) and
+// runs applicationDidBecomeActive; a host without a window calls it itself.
+// Call applicationWillTerminate before the process ends (it posts
 // "UIApplicationWillTerminateNotification", on which the reporter saves).
 //
 // The launch never blocks the main thread: the window shows a plain launch
@@ -178,6 +180,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
   bool servicesRegistered_ = false;
   bool updatePromptShown_ = false;
   std::shared_ptr<kit::ui::AlertView> payloadAlert_;  // the last payload alert (kept by the alert list while shown)
+  kit::ObserverToken activeObserver_;  // the application's activations, from the launch on
 };
 
 }  // namespace app

@@ -27,6 +27,7 @@
 #include "kit/render/Renderer.h"
 #include "kit/render/ScreenKeyboard.h"
 #include "kit/render/UrlHandOver.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TextField.h"
@@ -108,6 +109,27 @@ class DesktopHost::Surface : public QRasterWindow {
     resize(w, h);
     setMinimumSize(QSize(w, h));
     setMaximumSize(QSize(w, h));
+    // The application's life follows the window, as the toolkit tells it.
+    QObject::connect(this, &QWindow::visibilityChanged, [this] { followWindow(); });
+    QObject::connect(this, &QWindow::windowStateChanged, [this] { followWindow(); });
+    QObject::connect(this, &QWindow::activeChanged, [this] { followWindow(); });
+  }
+
+  // Minimised or hidden, the application is in the background; shown, in the
+  // foreground, active while the window has the focus and inactive without it.
+  // A window not shown yet is a launch, still inactive.
+  void followWindow() {
+    auto& application = Application::shared();
+    const Visibility visible = visibility();
+    const bool away = visible == QWindow::Hidden || visible == QWindow::Minimized;
+    if (!away) everShown_ = true;
+    if (away && !everShown_) return;
+    if (away)
+      application.enterBackground();
+    else if (isActive())
+      application.becomeActive();
+    else
+      application.becomeInactive();
   }
 
   // Called every frame: keeps the input method told whether a field is focused,
@@ -226,6 +248,7 @@ class DesktopHost::Surface : public QRasterWindow {
   HostOptions options_;
   InputRouter router_;
   bool imeFocused_ = false;
+  bool everShown_ = false;  // the window has been shown: hidden from then on is the background
   QImage shown_;  // the last picture drawn, what the window shows
 };
 
@@ -282,7 +305,11 @@ int DesktopHost::run() {
     shot.start(options_.screenshotDelayMs);
   }
 
+  // Launching, the application is inactive until its window is shown with
+  // the focus, which it asks for as a program the user has just started does.
+  Application::shared().becomeInactive();
   surface_->show();
+  surface_->requestActivate();
   QGuiApplication::exec();
   surface_->hide();
   for (int quit : kQuitSignals) std::signal(quit, SIG_DFL);

@@ -11,7 +11,11 @@
 // left to the desktop, and any other child still running is ended. With a
 // screenshot file set it writes a PNG of the window after a delay and ends.
 // The window is drawn each frame at its device pixel ratio and repainted when
-// the picture changed. Where there is no display the offscreen platform is
+// the picture changed. The application's life follows the window, from the
+// toolkit's own window-state and focus changes: minimised or hidden is the
+// background, shown again the foreground, the focus won and lost the active
+// and inactive steps (kit::ui::Application); launching, it is inactive until
+// the window is shown with the focus. Where there is no display the offscreen platform is
 // used: nothing shows but the same pixels are drawn.
 // The host keeps the kit::ui window alive while it runs (shared ownership).
 // Main thread only.

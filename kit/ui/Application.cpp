@@ -85,14 +85,20 @@ bool Application::openURL(const std::string& url, const OpenURLOptions& options,
 }
 
 void Application::enterBackground() {
+  if (AppState::isBackground()) return;  // not through the foreground again
   AppState::setState(ApplicationState::Inactive);
   AppState::setState(ApplicationState::Background);
 }
 
 void Application::enterForeground() {
+  if (AppState::isActive()) return;  // not through inactive again
   AppState::setState(ApplicationState::Inactive);
   AppState::setState(ApplicationState::Active);
 }
+
+void Application::becomeActive() { enterForeground(); }
+
+void Application::becomeInactive() { AppState::setState(ApplicationState::Inactive); }
 
 void Application::reset() {
   windowRefs_.clear();

@@ -98,10 +98,20 @@ class Application : public Responder {
   static constexpr double kStatusBarHeight = 20;
 
   // Life cycle ------------------------------------------------------------------------
+  // The window host tells each step as its window changes: minimised or
+  // hidden is the background, shown again the foreground, and while shown the
+  // focus makes the application active and its loss inactive. Each step posts
+  // the life-cycle notifications of the moves it makes (kit::AppState), and
+  // none when the application is already where the step leads.
   ApplicationState applicationState() const { return AppState::state(); }
-  // Moves the application (posting the life-cycle notifications).
+  // To the background, through inactive.
   void enterBackground();
+  // From the background (or inactive) to active, through inactive.
   void enterForeground();
+  // Shown with the focus: active (from the background as enterForeground()).
+  void becomeActive();
+  // Shown without the focus: inactive (from active, or from the background).
+  void becomeInactive();
   bool registeredForRemoteNotifications = false;
   void registerForRemoteNotifications() { registeredForRemoteNotifications = true; }
   void beginIgnoringInteractionEvents() { ++ignoring_; }

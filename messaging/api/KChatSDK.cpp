@@ -348,6 +348,7 @@ bool KChatSDK::initLocked(const std::string& cachePath, int64_t platform, const 
     session::KWSessionServices services;
     // Every callback of this run passes its gate.
     services.delegate = gatedDelegate(this->delegate(), gate);
+    services.telling = [gate] { return gate->isOpen(); };
     services.instanceServer = this;
     services.innerAnalysis = innerAnalysis();
     // Faults go to the log store unless the host gave a sink of its own.

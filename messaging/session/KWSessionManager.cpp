@@ -531,6 +531,12 @@ void KWSessionManager::processUnreadMsg(const std::string& folderId) {
 }
 
 void KWSessionManager::addSyncKey(const std::string& nextKey, const std::string& folderId) {
+  // The next key tells the gateway that the reply's records were read: it is
+  // kept and sent only once they have all been told to a host that still
+  // listens. A run released while they were told (some of them then never
+  // were) leaves the folder's key where it was, so that the gateway hands
+  // them to the next run.
+  if (!alive_->load() || (services_.telling && !services_.telling())) return;
   if (auto request = syncFlow_.addSyncKey(nextKey, folderId)) sendSync(*request);
 }
 

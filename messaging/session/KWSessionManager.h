@@ -65,6 +65,10 @@ struct KWSessionServices {
   std::function<std::vector<std::string>()> enterGroups;
   // Told the user id once the gateway has signed the user in (connection queue).
   std::function<void(const std::string& uid)> onSignedIn;
+  // Whether the host still hears this run's callbacks (its run not released);
+  // none: always. A sync reply's next key goes out only while it does, after
+  // the reply's records have been told.
+  std::function<bool()> telling;
 };
 
 // Target types of a send; any other value is a person or a group (in group form).

@@ -516,8 +516,10 @@ void KWHttpConnection::dispatchReply(const KWDormaPacket& p) {
     if (!content.empty()) {
       auto r = wire::parse<wire::SyncResp>(content);
       if (!r.ok()) return;
-      session_.addSyncKey(r.message->nextkey(), r.message->folderid());
+      // The records are told first: the next key marks them read at the
+      // gateway, so it waits until the host has heard them.
       session_.doSyncContentFlow(*r.message);
+      session_.addSyncKey(r.message->nextkey(), r.message->folderid());
     }
     if (session_.isReceived() && session_.state() != KWStateConnected) session_.changeState(KWStateConnected);
   } else if (id == CallbackId::SendFile || id == CallbackId::GetFile) {

@@ -80,6 +80,8 @@ class KWSessionEvents {
   virtual void onUnreadNoticeCallback(std::string_view content) = 0;
   virtual void onReceiveConfeneceCallback(std::string_view content) = 0;
   virtual void processFolderCreateResp(const std::string& folderId) = 0;
+  // A sync reply's records are told (doSyncContentFlow) before its next key
+  // is taken (addSyncKey), which marks them read at the gateway.
   virtual void addSyncKey(const std::string& nextKey, const std::string& folderId) = 0;
   virtual void doSyncContentFlow(const wire::SyncResp& response) = 0;
   virtual void onProcessSendFileData(const wire::FileData& data) = 0;

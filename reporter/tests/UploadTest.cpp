@@ -1,4 +1,14 @@
 // The store and the upload, against the analytics stand-in on loopback.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
 #include "kit/foundation/Paths.h"
 #include "kit/net/HttpSession.h"
 #include "reporter/tests/ReporterFixture.h"
@@ -295,6 +305,270 @@ TEST_F(UploadTest, NetworkLossDuringAnUploadAndAKillLoseNothing) {
   EXPECT_EQ(sent[1]["login"].size(), 1u);
   EXPECT_EQ(sent[1]["pagepath"].size(), 1u);
   EXPECT_TRUE(storeFile()->empty());
+}
+
+// A filing reaches the file within the stated delay (filings of that time
+// share one write); until then an end of the process loses it.
+TEST_F(UploadTest, AFiledEventReachesTheStoreFileWithinTheStatedDelay) {
+  launchAndConfigure();
+  auto holds = [](const std::string& uid) {
+    const auto stored = storeFile();
+    if (!stored || !stored->count("login")) return false;
+    for (const auto& r : stored->at("login"))
+      if (r["uid"] == Value(uid)) return true;
+    return false;
+  };
+  TRReporter::recordLoginWithuid("42");
+  clock_.advance(TRReporter::kStoreWriteDelay - std::chrono::milliseconds(1));
+  kit::RunLoop::main().runOnce();
+  EXPECT_FALSE(holds("42"));
+  TRReporter::recordLoginWithuid("43");  // shares the write due
+  clock_.advance(std::chrono::milliseconds(1));
+  kit::RunLoop::main().runOnce();
+  EXPECT_TRUE(holds("42"));
+  EXPECT_TRUE(holds("43"));
+  EXPECT_FALSE(TRReporter::sharedInstance()->hasUnwrittenEvents());
+}
+
+// A file that is not a store is kept aside, never written over; a store of
+// the earlier form (records without ids) is read, and its records go up once.
+TEST_F(UploadTest, AStoreFileNotOursToReadIsKeptAsideAndOneOfTheEarlierFormIsRead) {
+  const auto documents = TRReporter::storePath().parent_path();
+  std::filesystem::create_directories(documents);
+  std::ofstream(TRReporter::storePath()) << "not a store";
+  launchAndConfigure();
+  TRReporter::recordLoginWithuid("42");
+  clock_.advance(TRReporter::kStoreWriteDelay);
+  kit::RunLoop::main().runOnce();
+  std::vector<std::string> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(documents))
+    if (entry.path().filename().string().rfind("report.corrupt-", 0) == 0) aside.push_back(entry.path().string());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(kit::readFile(aside[0]).value(), "not a store");
+  ASSERT_TRUE(storeFile());
+  EXPECT_EQ(storeFile()->at("login").size(), 1u);
+
+  TRReporter::purgeSharedInstance();
+  std::ofstream(TRReporter::storePath(), std::ios::trunc)
+      << R"({"trData": {"login": [{"uid": "old-1"}, {"uid": "old-2"}], "pagepath": "not a list"}})";
+  auto reporter = launchAndConfigure();
+  EXPECT_EQ(countOf(reporter->pendingEvents()), 2u);
+  tickAndWait();
+  clock_.advance(60s);  // nothing comes back from the file
+  drainLogs();
+  EXPECT_TRUE(sawLog("--xj-- 没有数据，无需上报"));
+  const auto sent = batches();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["login"], Value::array({Value::object({{"uid", "old-1"}}), Value::object({{"uid", "old-2"}})}));
+  EXPECT_TRUE(storeFile()->empty());
+}
+
+// The store file and its lock are the user's own: the records carry user ids
+// and the device identifier. A file of the earlier form (written for anyone
+// to read) becomes the user's own at the next write, and one kept aside as
+// undecodable is the user's own too.
+TEST_F(UploadTest, TheStoreFileItsLockAndAFileKeptAsideAreTheUsersOwn) {
+  namespace fs = std::filesystem;
+  const auto documents = TRReporter::storePath().parent_path();
+  fs::create_directories(documents);
+  std::ofstream(TRReporter::storePath()) << R"({"trData": {"login": [{"uid": "old"}]}})";
+  fs::permissions(TRReporter::storePath(), fs::perms(0644));
+  launchAndConfigure();
+  TRReporter::recordLoginWithuid("42");
+  clock_.advance(TRReporter::kStoreWriteDelay);
+  kit::RunLoop::main().runOnce();
+  ASSERT_EQ(countOf(*storeFile()), 2u);
+  const auto own = fs::perms::owner_read | fs::perms::owner_write;
+  EXPECT_EQ(fs::status(TRReporter::storePath()).permissions(), own);
+  EXPECT_EQ(fs::status(EventStore::lockPath()).permissions() & (fs::perms::group_all | fs::perms::others_all),
+            fs::perms::none);
+
+  TRReporter::purgeSharedInstance();
+  std::ofstream(TRReporter::storePath(), std::ios::trunc) << "not a store";
+  fs::permissions(TRReporter::storePath(), fs::perms(0644));
+  launchAndConfigure();
+  size_t aside = 0;
+  for (const auto& entry : fs::directory_iterator(documents))
+    if (entry.path().filename().string().rfind("report.corrupt-", 0) == 0) {
+      ++aside;
+      EXPECT_EQ(entry.status().permissions(), own) << entry.path();
+    }
+  EXPECT_EQ(aside, 1u);
+}
+
+// Another copy of the program holding the store file's lock (writing it, or
+// stopped while it writes) holds up nothing of this one: a write due, a tick
+// and an upload's outcome find the file busy and are put off, nothing is
+// lost, and once the lock is free the write lands, the upload put off goes
+// ahead and the accepted batch leaves the file.
+TEST_F(UploadTest, AnotherCopyHoldingTheStoreFilesLockPutsWritesOffWithoutWaitingForIt) {
+  // Holds the lock as another process does (an open file of its own); lets
+  // go by itself after a while, so that a reporter that waits for it is
+  // told rather than stuck.
+  class OtherCopy {
+   public:
+    OtherCopy() : fd_(::open(EventStore::lockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+      held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
+      watchdog_ = std::thread([this] {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, 10s, [this] { return !held_; })) {
+          waitedFor_ = true;
+          letGoLocked();
+        }
+      });
+    }
+    ~OtherCopy() {
+      letGo();
+      watchdog_.join();
+      if (fd_ >= 0) ::close(fd_);
+    }
+    bool held() const { return held_; }
+    void letGo() {
+      std::lock_guard lock(mutex_);
+      letGoLocked();
+      changed_.notify_all();
+    }
+    // Whether the reporter stopped until the lock was let go by the watchdog.
+    bool waitedFor() {
+      std::lock_guard lock(mutex_);
+      return waitedFor_;
+    }
+
+   private:
+    void letGoLocked() {
+      if (held_) ::flock(fd_, LOCK_UN);
+      held_ = false;
+    }
+    int fd_;
+    bool held_ = false, waitedFor_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread watchdog_;
+  };
+  auto holds = [](const std::string& uid) {
+    const auto stored = storeFile();
+    if (!stored || !stored->count("login")) return false;
+    for (const auto& r : stored->at("login"))
+      if (r["uid"] == Value(uid)) return true;
+    return false;
+  };
+
+  auto reporter = launchAndConfigure();
+  // A write due while the other copy holds the lock lands once it is free.
+  {
+    OtherCopy other;
+    ASSERT_TRUE(other.held());
+    TRReporter::recordLoginWithuid("42");
+    clock_.advance(TRReporter::kStoreWriteDelay);
+    kit::RunLoop::main().runOnce();
+    EXPECT_FALSE(other.waitedFor()) << "a write waited for the other copy";
+    EXPECT_FALSE(holds("42"));
+    EXPECT_TRUE(reporter->hasUnwrittenEvents());
+  }
+  clock_.advance(TRReporter::kStoreWriteDelay);
+  kit::RunLoop::main().runOnce();
+  EXPECT_TRUE(holds("42"));
+  EXPECT_FALSE(reporter->hasUnwrittenEvents());
+
+  // A tick while it holds the lock: what is pending is not known, nothing is
+  // sent; the upload goes ahead once the lock is free.
+  {
+    OtherCopy other;
+    ASSERT_TRUE(other.held());
+    clock_.advance(60s);
+    drainLogs();
+    EXPECT_FALSE(other.waitedFor()) << "a tick waited for the other copy";
+    EXPECT_FALSE(reporter->isUploading());
+    EXPECT_FALSE(sawLog("--xj-- 没有数据，无需上报")) << "what is pending is not known while the file is busy";
+    EXPECT_TRUE(batches().empty());
+  }
+  clock_.advance(TRReporter::kStoreWriteDelay);
+  ASSERT_TRUE(waitFor([&] { return replyCount() == 1 && !reporter->isUploading(); }));
+  ASSERT_EQ(batches().size(), 1u);
+  EXPECT_EQ(batches()[0]["login"][0]["uid"], Value("42"));
+
+  // An upload's outcome while the other copy holds the lock: the accepted
+  // batch stays in the file (in flight) until the lock is free.
+  TRReporter::recordLoginWithuid("43");
+  clock_.advance(TRReporter::kStoreWriteDelay);
+  kit::RunLoop::main().runOnce();
+  ASSERT_TRUE(holds("43"));
+  rules(R"({"rules": [{"path": "/bi", "times": 1, "delay_ms": 300}]})");
+  clock_.advance(60s);
+  ASSERT_TRUE(reporter->isUploading());
+  {
+    OtherCopy other;
+    ASSERT_TRUE(other.held());
+    ASSERT_TRUE(waitFor([&] { return logCount("--xj-- 上报成功") == 2; }));
+    EXPECT_FALSE(other.waitedFor()) << "the upload's outcome waited for the other copy";
+    EXPECT_TRUE(holds("43"));
+  }
+  clock_.advance(TRReporter::kStoreWriteDelay);
+  kit::RunLoop::main().runOnce();
+  EXPECT_TRUE(storeFile()->empty());
+  EXPECT_FALSE(reporter->hasUnwrittenEvents());
+  EXPECT_EQ(batches().size(), 2u);
+}
+
+// A batch in flight is another launch's while that launch runs: a process of
+// this boot with that id and that start time. Its id used again by another
+// process (another start time), a process gone, another boot or an owner
+// that names no launch: the batch is pending again.
+TEST_F(UploadTest, ABatchInFlightIsLeftOnlyToALaunchThatStillRuns) {
+  auto firstLine = [](const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+  };
+  const std::string boot = firstLine("/proc/sys/kernel/random/boot_id");
+  // A process's start time: field 22 of its stat line, counted after the
+  // command's closing bracket.
+  auto started = [&](long pid) {
+    const std::string stat = firstLine("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int n = 3; n <= 22; ++n) rest >> field;
+    return field;
+  };
+  // A process that runs meanwhile: the test's parent.
+  const std::string parent = std::to_string(::getppid()), parentStarted = started(::getppid());
+  const std::string self = std::to_string(::getpid()), selfStarted = started(::getpid());
+  ASSERT_FALSE(boot.empty());
+  ASSERT_FALSE(parentStarted.empty());
+  const std::string otherBoot =
+      boot == "00000000-0000-0000-0000-000000000000" ? "11111111-1111-1111-1111-111111111111"
+                                                     : "00000000-0000-0000-0000-000000000000";
+  struct Case {
+    std::string name, owner;
+    bool pending;
+  } const cases[] = {
+      {"a launch that runs", boot + "/" + parent + "/" + parentStarted + "/1", false},
+      {"its process id used again", boot + "/" + parent + "/" + parentStarted + "0/1", true},
+      {"a process gone", boot + "/999999999/" + parentStarted + "/1", true},
+      {"another boot", otherBoot + "/" + parent + "/" + parentStarted + "/1", true},
+      {"this process, its store gone", boot + "/" + self + "/" + selfStarted + "/999999", true},
+      {"no launch", "nobody", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRReporter::purgeSharedInstance();
+    std::filesystem::create_directories(TRReporter::storePath().parent_path());
+    std::ofstream(TRReporter::storePath(), std::ios::trunc)
+        << R"({"trData": {"login": [{"uid": "flying"}]}, "trIds": {"login": ["f1"]}, "trFlight": {)"
+        << Value(c.owner).toJson() << R"(: ["f1"]}})";
+    auto reporter = launch();
+    EXPECT_EQ(countOf(reporter->pendingEvents()), c.pending ? 1u : 0u);
+    clock_.advance(60s);
+    drainLogs();
+    if (!c.pending) {
+      EXPECT_FALSE(reporter->isUploading());
+      EXPECT_EQ(countOf(*storeFile()), 1u) << "the other launch's batch stays in the file";
+    } else {
+      ASSERT_TRUE(waitFor([&] { return !reporter->isUploading(); }));
+      EXPECT_TRUE(storeFile()->empty());
+    }
+  }
 }
 
 }  // namespace

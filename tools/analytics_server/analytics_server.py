@@ -14,9 +14,14 @@ Routes.
   POST /bi       a batch of events: answers the text "200" (accepted).
   any other path answers 404 with the text "not found".
 
-Journal. Every request to those routes is kept, in order: time, method, path,
-headers, the body as text and, when the body is JSON, the parsed "json". With
---journal each entry is also appended to the file as one JSON line.
+Journal. Every request to those routes is kept, in order: its number "seq"
+(from 0), time, method, path, headers, the body as text and, when the body is
+JSON, the parsed "json". Its reply follows as an entry {"answer_to": seq,
+"status": ..., "body": ...}, written just before the reply, and again as
+{"answer_to": seq, "dropped": true} when the reply is dropped or cannot be
+written (the last answer of a request holds), so a reader tells the batches
+the server took ("200") from those it did not. With --journal each
+entry is also appended to the file as one JSON line.
 GET /__journal answers the entries as a JSON array; DELETE /__journal forgets
 them (the file is kept).
 
@@ -58,6 +63,7 @@ class State:
         self.lock = threading.Lock()
         self.rules = []
         self.entries = []
+        self.requests = 0
         self.config = config
         self.journal = standin_common.JournalFile(journal_path)
 
@@ -66,9 +72,14 @@ class State:
             return standin_common.take_rule(self.rules, path=path)
 
     def record(self, entry):
+        """Keeps an entry; a request's gets its number, which is answered."""
         with self.lock:
+            if "path" in entry:
+                entry["seq"] = self.requests
+                self.requests += 1
             self.entries.append(entry)
             self.journal.write(entry)
+            return entry.get("seq")
 
     def config_reply(self):
         if self.config is not None:
@@ -110,13 +121,14 @@ class Handler(standin_common.QuietHandler):
             entry["json"] = json.loads(text)
         except ValueError:
             pass
-        state.record(entry)
+        seq = state.record(entry)
 
         rule = state.take_rule(path) or {}
         standin_common.wait_rule_delay(rule)
         if rule.get("mode") == "drop":
             # A reply that breaks off after its head: a client cannot take a
             # connection closed before any byte for a stale one and send again.
+            state.record({"time": time.time(), "answer_to": seq, "dropped": True})
             self.close_connection = True
             self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n")
             self.wfile.flush()
@@ -127,7 +139,17 @@ class Handler(standin_common.QuietHandler):
             reply = reply if isinstance(reply, str) else json.dumps(reply, ensure_ascii=False)
         else:
             reply = state.config_reply() if path == "/getApi" else ACCEPTED
-        self.send(int(rule.get("status", 200)), reply)
+        status = int(rule.get("status", 200))
+        # Journalled before it is written, so that a client that has read
+        # the reply finds its answer there; a reply the client did not stay
+        # for is answered again as dropped (the last answer holds).
+        state.record({"time": time.time(), "answer_to": seq, "status": status, "body": reply})
+        try:
+            self.send(status, reply)
+            self.wfile.flush()
+        except OSError:
+            state.record({"time": time.time(), "answer_to": seq, "dropped": True})
+            raise
 
     def handle_control(self, body):
         state = self.state

@@ -11,7 +11,10 @@ stdout line is "<primary> <wifi> <fallback> <http>".
 The gateway checks the handshake headers and Authorization (each user its
 own password and user id; an access token signs in the user its device was
 given; a gateway credential the user it was issued to), keeps ordered
-per-folder record stores and answers SyncReq in pages with nextKey/hasNext;
+per-folder record stores and answers SyncReq in pages with nextKey/hasNext,
+keeping each user's read mark of each folder by the keys the client sends
+(a key names how far the client has read; "0" reads on from the mark, and
+the unread query counts what lies past it);
 client changes are filed under a server message id and echoed back. Files
 are held slice by slice: uploads are answered with the slice wanted next (none
 once all are in), downloads with the slices asked for (all when none is named).
@@ -228,6 +231,9 @@ class Gateway:
         self.access_tokens = {}   # access token -> uid
         self.gateway_tokens = {}  # gateway token -> uid
         self.folders = {}         # folder id -> list of records (serialised Meta)
+        # (user, folder id) -> how many of the folder's records that user has
+        # read: the place of the last key the user's client sent for it
+        self.read_marks = {}
         self.groups = {}          # group in group form ("G$7$1") -> its members, in order of joining
         self.member_records = {}  # group -> its member list's records (kind 9), in order of joining
         self.rules = []           # pending one-shot behaviours
@@ -464,7 +470,7 @@ class Gateway:
                 continue
             u = resp.unread.add()
             u.folderId = folder
-            u.num = len(records)
+            u.num = max(0, len(records) - self.read_marks.get((conn["uid"], folder), 0))
         self.send(conn, self.packet(257, "13", content=resp.SerializeToString()))
 
     @staticmethod
@@ -477,8 +483,24 @@ class Gateway:
 
     @staticmethod
     def key_position(key):
+        """The place in its folder a key of ours names; none for another key."""
         text = key.rstrip(".")
-        return int(text[1:]) if text.startswith("p") and text[1:].isdigit() else 0
+        return int(text[1:]) if text.startswith("p") and text[1:].isdigit() else None
+
+    def read_from(self, conn, folder, key):
+        """Where a sync request's page starts. A key of ours says how far the
+        client has read, and the folder's read mark for its user moves there;
+        "0" (a folder the client has not read yet) reads on from the mark, so
+        that records a client was handed but never said it read come again and
+        those it did never do; another key (made by the client from a message
+        id) reads from the start."""
+        position = self.key_position(key)
+        if position is not None:
+            self.read_marks[(conn["uid"], folder)] = position
+            return position
+        if key == "0":
+            return self.read_marks.get((conn["uid"], folder), 0)
+        return 0
 
     def sync(self, conn, p):
         req = INNER.SyncReq()
@@ -492,7 +514,7 @@ class Gateway:
         else:
             records = self.folders.setdefault(req.folderId, [])
         echoes = [] if foreign else [self.accept(req.folderId, records, change) for change in req.clientChanges]
-        start = self.key_position(req.key)
+        start = self.read_from(conn, req.folderId, req.key)
         page = records[start:start + PAGE_SIZE]
         end = start + len(page)
         resp = INNER.SyncResp()
@@ -734,17 +756,28 @@ class Gateway:
         return START_TIME + self.clock_offset
 
     def add_record(self, command):
-        """One record of a chosen kind, sender and time (content as text or Base64)."""
-        records = self.folders.setdefault(command["folder"], [])
+        """One record of a chosen kind, sender and time (content as text or Base64), with a
+        voice piece's span id and sequence number when given; a member-list folder's goes
+        to its group's member list, where its sync reads."""
+        folder = command["folder"]
+        if folder.endswith(MEMBER_FOLDER):
+            records = self.member_records.setdefault(folder[:-len(MEMBER_FOLDER)], [])
+        else:
+            records = self.folders.setdefault(folder, [])
         m = INNER.Meta()
-        m.index = "%s-%d" % (command["folder"], len(records) + 1)
+        m.index = "%s-%d" % (folder, len(records) + 1)
         m.type = bytes([int(command.get("type", 1))])
         setattr(m, "from", command.get("from", "peer"))
         if "time" in command:
             m.time = int(command["time"])
         m.content = (base64.b64decode(command["content_b64"]) if "content_b64" in command
                      else command.get("content", "").encode())
+        if "spanId" in command:
+            m.spanId = command["spanId"]
+        if "sequenceNo" in command:
+            m.sequenceNo = int(command["sequenceNo"])
         records.append(m.SerializeToString())
+        return m.index
 
     def add_records(self, folder, count, sender="peer"):
         records = self.folders.setdefault(folder, [])
@@ -764,7 +797,7 @@ class Gateway:
         if what == "add_records":
             self.add_records(command["folder"], int(command.get("count", 1)))
         elif what == "add_record":
-            self.add_record(command)
+            return {"index": self.add_record(command)}
         elif what == "advance_clock":
             self.clock_offset += int(command["seconds"])
         elif what == "push":
@@ -773,6 +806,8 @@ class Gateway:
                 p.content = command["content"].encode()
             if "content_hex" in command:
                 p.content = bytes.fromhex(command["content_hex"])
+            if "text" in command:
+                p.text = command["text"]
             if command.get("code") is not None:
                 p.code = int(command["code"])
             for c in targets:

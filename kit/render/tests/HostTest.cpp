@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "kit/foundation/AppState.h"
+#include "kit/foundation/NotificationCenter.h"
 #include "kit/render/DesktopHost.h"
 #include "kit/render/InputRouter.h"
 #include "kit/render/ScreenKeyboard.h"
@@ -443,6 +446,48 @@ TEST_F(HostTest, EscapeHeldDownGoesBackOneScreen) {
   driver.finishAnimations();
   EXPECT_EQ(nav->topViewController(), first.get()) << "a new press goes back";
   window->setRootViewController(nullptr);
+}
+
+// The application's life follows the desktop window, as the toolkit tells
+// it: launched, it is inactive until the window is shown with the focus;
+// minimised, it is in the background; restored with the focus, active again;
+// the window gone at the end, in the background. Each move posts its
+// notices once, in order.
+TEST_F(HostTest, TheDesktopWindowsStateIsTheApplicationsLife) {
+  AppState::setState(ApplicationState::Active);  // as a process starts
+  std::vector<std::string> posted;
+  auto token = NotificationCenter::defaultCenter().observe("", [&](const Notification& n) {
+    if (n.name.find("Application") != std::string::npos && n.name != AppState::kWillTerminate)
+      posted.push_back(n.name);
+  });
+  std::vector<ApplicationState> states;
+  std::vector<std::string> atLaunch, minimised, restored;
+  const auto status = testing::runHostUntilEnded(
+      window,
+      [&](DesktopHost& host) {
+        auto* w = static_cast<QWindow*>(host.nativeWindow());
+        states.push_back(AppState::state());
+        atLaunch = std::exchange(posted, {});
+        w->showMinimized();
+        QCoreApplication::processEvents();
+        states.push_back(AppState::state());
+        minimised = std::exchange(posted, {});
+        w->showNormal();
+        w->requestActivate();
+        QCoreApplication::processEvents();
+        states.push_back(AppState::state());
+        restored = std::exchange(posted, {});
+        DesktopHost::requestQuit();
+      },
+      200);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(states, (std::vector<ApplicationState>{ApplicationState::Active, ApplicationState::Background,
+                                                    ApplicationState::Active}));
+  EXPECT_EQ(atLaunch, (std::vector<std::string>{AppState::kWillResignActive, AppState::kDidBecomeActive}));
+  EXPECT_EQ(std::count(minimised.begin(), minimised.end(), AppState::kDidEnterBackground), 1);
+  EXPECT_EQ(restored, (std::vector<std::string>{AppState::kWillEnterForeground, AppState::kDidBecomeActive}));
+  EXPECT_TRUE(AppState::isBackground()) << "the window gone at the end is no foreground";
+  AppState::setState(ApplicationState::Active);
 }
 
 TEST_F(HostTest, QtEventsOfTheDesktopWindowDriveTheTree) {

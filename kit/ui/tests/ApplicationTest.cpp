@@ -29,6 +29,47 @@ TEST_F(ApplicationObject, OpensOnlyUrlsOfInstalledApplications) {
   EXPECT_FALSE(app.canOpenURL("https://example.com"));
 }
 
+// Each step from each state: the moves it makes, and none where it leads
+// already (a window host tells the same state again as the toolkit repeats
+// itself: a minimised window hidden, a focus won twice).
+TEST_F(ApplicationObject, EachLifeStepPostsOnlyTheMovesItMakes) {
+  using S = ApplicationState;
+  using Step = void (Application::*)();
+  const std::string resign = AppState::kWillResignActive, background = AppState::kDidEnterBackground,
+                    foreground = AppState::kWillEnterForeground, active = AppState::kDidBecomeActive;
+  struct Case {
+    const char* name;
+    S from;
+    Step step;
+    S to;
+    std::vector<std::string> posted;
+  } const cases[] = {
+      {"minimised while active", S::Active, &Application::enterBackground, S::Background, {resign, background}},
+      {"minimised while inactive", S::Inactive, &Application::enterBackground, S::Background, {background}},
+      {"hidden while in the background", S::Background, &Application::enterBackground, S::Background, {}},
+      {"restored", S::Background, &Application::enterForeground, S::Active, {foreground, active}},
+      {"restored while active", S::Active, &Application::enterForeground, S::Active, {}},
+      {"focus won", S::Inactive, &Application::becomeActive, S::Active, {active}},
+      {"focus won again", S::Active, &Application::becomeActive, S::Active, {}},
+      {"restored with the focus", S::Background, &Application::becomeActive, S::Active, {foreground, active}},
+      {"focus lost", S::Active, &Application::becomeInactive, S::Inactive, {resign}},
+      {"focus lost again", S::Inactive, &Application::becomeInactive, S::Inactive, {}},
+      {"restored without the focus", S::Background, &Application::becomeInactive, S::Inactive, {foreground}},
+  };
+  std::vector<std::string> seen;
+  auto token = NotificationCenter::defaultCenter().observe("", [&](const Notification& n) {
+    if (n.name.find("Application") != std::string::npos) seen.push_back(n.name);
+  });
+  for (const Case& c : cases) {
+    AppState::setState(c.from);
+    seen.clear();
+    (Application::shared().*c.step)();
+    EXPECT_EQ(Application::shared().applicationState(), c.to) << c.name;
+    EXPECT_EQ(seen, c.posted) << c.name;
+  }
+  AppState::setState(S::Active);
+}
+
 TEST_F(ApplicationObject, BackgroundAndForegroundPostTheLifeCycle) {
   std::vector<std::string> seen;
   auto token = NotificationCenter::defaultCenter().observe("", [&](const Notification& n) {

@@ -7,7 +7,12 @@
 // time watchdog ends the process otherwise), the released run tells nothing
 // more, keeps no connection and sets nothing up again at the gateway (no
 // token request, connection or handshake in its record), and a new run signs
-// in.
+// in. The answers walk the delegate's own list of slots: each slot is told
+// by at least one row, a received record of every route among them. There
+// the host lets go inside the first of five records, and the gateway's
+// record of the keys the client sent is held against what the host heard:
+// no record is marked read that the host was not told, and the new run is
+// told the rest.
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -15,6 +20,11 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
+
+#include "kit/crypto/Crypto.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "messaging/session/KWSessionManager.h"
 
 #include "messaging/api/tests/FacadeFixture.h"
 #include "messaging/api/tests/Watchdog.h"
@@ -69,10 +79,12 @@ class AnswerHost final : public KChatSDKDelegate {
     onRecvNoticeMessage = [this](KChatSDK*, const std::string& from, int64_t, const std::string&) {
       heard("noticeMessage:" + from);
     };
-    onReceiveConfeneceCallback = [this](KChatSDK*, int64_t type, const std::string&, const std::string&,
+    onReceiveConfeneceCallback = [this](KChatSDK*, int64_t type, const std::string& from, const std::string&,
                                         const std::string&, const std::string&, const std::optional<Users>&,
                                         const std::optional<std::string>&, const std::optional<std::string>&,
-                                        const Error& e) { heard("conference:" + std::to_string(type) + ":" + code(e)); };
+                                        const Error& e) {
+      heard("conference:" + std::to_string(type) + ":" + code(e) + ":" + from);
+    };
     onAppService = [this](KChatSDK*, int64_t tag, const std::optional<Bytes>&, const Error& e) {
       heard("appService:" + std::to_string(tag) + ":" + code(e));
     };
@@ -83,12 +95,43 @@ class AnswerHost final : public KChatSDKDelegate {
       heard("notice:" + content);
       if (content == kDue) holdWhileReleasing();
     };
+    // Every other slot is heard as its name and its arguments' texts.
+#define VT_HEAR_SLOT(name) hearAs(name, #name);
+    VT_KCHAT_DELEGATE_SLOTS(VT_HEAR_SLOT)
+#undef VT_HEAR_SLOT
   }
   void onkchatAuth(KChatSDK*, const std::optional<kit::Value>&, const Error& error) override {
     heard("auth:" + code(error));
   }
 
   static constexpr const char* kDue = "due";
+
+  // The text of a callback's argument in a heard line (none for the facade
+  // and for lists).
+  template <class T>
+  static std::string textOf(const T& v) {
+    using D = std::decay_t<T>;
+    if constexpr (std::is_same_v<D, std::string>)
+      return v;
+    else if constexpr (std::is_same_v<D, std::optional<std::string>>)
+      return v.value_or("-");
+    else if constexpr (std::is_same_v<D, Error>)
+      return code(v);
+    else if constexpr (std::is_arithmetic_v<D>)
+      return std::to_string(v);
+    else
+      return "";
+  }
+  // A slot the host has not filled is heard as "<slot>:<argument>:...".
+  template <class... Args>
+  void hearAs(std::function<void(Args...)>& slot, const char* name) {
+    if (slot) return;
+    slot = [this, name](Args... args) {
+      std::string line = name;
+      ((line += ":" + textOf(args)), ...);
+      heard(line);
+    };
+  }
 
   void heard(const std::string& line) {
     std::function<void()> work;
@@ -107,6 +150,10 @@ class AnswerHost final : public KChatSDKDelegate {
   std::vector<std::string> lines() const {
     std::lock_guard lock(mutex_);
     return lines_;
+  }
+  bool heardPrefix(const std::string& prefix) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
   }
   size_t count(const std::string& line) const {
     std::lock_guard lock(mutex_);
@@ -150,12 +197,25 @@ class FacadeReleaseTest : public testing::FacadeFixture {
  protected:
   // An answer kind: the line its callback is heard as, where it comes, and
   // how a signed-in host asks for it.
+  // A route of the received records: five records put in a folder of the
+  // signed-in user's and announced by the gateway, each known by a mark its
+  // callback carries (its message id, or a text in its content).
+  struct Records {
+    std::string folder;
+    int kind;
+    enum class Mark { MessageId, Content, GroupOperation, Conference } mark;
+    bool voice;  // with a span id and a sequence number
+  };
+  using Ask = std::function<void(FacadeReleaseTest&, KChatSDK&, const std::shared_ptr<AnswerHost>&)>;
   struct Kind {
     const char* name;
     const char* line;  // the prefix of the line the release is made inside
     bool onMainLoop;   // answered on the main run loop, else on the session's queues
-    std::function<void(FacadeReleaseTest&, KChatSDK&, const std::shared_ptr<AnswerHost>&)> ask;  // none: the sign-in
+    Ask ask;           // none: the sign-in
+    const char* slot;  // the delegate's slot it is told through; none: onkchatAuth or a completion handler
+    std::optional<Records> records;
   };
+  static constexpr int kRouteRecords = 5;
 
   // Runs the main run loop (the HTTP answers come there) until `done`, 30 s at most.
   static bool pumpUntil(const std::function<bool()>& done) {
@@ -180,6 +240,71 @@ class FacadeReleaseTest : public testing::FacadeFixture {
       if (event == "token" || event == "connect" || event == "handshake") out.push_back(e.toJson());
     }
     return out;
+  }
+
+  // A record a row put in place: its place in its folder (from 0; the
+  // folder may hold records of earlier rows) and the mark it is heard by.
+  struct Put {
+    size_t place;
+    std::string mark;
+  };
+  // The five records of a route, put in its folder.
+  std::vector<Put> putRecords(const Records& r) {
+    std::vector<Put> puts;
+    for (int i = 1; i <= kRouteRecords; ++i) {
+      const std::string mark = "mark-" + std::to_string(i);
+      std::string content = mark;
+      if (r.mark == Records::Mark::GroupOperation) {
+        wire::GroupOperation op;
+        op.set_groupid("g7");
+        op.set_type(std::string(1, '\x01'));
+        op.set_username("bob");
+        op.set_extend(mark);
+        content = op.SerializeAsString();
+      } else if (r.mark == Records::Mark::Conference) {
+        content = kit::Value::object({{"cmd", "3"}, {"from", mark}, {"groupid", "g7"},
+                                      {"room", kit::Value::object({{"id", "r7"}, {"key", "k7"}})}})
+                      .toJson();
+      }
+      kit::Value command = kit::Value::object({{"command", "add_record"}, {"folder", r.folder}, {"type", r.kind},
+                                               {"from", "bob"}, {"time", 1700000000 + i},
+                                               {"content_b64", kit::crypto::base64Encode(content)}});
+      if (r.voice) {
+        command.members().emplace_back("spanId", "span-7");
+        command.members().emplace_back("sequenceNo", i);
+      }
+      // The gateway names a record "<folder>-<its place from 1>".
+      const auto added = kit::Value::parseJson(gateway_->control(command.toJson()));
+      const std::string index = added.ok() ? added.value()["index"].textOr("") : "";
+      const size_t place = std::stoul("0" + index.substr(index.rfind('-') + 1)) - 1;
+      puts.push_back({place, r.mark == Records::Mark::MessageId ? index : mark});
+    }
+    return puts;
+  }
+  void announce(const Records& r) const {
+    gateway_->control(kit::Value::object({{"command", "notice"}, {"folders", kit::Value::array({r.folder})}}).toJson());
+  }
+  // Whether `host` heard the record `mark` through the route's callback.
+  static bool heardRecord(const AnswerHost& host, const Kind& kind, const std::string& mark) {
+    for (const auto& line : host.lines()) {
+      if (line.rfind(kind.line, 0) != 0) continue;
+      std::stringstream fields(line);
+      for (std::string field; std::getline(fields, field, ':');)
+        if (field == mark) return true;
+    }
+    return false;
+  }
+  // How far the gateway holds the route's folder read: the place the last
+  // key the client sent for it names (the stand-in's keys are "p<place>").
+  size_t readMark(const Records& r, size_t from) const {
+    size_t mark = 0;
+    for (const auto& e : gateway_->journalSince(from)) {
+      if (e["event"].textOr("") != "sync" || e["folder"].textOr("") != r.folder) continue;
+      std::string key = e["key"].textOr("");
+      while (!key.empty() && key.back() == '.') key.pop_back();
+      if (key.size() > 1 && key[0] == 'p') mark = std::stoul(key.substr(1));
+    }
+    return mark;
   }
 
   // The host lets the facade go `how`: its own reference to it is `hostsOwn`.
@@ -263,6 +388,8 @@ class FacadeReleaseTest : public testing::FacadeFixture {
       first->releaseReturned();
       returned = true;
     });
+    const size_t rowStart = gateway_->journalCount();
+    puts_.clear();
     if (signInAnswer)
       facade->kchatLogin(GatewayStandIn::kUser, GatewayStandIn::kPassword, false, 10, &error);
     else
@@ -284,6 +411,14 @@ class FacadeReleaseTest : public testing::FacadeFixture {
     kit::RunLoop::main().runUntil([] { return false; }, 20ms);
     if (auto again = setUpSince(journalled); !again.empty())
       return "the released run set itself up again at the gateway: " + again.front();
+    // No record is held read at the gateway that the host was not told.
+    if (kind.records) {
+      const size_t read = readMark(*kind.records, rowStart);
+      for (const Put& put : puts_)
+        if (put.place < read && !heardRecord(*first, kind, put.mark))
+          return "the gateway holds " + put.mark + " read (the client sent the key of place " + std::to_string(read) +
+                 "), but the host was never told it\n" + heard(*first);
+    }
 
     // A new run signs in; the old one hears nothing of it.
     if (how != How::UnInit) {
@@ -296,6 +431,18 @@ class FacadeReleaseTest : public testing::FacadeFixture {
     if (!facade->kchatLogin(GatewayStandIn::kUser, GatewayStandIn::kPassword, false, 10, &error))
       return "the new run's sign-in was refused";
     if (!pumpUntil([&] { return second->count("auth:ok") == 1; })) return "the new run never signed in";
+    // What the released run was not told comes to the new one.
+    if (kind.records) {
+      announce(*kind.records);
+      auto lost = [&] {
+        std::string out;
+        for (const Put& put : puts_)
+          if (!heardRecord(*first, kind, put.mark) && !heardRecord(*second, kind, put.mark)) out += " " + put.mark;
+        return out;
+      };
+      if (!pumpUntil([&] { return lost().empty(); }))
+        return "records never told:" + lost() + "\nfirst " + heard(*first) + "\nsecond " + heard(*second);
+    }
     gateway_->control(R"({"command": "push", "sort": 276, "content": "after"})");
     if (!pumpUntil([&] { return second->count("notice:after") == 1; })) return "the new run heard no notice";
     if (gatewayConnections() != 1) return "the gateway holds " + std::to_string(gatewayConnections()) + " connections";
@@ -312,83 +459,251 @@ class FacadeReleaseTest : public testing::FacadeFixture {
     return out;
   }
 
-  // Every answer kind a host meets.
+  // Every answer kind a host meets: at least one for each slot of the
+  // delegate, a received record of every route among them.
   std::vector<Kind> kinds() {
-    return {
-        {"sign-in answer", "auth:", false, nullptr},
+    std::vector<Kind> out = {
+        {"sign-in answer", "auth:", false, nullptr, nullptr, std::nullopt},
         {"message answer", "sendMsg:5:", false,
          [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
            EXPECT_TRUE(s.kchatSendMsg("bob", "hi", "", 5, 1, 1, 10, nullptr));
-         }},
+         }, "onSendMsg", std::nullopt},
         {"voice answer", "sendMsg:6:", false,
          [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
            EXPECT_TRUE(s.kchatSendVoice("bob", s.getVoiceSpanId("bob"), 1, "amr", "", 6, 1, 10, nullptr));
-         }},
+         }, "onSendMsg", std::nullopt},
         {"file progress", "progress:7:", false,
          [](FacadeReleaseTest& t, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
            EXPECT_TRUE(s.kchatSendFile("bob", std::nullopt, t.writeFile("up.bin", 120'000), "", 1, 7, 3, 1, 30, nullptr));
-         }},
+         }, "onFileProgress", std::nullopt},
         {"file sent", "sendFile:8:", false,
          [](FacadeReleaseTest& t, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
            EXPECT_TRUE(s.kchatSendFile("bob", std::nullopt, t.writeFile("up.bin", 120'000), "", 1, 8, 3, 1, 30, nullptr));
-         }},
+         }, "onSendFile", std::nullopt},
         {"file got", "getFile:9:", false,
          [](FacadeReleaseTest& t, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
            t.gateway_->control(R"({"command": "add_file", "fid": "got", "size": 120000, "piecesize": 51200})");
            EXPECT_TRUE(s.kchatGetFile("got", 120'000, 9, 30, nullptr));
-         }},
+         }, "onGetFile", std::nullopt},
         {"group answer", "createGroup:10:", false,
          [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
            EXPECT_TRUE(s.kchatCreateGroup({"bob"}, 10, 10, nullptr));
-         }},
+         }, "onCreateGroup", std::nullopt},
         {"unread-number notice answer", "unreadNotice:", false,
          [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
            EXPECT_TRUE(s.kchatSetUnreadNumber(5, 11, nullptr));
-         }},
+         }, "onUnreadNoticeCallback", std::nullopt},
         {"notice message answer", "noticeMessage:", false,
          [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
            EXPECT_TRUE(s.kchatSendNoticeMessage("bob", 1, "hi", nullptr));
-         }},
+         }, "onRecvNoticeMessage", std::nullopt},
         {"conference answer", "conference:", false,
          [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
            EXPECT_TRUE(s.kchatConferenceRequestRoomWithGroupID("g1", "", nullptr));
-         }},
+         }, "onReceiveConfeneceCallback", std::nullopt},
         {"service packet answer", "appService:12:", false,
          [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
            EXPECT_TRUE(s.dormaCommonWithJson(R"({"op":"x"})", "", 12, 10, nullptr));
-         }},
+         }, "onAppService", std::nullopt},
         {"pushed notice", "notice:answer", false,
          [](FacadeReleaseTest& t, KChatSDK&, const std::shared_ptr<AnswerHost>&) {
            t.gateway_->control(R"({"command": "push", "sort": 276, "content": "answer"})");
-         }},
+         }, "onPushNotice", std::nullopt},
         {"disconnect", "disconnect", false,
          [](FacadeReleaseTest& t, KChatSDK&, const std::shared_ptr<AnswerHost>&) {
            t.gateway_->control(R"({"command": "close"})");
-         }},
+         }, "onDisconnect", std::nullopt},
         {"connection state", "state:", false,
          [](FacadeReleaseTest& t, KChatSDK&, const std::shared_ptr<AnswerHost>&) {
            t.gateway_->control(R"({"command": "close"})");
-         }},
+         }, "onConnectState", std::nullopt},
         {"short-request answer", "short:13:", true,
          [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
            s.dormaShortRequest("/echo", "POST", "a=1", 13, 10, std::nullopt, std::nullopt, {}, nullptr);
-         }},
+         }, "onShortResponse", std::nullopt},
         {"service call answer", "serviceCall:", true,
          [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>& host) {
            s.serviceCalls().getUserGroupsWithCompletionHandler(
                [weak = std::weak_ptr<AnswerHost>(host)](const std::optional<kit::Value>&, const Error& e) {
                  if (auto h = weak.lock()) h->heard("serviceCall:" + code(e));
                });
-         }},
+         }, nullptr, std::nullopt},
         {"chat-room answer", "roomCall:", true,
          [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>& host) {
            s.chatRoomCalls().chatRoomGetMembers(
                "r100", [weak = std::weak_ptr<AnswerHost>(host)](const std::optional<kit::Value>&, const Error& e) {
                  if (auto h = weak.lock()) h->heard("roomCall:" + code(e));
                });
-         }},
+         }, nullptr, std::nullopt},
+        {"connected again", "connected", false,
+         [](FacadeReleaseTest& t, KChatSDK& s, const std::shared_ptr<AnswerHost>& host) {
+           t.gateway_->control(R"({"command": "close"})");
+           pumpUntil([&] { return host->count("disconnect") > 0; });
+           s.kchatReconnect();
+         }, "onConnected", std::nullopt},
+        {"close answer", "onClose:", false,
+         [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) { s.kchatClose(10); },
+         "onClose", std::nullopt},
+        {"logout answer", "onLogout:", false,
+         [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) { s.kchatLogout(10); },
+         "onLogout", std::nullopt},
+        {"keep-alive answer", "onKeepAlive:", false,
+         [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) { s.kchatKeepAlive(10); },
+         "onKeepAlive", std::nullopt},
+        {"pre-close answer", "onPreClose:", false,
+         [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) { s.kchatPreClose(10); },
+         "onPreClose", std::nullopt},
+        {"write confirmation", "onSendPreBack:", false,
+         [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
+           EXPECT_TRUE(s.kchatSendMsg("bob", "hi", "", 15, 1, 1, 10, nullptr));
+         }, "onSendPreBack", std::nullopt},
+        {"time-out", "timeout:17:", false,
+         [](FacadeReleaseTest& t, KChatSDK& s, const std::shared_ptr<AnswerHost>& host) {
+           // Held by a stalled gateway past its time; the gateway lets its
+           // answers flow again once the time-out was told.
+           t.gateway_->control(R"({"command": "stall"})");
+           const size_t before = t.gateway_->journalCount("stalled_frame");
+           EXPECT_TRUE(s.kchatSendMsg("bob", "hi", "", 17, 1, 1, 1, nullptr));
+           // Its timer runs from its send: the clock moves once the gateway holds it.
+           pumpUntil([&] { return t.gateway_->journalCount("stalled_frame") > before; });
+           t.clock_->advance(2s);
+           pumpUntil([&] { return host->heardPrefix("timeout:17:"); });
+           t.gateway_->control(R"({"command": "stall", "on": false})");
+         }, "onTimeout", std::nullopt},
+        {"forward answer", "onForward:", false,
+         [](FacadeReleaseTest& t, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
+           s.kchatForwardFileWithThumbnail("carol", "held", "", t.writeFile("nail.jpg", 300), "x", 34, 4, 1, 1000,
+                                           51'200, 60, nullptr);
+         }, "onForward", std::nullopt},
+        {"group management answer", "onManageGroup:", false,
+         [](FacadeReleaseTest&, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
+           EXPECT_TRUE(s.kchatManageGroup("99", {"erin"}, 1, 22, 10, nullptr));
+         }, "onManageGroup", std::nullopt},
+        {"unread numbers", "onRecvUnreadNumber:", false,
+         [](FacadeReleaseTest& t, KChatSDK& s, const std::shared_ptr<AnswerHost>& host) {
+           // A folder with unread records: the unread query after the
+           // reconnection answers numbers.
+           t.gateway_->control(R"({"command": "add_records", "folder": "10086-conv-dan", "count": 1})");
+           t.gateway_->control(R"({"command": "close"})");
+           pumpUntil([&] { return host->count("disconnect") > 0; });
+           s.kchatReconnect();
+         }, "onRecvUnreadNumber", std::nullopt},
+        {"blocked groups' unread numbers", "onRecvUnreadNumberWithBlockGroup:", false,
+         [](FacadeReleaseTest& t, KChatSDK&, const std::shared_ptr<AnswerHost>&) {
+           wire::GetItemUnreadResp notice;
+           auto* unread = notice.add_unread();
+           unread->set_folderid(std::string(GatewayStandIn::kUid) + "-grou-G$g8$1");
+           unread->set_num(2);
+           unread->set_type("shield");
+           unread->set_time(5);
+           t.gateway_->control(kit::Value::object({{"command", "push"}, {"sort", 257},
+                                                   {"content_hex", kit::crypto::toHex(kit::crypto::bytesOf(notice.SerializeAsString()))}})
+                                   .toJson());
+         }, "onRecvUnreadNumberWithBlockGroup", std::nullopt},
+        {"short-request progress", "onShortProgress:", true,
+         [](FacadeReleaseTest& t, KChatSDK& s, const std::shared_ptr<AnswerHost>&) {
+           s.dormaShortRequest("HTTP://127.0.0.1:" + std::to_string(t.gateway_->http()) + "/groupapply/add", "POST",
+                               "gid=g9", 16, 10, "pic", std::string("\x89PNG", 4), {}, nullptr);
+         }, "onShortProgress", std::nullopt},
+        {"conference expiry", "conferenceExpiredWithRoomID:", false,
+         [](FacadeReleaseTest& t, KChatSDK&, const std::shared_ptr<AnswerHost>&) {
+           t.gateway_->control(R"({"command": "push", "sort": 257, "callbackId": "24", )"
+                               R"("text": "{\"room\": {\"id\": \"r7\", \"key\": \"k7\"}}"})");
+         }, "conferenceExpiredWithRoomID", std::nullopt},
+        {"missed call", "missCallFromUser:", false,
+         [](FacadeReleaseTest&, KChatSDK&, const std::shared_ptr<AnswerHost>&) {
+           // As the SIP relay tells of an invitation that came too late.
+           kit::NotificationCenter::defaultCenter().post(
+               session::KWSessionManager::kMissCallNotification, kit::Value(),
+               kit::Value::object({{"fromUid", "bob"}, {"time", "1700000000"}}));
+         }, "missCallFromUser", std::nullopt},
     };
+    // The room's events, each to its own slot.
+    struct RoomEvent {
+      const char* type;
+      const char* slot;
+      const char* line;
+      bool onMainLoop;
+    };
+    static const RoomEvent kRoomEvents[] = {
+        {"1", "conferenceJoinedWith", "conferenceJoinedWith:", false},
+        {"2", "conferenceMutedWith", "conferenceMutedWith:", false},
+        {"3", "conferenceUnmutedWith", "conferenceUnmutedWith:", false},
+        {"4", "conferenceKickedWith", "conferenceKickedWith:", false},
+        {"5", "conferenceLeftWith", "conferenceLeftWith:", false},
+        {"6", "conferenceWillbeEndWith", "conferenceWillbeEndWith:", false},
+        {"lm", "liveHostLeaveWithUidRoomidDic", "liveHostLeaveWithUidRoomidDic:", true},
+    };
+    for (const RoomEvent& e : kRoomEvents) {
+      const std::string content =
+          kit::Value::object({{"cmd", "8"}, {"from", "bob"},
+                              {"content", kit::Value::object({{"type", e.type}, {"roomid", "r7"}, {"groupid", "g7"},
+                                                              {"opuid", kit::Value::array({"bob"})}, {"time", "5"},
+                                                              {"uid", "bob"}})}})
+              .toJson();
+      out.push_back({e.slot, e.line, e.onMainLoop,
+                     [content](FacadeReleaseTest& t, KChatSDK&, const std::shared_ptr<AnswerHost>&) {
+                       t.gateway_->control(kit::Value::object({{"command", "push"}, {"sort", 257},
+                                                               {"callbackId", "26"}, {"content", content}})
+                                               .toJson());
+                     },
+                     e.slot, std::nullopt});
+    }
+    // Every route of the received records, in folders of the signed-in user.
+    const std::string uid = GatewayStandIn::kUid;
+    const std::string conv = uid + "-conv-bob", group = uid + "-grou-G$g7$1";
+    using Mark = Records::Mark;
+    struct Route {
+      const char* name;
+      const char* line;
+      const char* slot;
+      Records records;
+    };
+    const Route routes[] = {
+        {"received message", "onRecvMsg:", "onRecvMsg", {conv, 1, Mark::MessageId, false}},
+        {"received group message", "onRecvGroupMsg:", "onRecvGroupMsg", {group, 1, Mark::MessageId, false}},
+        {"received chat-room record", "onRecvChatRoomMsg:", "onRecvChatRoomMsg",
+         {uid + "-room-r7", 1, Mark::MessageId, false}},
+        {"received subscription record", "onRecvSubscribeMsg:", "onRecvSubscribeMsg",
+         {uid + "-sub-news", 1, Mark::MessageId, false}},
+        {"received voice", "onRecvVoice:", "onRecvVoice", {conv, 2, Mark::MessageId, true}},
+        {"received group voice", "onRecvGroupVoice:", "onRecvGroupVoice", {group, 2, Mark::MessageId, true}},
+        {"received file", "onRecvFile:", "onRecvFile", {conv, 3, Mark::MessageId, false}},
+        {"received group file", "onRecvGroupFile:", "onRecvGroupFile", {group, 3, Mark::MessageId, false}},
+        {"received contact address", "onContactAddress:", "onContactAddress",
+         {uid + "-conv-contact", 1, Mark::Content, false}},
+        {"received system notice", "onSystemNotice:", "onSystemNotice",
+         {uid + "-system-conv-news", 1, Mark::Content, false}},
+        {"received group operation", "onGroupOperation:", "onGroupOperation",
+         {group, 7, Mark::GroupOperation, false}},
+        {"received member list", "onGetGroupMembers:", "onGetGroupMembers",
+         {group + "-prop-GMembers", 9, Mark::MessageId, false}},
+        {"received conference invitation", "conference:3:", "onReceiveConfeneceCallback",
+         {conv, 20, Mark::Conference, false}},
+    };
+    for (const Route& r : routes)
+      out.push_back({r.name, r.line, false,
+                     [records = r.records](FacadeReleaseTest& t, KChatSDK&, const std::shared_ptr<AnswerHost>&) {
+                       t.puts_ = t.putRecords(records);
+                       t.announce(records);
+                     },
+                     r.slot, r.records});
+    return out;
   }
+
+  // The delegate's own slots that no kind is told through.
+  std::vector<std::string> slotsWithoutAKind() {
+    const auto all = kinds();
+    std::vector<std::string> missing;
+#define VT_CHECK_SLOT(name)                                                                                      \
+  if (std::none_of(all.begin(), all.end(), [](const Kind& k) { return k.slot && std::string(k.slot) == #name; })) \
+    missing.push_back(#name);
+    VT_KCHAT_DELEGATE_SLOTS(VT_CHECK_SLOT)
+#undef VT_CHECK_SLOT
+    return missing;
+  }
+
+  std::vector<Put> puts_;  // the records the row put in place
 
   // One row: a callback of `kind`, on the session's callback queue, hops to
   // the main thread and waits there for a block of its own (as a host that
@@ -482,6 +797,7 @@ class FacadeReleaseTest : public testing::FacadeFixture {
 
   // VT_RELEASE_ROW="text" runs only the rows whose name holds the text.
   void rows(How how) {
+    for (const auto& slot : slotsWithoutAKind()) ADD_FAILURE() << "no answer kind is told through " << slot;
     const char* only = std::getenv("VT_RELEASE_ROW");
     for (const Kind& kind : kinds())
       for (const bool due : {true, false}) {

@@ -129,6 +129,10 @@ constexpr Op kAsks[] = {Op::Voice,        Op::SendFile,      Op::GetFile,    Op:
                         Op::AppService,   Op::SetUnread,     Op::NoticeMessage, Op::Conference,
                         Op::ShortRequest, Op::ServiceCall,   Op::RoomCall};
 constexpr int kEmptyPassword = 0, kEmptyUser = 1, kEmptyToken = 2;
+// How long a refusal made while the gateway holds the client signed in waits
+// for the client's word that it heard that sign-in (real time: the gateway's
+// answer is on its way through the loopback and the client's reading thread).
+constexpr auto kWordPatience = std::chrono::seconds(10);
 constexpr int kResetRight = 0, kResetWrong = 1;
 constexpr int kUnInit = 0, kPurge = 1;
 constexpr int kNetLost = 0, kNetWifi = 1, kNetMobile = 2;
@@ -1133,8 +1137,9 @@ class SignInWalkTest : public testing::FacadeFixture {
         // A sign-in or logout still under way ends the session it goes out on.
         for (const Request& q : requests_) r.socketReplaced |= isSession(q) && !q.outcome;
         Error error;
+        const size_t heardBefore = walkDelegate_->size();
         const bool taken = sdk_->kchatSendMsg("bob", "hi", "", r.tag, 1, 1, kSendTimeout, &error);
-        if (!agreesWithTheGateway(taken, state, hasRun))
+        if (!agreesWithTheGateway(taken, state, hasRun, heardBefore))
           return std::string(taken ? "a message was taken while the gateway has nobody signed in"
                                    : "a message was refused while signed in") +
                  " (" + WalkDelegate::code(error) + ")";
@@ -1384,8 +1389,9 @@ class SignInWalkTest : public testing::FacadeFixture {
     r.timeout = kRequestTimeout;
     r.answer = taggedAnswer(op);
     for (const Request& q : requests_) r.socketReplaced |= isSession(q) && !q.outcome;
+    const size_t heardBefore = walkDelegate_->size();
     const bool taken = walkDelegate_->ask(*sdk_, op, id);
-    if (!agreesWithTheGateway(taken, state, hasRun))
+    if (!agreesWithTheGateway(taken, state, hasRun, heardBefore))
       return what + (taken ? " was taken while the gateway has nobody signed in" : " was refused while signed in");
     if (!taken) return "";
     if (r.answer.empty())
@@ -1397,10 +1403,30 @@ class SignInWalkTest : public testing::FacadeFixture {
   // Whether the facade took a request exactly when the gateway held a
   // signed-in connection of it: as it was just before the call, or, when
   // that differs, just after (a reconnection the network's return set off,
-  // say, may have ended meanwhile).
-  bool agreesWithTheGateway(bool taken, const GatewayState& before, bool hasRun) {
+  // say, may have ended meanwhile). A refusal while the gateway holds the
+  // client signed in is a fault only if the client had heard that sign-in:
+  // the gateway counts it once it has answered the handshake, the client
+  // once it has read the answer, which on a loaded machine may come later.
+  // So a refusal waits, bounded, for the client's own word that it heard
+  // the reconnection: "state:2" told after the call (whose lines begin at
+  // heardBefore); a client that never says so refused while signed in.
+  bool agreesWithTheGateway(bool taken, const GatewayState& before, bool hasRun, size_t heardBefore) {
     if (taken == (before.signedIn > 0 && hasRun)) return true;
-    return taken == (gatewayState().signedIn > 0 && hasRun);
+    if (taken == (gatewayState().signedIn > 0 && hasRun)) return true;
+    if (taken || !hasRun) return false;
+    const auto toldConnected = [](const std::vector<std::string>& lines, size_t from, size_t to) {
+      std::optional<bool> connected;  // the last state told in [from, to)
+      for (size_t i = from; i < to && i < lines.size(); ++i)
+        if (lines[i].rfind("state:", 0) == 0) connected = lines[i] == "state:2";
+      return connected;
+    };
+    const auto end = std::chrono::steady_clock::now() + kWordPatience;
+    for (;;) {
+      const auto lines = walkDelegate_->lines();
+      if (toldConnected(lines, heardBefore, lines.size()).value_or(false)) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(10));
+    }
   }
   // The callback a request of kAsks is answered in.
   static Cb answerOf(Op op) {

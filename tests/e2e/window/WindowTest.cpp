@@ -6,6 +6,11 @@
 // Every wait on a process is bounded.
 #include "tests/e2e/window/WindowStage.h"
 
+#include <time.h>
+
+#include <iterator>
+#include <thread>
+
 #include "app/foundation/tests/ApiServerProcess.h"
 
 namespace e2e {
@@ -43,6 +48,115 @@ TEST_F(WindowTest, TheWindowShowsWhatTheApplicationDrawsAfterLaunchAndAfterAClic
   keep(courses, "courses");
   EXPECT_GT(differingPixels(courses.drawn, home.drawn), total / 5) << "the click did not change the screen";
   EXPECT_EQ(courses.differing, 0) << "the window does not show the drawn course tab";
+}
+
+// The window's life as the desktop gives it, told to the application: the
+// launch with the focus is its activation (the delegate resets the badge),
+// another window taking the focus and ours winning it back are the inactive
+// and active steps (the delegate hears the activation again), and a minimise
+// of more than 30 s then a restore are the background and the foreground:
+// the reporter's away rule ends the login period with a logout stamped with
+// the time of leaving and begins the next with a login. Judged by the API
+// stand-in's record of badge resets and by the reporter's store file. The
+// away rule asks for 30 s of real time; every other wait is bounded.
+class WindowLifeTest : public WindowStage {
+ protected:
+  // The application's window, mapped or not.
+  std::string windowId() {
+    std::string id;
+    waitUntil([&] {
+      auto found = run(x("xdotool search --name '^Vantiro$'"));
+      if (found && !found->empty()) id = found->substr(0, found->find('\n'));
+      return !id.empty();
+    }, kStartWait);
+    return id;
+  }
+  std::string activeWindow() { return trimmed(run(x("xdotool getactivewindow")).value_or("")); }
+  static std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+  }
+  bool iconified(const std::string& id) {
+    auto state = run(x("xprop -id " + id + " WM_STATE"));
+    return state && state->find("Iconic") != std::string::npos;
+  }
+  // The records of one event name the reporter's store file holds now.
+  std::vector<kit::Value> stored(const std::string& name) const {
+    std::ifstream in(work_ / "data" / "Documents" / "report");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto doc = kit::Value::parseJson(text);
+    if (!doc.ok()) return {};
+    const kit::Value& list = doc.value()["trData"][name];
+    return list.isArray() ? list.items() : std::vector<kit::Value>{};
+  }
+  static size_t badgeResets(const app::testing::ApiServerProcess& api) {
+    size_t n = 0;
+    for (const auto& e : api.journal()) n += e["action"].textOr("") == "reset_badge";
+    return n;
+  }
+  // Seconds from one "yyyy-MM-dd HH:mm:ss" text to another of the same day or after.
+  static long secondsBetween(const std::string& a, const std::string& b) {
+    auto seconds = [](const std::string& t) {
+      std::tm tm{};
+      if (!strptime(t.c_str(), "%Y-%m-%d %H:%M:%S", &tm)) return -1L;
+      return static_cast<long>(timegm(&tm));
+    };
+    return seconds(b) - seconds(a);
+  }
+};
+
+// Longer than the reporter's 30 s away from the active state.
+constexpr auto kAway = std::chrono::seconds(32);
+
+TEST_F(WindowLifeTest, MinimiseRestoreAndTheFocusReachTheApplication) {
+  app::testing::ApiServerProcess api("vt-window-life-api", {std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"});
+  ASSERT_NE(api.port(), 0) << "the API stand-in did not start";
+  // The analytics stand-in answers an upload interval of a day: the records
+  // stay in the store file for the test to read.
+  ServerProcess analytics({"python3", std::string(VT_SOURCE_DIR) + "/tools/analytics_server/analytics_server.py",
+                           "--config", R"({"time": 86400})"});
+  const int analyticsPort = analytics.readPort();
+  ASSERT_NE(analyticsPort, 0) << "the analytics stand-in did not start";
+  ASSERT_NO_FATAL_FAILURE(startDisplay());
+  ASSERT_NO_FATAL_FAILURE(startApplication(
+      api.port(),
+      R"("reporter":{"host":"http://127.0.0.1:)" + std::to_string(analyticsPort) +
+          R"(","app_id":"1000000001","channel_id":"2000000002"})",
+      R"({"SaveVersion":"leadIdentifier","VTUID":"10086"})"));
+  const std::string id = windowId();
+  ASSERT_FALSE(id.empty()) << "no window named Vantiro appeared; the application said: " << said(*app_);
+
+  // The launch: shown with the focus, the application becomes active once.
+  ASSERT_TRUE(waitUntil([&] { return badgeResets(api) == 1 && !stored("login").empty(); }, kSettleWait))
+      << "badge resets: " << badgeResets(api) << ", logins stored: " << stored("login").size();
+
+  // Another window takes the focus, ours wins it back: inactive, then active.
+  ServerProcess other({"env", "DISPLAY=" + displayName_, "xmessage", "-name", "other", "another window"});
+  ASSERT_TRUE(waitUntil([&] { return !activeWindow().empty() && activeWindow() != id; }, kSettleWait))
+      << "the other window never took the focus";
+  ASSERT_TRUE(run(x("xdotool windowactivate --sync " + id)));
+  EXPECT_TRUE(waitUntil([&] { return badgeResets(api) == 2; }, kSettleWait))
+      << "the focus won back was not an activation: " << badgeResets(api) << " badge resets";
+
+  // Minimised for longer than the away rule, then restored.
+  const size_t loginsBefore = stored("login").size();
+  ASSERT_TRUE(run(x("xdotool windowminimize --sync " + id)));
+  ASSERT_TRUE(waitUntil([&] { return iconified(id); }, kSettleWait)) << "the window was not minimised";
+  std::this_thread::sleep_for(kAway);
+  ASSERT_TRUE(run(x("xdotool windowactivate --sync " + id)));
+  EXPECT_TRUE(waitUntil([&] { return badgeResets(api) == 3; }, kSettleWait))
+      << "the restore was not an activation: " << badgeResets(api) << " badge resets";
+  ASSERT_TRUE(waitUntil([&] { return stored("logout").size() == 1 && stored("login").size() == loginsBefore + 1; },
+                        kSettleWait))
+      << "away for " << kAway.count() << " s: " << stored("logout").size() << " logouts and "
+      << stored("login").size() - loginsBefore << " new logins stored";
+  const kit::Value logout = stored("logout").front();
+  const kit::Value back = stored("login").back();
+  EXPECT_EQ(logout["uid"].textOr(""), "10086");
+  EXPECT_EQ(back["uid"].textOr(""), "10086");
+  // The logout carries the times of leaving; the new login those of return.
+  EXPECT_GE(secondsBetween(logout["timeClient"].textOr(""), back["timeClient"].textOr("")), 30);
+  EXPECT_GE(logout["session"].doubleOr(0), 30.0);
 }
 
 }  // namespace

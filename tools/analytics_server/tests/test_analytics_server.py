@@ -67,12 +67,28 @@ class AnalyticsServerTest(unittest.TestCase):
         self.assertEqual(self.server.request("POST", "/elsewhere", "x")[0], 404)
 
         _, journal = self.server.request("GET", "/__journal")
-        entries = json.loads(journal)
+        entries = [e for e in json.loads(journal) if "path" in e]
         self.assertEqual([e["path"] for e in entries], ["/getApi", "/bi"])
+        self.assertEqual([e["seq"] for e in entries], [0, 1])
         self.assertEqual(entries[0]["json"]["api"], "getReportFreq")
         self.assertEqual(entries[1]["json"], batch)
         with open(self.server.journal, encoding="utf-8") as f:
-            self.assertEqual([json.loads(line)["path"] for line in f], ["/getApi", "/bi"])
+            self.assertEqual([json.loads(line).get("path") for line in f if "path" in json.loads(line)],
+                             ["/getApi", "/bi"])
+
+    def test_each_reply_written_whole_is_journalled_as_the_answer_to_its_request(self):
+        self.server.request("POST", "/__control", json.dumps({"rules": [
+            {"path": "/bi", "body": "500", "times": 1},
+            {"path": "/bi", "mode": "drop", "times": 1}]}))
+        self.assertEqual(self.server.request("POST", "/bi", "{}"), (200, "500"))
+        with self.assertRaises((http.client.HTTPException, ConnectionError)):
+            self.server.request("POST", "/bi", "{}")
+        self.assertEqual(self.server.request("POST", "/bi", "{}"), (200, "200"))
+        entries = json.loads(self.server.request("GET", "/__journal")[1])
+        answers = {e["answer_to"]: e for e in entries if "answer_to" in e}
+        self.assertEqual(answers[0]["body"], "500")
+        self.assertTrue(answers[1]["dropped"])
+        self.assertEqual((answers[2]["status"], answers[2]["body"]), (200, "200"))
 
     def test_rules_answer_as_told_for_a_number_of_times(self):
         self.server.request("POST", "/__control", json.dumps({"rules": [
@@ -89,7 +105,8 @@ class AnalyticsServerTest(unittest.TestCase):
         with self.assertRaises((http.client.HTTPException, ConnectionError)):
             self.server.request("POST", "/bi", '{"login": []}')
         entries = json.loads(self.server.request("GET", "/__journal")[1])
-        self.assertEqual(len(entries), 1)
+        self.assertEqual([e.get("path") for e in entries], ["/bi", None])
+        self.assertTrue(entries[1]["dropped"])
         self.server.request("DELETE", "/__journal")
         self.assertEqual(json.loads(self.server.request("GET", "/__journal")[1]), [])
 

@@ -168,6 +168,29 @@ class GatewayTest(unittest.TestCase):
         self.assertEqual(indexes, list(range(1, 121)))
         self.assertEqual(keys, [("p50", True), ("p100", True), ("p120.", False)])
 
+    def test_the_read_mark_follows_the_keys_the_client_sends(self):
+        # A key names how far the client has read; "0" (a client that has not
+        # read the folder yet, a new session) reads on from there, and the
+        # unread query counts past it. Records handed out never count as read.
+        self.control(command="add_records", folder="marks", count=5)
+        with socket.create_connection(("127.0.0.1", self.primary), timeout=10) as s:
+            self.exchange(s, self.handshake(self.basic("u:p:" + "ab" * 16)))
+
+            def sync(key):
+                resp = gw.INNER.SyncResp()
+                resp.ParseFromString(self.exchange(s, self.sync_request("marks", key)).content)
+                return [int(m.index.rsplit("-", 1)[1]) for m in resp.serverChanges], resp.nextKey
+
+            self.assertEqual(sync("0"), ([1, 2, 3, 4, 5], "p5."))
+            self.assertEqual(self.unread_folders(s, "marks"), {"marks": 5}, "handed out, not yet read")
+            self.assertEqual(sync("0"), ([1, 2, 3, 4, 5], "p5."))
+            self.assertEqual(sync("p2"), ([3, 4, 5], "p5."))
+            self.assertEqual(self.unread_folders(s, "marks"), {"marks": 3})
+            self.assertEqual(sync("0"), ([3, 4, 5], "p5."))
+            self.assertEqual(sync("p5."), ([], "p5."))
+            self.assertEqual(self.unread_folders(s, "marks"), {"marks": 0})
+            self.assertEqual(sync("0"), ([], "p5."))
+
     def test_sip_text_for_a_user_away_waits_in_the_users_folder_stamped_by_the_gateway(self):
         packet = {"from": "99999", "to": "20002", "isInvite": "1", "isconference": 0, "content": "SU5WSVRF"}
         self.control(command="add_records", folder="10086-conv-sip-caller", count=1)
