@@ -4,7 +4,9 @@
 // prepares drawing (phone screen size, fonts, pictures, the image loader),
 // launches the application delegate, which builds the key window, and hands
 // that window to the desktop window host, which runs the main run loop until
-// the window is closed (or SIGINT, SIGTERM, or SIGHUP from its terminal). The play pipeline's error lines go
+// the window is closed (or SIGINT, SIGTERM, or SIGHUP from its terminal), and
+// says on standard error what ended it (the exit status of a signal's end is
+// 128 + its number, as a shell's). The play pipeline's error lines go
 // to standard error and to Library/Logs/play.log under the data root from the
 // start. The host tells the application its life from the window (the
 // delegate hears each activation); the delegate is told before it terminates. Without a display the
@@ -13,6 +15,8 @@
 //
 // Options: --screen WxH (points, 375x667 by default), --zoom Z (desktop pixels
 // per point), --screenshot FILE, --screenshot-delay MS.
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 
 #include "app/foundation/AppDelegate.h"
@@ -33,7 +37,11 @@ int main(int argc, char** argv) {
 
   auto& application = kit::ui::Application::shared();
   auto delegate = std::make_shared<app::AppDelegate>();
-  if (!delegate->didFinishLaunchingWithOptions(&application, kit::Value()) || !delegate->window) return 1;
+  if (!delegate->didFinishLaunchingWithOptions(&application, kit::Value()) || !delegate->window) {
+    std::fprintf(stderr, "%s: the application did not finish launching (no window was made); ending\n",
+                 program_invocation_short_name);
+    return 1;
+  }
 
   int status = 0;
   {

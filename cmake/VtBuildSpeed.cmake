@@ -85,7 +85,10 @@ if(VT_PCH)
   add_compile_options(-fPIC)
   pkg_check_modules(VT_PCH_JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
   set(vt_empty ${CMAKE_BINARY_DIR}/vt_pch/empty.cpp)
-  file(WRITE ${vt_empty} "// The unit that carries a shared precompiled header.\n")
+  # Written only when its text differs: scripts/build.sh configures before
+  # every build, and a file written anew each time would be compiled anew by
+  # every later ./run.sh with nothing changed.
+  file(CONFIGURE OUTPUT ${vt_empty} CONTENT "// The unit that carries a shared precompiled header.\n")
   add_library(vt_pch_product OBJECT EXCLUDE_FROM_ALL ${vt_empty})
   target_link_libraries(vt_pch_product PRIVATE PkgConfig::VT_PCH_JSONCPP)
   target_precompile_headers(vt_pch_product PRIVATE ${VT_PCH_BASE_HEADERS})

@@ -29,6 +29,13 @@ endif()
 if(NOT TARGET fuzz_targets)
   add_custom_target(fuzz_targets)
 endif()
+# The corpus replay's main (fuzz/replay_main.cpp), compiled once for every
+# replay program rather than once per fuzz target: its standard headers took
+# a few seconds a unit, for dozens of targets in the main pass and again in
+# the sanitizers' pass.
+if(NOT VT_LIBFUZZER AND NOT TARGET vt_fuzz_replay)
+  add_library(vt_fuzz_replay OBJECT EXCLUDE_FROM_ALL ${VT_ROOT}/fuzz/replay_main.cpp)
+endif()
 
 function(vt_library)
   cmake_parse_arguments(A "UNITY" "NAME" "SOURCES;DEPS;PCH" ${ARGN})
@@ -126,7 +133,7 @@ function(vt_fuzz)
     add_executable(${A_NAME} ${A_SOURCES})
     target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
   else()
-    add_executable(${A_NAME} ${A_SOURCES} ${VT_ROOT}/fuzz/replay_main.cpp)
+    add_executable(${A_NAME} ${A_SOURCES} $<TARGET_OBJECTS:vt_fuzz_replay>)
   endif()
   target_include_directories(${A_NAME} PRIVATE ${VT_ROOT})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} Threads::Threads)

@@ -24,6 +24,14 @@
 # video platform stand-in that does not start is said, and the application
 # runs without it. The application runs in the demo world's time zone,
 # Shanghai's.
+# The run's folder (said at the start) holds the stand-ins' journals and
+# output, the application's settings and the control files of the stand-ins:
+# the API stand-in's control file and the control tokens of its and the wallet
+# gateway's control pages, and the video platform stand-ins' control pipes
+# (their journals and logs stay in <build-dir>/demo). It goes when the
+# application ends; with VT_DEMO_KEEP=<folder> its files (but the wallet
+# partner's key) and the video platform's journals and logs are copied there
+# first. The run ends with the application's exit status, and says it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${VT_BUILD_DIR:-$root/build}}
@@ -38,24 +46,46 @@ if [ ! -x "$smoke" ]; then
   exit 1
 fi
 
-work=$(mktemp -d)
+keep=${VT_DEMO_KEEP:-}
+work=$(mktemp -d "${TMPDIR:-/tmp}/vt-demo.XXXXXX")
 sms_echo_pid=""
 # The stand-ins' logs: the video platform's stay in the build folder, for a
 # look at why the live view failed; the others' go with the run.
 platform_logs_folder "$build/demo"
 logs=$platform_logs
+# keep_run: the run's files (but the partner's key, a secret of the run) and
+# the video platform's journals and logs, copied to $keep.
+keep_run() {
+  local f
+  if ! (umask 077 && mkdir -p "$keep/platform"); then
+    echo "demo: the run's files could not be kept in $keep" >&2
+    return 0
+  fi
+  for f in "$work"/*; do
+    [ -f "$f" ] && [ "${f##*/}" != partner_key ] && cp -p "$f" "$keep/"
+  done
+  for f in "$logs"/*.jsonl "$logs"/*.out "$logs"/*.err; do
+    [ -f "$f" ] && cp -p "$f" "$keep/platform/"
+  done
+  echo "demo: this run's journals and control files are kept in $keep"
+}
 cleanup() {
   if [ -n "$sms_echo_pid" ] && kill -0 "$sms_echo_pid" 2>/dev/null; then
     kill "$sms_echo_pid" 2>/dev/null || true
     wait "$sms_echo_pid" 2>/dev/null || true
   fi
   standins_stop
+  if [ -n "$keep" ]; then keep_run || true; fi
   rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+echo "demo: this run's journals and control files are in $work (until the application ends${keep:+; then kept in $keep})"
 
 # The video platform the demo classroom is watched through. Without it the
 # application runs all the same; its live view then says it cannot connect.
+platform_controls=$work
 if platform_start "$logs" "$(setting demo.cms_port 18110)" "$(setting demo.media_port 18111)"; then
   echo "demo: video platform stand-ins on 127.0.0.1:$cms_port (management) and 127.0.0.1:$media_port (media)"
 else
@@ -82,7 +112,7 @@ wanted=$(setting demo.api_port 18080)
 standin_start "API stand-in" "$wanted" "$work/server" \
   env API_SERVER_CONTROL_TOKEN="$api_token" \
   "$python" "$root/tools/api_server/api_server.py" --port "{port}" \
-  --fixtures "$root/tools/api_server/demo" --journal "$work/journal.jsonl" \
+  --fixtures "$root/tools/api_server/demo" --journal "$work/journal.jsonl" --control "$work/api_control.json" \
   --accounts "$root/tools/api_server/account/users.json" --union-login-salt "$union_salt" \
   --partner-key-file "$partner_key_file" || exit 1
 port=$standin_port
@@ -178,5 +208,8 @@ use_world_zone
 
 VT_SETTINGS="$settings" program_show demo "$build/screenshots/first-screen.png" "$app" "$@"
 status=$show_status
-echo "demo: the stand-in received $(wc -l <"$work/journal.jsonl" 2>/dev/null || echo 0) requests"
+requests=0
+[ -f "$work/journal.jsonl" ] && requests=$(wc -l <"$work/journal.jsonl")
+echo "demo: the stand-in received $requests requests"
+echo "demo: the application ended with exit status $status"
 exit "$status"

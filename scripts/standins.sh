@@ -72,6 +72,7 @@ use_world_zone() {
 
 standin_pids=()       # every stand-in started, for standins_stop
 standin_limit_s=30    # for a stand-in to report its port (a loaded machine is slow to start Python)
+standin_input=/dev/null  # the next stand-in's standard input (a control pipe, see control_pipe)
 
 # standin_start <label> <wanted port> <log prefix> <command...>
 #   Starts the stand-in the command runs; the word {port} in the command is
@@ -90,7 +91,7 @@ standin_start() {
     local command=()
     for word in "$@"; do command+=("${word//\{port\}/$ask}"); done
     : >"$log.out"
-    "${command[@]}" >"$log.out" 2>"$log.err" &
+    "${command[@]}" <"$standin_input" >"$log.out" 2>"$log.err" &
     pid=$!
     tries=$((standin_limit_s * 10))
     while [ "$tries" -gt 0 ]; do
@@ -187,6 +188,37 @@ demo_alarm_every_s=20       # between two alarms of a subscribed channel in the 
 demo_channel_rights=111     # the sample program's user may watch, play back and download every channel
 media_token=77              # made up; the management stand-in hands it out with the media address
 
+# control_pipe <path>: makes a named pipe there for a stand-in's control
+# commands (its standard input under --control) and holds it open for
+# writing, so that the stand-in reads on, whoever writes a line to it and
+# closes it again ("echo drop > PIPE"), until this shell ends. Sets
+# standin_input to it.
+control_pipes=()      # the descriptors that hold the pipes open
+control_pipe() {
+  rm -f "$1"
+  mkfifo -m 600 "$1"
+  local held
+  exec {held}<>"$1"
+  control_pipes+=("$held")
+  standin_input=$1
+}
+
+# platform_controls: when it names a folder, the video platform's stand-ins
+# (platform_start) read control commands from pipes there, one per stand-in:
+# cms_control, media_control (and dms_control, ads_control for the sample
+# program's), and journal every request to cms.jsonl, media.jsonl (dms.jsonl,
+# ads.jsonl) in the logs folder.
+platform_controls=""
+# platform_controlled <name>: the arguments that give the next platform
+# stand-in its control pipe and journal (none without platform_controls).
+platform_controlled() {
+  standin_input=/dev/null
+  controlled=()
+  [ -n "$platform_controls" ] || return 0
+  control_pipe "$platform_controls/$1_control"
+  controlled=(--control --journal "$logs/$1.jsonl")
+}
+
 # platform_start <logs folder> <management port> <media port> [<device-management port> <alarm port>]
 #   Starts the video platform's stand-ins: media (streaming a clip made once
 #   by ffmpeg) and central management, which names the media stand-in
@@ -217,18 +249,22 @@ platform_start() {
       return 1
     fi
   fi
+  platform_controlled media
   standin_start "video platform's media stand-in" "$3" "$logs/media" \
     "$python" "$root/tools/media_server/media_server.py" --h264 "$clip" --port "{port}" \
-    --token "$media_token" --loop --lifetime "$platform_lifetime_s" || return 1
+    --token "$media_token" --loop --lifetime "$platform_lifetime_s" "${controlled[@]}" || return 1
   media_port=$standin_port
   local cms_args=()
   if [ "$#" -ge 5 ]; then
+    platform_controlled dms
     standin_start "video platform's device-management stand-in" "$4" "$logs/dms" \
-      "$python" "$root/tools/dms_server/dms_server.py" --port "{port}" --lifetime "$platform_lifetime_s" || return 1
+      "$python" "$root/tools/dms_server/dms_server.py" --port "{port}" --lifetime "$platform_lifetime_s" \
+      "${controlled[@]}" || return 1
     dms_port=$standin_port
+    platform_controlled ads
     standin_start "video platform's alarm stand-in" "$5" "$logs/ads" \
       "$python" "$root/tools/ads_server/ads_server.py" --port "{port}" --lifetime "$platform_lifetime_s" \
-      --alarm-every "$demo_alarm_every_s" || return 1
+      --alarm-every "$demo_alarm_every_s" "${controlled[@]}" || return 1
     ads_port=$standin_port
     printf '{"servers": {"4": [{"Id": "dms1", "TcpListenInfo": "127.0.0.1:%s"}], "16": [{"Id": "ads1", "TcpListenInfo": "127.0.0.1:%s"}]}}\n' \
       "$dms_port" "$ads_port" >"$logs/samples_cms.json"
@@ -236,13 +272,15 @@ platform_start() {
       --rights "$demo_channel_rights")
   fi
   # The password goes by the environment, not the command line others can read.
+  platform_controlled cms
   standin_start "video platform's management stand-in" "$2" "$logs/cms" \
     env CMS_SERVER_PASSWORD="$(venue_platform_field video_password)" \
     "$python" "$root/tools/cms_server/cms_server.py" --port "{port}" \
     --user "$(venue_platform_field video_username)" \
     --media-url "rtsp://127.0.0.1:$media_port/live/1" --media-token "$media_token" \
-    --lifetime "$platform_lifetime_s" "${cms_args[@]}" || return 1
+    --lifetime "$platform_lifetime_s" "${cms_args[@]}" "${controlled[@]}" || return 1
   cms_port=$standin_port
+  standin_input=/dev/null
 }
 
 # program_show <label> <screenshot> <program> [options...]: with a display,

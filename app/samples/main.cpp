@@ -8,7 +8,9 @@
 // Library/Logs/play.log under the data root.
 // Without a display the host draws offscreen; with --screenshot FILE it
 // writes the first screen to FILE and ends.
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "app/foundation/PlatformSettings.h"
@@ -33,8 +35,10 @@ int main(int argc, char** argv) {
   app::liveview::installPlayLog();
   auto& settings = kit::Settings::shared();
   auto& store = app::liveview::ZUDezuVivozu::sharedInstance();
-  if (VPSDK_Create(kVPSDKClientType, &store.nVPHandle_, app::PlatformSettings::read(settings)) != VPSDK_RET_SUCCESS)
+  if (VPSDK_Create(kVPSDKClientType, &store.nVPHandle_, app::PlatformSettings::read(settings)) != VPSDK_RET_SUCCESS) {
+    std::fprintf(stderr, "%s: the video platform's client could not be made; ending\n", program_invocation_short_name);
     return 1;
+  }
   store.loadAccount();
   if (!store.serverIP || store.serverIP->empty()) {
     store.serverIP = settings.string("samples.server", "");

@@ -4,6 +4,7 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,9 +12,13 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "kit/foundation/ChildProcess.h"
 #include "kit/foundation/RunLoop.h"
@@ -41,13 +46,50 @@ using namespace kit::ui;
 namespace {
 std::atomic<bool> gQuitRequested{false};
 std::atomic<bool> gFrameRequested{false};
+// The first of kQuitSignals that came during the run (0: none).
+std::atomic<int> gQuitSignal{0};
 
-// What ends a run as closing the window does: an interrupt, a request to end,
-// and the hang-up of the terminal the application was started from.
-constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// What ends a run in order as closing the window does: an interrupt, a
+// request to end, and the hang-up of the terminal the application was started
+// from. Each is said as what it is, since none of them is the user closing
+// the window.
+constexpr struct {
+  int signal;
+  const char* said;
+} kQuitSignals[] = {{SIGINT, "an interrupt (SIGINT)"},
+                    {SIGTERM, "a request to end (SIGTERM)"},
+                    {SIGHUP, "the hang-up of its terminal (SIGHUP)"}};
 
-void onSignal(int) { gQuitRequested = true; }
+void onSignal(int signal) {
+  int none = 0;
+  gQuitSignal.compare_exchange_strong(none, signal);
+  gQuitRequested = true;
+}
 void onFrameSignal(int) { gFrameRequested = true; }
+
+// One line on standard error, "<program>: <text>", also where nobody reads it
+// any more (a pipe whose reader is gone must not kill the end in order).
+void sayWhy(const std::string& text) {
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &before);
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+  std::fflush(stderr);
+  ::sigaction(SIGPIPE, &before, nullptr);
+}
+
+// "Alt+Ctrl": the modifier keys held down on the display, as Qt reads them.
+std::string heldModifiers(Qt::KeyboardModifiers held) {
+  constexpr struct {
+    Qt::KeyboardModifier key;
+    const char* name;
+  } kNames[] = {{Qt::AltModifier, "Alt"}, {Qt::ControlModifier, "Ctrl"}, {Qt::ShiftModifier, "Shift"},
+                {Qt::MetaModifier, "Super"}};
+  std::string said;
+  for (const auto& m : kNames)
+    if (held & m.key) said += (said.empty() ? "" : "+") + std::string(m.name);
+  return said;
+}
 
 bool parseSize(const char* text, Size* out) {
   double w = 0, h = 0;
@@ -157,7 +199,29 @@ class DesktopHost::Surface : public QRasterWindow {
     return shown_;
   }
 
+  // How the window was closed through the window manager, when it was: what
+  // a user needs to tell a close of theirs from one that came by itself (a
+  // key left held down on the display closes each window that opens there).
+  struct Closed {
+    double afterSeconds = 0;  // since the window was shown
+    bool beforeAnyInput = false;  // no key, click or wheel of the user had reached it
+    std::string keysHeld;  // the modifier keys held down at the close
+  };
+  const std::optional<Closed>& closed() const { return closed_; }
+  void shown() { shownAt_ = std::chrono::steady_clock::now(); }
+  // The host ends the run itself (a signal, the screenshot written): Qt's
+  // quit closes every window, a close that is no one's but ours.
+  void quitting() { quitting_ = true; }
+
  protected:
+  void closeEvent(QCloseEvent* e) override {
+    if (!quitting_) {
+      const std::chrono::duration<double> after = std::chrono::steady_clock::now() - shownAt_;
+      closed_ = Closed{after.count(), !inputSeen_, heldModifiers(QGuiApplication::queryKeyboardModifiers())};
+    }
+    QRasterWindow::closeEvent(e);
+  }
+
   void paintEvent(QPaintEvent*) override {
     const QImage& image = shownFrame();
     QPainter p(this);
@@ -210,6 +274,7 @@ class DesktopHost::Surface : public QRasterWindow {
   }
 
   void mousePressEvent(QMouseEvent* e) override {
+    inputSeen_ = true;
     // Presses on the keyboard's area type its keys (the router decides).
     if (e->button() == Qt::LeftButton) router_.pointerDown(point(e->position()));
   }
@@ -220,10 +285,12 @@ class DesktopHost::Surface : public QRasterWindow {
     if (e->button() == Qt::LeftButton) router_.pointerUp(point(e->position()));
   }
   void wheelEvent(QWheelEvent* e) override {
+    inputSeen_ = true;
     QPoint a = e->angleDelta();  // eighths of a degree; 120 is one notch
     router_.wheel(point(e->position()), -a.x() / 120.0, -a.y() / 120.0);
   }
   void keyPressEvent(QKeyEvent* e) override {
+    inputSeen_ = true;
     switch (e->key()) {
       case Qt::Key_Backspace: router_.backspace(); return;
       case Qt::Key_Return:
@@ -250,6 +317,10 @@ class DesktopHost::Surface : public QRasterWindow {
   bool imeFocused_ = false;
   bool everShown_ = false;  // the window has been shown: hidden from then on is the background
   QImage shown_;  // the last picture drawn, what the window shows
+  std::chrono::steady_clock::time_point shownAt_ = std::chrono::steady_clock::now();
+  bool inputSeen_ = false;
+  bool quitting_ = false;
+  std::optional<Closed> closed_;
 };
 
 DesktopHost::DesktopHost(std::shared_ptr<Window> window, HostOptions options)
@@ -274,8 +345,10 @@ void DesktopHost::requestQuit() { gQuitRequested = true; }
 
 int DesktopHost::run() {
   gQuitRequested = false;
-  for (int quit : kQuitSignals) std::signal(quit, onSignal);
+  gQuitSignal = 0;
+  for (const auto& quit : kQuitSignals) std::signal(quit.signal, onSignal);
   int status = 0;
+  bool shot = false;  // the screenshot run came to its end
 
   gFrameRequested = false;
   if (!options_.frameFile.empty()) std::signal(SIGUSR1, onFrameSignal);
@@ -283,7 +356,10 @@ int DesktopHost::run() {
   QObject::connect(&pump, &QTimer::timeout, [this] {
     kit::RunLoop::main().runOnce();
     if (gFrameRequested.exchange(false)) writeFrame();
-    if (gQuitRequested) QGuiApplication::quit();
+    if (gQuitRequested) {
+      surface_->quitting();
+      QGuiApplication::quit();
+    }
   });
   pump.start(kRunLoopPollMs);
 
@@ -291,30 +367,60 @@ int DesktopHost::run() {
   QObject::connect(&frames, &QTimer::timeout, [this] { surface_->frame(); });
   frames.start(1000 / kFramesPerSecond);
 
-  QTimer shot;
+  QTimer screenshot;
   if (!options_.screenshotFile.empty()) {
-    shot.setSingleShot(true);
-    QObject::connect(&shot, &QTimer::timeout, [this, &status] {
+    screenshot.setSingleShot(true);
+    QObject::connect(&screenshot, &QTimer::timeout, [this, &status, &shot] {
       kit::RunLoop::main().runOnce();
       if (!Renderer::saveScreenshot(*window_, options_.screenshotFile, Screen::main().scale(), Qt::black)) {
-        std::fprintf(stderr, "could not write the screenshot %s\n", options_.screenshotFile.c_str());
+        sayWhy("could not write the screenshot " + options_.screenshotFile + "; ending");
         status = 1;
+      } else {
+        sayWhy("wrote the screenshot " + options_.screenshotFile + "; ending");
       }
+      shot = true;
+      surface_->quitting();
       QGuiApplication::quit();
     });
-    shot.start(options_.screenshotDelayMs);
+    screenshot.start(options_.screenshotDelayMs);
   }
 
   // Launching, the application is inactive until its window is shown with
   // the focus, which it asks for as a program the user has just started does.
   Application::shared().becomeInactive();
   surface_->show();
-  surface_->requestActivate();
-  QGuiApplication::exec();
+  surface_->shown();
+  if (!surface_->handle()) {
+    sayWhy("no window could be made on the display; ending");
+    status = 1;
+  } else {
+    surface_->requestActivate();
+    QGuiApplication::exec();
+  }
   surface_->hide();
-  for (int quit : kQuitSignals) std::signal(quit, SIG_DFL);
+  for (const auto& quit : kQuitSignals) std::signal(quit.signal, SIG_DFL);
   if (!options_.frameFile.empty()) std::signal(SIGUSR1, SIG_DFL);
   kit::RunLoop::main().runOnce();  // what the last turn posted
+
+  // Why the run ended, said once. A signal is no end of the user's: the
+  // exit status says it as a shell does (128 + its number).
+  if (const int signal = gQuitSignal.load()) {
+    for (const auto& quit : kQuitSignals)
+      if (quit.signal == signal) sayWhy("ended by " + std::string(quit.said));
+    return 128 + signal;
+  }
+  if (const auto& closed = surface_->closed()) {
+    char after[32];
+    std::snprintf(after, sizeof after, "%.1f", closed->afterSeconds);
+    std::string said = "the window was closed through the window manager";
+    if (closed->beforeAnyInput) {
+      said += std::string(", ") + after + " s after it opened, before any key or click reached it";
+      if (!closed->keysHeld.empty()) said += " (" + closed->keysHeld + " held down on the display)";
+    }
+    sayWhy(said + "; ending");
+  } else if (!shot && status == 0) {
+    sayWhy("asked to end; ending");
+  }
   return status;
 }
 

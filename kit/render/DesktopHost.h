@@ -7,7 +7,10 @@
 // for Chinese) into the focused text field through InputRouter, and runs the
 // application's main run loop inside Qt's event loop. Closing the desktop
 // window, SIGINT, SIGTERM or SIGHUP (the terminal it was started from hung
-// up) end run() cleanly. When the host goes, the openers of UrlHandOver are
+// up) end run() cleanly, and run() says on standard error which of them
+// ended it (a close that came before any input of the user's with how soon
+// and the modifier keys held down then, so that a window closed by a key
+// left held on the display is told apart). When the host goes, the openers of UrlHandOver are
 // left to the desktop, and any other child still running is ended. With a
 // screenshot file set it writes a PNG of the window after a delay and ends.
 // The window is drawn each frame at its device pixel ratio and repainted when
@@ -67,8 +70,10 @@ class DesktopHost {
   DesktopHost& operator=(const DesktopHost&) = delete;
 
   // Shows the window and runs until it is closed (or the screenshot is
-  // written). Returns the process exit code: 0, or 1 when the screenshot
-  // could not be written.
+  // written, or a signal of the three comes). Returns the process exit code:
+  // 0 after a close or a screenshot written; 1 when no window could be made
+  // or the screenshot could not be written; 128 + the signal's number after
+  // a signal (as a shell tells a program a signal ended).
   int run();
   // Ends run() at its next turn (any thread, signal handlers included).
   static void requestQuit();

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,22 @@ void ensureRuntimeFolder() {
   if (stat(folder.c_str(), &st) != 0 || st.st_uid != getuid() || (st.st_mode & 077) != 0) return;
   setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
+// What Qt says while the application is made: a platform that cannot start
+// (no display where DISPLAY points, or its access refused) is fatal to Qt,
+// which then aborts (with a core dump, after advising a reinstall). Said as
+// what it is, and ended with status 1.
+QtMessageHandler gBeforeStart = nullptr;
+void onStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "%s: no window can be made: the display %s cannot be used (Qt: %s); ending\n",
+                 program_invocation_short_name, display && *display ? display : "(none)",
+                 text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  if (gBeforeStart) gBeforeStart(type, context, text);
+}
 }  // namespace
 
 bool hasDisplay() {
@@ -41,7 +58,9 @@ std::string ensureGui() {
     if ((!chosen || !*chosen) && !hasDisplay()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ensureRuntimeFolder();
     // Deliberately never destroyed: views may be drawn until the process ends.
+    gBeforeStart = qInstallMessageHandler(onStartMessage);
     new QGuiApplication(gArgc, gArgv);
+    qInstallMessageHandler(gBeforeStart);
   }
   return QGuiApplication::platformName().toStdString();
 }

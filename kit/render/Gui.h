@@ -5,7 +5,9 @@
 // one the first time it is called (on the main thread) and keeps it for the
 // life of the process. Where no display exists (no DISPLAY or WAYLAND_DISPLAY)
 // and no platform was chosen, the offscreen platform is used, so tests and
-// headless runs draw the same pixels as a desktop run. Main thread only.
+// headless runs draw the same pixels as a desktop run. A display that cannot
+// be used (none where DISPLAY points, or its access refused) ends the process
+// with status 1 and a line on standard error saying so. Main thread only.
 #include <string>
 
 namespace kit::render {

@@ -522,6 +522,10 @@ class ListeningServer(standin_common.Server):
         self.socket.shutdown(socket.SHUT_RD)  # on a listening socket: listens no more
 
     def listen_again(self):
+        # The address is reused again: the connections the stand-in closed
+        # before it refused linger on the port a while (TIME_WAIT), and
+        # without reuse listening there would fail while they do.
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.server_activate()
 
 

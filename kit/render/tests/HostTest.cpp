@@ -601,7 +601,11 @@ TEST_F(HostTest, ScreenshotRunWritesTheWindowAndEnds) {
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, [] { DesktopHost::requestQuit(); });
   guard.start(10'000);
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(host.run(), 0);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(": wrote the screenshot " + file.string() + "; ending\n"), std::string::npos) << said;
+  EXPECT_EQ(said.find("closed"), std::string::npos) << "the end said twice: " << said;
   QImage shot(QString::fromStdString(file.string()));
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.size(), QSize(750, 1334)) << "at the screen's scale";
@@ -612,18 +616,62 @@ TEST_F(HostTest, ScreenshotRunWritesTheWindowAndEnds) {
 }
 
 // An interrupt, a request to end and the hang-up of the terminal the
-// application was started from each end the run as closing the window does:
-// run() returns 0 (the process goes on to its orderly exit), and the signal
-// has its default effect again afterwards.
-TEST_F(HostTest, InterruptTerminateAndHangUpEndTheRunInOrder) {
-  for (const int quit : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(quit));
-    const auto status = testing::runHostUntilEnded(window, [quit](DesktopHost&) { ::raise(quit); }, 50);
+// application was started from each end the run in order as closing the
+// window does, but none is the user closing it: run() returns 128 + the
+// signal's number (the process goes on to its orderly exit with it), says
+// which signal ended it on standard error, and the signal has its default
+// effect again afterwards.
+TEST_F(HostTest, InterruptTerminateAndHangUpEndTheRunInOrderAndSayWhichEndedIt) {
+  const struct {
+    int signal;
+    const char* said;
+  } ends[] = {{SIGINT, "ended by an interrupt (SIGINT)\n"},
+              {SIGTERM, "ended by a request to end (SIGTERM)\n"},
+              {SIGHUP, "ended by the hang-up of its terminal (SIGHUP)\n"}};
+  for (const auto& end : ends) {
+    SCOPED_TRACE(strsignal(end.signal));
+    ::testing::internal::CaptureStderr();
+    const auto status = testing::runHostUntilEnded(window, [&end](DesktopHost&) { ::raise(end.signal); }, 50);
+    const std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(status) << "the signal did not end the run";
-    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(*status, 128 + end.signal);
+    EXPECT_NE(said.find(end.said), std::string::npos) << said;
+    EXPECT_EQ(said.find("closed"), std::string::npos) << "the end said twice: " << said;
     struct sigaction now {};
-    ASSERT_EQ(::sigaction(quit, nullptr, &now), 0);
+    ASSERT_EQ(::sigaction(end.signal, nullptr, &now), 0);
     EXPECT_EQ(now.sa_handler, SIG_DFL);
+  }
+}
+
+// The window closed through the window manager ends the run with 0, said on
+// standard error; a close that comes before any key, click or wheel of the
+// user's reached the window (as a key left held down on the display closes
+// each window that opens there) says so, and how soon.
+TEST_F(HostTest, AClosedWindowEndsTheRunSayingWhetherAnyInputHadReachedIt) {
+  const struct {
+    const char* what;
+    bool click;  // a click of the user's before the close
+    bool toldBeforeInput;
+  } closes[] = {{"closed untouched", false, true}, {"closed after a click", true, false}};
+  for (const auto& c : closes) {
+    SCOPED_TRACE(c.what);
+    ::testing::internal::CaptureStderr();
+    const auto status = testing::runHostUntilEnded(window, [&c](DesktopHost& host) {
+      auto* w = static_cast<QWindow*>(host.nativeWindow());
+      if (c.click) {
+        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+          QMouseEvent e(type, QPointF(300, 600), w->mapToGlobal(QPointF(300, 600)), Qt::LeftButton,
+                        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+          QCoreApplication::sendEvent(w, &e);
+        }
+      }
+      w->close();
+    });
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(status) << "the close did not end the run";
+    EXPECT_EQ(*status, 0);
+    EXPECT_NE(said.find(": the window was closed through the window manager"), std::string::npos) << said;
+    EXPECT_EQ(said.find("before any key or click reached it") != std::string::npos, c.toldBeforeInput) << said;
   }
 }
 

@@ -502,15 +502,16 @@ class MailHandOverWalkTest : public testing::RenderTest {
   // The application ends as the desktop ends it: the desktop host runs over
   // the window until it is closed or signalled, goes (leaving the openers to
   // the desktop), and the application's end is told, as its entry point
-  // does; false when the run did not end so.
+  // does; false when the run did not end so (a close with 0, a signal with
+  // 128 + its number).
   bool quit(Step how) {
-    const auto status = testing::runHostUntilEnded(window, [how](DesktopHost& host) {
+    const int signal = how == Step::Terminate ? SIGTERM : how == Step::HangUp ? SIGHUP : 0;
+    const auto status = testing::runHostUntilEnded(window, [how, signal](DesktopHost& host) {
       if (how == Step::CloseWindow) static_cast<QWindow*>(host.nativeWindow())->close();
-      if (how == Step::Terminate) ::raise(SIGTERM);
-      if (how == Step::HangUp) ::raise(SIGHUP);
+      if (signal) ::raise(signal);
     });
     kit::NotificationCenter::defaultCenter().post(kit::AppState::kWillTerminate);
-    return status == 0;
+    return status == (signal ? 128 + signal : 0);
   }
 
   // After the application's end: a mail whose end was unknown is kept as

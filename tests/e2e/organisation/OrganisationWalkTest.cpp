@@ -278,6 +278,8 @@ TEST_F(OrganisationWalkTest, AdministratorEditsTheOrganisationAndPublishesACours
   ASSERT_NO_FATAL_FAILURE(publishACourse(*centre, &plan));
   ASSERT_NE(waitForTop<app::VTReleaseResultViewController>("the result page"), nullptr);
   EXPECT_TRUE(driver.findByText("发布成功！")) << tree();
+  // It speaks of a review, which the demo's reviewers pass at once (below).
+  EXPECT_TRUE(driver.findByText("工作人员审核通过可展示课程信息")) << tree();
   const auto published = sent("publish_course").back();
   EXPECT_EQ(published["single_price"].textOr(""), "88.00");
   EXPECT_EQ(published["remain_count"].textOr(""), "6");

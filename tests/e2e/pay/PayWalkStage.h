@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "app/booking/VTPayResultController.h"
@@ -191,6 +192,20 @@ class PayWalkStage : public DemoWorldTest {
   [[nodiscard]] kit::ObserverToken watchPayResults() {
     return kit::NotificationCenter::defaultCenter().observe(
         wallet::QvoPaySDK::kQvoPayResultNotification, [this](const kit::Notification& n) { results.push_back(n); });
+  }
+
+  // Moves the clock on while the app waits for the gateway (queries, retries).
+  void passSeconds(int seconds) {
+    for (int i = 0; i < seconds; ++i) {
+      clock.advance(1s);
+      kit::RunLoop::main().runUntil([] { return false; }, 50ms);
+    }
+  }
+  // Moves the clock on a second at a time until `done` holds (at most a
+  // minute of it), then waits for it as waitFor does.
+  bool passUntil(const std::function<bool()>& done, const char* what) {
+    for (int i = 0; i < 60 && !done(); ++i) passSeconds(1);
+    return waitFor(done, what);
   }
 
   // Each row of a table of walks but the first walks in a world of its own:

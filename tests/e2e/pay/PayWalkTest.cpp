@@ -11,6 +11,15 @@
 // refused when paid again. An order the host closed while its cashier stayed
 // open: refused at the gateway, or charged and given back when the host refuses
 // the settlement; either way the member is told and keeps the money.
+// The cashier's 微信支付 and 支付宝支付 rows as the README tells them: with the
+// WeChat app said installed and both applications' ids, the gateway prepares
+// each payment and the cashier hands it to the outside kit (recording
+// stand-ins): Alipay's answers as a user who left without paying ("支付失败",
+// the cashier stays), WeChat's never answers, and the order stays open until
+// the gateway is told that WeChat paid the order its request named; the order
+// list shows it paid.
+#include "kit/services/AlipaySDK.h"
+#include "kit/services/WXApi.h"
 #include "tests/e2e/pay/PayWalkStage.h"
 
 namespace e2e {
@@ -211,6 +220,50 @@ TEST_F(PayWalkTest, AnOrderClosedWhileItsCashierWasOpenIsNotPaid) {
     EXPECT_EQ(listed->status, c.gatewaySeesTheExpiry ? "6" : "4")
         << "the order reads timed out (订单超时), or closed with its payment returned";
   }
+}
+
+TEST_F(PayWalkTest, TheChannelRowsHandOffWithTheReadmesSettings) {
+  using kit::Value;
+  // The README's settings (without them each row says why it hands nothing
+  // off: ChannelsTest, and LaunchTest for the settings read at launch).
+  ASSERT_NO_FATAL_FAILURE(launchWithWallet(Value::object(
+      {{"services", Value::object({{"wechat", Value::object({{"installed", true}, {"app_id", "wx-demo"}})},
+                                   {"alipay", Value::object({{"app_id", "alipay-demo"}})}})}})));
+  ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
+  auto* cashier = toTheCashier();
+  ASSERT_TRUE(cashier) << tree();
+  // The cashier's confirmation with the row of a channel chosen.
+  auto choose = [&](const std::string& channel) {
+    for (size_t i = 0; i < cashier->payModeDataArray.size(); ++i)
+      if (cashier->payModeDataArray[i]["data"]["code"].textOr("") == channel)
+        return driver.tap(cashier->rowButtons.at(i)) && driver.tap(cashier->sureButton);
+    return false;
+  };
+
+  // 支付宝支付: handed to Alipay, whose stand-in answers as a user who left
+  // without paying; the cashier says so and stays.
+  ASSERT_TRUE(choose(wallet::service::kAlipaySDKPay)) << tree();
+  ASSERT_TRUE(waitFor([&] { return driver.findByText("支付失败") != nullptr; }, "支付失败")) << tree();
+  EXPECT_EQ(gateway->requests(wallet::service::kAlipaySDKPay).size(), 1u);
+  EXPECT_EQ(kit::services::AlipaySDK::defaultService().log.count("payOrder"), 1);
+  EXPECT_EQ(top<wallet::ChoosePayModeViewController>(), cashier) << "the cashier stays" << tree();
+  EXPECT_EQ(gatewayOrder()["state"].textOr(""), "open");
+  passSeconds(5);
+
+  // 微信支付: handed to WeChat, which never answers: the order stays open
+  // until the gateway is told that WeChat paid the order its request named.
+  ASSERT_TRUE(choose(wallet::service::kWeixinSDKPay)) << tree();
+  auto& wechat = kit::services::WXApi::shared();
+  ASSERT_TRUE(waitFor([&] { return wechat.log.count("sendReq.pay") == 1; }, "the payment handed to WeChat"));
+  passSeconds(5);
+  EXPECT_EQ(gatewayOrder()["state"].textOr(""), "open");
+  const std::string named = gateway->lastBody(wallet::service::kWeixinSDKPay)["orderId"].textOr("");
+  EXPECT_EQ(named, wallet::QvoPaySingleton::sharedQvoPaySingleton().mergeId);
+  gateway->control(Value::object({{"channelPaid", named}}));
+  EXPECT_EQ(gatewayOrder()["state"].textOr(""), "paid");
+  const auto order = listedOrder("1");
+  ASSERT_TRUE(order) << "among the ongoing orders" << tree();
+  EXPECT_EQ(order->status, "1");
 }
 
 }  // namespace

@@ -63,19 +63,6 @@ class UnconfirmedPaymentTest : public PayWalkStage {
     for (const auto& n : results) out.push_back(n.userInfo["responseCode"].textOr(""));
     return out;
   }
-  // Moves the clock on while the app waits for the gateway (queries, retries).
-  void passSeconds(int seconds) {
-    for (int i = 0; i < seconds; ++i) {
-      clock.advance(1s);
-      kit::RunLoop::main().runUntil([] { return false; }, 50ms);
-    }
-  }
-  // Moves the clock on a second at a time until `done` holds (at most a
-  // minute of it), then waits for it as waitFor does.
-  bool passUntil(const std::function<bool()>& done, const char* what) {
-    for (int i = 0; i < 60 && !done(); ++i) passSeconds(1);
-    return waitFor(done, what);
-  }
   // Leaves the cashier whose payment is not known: "确认中" is said, the
   // host hears that the result is not known (never "10086"), no failure page
   // shows, and the member is back on the order confirmation.

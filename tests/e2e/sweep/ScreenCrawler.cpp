@@ -358,21 +358,29 @@ bool ScreenCrawler::settle(const std::function<bool()>& done, std::chrono::milli
   // a push animates).
   const auto end = std::chrono::steady_clock::now() + realLimit;
   auto spent = std::chrono::milliseconds(0);
+  auto lastMoved = std::chrono::steady_clock::now();  // a reply in flight, or the clock moved
   for (;;) {
     runPending();
     if (done()) return true;
     if (std::chrono::steady_clock::now() >= end) return false;
     if (!networkIdle()) {
       pollUntil(networkIdle, kPollSlice);
+      lastMoved = std::chrono::steady_clock::now();
       continue;
     }
     // Work on other threads (a text fetched in the background) is given a
-    // slice of real time before the clock moves, and the rest of the real
-    // bound once the virtual one is spent.
+    // slice of real time before the clock moves, and once the virtual bound
+    // is spent, kQuietWait of real time with nothing on its way: a screen
+    // that has not come by then is not coming (a way the world now refuses
+    // took the rest of the real bound, 18 s, each time).
     if (kit::RunLoop::main().runUntil(done, kPollSlice)) return true;
-    if (spent >= virtualLimit) continue;
+    if (spent >= virtualLimit) {
+      if (std::chrono::steady_clock::now() - lastMoved >= kQuietWait) return false;
+      continue;
+    }
     hooks_.advance(kWatchStep);
     spent += kWatchStep;
+    lastMoved = std::chrono::steady_clock::now();
   }
 }
 

@@ -186,30 +186,15 @@ class FeedbackMailWindowTest : public WindowStage {
     ASSERT_GT(bottom, 300) << "no question on the screen";
     ASSERT_TRUE(click(window, kAgainX, bottom - kButtonHalf));
   }
-  // Closes the window as a user closes it (alt+F4, through the window manager).
-  // The keys go to the active window as typed ones: sent to the window by its
-  // id, the release after the press has nothing to go to once the window is
-  // gone, xdotool stops there, and alt and F4 stay held on the display, whose
-  // key repeat then closes every window opened on it later.
-  void closeWindow() {
-    const auto id = run(x("xdotool search --onlyvisible --name '^Vantiro$'"));
-    ASSERT_TRUE(id && !id->empty()) << "the window is gone";
-    const std::string windowId = id->substr(0, id->find('\n'));
-    ASSERT_TRUE(run(x("xdotool windowactivate --sync " + windowId))) << "the window did not become active";
-    ASSERT_TRUE(run(x("xdotool key alt+F4"))) << "alt+F4 was not typed whole";
-  }
-  // Waits until the application has ended and expects an orderly end (exit
-  // 0), looked at without reaping it (the stage does that).
-  void expectOrderlyEnd(const char* how) {
-    siginfo_t ended{};
-    ASSERT_TRUE(waitUntil([&] {
-      ended = {};
-      return ::waitid(P_PID, static_cast<id_t>(app_->pid()), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-             ended.si_pid == app_->pid();
-    }, kProcessWait)) << "the application did not end at " << how << ": " << state(*app_);
-    EXPECT_TRUE(ended.si_code == CLD_EXITED && ended.si_status == 0)
-        << "the application did not end in order at " << how << ": code " << ended.si_code << ", status "
-        << ended.si_status;
+  // Waits until the application has ended and expects an orderly end with
+  // the status given (0 after a close, 128 + the signal's number after a
+  // signal), looked at without reaping it (the stage does that).
+  void expectOrderlyEnd(const char* how, int status) {
+    const auto ended = waitForEnd(kProcessWait);
+    ASSERT_TRUE(ended) << "the application did not end at " << how << ": " << state(*app_);
+    EXPECT_TRUE(ended->si_code == CLD_EXITED && ended->si_status == status)
+        << "the application did not end in order at " << how << ": code " << ended->si_code << ", status "
+        << ended->si_status;
   }
   // Whether the drafts file's draft says that a program may have the mail.
   static bool keptUnsure(const std::string& plist) {
@@ -269,7 +254,7 @@ TEST_F(FeedbackMailWindowTest, TheMailProgramOutlivesCancelAndTheApplicationAndI
   // The window closed as a user closes it, while the application waits for
   // the second opener.
   ASSERT_NO_FATAL_FAILURE(closeWindow());
-  ASSERT_NO_FATAL_FAILURE(expectOrderlyEnd("the window's close"));
+  ASSERT_NO_FATAL_FAILURE(expectOrderlyEnd("the window's close", 0));
   pause(1000);
   ASSERT_TRUE(waitUntil([&] { return allGiven(2); }, kProcessWait))
       << running() << " running, given " << recorded("given") << " times";
@@ -307,7 +292,7 @@ TEST_F(FeedbackMailWindowTest, AnEndDuringTheHandOverKeepsTheMailAndTheNextLaunc
     } else {
       ASSERT_EQ(::kill(app_->pid(), end.signal), 0);
     }
-    ASSERT_NO_FATAL_FAILURE(expectOrderlyEnd(end.how));
+    ASSERT_NO_FATAL_FAILURE(expectOrderlyEnd(end.how, end.signal == 0 ? 0 : 128 + end.signal));
     // It ended waiting: its limit on the wait had not passed, the opener was left.
     EXPECT_EQ(count(log(), ") no answer "), 0u) << "the end came after the wait: " << log();
     EXPECT_EQ(count(log(), ") left running at exit\n"), given) << log();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <QImage>
 #include <chrono>
@@ -179,6 +180,31 @@ class WindowStage : public ::testing::Test {
         .has_value();
   }
   fs::path frameFile() const { return work_ / "frame.png"; }
+
+  // Closes the window as a user closes it (alt+F4, through the window manager).
+  // The keys go to the active window as typed ones: sent to the window by its
+  // id, the release after the press has nothing to go to once the window is
+  // gone, xdotool stops there, and alt and F4 stay held on the display, whose
+  // key repeat then closes every window opened on it later.
+  void closeWindow() {
+    const auto id = run(x("xdotool search --onlyvisible --name '^Vantiro$'"));
+    ASSERT_TRUE(id && !id->empty()) << "the window is gone";
+    const std::string windowId = id->substr(0, id->find('\n'));
+    ASSERT_TRUE(run(x("xdotool windowactivate --sync " + windowId))) << "the window did not become active";
+    ASSERT_TRUE(run(x("xdotool key alt+F4"))) << "alt+F4 was not typed whole";
+  }
+  // How the application ended, once it has (looked at without reaping it:
+  // the stage does that); none when it runs on past the limit.
+  std::optional<siginfo_t> waitForEnd(std::chrono::seconds limit) {
+    siginfo_t ended{};
+    if (!waitUntil([&] {
+          ended = {};
+          return ::waitid(P_PID, static_cast<id_t>(app_->pid()), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                 ended.si_pid == app_->pid();
+        }, limit))
+      return std::nullopt;
+    return ended;
+  }
 
   // The application's window once it is mapped, in root coordinates (inside
   // the window manager's frame).

@@ -258,6 +258,15 @@ class ApiServerTest(unittest.TestCase):
             return taken
 
         self.assertEqual(others_take_the_port(), [], "while listening")
+        # A request served first, read to its end: the stand-in closed the
+        # connection first, which lingers on the port (TIME_WAIT) when it
+        # listens again.
+        with socket.create_connection(("127.0.0.1", self.s.port), timeout=REQUEST_LIMIT_S) as served:
+            served.sendall(b"GET /weburl.html HTTP/1.0\r\n\r\n")
+            answer = b""
+            while chunk := served.recv(65536):
+                answer += chunk
+        self.assertEqual(answer.split(b"\r\n")[0].split(b" ")[1], b"200", answer[:40])
         with open(self.s.control, "w") as f:
             json.dump({"refuse": True}, f)
         self.assertEqual(self.s.line(), "refusing")

@@ -192,6 +192,105 @@ attempt(report, "platform", platform)
 json.dump(report, open(os.environ["VT_TEST_REPORT"], "w", encoding="utf-8"), ensure_ascii=False)
 '''
 
+# The application as demo.sh starts it, walking the README's roads that are
+# not the happy one while the demo runs: it lists the run's folder (the
+# folder of $VT_SETTINGS), takes the README's block of examples, runs each
+# with the run's folder and gateway address, and reads back from the stand-in
+# concerned whether the example took: the rules and refusal in force at the
+# API stand-in (its control page, with the run's token), the rules at the
+# wallet gateway stand-in, the command journaled by the video platform
+# stand-in ($VT_TEST_PLATFORM_LOGS). Writes what it met to $VT_TEST_REPORT and
+# ends with status 3.
+FAKE_README_APP = r'''#!/usr/bin/env python3
+import json, os, re, shlex, socket, stat, subprocess, time, urllib.error, urllib.request
+settings_path = os.environ["VT_SETTINGS"]
+run = os.path.dirname(settings_path)
+settings = json.load(open(settings_path, encoding="utf-8"))
+api = settings["api"]["request_base"].rstrip("/")
+gateway = settings["wallet"]["gateway_base"].rstrip("/")
+logs = os.environ["VT_TEST_PLATFORM_LOGS"]
+opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+token = {name: open(os.path.join(run, name + "_control_token"), encoding="utf-8").read().strip()
+         for name in ("api", "gateway")}
+report = {"run": run, "files": {n: ("pipe" if stat.S_ISFIFO(os.stat(os.path.join(run, n)).st_mode) else "file")
+                                for n in os.listdir(run)}}
+
+def control(base, name):
+    """The stand-in's control page as it answers now; "refused" when it takes no connection."""
+    request = urllib.request.Request(base + "/__control", headers={"X-Control-Token": token[name]})
+    try:
+        with opener.open(request, timeout=10) as r:
+            return json.load(r)
+    except urllib.error.URLError as e:
+        # (A connection taken as the stand-in stops listening is reset.)
+        return "refused" if isinstance(e.reason, ConnectionRefusedError) else str(e)
+    except OSError as e:
+        return str(e)
+
+def journaled(stand_in, command):
+    try:
+        with open(os.path.join(logs, stand_in + ".jsonl"), encoding="utf-8") as f:
+            return any(json.loads(l).get("note") == "control" and json.loads(l).get("command") == command
+                       for l in f if l.strip())
+    except OSError:
+        return False
+
+seen = []  # what the last wait saw last, for a failure's message
+
+def until(check, limit=20):
+    end = time.time() + limit
+    while True:
+        got = check()
+        if got is True or time.time() > end:
+            return got
+        time.sleep(0.1)
+
+def answers(want):
+    """A check that the answer is what is wanted, keeping what it saw."""
+    def check():
+        seen[:] = [answer()]
+        return seen[0] == want
+    return check
+
+readme = open(os.environ["VT_TEST_README"], encoding="utf-8").read()
+block = next(b for b in re.findall(r"```sh\n(.*?)```", readme, re.S) if "run=/tmp/vt-demo" in b)
+prelude = []
+examples = []
+for line in block.splitlines():
+    code = line.split("  #")[0].strip()
+    if not code or code.startswith("#"):
+        continue
+    if code.startswith("run="):
+        code = "run=" + shlex.quote(run)
+    elif code.startswith("gateway="):
+        code = "gateway=" + shlex.quote(gateway)
+    if re.match(r"^[a-z_]+=", code):
+        prelude.append(code)
+        continue
+    ran = subprocess.run(["bash", "-c", "\n".join(prelude + [code])], stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, timeout=60)
+    doc = re.search(r"'(\{.*\})'", code)
+    doc = json.loads(doc.group(1)) if doc else None
+    seen[:] = []
+    if "api_control.json" in code:
+        answer = lambda: control(api, "api")
+        took = until(answers("refused" if doc.get("refuse") else {"rules": doc.get("rules", []), "refuse": False}))
+    elif "$gateway/__control" in code:
+        want = [] if "-X DELETE" in code else doc.get("rules")
+        answer = lambda: control(gateway, "gateway")["rules"]
+        took = want is None or until(answers(want), 5)
+    else:
+        # The management stand-in journals a command by its first word, the media stand-in whole.
+        line = shlex.split(code)[1]
+        stand_in = re.search(r"/(\w+)_control", code).group(1)
+        took = until(lambda: journaled(stand_in, line) or journaled(stand_in, line.split()[0]))
+    examples.append({"example": code, "status": ran.returncode, "said": ran.stdout.decode("utf-8", "replace"),
+                     "took": took is True, "seen": repr(seen)})
+report["examples"] = examples
+json.dump(report, open(os.environ["VT_TEST_REPORT"], "w", encoding="utf-8"), ensure_ascii=False)
+raise SystemExit(3)
+'''
+
 # A management stand-in that cannot start wherever it is asked to.
 DEAD_CMS = r'''import sys
 sys.stderr.write("OSError: [Errno 98] error while attempting to bind on address: address already in use\n")
@@ -293,11 +392,11 @@ class DemoScriptTest(unittest.TestCase):
         self.addCleanup(first.close)
         return first
 
-    def build(self, with_clip):
+    def build(self, with_clip, app=FAKE_APP):
         """A build folder holding our own programs where the scripts look for
         theirs (and the clip an earlier run made, when asked and there is one)."""
         self.write("build/tools/api_server/api_smoke", "#!/bin/sh\nexit 0\n", 0o755)
-        self.write("build/app/vt_app", FAKE_APP, 0o755)
+        self.write("build/app/vt_app", app, 0o755)
         self.write("build/app/samples/vt_samples", FAKE_SAMPLES, 0o755)
         build = os.path.join(self.dir, "build")
         if with_clip and DemoScriptTest.clip:
@@ -313,9 +412,10 @@ class DemoScriptTest(unittest.TestCase):
                 self.assertNotEqual(port, taken[name], out)
                 self.assertIn("port %d is taken" % taken[name], out, "the run says which port was taken")
 
-    def run_script(self, script, ports, root=ROOT, path_first=None, with_clip=True):
-        """Runs the script with the demo's ports set to these; (exit status,
-        output, what the program it started met or None)."""
+    def run_script(self, script, ports, root=ROOT, path_first=None, with_clip=True, app=FAKE_APP, env_extra=None):
+        """Runs the script with the demo's ports set to these (and the
+        application given, and the environment's entries given); (exit
+        status, output, what the program it started met or None)."""
         # The data root is the test's own: the demo fills its photo album.
         settings = self.write("settings.json", json.dumps({"demo": {k + "_port": v for k, v in ports.items()},
                                                            "data_root": os.path.join(self.dir, "data")}))
@@ -326,7 +426,9 @@ class DemoScriptTest(unittest.TestCase):
             env["PATH"] = path_first + os.pathsep + env["PATH"]
         env.pop("WAYLAND_DISPLAY", None)
         env.pop("TZ", None)
-        build = self.build(with_clip)
+        env.pop("VT_DEMO_KEEP", None)
+        env.update(env_extra or {})
+        build = self.build(with_clip, app)
         run = subprocess.run(["bash", os.path.join(root, "scripts", script), build], env=env,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_LIMIT_S)
         made = os.path.join(build, "demo", "live_clip.h264")
@@ -465,6 +567,51 @@ class DemoScriptTest(unittest.TestCase):
             with self.subTest(server=name):
                 self.assertEqual(met[name]["port"], ports[name], "the management stand-in lists it where it listens")
                 self.assertIsInstance(met[name]["status"], int)
+
+    def test_the_readmes_examples_take_on_a_run_whose_files_are_said_kept_and_gone(self):
+        # The README's examples, run from the folder the run names while the
+        # application runs: each is taken by its stand-in. The run's folder
+        # holds what the README says; it goes at the end, its files (but the
+        # partner's key) and the platform's journals kept in the folder
+        # VT_DEMO_KEEP names; the run ends with the application's status, said.
+        kept = os.path.join(self.dir, "kept")
+        logs = os.path.join(self.dir, "build", "demo")
+        status, out, seen = self.run_script(
+            "demo.sh", self.hold("api", "gateway", "cms", "media"), app=FAKE_README_APP,
+            env_extra={"VT_DEMO_KEEP": kept, "VT_TEST_PLATFORM_LOGS": logs,
+                       "VT_TEST_README": os.path.join(ROOT, "README.md")})
+        self.assertEqual(status, 3, "the run ends with the application's status:\n" + out)
+        self.assertIn("demo: the application ended with exit status 3", out)
+        self.assertIsNotNone(seen, out)
+        run = seen["run"]
+        self.assertIn("demo: this run's journals and control files are in %s" % run, out)
+        files = seen["files"]
+        for name in ("journal.jsonl", "gateway.jsonl", "sms.jsonl", "server.out", "server.err", "gateway.out",
+                     "gateway.err", "sms.out", "sms.err", "settings.json", "api_control_token",
+                     "gateway_control_token"):
+            self.assertEqual(files.get(name), "file", "%s in the run's folder: %s" % (name, files))
+        for name in ("cms_control", "media_control"):
+            self.assertEqual(files.get(name), "pipe", "%s in the run's folder: %s" % (name, files))
+
+        examples = seen["examples"]
+        words = {"api_control.json": 0, "$gateway/__control": 0, "cms_control": 0, "media_control": 0}
+        for example in examples:
+            with self.subTest(example=example["example"]):
+                self.assertEqual(example["status"], 0, example["said"])
+                self.assertTrue(example["took"], "the stand-in did not take it: %s (it answers %s)"
+                                % (example["said"], example["seen"]))
+            for where in words:
+                words[where] += where in example["example"]
+        self.assertTrue(all(words.values()), "an example for each stand-in: %s" % words)
+
+        self.assertFalse(os.path.exists(run), "the run's folder outlived the run")
+        self.assertIn("demo: this run's journals and control files are kept in %s" % kept, out)
+        for name, kind in files.items():
+            if kind == "file" and name != "partner_key":
+                self.assertTrue(os.path.isfile(os.path.join(kept, name)), name)
+        self.assertFalse(os.path.exists(os.path.join(kept, "partner_key")), "the run's secret was kept")
+        for name in ("cms.jsonl", "media.jsonl"):
+            self.assertTrue(os.path.isfile(os.path.join(kept, "platform", name)), name)
 
     def root_with_dead_management_stand_in(self):
         """A copy of the repository's layout, links to it but for a management

@@ -172,7 +172,7 @@ class DemoWorldTest(unittest.TestCase):
         paragraph = readme[start:readme.find("##", start)]
         for said in ("`%s`" % data_root, "logged in", "starts the world", "balance is back"):
             self.assertIn(said, paragraph)
-        self.assertIn('work=$(mktemp -d)', script)
+        self.assertRegex(script, r'\nwork=\$\(mktemp -d[ )]', "each run's stand-ins keep their files in a new folder")
         self.assertIn('rm -rf "$work"', script)
         for stand_in in ("api_server.py", "wallet_gateway.py"):
             with self.subTest(stand_in=stand_in):
