@@ -20,11 +20,12 @@ namespace {
 // and after a number behind or again that is no copy and no late record only
 // once the counter has stepped by one again as long.
 TEST(CutFrameJoinTest, OnlyOnePastAKnownCounterContinuesAndItsBreaksKeepItKnown) {
-  // Steps by one in a row that show a counter: one more than the longest
-  // lap shows of a counter cycling through as many numbers as a source does
-  // (16), so that no lap of it lost in a row hides behind a step by one.
-  // Not the join's own constant: a run shorter or longer fails the rows.
-  constexpr uint32_t kIn = 16;
+  // Steps by one in a row that show a counter: a counter that shows them
+  // cycles through 32 numbers or more, so a lap of it lost in a row is at
+  // least 32 records, more bytes than the longest AMR frame: a frame ends in
+  // it, and moving time stamps show it. Not the join's own constant: a run
+  // shorter or longer fails the rows.
+  constexpr uint32_t kIn = 31;
   constexpr uint8_t kVsav = 8, kVsavExt94 = 13, kNew = 4;
   // A record: its number and its bytes (records of one identity are copies).
   struct Record {
