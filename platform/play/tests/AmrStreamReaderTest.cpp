@@ -548,12 +548,15 @@ TEST(AmrStreamReaderTest, AFileHeadersFirstByteAtARecordsEndPlacesNoFrame) {
 }
 
 // A source that sends each frame in a record of its own, numbered by one or
-// told nothing, from the open: every frame heard is the next one sent, whole.
-// A record of one frame below 12.2 kbit/s (13 to 27 bytes) may lie inside a
-// 12.2 kbit/s frame, so without numbers nothing places it (unless a record
-// ends after a speech frame of 12.2 kbit/s); numbered by one, the bytes the
-// numbers join place the frames.
-TEST(AmrStreamReaderTest, RecordsOfOneFrameEachAreHeardOnlyWhereSomethingPlacesThem) {
+// told nothing (as a device's talk comes), from the open: every frame heard
+// is the next one sent, whole, and nearly all are heard in every mode. A
+// record of one frame below 12.2 kbit/s (13 to 27 bytes) may lie inside a
+// 12.2 kbit/s frame, so no record alone places it: a run of them does, each
+// held until a record after it has come (the last two fed may still be
+// held). Where another reading of the bytes of a record and those after it
+// stays (a frame whose last byte also reads as a no-data frame's header),
+// the record is let go once six are held.
+TEST(AmrStreamReaderTest, RecordsOfOneFrameEachAreHeardInEveryMode) {
   for (const AmrStream& stream : AmrStreams()) {
     for (const bool numbered : {true, false}) {
       AmrStreamReader reader;
@@ -577,11 +580,73 @@ TEST(AmrStreamReaderTest, RecordsOfOneFrameEachAreHeardOnlyWhereSomethingPlacesT
         ASSERT_LT(next, sent.size()) << stream.name << (numbered ? ", numbered" : "") << ": a frame never sent";
         ++next;
       }
-      if (numbered) EXPECT_GT(heard.frames.size(), sent.size() * 9 / 10) << stream.name;
+      EXPECT_GT(heard.frames.size(), sent.size() * 85 / 100) << stream.name << (numbered ? ", numbered" : "");
       std::printf("[ measured ] %s, a frame a record, %s: %zu of %zu frames heard\n", stream.name,
                   numbered ? "numbered by one" : "no numbers", heard.frames.size(), sent.size());
     }
   }
+}
+
+}  // namespace
+}  // namespace playsdk
+
+namespace playsdk {
+namespace {
+
+// After a stop, a source that cuts frames anywhere (records of one size) may
+// by chance end a record after a speech frame, or several in a pause; when
+// the first record after the stop that cuts a frame is then lost, the record
+// after it begins with a frame's rest. Over every place a stop can fall in
+// talk and pauses, in records of several sizes, told nothing by numbers or
+// time stamps: every frame heard is one the source sent there, whole, in
+// order; no record's end is taken for the source's habit.
+TEST(AmrStreamReaderTest, AfterAStopNoRecordsEndIsTakenForTheSourcesHabit) {
+  std::vector<AmrStream> streams;
+  streams.push_back(EncodeAmrStream("4.75 talk and pauses", 400, MR475, true, 0));
+  streams.push_back(EncodeAmrStream("every mode, talk and pauses", 400, -1, true, 0));
+  streams.push_back(EncodeAmrStream("4.75 talk and pauses (another voice)", 400, MR475, true, 0, 2));
+  size_t cases = 0, misread = 0, heardTotal = 0;
+  for (const AmrStream& stream : streams) {
+    const Bytes& s = stream.bytes;
+    std::vector<Bytes> sent;
+    for (size_t f = 0; f < stream.starts.size(); ++f) {
+      const size_t end = f + 1 < stream.starts.size() ? stream.starts[f + 1] : s.size();
+      sent.emplace_back(s.begin() + static_cast<ptrdiff_t>(stream.starts[f]), s.begin() + static_cast<ptrdiff_t>(end));
+    }
+    auto cuts = [&](size_t end) {
+      return end < s.size() && !std::binary_search(stream.starts.begin(), stream.starts.end(), end);
+    };
+    for (const size_t size : {13, 20, 26, 33, 40}) {
+      for (size_t stop = 0; stop + 16 * size < s.size(); stop += size) {
+        AmrStreamReader reader;  // fresh: play stopped before this record
+        FrameBytesHeard heard;
+        bool lost = false;
+        for (size_t at = stop, k = 0; k < 14 && at + size <= s.size(); at += size, ++k) {
+          if (!lost && cuts(at + size)) {
+            lost = true;  // the first record after the stop that cuts a frame
+            continue;
+          }
+          reader.Read(s.data() + at, static_cast<uint32_t>(size), Join::Unknown, heard);
+        }
+        ++cases;
+        size_t next = 0;
+        bool ok = true;
+        for (const Bytes& frame : heard.frames) {
+          while (next < sent.size() && sent[next] != frame) ++next;
+          if (next == sent.size()) ok = false;
+          ++next;
+        }
+        heardTotal += heard.frames.size();
+        if (!ok && ++misread <= 3) {
+          ADD_FAILURE() << stream.name << ", records of " << size << " bytes, a stop at byte " << stop
+                        << ": a frame heard that the source never sent there";
+        }
+      }
+    }
+  }
+  std::printf("[ measured ] after a stop, the first record cutting a frame lost: %zu cases, %zu misread, %zu frames heard\n",
+              cases, misread, heardTotal);
+  EXPECT_EQ(misread, 0u);
 }
 
 }  // namespace

@@ -386,10 +386,15 @@ Outcome Play(const SourceSetup& setup, const std::vector<Delivered>& delivery) {
   if (graph) graph->Overlay().Attach(&probe);
   std::vector<std::vector<uint8_t>> bytes;
   uint64_t playUs = 0;
-  // Puts in what came so far and plays it out; the new stream hands a
-  // record on once the next start code is there.
+  // Puts in what came so far and plays it out; a parser hands a short
+  // record on once bytes after it come: the new stream's next start code, or
+  // a picture no decoder takes.
   auto playOut = [&] {
     if (setup.newStream) bytes.push_back(sp::NewOtherFrame(0xFC, Bytes{0, 0, 0, 1}));
+    if (!setup.newStream) {
+      const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};
+      bytes.push_back(player.writer.VideoFrame(0xFD, picture));
+    }
     player.InputAll(bytes, playUs);
     bytes.clear();
     playUs = 0;
@@ -403,12 +408,6 @@ Outcome Play(const SourceSetup& setup, const std::vector<Delivered>& delivery) {
     bytes.push_back(d.damaged ? d.record->damaged : d.record->bytes);
     // A frame more than the record touches (a G.711 record is one).
     if (d.record->sound) playUs += (d.record->whole.size() + 2) * kFrameUs;
-  }
-  // A picture no decoder takes after the last record: the parser hands a
-  // short record on once bytes after it come.
-  if (!setup.newStream) {
-    const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};
-    bytes.push_back(player.writer.VideoFrame(0xFD, picture));
   }
   playOut();
   Outcome outcome;
