@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <set>
@@ -506,6 +507,69 @@ TEST(AmrStreamReaderTest, AfterAStopInAPauseARecordIsNotReadFromItsStartOnTheStr
   }
 }
 
+// Whether a port's sound is what a fresh decoder makes of some of the frames
+// sent, in the order sent (each 320 bytes of sound one frame).
+bool HeardOnlyFramesSent(const Bytes& sound, const std::vector<Bytes>& sent) {
+  const size_t chunks = sound.size() / playtest::kAmrFrameSound;
+  if (sound.size() % playtest::kAmrFrameSound != 0) return false;
+  std::vector<const Bytes*> taken;
+  // Depth first over which sent frame each chunk is, in order (a bounded
+  // search: giving up tells "no").
+  size_t steps = 0;
+  std::function<bool(size_t, size_t)> explain = [&](size_t chunk, size_t from) {
+    if (chunk == chunks) return true;
+    for (size_t f = from; f < sent.size() && ++steps < 20000; ++f) {
+      taken.push_back(&sent[f]);
+      const Bytes decoded = playtest::DecodeAmrFrames(taken);
+      if (std::equal(decoded.end() - playtest::kAmrFrameSound, decoded.end(),
+                     sound.begin() + static_cast<ptrdiff_t>(chunk * playtest::kAmrFrameSound)) &&
+          explain(chunk + 1, f + 1)) {
+        return true;
+      }
+      taken.pop_back();
+    }
+    return false;
+  };
+  return explain(0, 0);
+}
+
+// The same through a port, where the reader's road above misread: a port
+// opened in a pause (as after a stop), records of 46 bytes, one ending right
+// after a talk spurt's first speech frame, the first record after it that
+// cuts a frame lost: what the port hears is only frames the source sent.
+TEST(AmrStreamReaderTest, AfterAStopAPortTakesNoRecordsEndForTheSourcesHabit) {
+  constexpr size_t kSize = 46, kStop = 428;
+  for (uint32_t voice = 1; voice <= 3; ++voice) {
+    const AmrStream stream = EncodeAmrStream("4.75 talk and pauses (another voice)", 400, MR475, true, 0, voice);
+    const Bytes& s = stream.bytes;
+    std::vector<Bytes> sent;
+    for (size_t f = 0; f + 1 < stream.starts.size(); ++f) {
+      sent.emplace_back(s.begin() + static_cast<ptrdiff_t>(stream.starts[f]),
+                        s.begin() + static_cast<ptrdiff_t>(stream.starts[f + 1]));
+    }
+    playtest::AmrPlayer player;
+    namespace sp = Daver::StreamParser;
+    sp::VsavBytes data;
+    player.writer.AppendData(0, Bytes(4200, 0x11), data);
+    player.Input(data, 0);
+    bool lost = false;
+    for (size_t at = kStop, k = 0; k < 14; at += kSize, ++k) {
+      const sp::VsavBytes record = player.writer.AudioFrame(std::span<const uint8_t>(s).subspan(at, kSize));
+      const bool cuts = !std::binary_search(stream.starts.begin(), stream.starts.end(), at + kSize);
+      if (!lost && cuts) {
+        lost = true;  // made, never sent
+        continue;
+      }
+      player.Input(record, 3 * 20000);
+    }
+    const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};
+    player.Input(player.writer.VideoFrame(0xFD, picture), 20000);
+    const Bytes heard = player.Close();
+    EXPECT_GE(heard.size(), 8 * playtest::kAmrFrameSound) << "voice " << voice;
+    EXPECT_TRUE(HeardOnlyFramesSent(heard, sent)) << "voice " << voice << ": a frame heard that was never sent there";
+  }
+}
+
 // Through a port, a source numbering by one: after a lost record, a record
 // lying inside a frame ends in '#', the first byte of a file header, and the
 // records after it go on where a file header's rest and a frame would. A
@@ -593,18 +657,23 @@ TEST(AmrStreamReaderTest, RecordsOfOneFrameEachAreHeardInEveryMode) {
 namespace playsdk {
 namespace {
 
-// After a stop, a source that cuts frames anywhere (records of one size) may
-// by chance end a record after a speech frame, or several in a pause; when
-// the first record after the stop that cuts a frame is then lost, the record
-// after it begins with a frame's rest. Over every place a stop can fall in
-// talk and pauses, in records of several sizes, told nothing by numbers or
-// time stamps: every frame heard is one the source sent there, whole, in
-// order; no record's end is taken for the source's habit.
+// After a stop in a pause, a source that cuts frames anywhere (records of one
+// size) ends its records where frames end (a pause is one-byte no-data
+// frames and silence descriptors), and one of them may end right after the
+// first speech frame of a talk spurt; when the first record after the stop
+// that cuts a frame is then lost, the record after it begins with a frame's
+// rest. For every talk spurt of talk and pauses at 4.75 kbit/s and of every
+// mode, records of 14 to 48 bytes, one to three of them before that end,
+// told nothing by numbers or time stamps: every frame heard is one the
+// source sent there, whole, in order; no record's end is taken for the
+// source's habit.
 TEST(AmrStreamReaderTest, AfterAStopNoRecordsEndIsTakenForTheSourcesHabit) {
   std::vector<AmrStream> streams;
   streams.push_back(EncodeAmrStream("4.75 talk and pauses", 400, MR475, true, 0));
   streams.push_back(EncodeAmrStream("every mode, talk and pauses", 400, -1, true, 0));
-  streams.push_back(EncodeAmrStream("4.75 talk and pauses (another voice)", 400, MR475, true, 0, 2));
+  for (uint32_t voice = 1; voice <= 3; ++voice) {
+    streams.push_back(EncodeAmrStream("4.75 talk and pauses (another voice)", 400, MR475, true, 0, voice));
+  }
   size_t cases = 0, misread = 0, heardTotal = 0;
   for (const AmrStream& stream : streams) {
     const Bytes& s = stream.bytes;
@@ -616,35 +685,42 @@ TEST(AmrStreamReaderTest, AfterAStopNoRecordsEndIsTakenForTheSourcesHabit) {
     auto cuts = [&](size_t end) {
       return end < s.size() && !std::binary_search(stream.starts.begin(), stream.starts.end(), end);
     };
-    for (const size_t size : {13, 20, 26, 33, 40}) {
-      for (size_t stop = 0; stop + 16 * size < s.size(); stop += size) {
-        AmrStreamReader reader;  // fresh: play stopped before this record
-        FrameBytesHeard heard;
-        bool lost = false;
-        for (size_t at = stop, k = 0; k < 14 && at + size <= s.size(); at += size, ++k) {
-          if (!lost && cuts(at + size)) {
-            lost = true;  // the first record after the stop that cuts a frame
-            continue;
+    for (size_t f = 3; f + 1 < sent.size(); ++f) {
+      // The first speech frame after three frames of a pause.
+      if (sent[f].size() <= 6 || sent[f - 1].size() > 6 || sent[f - 2].size() > 6 || sent[f - 3].size() > 6) continue;
+      const size_t spurtEnd = stream.starts[f] + sent[f].size();
+      for (size_t size = 14; size <= 48; ++size) {
+        for (size_t before = 1; before <= 3 && before * size <= spurtEnd; ++before) {
+          const size_t stop = spurtEnd - before * size;
+          AmrStreamReader reader;  // fresh: play stopped before this record
+          FrameBytesHeard heard;
+          bool lost = false;
+          for (size_t at = stop, k = 0; k < 14 && at + size <= s.size(); at += size, ++k) {
+            if (!lost && cuts(at + size)) {
+              lost = true;  // the first record after the stop that cuts a frame
+              continue;
+            }
+            reader.Read(s.data() + at, static_cast<uint32_t>(size), Join::Unknown, heard);
           }
-          reader.Read(s.data() + at, static_cast<uint32_t>(size), Join::Unknown, heard);
-        }
-        ++cases;
-        size_t next = 0;
-        bool ok = true;
-        for (const Bytes& frame : heard.frames) {
-          while (next < sent.size() && sent[next] != frame) ++next;
-          if (next == sent.size()) ok = false;
-          ++next;
-        }
-        heardTotal += heard.frames.size();
-        if (!ok && ++misread <= 3) {
-          ADD_FAILURE() << stream.name << ", records of " << size << " bytes, a stop at byte " << stop
-                        << ": a frame heard that the source never sent there";
+          ++cases;
+          size_t next = 0;
+          bool ok = true;
+          for (const Bytes& frame : heard.frames) {
+            while (next < sent.size() && sent[next] != frame) ++next;
+            if (next == sent.size()) ok = false;
+            ++next;
+          }
+          heardTotal += heard.frames.size();
+          if (!ok && ++misread <= 3) {
+            ADD_FAILURE() << stream.name << ", records of " << size << " bytes, a stop at byte " << stop
+                          << ": a frame heard that the source never sent there";
+          }
         }
       }
     }
   }
-  std::printf("[ measured ] after a stop, the first record cutting a frame lost: %zu cases, %zu misread, %zu frames heard\n",
+  std::printf("[ measured ] after a stop in a pause, the first record cutting a frame lost: %zu cases, %zu misread, %zu "
+              "frames heard\n",
               cases, misread, heardTotal);
   EXPECT_EQ(misread, 0u);
 }
