@@ -25,19 +25,26 @@
 // from evidence the format gives, over several records where one cannot:
 //
 //   - A run: kRunRecords records of the track in a row, nothing shown lost
-//     between them (by numbers or time stamps), each covered exactly by whole
-//     frames from its first byte, the first marked good, and no other reading
-//     of their bytes joined (no place in the first 32 bytes, off those
-//     frames, from which frames marked good cover them), more bytes than may
-//     lie inside one frame. A record is heard from its first byte once such a
-//     run holds it and a record after it, and the bytes from it on allow no
-//     other reading either (or may lie inside one frame): so a record's start
-//     is never taken from its own bytes alone, and a record lost before one
-//     whose bytes happen to read as whole frames does not place it. Until
-//     then the records are held, kHeldRecords at most (the newest included);
-//     past that the oldest is read on its own as below. Where time stamps
-//     stand still and there are no numbers, records are taken to come in a
-//     row as sent: that is the run's one guess.
+//     between them (Join::Breaks: a number that steps by neither 0 nor 1, a
+//     time stamp that jumps, records that are not whole frames), each
+//     covered exactly by whole frames from its first byte, the first marked
+//     good, and no other reading of their bytes joined (no place in the first
+//     32 bytes, off those frames, from which frames marked good cover them),
+//     more bytes than may lie inside one frame; the run's first record, which
+//     may begin with a frame cut before it, must besides show no frame of its
+//     own that a longer one's rest may be (unless three frames before it
+//     outweigh that). A record is heard from its first byte once such a run
+//     holds it and a record after it, and the bytes from it on allow no other
+//     reading either (or may lie inside one frame, once two have come after
+//     it), or once the numbers or time stamps prove it the continuation of
+//     the one before: so a record's start is never taken from its own bytes
+//     alone, and a record lost before one whose bytes happen to read as whole
+//     frames does not place it. Until then the records are held in order,
+//     kHeldRecords at most (the newest included), even one whose own bytes
+//     place it; past that the oldest is read on its own as below, and a stop
+//     lets them go. Where time stamps stand still and there are no numbers,
+//     records are taken to come in a row as sent: that is the run's one
+//     guess.
 //   - A search: every place in the payload's first 32 bytes from which a
 //     chain of valid frames, each marked good as a source marks what it
 //     writes, covers the payload exactly, the bytes before it the rest of a
@@ -85,9 +92,10 @@ class AmrStreamReader {
   // byte, whose bytes joined allow no other reading, that place a track.
   static constexpr uint32_t kRunRecords = 3;
   // Records held until a run places them, the newest included: what holding
-  // delays sound by, at most (four records; with a frame a record, 80 ms).
+  // delays sound by, at most (six records; with a frame a record, 120 ms).
   // Once a track is placed, a record whose place only a run shows waits for
-  // the one after it (with a frame a record, 20 ms).
+  // the one after it (with a frame a record, 20 ms; 40 ms where two records
+  // are shorter than 32 bytes: their bytes may lie inside one frame).
   static constexpr uint32_t kHeldRecords = 6;
   // Sound of one frame, and the time stamp's clock (VSAV: milliseconds on 16
   // bits).
