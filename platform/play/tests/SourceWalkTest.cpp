@@ -2,39 +2,49 @@
 // seed: the format (VSAV, or the vendor's new stream, whose records carry no
 // number of their own), how the source numbers them (by one, alike, not at all, a
 // counter per track, data kinds or sound and data counted apart or in one
-// count, cycling, starting again, drawn from a small range or from all 32
-// bits, across the wrap), what they carry (varied AMR sound, AMR silence, an
-// AMR tone, AMR talk and pauses with frames of every size the format has,
-// G.711 silence, records alike byte for byte), whether the source cuts AMR
-// frames at its records' ends (each record alike, where a fixed record size
-// falls: anywhere in a frame, or records of any size from one byte up, so
-// that a frame may span several), whether the port opens on the stream
-// between two frames, the time stamps (steady or moving), and the way there:
-// records delivered twice, overtaken, lost or damaged, 16 records of a track
-// lost in a row (a whole number of laps of every cycling counter drawn), a
-// stop, and a stop in a pause followed by the loss of the first record that
-// cuts a frame.
+// count, cycling through 4 to 256 numbers, starting again, drawn from a small
+// range or from all 32 bits, across the wrap), what they carry (varied AMR
+// sound, varied sound in each AMR mode, AMR silence, an AMR tone, AMR talk
+// and pauses with frames of every size the format has, G.711 silence, records
+// alike byte for byte), whether the source cuts AMR frames at its records'
+// ends (each record alike, where a fixed record size falls: anywhere in a
+// frame, or records of any size from one byte up, so that a frame may span
+// several) or sends whole frames (half the time a frame a record, as a
+// device's talk comes), whether the port opens on the stream between two
+// frames, the time stamps (steady, or each record's the time of the frame its
+// first byte belongs to), and the way there: records delivered twice,
+// overtaken, lost or damaged, a lap of records of a track lost in a row (4 to
+// 256), a stop (and the first record after it that cuts a frame lost), and a
+// stop in a pause followed by the loss of the first record that cuts a frame.
 //
 // Played through a real port and judged against a fresh decoder, from what
 // the source sent: every frame of every intact sound record delivered is
-// heard, in the order delivered, byte for byte (a record delivered twice
-// twice), and every intact data record reaches the overlay drawer. A break
-// (a record of the track lost, damaged, delivered twice or overtaken, the
-// port opened or played again) costs at most the frames of the records it
-// took, the frames it cuts, and the frames the storage format leaves in
-// doubt after it: those that begin before the place where every reading the
-// format allows (frames with valid headers and padding from one of the first
-// 32 bytes on) of the bytes read together agrees, bytes that may lie inside
-// one frame proving nothing; bytes are read together as far as the numbers
-// prove each record the continuation of the one before. A frame cut by
+// heard, in the order delivered (each track's in its own order: a record held
+// for a run is heard after another track's later ones), byte for byte (a
+// record delivered twice twice), and every intact data record reaches the
+// overlay drawer. A break (a record of the track lost, damaged, delivered
+// twice or overtaken, the port opened or played again) costs at most the
+// frames of the records it took, the frames it cuts, and the frames the
+// storage format leaves in doubt after it: those that begin before the place
+// where every reading the format allows (frames with valid headers and
+// padding from one of the first 32 bytes on) of the bytes read together
+// agrees, bytes that may lie inside one frame proving nothing; bytes are read
+// together as far as the numbers prove each record the continuation of the
+// one before. The records of a source of whole frames that a run places
+// (PlacedByRuns: records in a row whose bytes allow no other reading) must be
+// heard: silence of intact sound fails the walk; only the last six records of
+// a track before a stop or the walk's end may stay held. A frame cut by
 // records' ends is heard only whole: where the records holding its pieces
 // came in order and the numbers the port has seen prove each the
-// continuation (ProvesAContinuation) it must be heard once the port could
-// know where it began; where the numbers cannot prove it, it may be let go;
-// where a record between is missing, its pieces are never joined (unless
-// the start the port holds is, byte for byte, the one the source wrote
-// before it). Any other sound (a spliced or misread frame, a byte of a frame
-// heard as a frame of its own) fails the walk.
+// continuation (ProvesAContinuation, the time stamps agreeing) it must be
+// heard once the port could know where it began; where the numbers cannot
+// prove it, it may be let go; where a record between is missing, its pieces
+// are never joined (unless the start the port holds is, byte for byte, the
+// one the source wrote before it). Any other sound (a spliced or misread
+// frame, a byte of a frame heard as a frame of its own) fails the walk. A lap
+// of a counter the port knows (more than 31 numbers) lost by a source that
+// cuts frames is drawn with moving time stamps only: with steady ones it is
+// the reader's one stated guess.
 //
 // The source and the way are drawn in SourceWalkSource. A failing seed
 // prints its source and delivery; VT_PLAY_SOURCE_WALK_SEEDS
