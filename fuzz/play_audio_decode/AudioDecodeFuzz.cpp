@@ -2,9 +2,10 @@
 // picks the encode type, the second the channel count, the rest is the
 // payload. Nothing may be written past the stage's work buffer. The payload
 // is decoded whole, twice, and then again in pieces as the sound records of a
-// VSAV stream: each piece's length, track and number come from the byte before
-// it, so that frames cut by a piece's end are kept, completed and let go
-// across tracks, numbers (going on, alike, ahead and behind) and stops.
+// VSAV stream: each piece's length, track, number and time stamp come from the
+// byte before it, so that frames cut by a piece's end are kept, completed,
+// held for a run and let go across tracks, numbers (going on, alike, ahead
+// and behind), time stamps (standing still, moving, jumping) and stops.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@ constexpr uint8_t kTypes[] = {7, 8, 9, 10, 12, 13, 14, 15, 16, 20, 21, 22, 25, 2
 constexpr uint8_t kStreamTypeVsav = 8;
 constexpr uint8_t kStop = 0xFF;  // a piece byte that stops play before the piece
 constexpr uint32_t kNumberSteps[4] = {0, 1, 3, static_cast<uint32_t>(-2)};
+constexpr uint32_t kStampSteps[4] = {0, 20, 40, 1000};  // milliseconds
 
 bool Decode(playsdk::CAudioDecode& stage, playsdk::PlayFrameInfo& frame) {
   playsdk::AudioOutParam out{};
@@ -53,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // record once a counter is known, a counter starting again otherwise).
     number += kNumberSteps[control >> 6];
     frame.nSequence = number;
+    frame.nTimeStamp = (frame.nTimeStamp + kStampSteps[(control >> 3) & 3]) & 0xFFFF;
     frame.pBody = payload.data() + at;
     frame.nBodyLength = static_cast<uint32_t>(length);
     if (!Decode(stage, frame)) __builtin_trap();

@@ -138,33 +138,75 @@ std::optional<uint8_t> AmrStreamReader::OneMode() const {
   return m_modes == Modes::One ? m_mode : std::nullopt;
 }
 
-void AmrStreamReader::ReadInStep(const uint8_t* p, uint32_t n, uint32_t from, AmrFrameSink& sink,
-                                 uint32_t heardFrom) {
+std::optional<uint32_t> AmrStreamReader::WholeFrames(const uint8_t* p, uint32_t n) {
+  const std::optional<amr::Unit> first = amr::UnitAt(p, n);
+  if (!first || !first->good) return std::nullopt;
+  uint32_t frames = 0;
+  for (uint32_t at = 0; at < n;) {
+    const std::optional<amr::Unit> unit = amr::UnitAt(p + at, n - at);
+    if (!unit || at + unit->size > n || !amr::PaddingHolds(*unit, p[at + unit->size - 1])) return std::nullopt;
+    if (unit->type != amr::kTypeFileHeader) ++frames;
+    at += unit->size;
+  }
+  return frames;
+}
+
+bool AmrStreamReader::NoOtherReading(const uint8_t* p, uint32_t n) {
+  const uint32_t places = std::min(n, amr::kLongestUnit);
+  // Where the frames from the first byte begin among the places a reading
+  // may begin: a reading from one of them is theirs.
+  uint64_t theirs = 0;
+  for (uint32_t at = 0; at < places;) {
+    theirs |= uint64_t{1} << at;
+    const std::optional<amr::Unit> unit = amr::UnitAt(p + at, n - at);
+    if (!unit) break;
+    at += unit->size;
+  }
+  for (uint32_t from = 1; from < places; ++from) {
+    if (theirs >> from & 1) continue;
+    if (amr::MayEndACutUnit(from, p[from - 1]) && CoversFrom(p, n, from, true)) return false;
+  }
+  return true;
+}
+
+bool AmrStreamReader::BeginsWithAFrame(const uint8_t* p, uint32_t n, uint32_t record) {
+  if (!NoOtherReading(p, n)) return false;
+  // A frame of its own that the rest of a longer one may be, after fewer
+  // frames before it than outweigh that reading (as in a search).
+  uint32_t frames = 0;
+  for (uint32_t at = 0; at < std::min({n, record, amr::kLongestUnit});) {
+    if (at > 0 && frames < kFramesThatOutweigh && amr::MayEndACutUnit(at, p[at - 1])) return false;
+    const std::optional<amr::Unit> unit = amr::UnitAt(p + at, n - at);
+    if (!unit) break;
+    at += unit->size;
+    ++frames;
+  }
+  return true;
+}
+
+uint32_t AmrStreamReader::ReadInStep(const uint8_t* p, uint32_t n, uint32_t from, AmrFrameSink& sink,
+                                     uint32_t heardFrom) {
   m_heldBytes = 0;
   uint32_t at = from;
-  bool endsSpeech = false;  // whether the last frame handed on is speech
+  uint32_t ended = 0;
   while (at < n) {
     const amr::Unit unit = *amr::UnitAt(p + at, n - at);  // CoversFrom checked each
     if (at + unit.size > n) {
       m_state = State::Cut;
-      m_cutsFrames = true;
       m_cut = unit;
       m_kept = n - at;
       m_need = unit.size - m_kept;
       std::memcpy(m_start, p + at, m_kept);
-      return;
+      return ended;
     }
-    if (at + unit.size > heardFrom) Hand(unit, p + at, sink);
-    if (unit.type != amr::kTypeFileHeader) endsSpeech = unit.type < amr::kTypeSid;
+    if (at + unit.size > heardFrom) {
+      Hand(unit, p + at, sink);
+      if (unit.type != amr::kTypeFileHeader) ++ended;
+    }
     at += unit.size;
   }
   m_state = State::Between;
-  // An end after a speech frame tells that the source ends its records where
-  // a frame ends; an end in a pause tells nothing: a source that cuts
-  // anywhere ends a record where a frame ends at every place in a run of
-  // one-byte no-data frames, and at one in every few among silence
-  // descriptors.
-  if (endsSpeech) m_endsWhole = true;
+  return ended;
 }
 
 void AmrStreamReader::ReadSearched(const uint8_t* p, uint32_t n, AmrFrameSink& sink, uint32_t heardFrom) {
@@ -196,57 +238,197 @@ void AmrStreamReader::ReadJoined(const uint8_t* p, uint32_t n, AmrFrameSink& sin
   ReadSearched(joined, m_heldBytes + n, sink, m_heldBytes);
 }
 
-void AmrStreamReader::Read(const uint8_t* p, uint32_t n, Join join, AmrFrameSink& sink) {
-  if (n == 0) return;
-  // A track whose payloads have all ended where a frame ended, one of them
-  // where a speech frame ended: its next one begins with a frame, whatever
-  // came between. Its first frame is marked good, as a source writes it (a
-  // byte of a frame cut by a break, taken for a header, would be no more
-  // often); those after it may be marked damaged, by a source that relays
-  // frames damaged on their way in.
-  const std::optional<amr::Unit> first = amr::UnitAt(p, n);
-  if (m_state == State::Between && m_endsWhole && !m_cutsFrames && first && first->good &&
-      CoversFrom(p, n, 0, false)) {
-    ReadInStep(p, n, 0, sink);
-    return;
+void AmrStreamReader::DropOldest() {
+  const uint32_t size = m_run[0].size;
+  std::memmove(m_runBytes.data(), m_runBytes.data() + size, m_runBytesUsed - size);
+  m_runBytesUsed -= size;
+  for (uint32_t i = 1; i < m_runCount; ++i) {
+    m_run[i - 1] = m_run[i];
+    m_run[i - 1].at -= size;
   }
-  if (m_state == State::Lost && m_heldBytes > 0 && join == Join::Continues) {
-    ReadJoined(p, n, sink);
-    return;
+  --m_runCount;
+  --m_runHeard;
+}
+
+void AmrStreamReader::LetRunRecordGo(uint32_t index, AmrFrameSink& sink) {
+  // Nothing placed it as a run would: what the format proves of it alone.
+  ReadSearched(m_runBytes.data() + m_run[index].at, m_run[index].size, sink);
+  m_runHeard = index + 1;
+}
+
+void AmrStreamReader::EndRun(AmrFrameSink& sink) {
+  while (held() > 0) LetRunRecordGo(m_runHeard, sink);
+  m_runCount = m_runHeard = m_runBytesUsed = 0;
+}
+
+void AmrStreamReader::AddToRun(const uint8_t* p, uint32_t n, bool heard, bool linked, bool placed,
+                               AmrFrameSink& sink) {
+  while (m_runCount == kRunWindow || m_runBytesUsed + n > kRunBytes) {
+    if (m_runHeard == 0) LetRunRecordGo(0, sink);
+    DropOldest();
   }
-  if (m_state == State::Lost || join == Join::Breaks) {
-    ReadSearched(p, n, sink);
-    return;
+  if (m_runBytes.empty()) m_runBytes.resize(kRunBytes);
+  std::memcpy(m_runBytes.data() + m_runBytesUsed, p, n);
+  m_run[m_runCount++] = {m_runBytesUsed, n, linked && m_runCount > 0, placed};
+  m_runBytesUsed += n;
+  if (heard) m_runHeard = m_runCount;
+}
+
+void AmrStreamReader::HearRun(AmrFrameSink& sink) {
+  const uint32_t count = m_runCount;
+  // From each record on: whether its bytes and those after it may lie
+  // inside one frame, and whether they allow no other reading.
+  // The first record of the run (after a break, a stop or a record not of
+  // whole frames) may begin with the rest of a frame cut before it: there a
+  // frame of its own whose start that rest may be must be outweighed too.
+  auto from = [&](uint32_t i) {
+    const uint8_t* q = m_runBytes.data() + m_run[i].at;
+    const uint32_t length = m_runBytesUsed - m_run[i].at;
+    const bool mayLie = amr::MayLieInsideAUnit(length, q[length - 1]);
+    const bool shows = i == 0 ? BeginsWithAFrame(q, length, m_run[i].size) : NoOtherReading(q, length);
+    return std::pair<bool, bool>{mayLie, !mayLie && shows};
+  };
+  // The first record a run begins with: kRunRecords records at least, up to
+  // the newest, that allow no other reading.
+  uint32_t runFrom = count;
+  for (uint32_t i = 0; i + kRunRecords <= count && runFrom == count; ++i) {
+    if (from(i).second) runFrom = i;
   }
-  // Where this payload begins if it goes on from the last one.
-  const uint32_t from = m_state == State::Between ? 0 : m_need;
-  if (from > n || (from == n && join != Join::Continues)) {
-    // All of it the rest of the cut frame: completed where proven, read past
-    // otherwise (it may lie inside that frame: nothing in it is heard).
-    if (m_state == State::Cut && join == Join::Continues) {
-      std::memcpy(m_start + m_kept, p, n);
-      m_kept += n;
+  // Records held before it: no run places them (the bytes from each allow
+  // another reading), so what the format proves of each alone is heard.
+  if (runFrom < count) {
+    while (m_runHeard < runFrom) LetRunRecordGo(m_runHeard, sink);
+  }
+  // In order: a record its own bytes place is heard; one a run holds is
+  // heard from its first byte once a record after it has come and no
+  // reading of its bytes and theirs disagrees. One whose bytes and theirs
+  // allow another reading waits for more, unless the numbers or time stamps
+  // prove it the continuation of the one before (the newest too: the one
+  // before it ended where a frame ended); so does one whose bytes and
+  // theirs may lie inside one frame, until two records have come after it
+  // (the pause of a source that sends a frame a record: each of its records
+  // is a no-data frame's one byte).
+  for (uint32_t j = m_runHeard; j < count; ++j) {
+    const RunRecord& record = m_run[j];
+    bool hear = record.placed;
+    if (!hear && j >= runFrom) {
+      if (j + 1 == count) {
+        hear = record.linked;
+      } else {
+        const auto [mayLie, alone] = from(j);
+        hear = record.linked || alone || (mayLie && j + 2 < count);
+      }
+    }
+    if (!hear) return;
+    ReadInStep(m_runBytes.data() + record.at, record.size, 0, sink);
+    m_runHeard = j + 1;
+  }
+}
+
+std::optional<uint32_t> AmrStreamReader::ReadInDoubt(const uint8_t* p, uint32_t n, Join join, AmrFrameSink& sink) {
+  // A run is of records in a row: one after a break begins a new one.
+  if (join == Join::Breaks) EndRun(sink);
+  const bool linked = join == Join::Continues || m_stampContinues;
+  const std::optional<uint32_t> frames = n <= kLongestRunRecord ? WholeFrames(p, n) : std::nullopt;
+  if (!frames) {
+    EndRun(sink);
+    if (m_state == State::Lost && m_heldBytes > 0 && join == Join::Continues) {
+      ReadJoined(p, n, sink);
     } else {
-      m_state = from == n ? State::Between : State::Skipping;
+      ReadSearched(p, n, sink);
     }
-    m_need -= n;
-    return;
+    return std::nullopt;
   }
-  // The unit the rest completes must end as its type does (a frame in its
-  // padding, the file header in the header's own bytes).
-  const bool restEnds = from == 0 || amr::RestHolds(m_cut, p, from);
-  const bool covers = restEnds && CoversFrom(p, n, from, false);
-  if (join == Join::Continues && covers) {
-    if (m_state == State::Cut) {
-      std::memcpy(m_start + m_kept, p, from);
-      Hand(m_cut, m_start, sink);
+  // Whole frames from its first byte: heard at once where its own bytes
+  // place them all (every reading begins at its first byte); held for a run
+  // otherwise, which may place the frames a search of it alone leaves in
+  // doubt.
+  const std::optional<uint32_t> alone = Search(p, n, OneMode());
+  const bool placed = alone == 0u;
+  if (held() == 0 && placed) {
+    ReadInStep(p, n, 0, sink);
+    AddToRun(p, n, true, linked, true, sink);
+    return frames;
+  }
+  if (held() == 0) m_state = State::Lost;
+  m_heldBytes = 0;
+  // Behind records held, even one its own bytes place waits its turn.
+  AddToRun(p, n, false, linked, placed, sink);
+  HearRun(sink);
+  while (held() > kHeldRecords) LetRunRecordGo(m_runHeard, sink);
+  return frames;
+}
+
+std::optional<uint32_t> AmrStreamReader::ReadPayload(const uint8_t* p, uint32_t n, Join join, AmrFrameSink& sink) {
+  // A proven continuation that cannot go on a run: the records held are read
+  // on their own first, then it is read from where they leave.
+  if (held() > 0 && join == Join::Continues && !(n <= kLongestRunRecord && WholeFrames(p, n))) EndRun(sink);
+  if (held() == 0 && m_state != State::Lost && join != Join::Breaks) {
+    // Where this payload begins if it goes on from the last one.
+    const uint32_t from = m_state == State::Between ? 0 : m_need;
+    if (from > n || (from == n && join != Join::Continues)) {
+      // All of it the rest of the cut frame: completed where proven, read
+      // past otherwise (it may lie inside that frame: nothing in it is
+      // heard).
+      EndRun(sink);
+      if (m_state == State::Cut && join == Join::Continues) {
+        std::memcpy(m_start + m_kept, p, n);
+        m_kept += n;
+      } else {
+        m_state = from == n ? State::Between : State::Skipping;
+      }
+      m_need -= n;
+      return from == n ? 1u : 0u;
     }
-    ReadInStep(p, n, from, sink);
-    return;
+    // The unit the rest completes must end as its type does (a frame in its
+    // padding, the file header in the header's own bytes).
+    const bool restEnds = from == 0 || amr::RestHolds(m_cut, p, from);
+    const bool covers = restEnds && CoversFrom(p, n, from, false);
+    if (join == Join::Continues && covers) {
+      uint32_t ended = 0;
+      if (m_state == State::Cut) {
+        std::memcpy(m_start + m_kept, p, from);
+        Hand(m_cut, m_start, sink);
+        ended = m_cut.type == amr::kTypeFileHeader ? 0 : 1;
+      }
+      ended += ReadInStep(p, n, from, sink);
+      // A record read in step from its first byte to a frame's end goes on
+      // a run; any other ends it.
+      if (from == 0 && m_state == State::Between) {
+        if (n <= kLongestRunRecord && WholeFrames(p, n)) {
+          AddToRun(p, n, true, true, false, sink);
+          return ended;
+        }
+      }
+      EndRun(sink);
+      return ended;
+    }
+  }
+  if (held() == 0 && m_state == State::Lost && m_heldBytes > 0 && join == Join::Continues) {
+    EndRun(sink);
+    ReadJoined(p, n, sink);
+    return std::nullopt;
   }
   // Not proven (or the bytes disagree with the proof): the cut frame, if
-  // any, is let go whole, and where the payload's frames begin is searched.
-  ReadSearched(p, n, sink);
+  // any, is let go whole, and where the payload's frames begin is decided
+  // from evidence.
+  return ReadInDoubt(p, n, join, sink);
+}
+
+void AmrStreamReader::Read(const uint8_t* p, uint32_t n, Join join, std::optional<uint16_t> stampMs,
+                           AmrFrameSink& sink) {
+  if (n == 0) return;
+  // A time stamp that jumps by more than the sound of the frames the last
+  // payload ended shows sound lost between: whatever the numbers say, this
+  // one does not go on from it. Time stamps that stand still show nothing.
+  // One that moves by just that sound, more than nothing, shows that no
+  // sound was lost between.
+  const std::optional<uint32_t> step =
+      stampMs && m_lastStamp ? std::optional<uint32_t>(static_cast<uint16_t>(*stampMs - *m_lastStamp)) : std::nullopt;
+  if (step && *step > kFrameMs * m_lastEnded) join = Join::Breaks;
+  m_stampContinues = step && *step > 0 && *step == kFrameMs * m_lastEnded;
+  m_lastStamp = stampMs;
+  m_lastEnded = ReadPayload(p, n, join, sink).value_or(n);
 }
 
 }  // namespace playsdk

@@ -339,8 +339,8 @@ class CIMA : public FFAudio {
 // AMR-NB in the storage format (RFC 4867): an optional "#!AMR\n" header, then
 // frames of a header byte and the mode's bits. Each track's payloads are read
 // as one stream by the track's AmrStreamReader, which finds where each frame
-// begins from the format and the source's numbers (CutFrameJoin) and hands
-// this adapter the whole frames to decode. Where each track's stream stands
+// begins from the format, the source's numbers (CutFrameJoin) and its time
+// stamps, and hands this adapter the whole frames to decode. Where each track's stream stands
 // is the stage's (AmrTrackStreams), so that it outlives this adapter when a
 // record of another encode type replaces it.
 class CAMR : public ISFAudioDecode, private AmrFrameSink {
@@ -368,7 +368,12 @@ class CAMR : public ISFAudioDecode, private AmrFrameSink {
     m_out = out->pBuffer;
     m_room = out->nBufferSize;
     m_written = 0;
-    track.reader.Read(frame->pBody, frame->nBodyLength, track.join.Next(*frame), *this);
+    // A number that steps over some, where the numbering is not yet known
+    // for a counter, still shows that records may be lost: no run of records
+    // in a row goes across it.
+    Join join = track.join.Next(*frame);
+    if (join == Join::Unknown && track.join.SteppedOver()) join = Join::Breaks;
+    track.reader.Read(frame->pBody, frame->nBodyLength, join, CutFrameJoin::SourceStampMs(*frame), *this);
     out->nDataLen = m_written;
     return static_cast<int>(m_written);
   }

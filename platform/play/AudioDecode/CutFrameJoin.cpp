@@ -34,6 +34,11 @@ std::optional<uint32_t> CutFrameJoin::SourceNumber(const PlayFrameInfo& frame) {
   return frame.nSequence;
 }
 
+std::optional<uint16_t> CutFrameJoin::SourceStampMs(const PlayFrameInfo& frame) {
+  if (!SourceNumber(frame)) return std::nullopt;
+  return static_cast<uint16_t>(frame.nTimeStamp);
+}
+
 bool CutFrameJoin::Explains(uint32_t number, uint64_t digest) const {
   for (uint32_t i = 0; i < m_recentCount; ++i) {
     if (m_recent[i].number == number && m_recent[i].digest == digest) return true;  // a copy
@@ -62,8 +67,10 @@ Join CutFrameJoin::Next(const PlayFrameInfo& frame) {
   }
   const uint64_t digest = Digest(frame);
   Join join = Join::Unknown;
+  m_steppedOver = false;
   if (m_last) {
     const uint32_t step = *number - *m_last;  // modulo 2^32
+    m_steppedOver = step > 1;
     if (step == 1) {
       m_inOrder = std::min(m_inOrder + 1, kRecordsInOrder);
       if (m_inOrder >= kRecordsInOrder) m_counter = true;

@@ -140,6 +140,20 @@ size_t WhereReadingsAgree(const Bytes& payload) {
   return payload.size();
 }
 
+bool RunShowsItsFrames(const Bytes& joined) {
+  if (joined.size() + 2 <= kLongestFrame ||
+      (joined.size() + 1 == kLongestFrame && (joined.back() & ((1u << kPaddingOfType[7]) - 1)) == 0)) {
+    return false;
+  }
+  std::vector<size_t> theirs, starts;
+  if (!ReadingFrom(joined, 0, &theirs)) return false;
+  for (size_t from = 1; from < std::min(joined.size(), kLongestFrame); ++from) {
+    if (std::binary_search(theirs.begin(), theirs.end(), from)) continue;
+    if (ReadingFrom(joined, from, &starts)) return false;
+  }
+  return true;
+}
+
 AmrPlayer::AmrPlayer()
     : writer{Daver::StreamParser::VsavVideoFormat{},
              Daver::StreamParser::VsavAudioFormat{1, static_cast<uint8_t>(playsdk::kAudioAmr), 0}} {

@@ -46,6 +46,13 @@ Bytes DecodeAmrFrames(const std::vector<const Bytes*>& frames);
 // from the port's decoder, for the tests that judge it.
 size_t WhereReadingsAgree(const Bytes& payload);
 
+// Whether records of whole frames, joined, show where their frames begin as
+// a run of them does: more bytes than may lie inside one frame, and no
+// reading the storage format allows (as WhereReadingsAgree takes them) from
+// a place in the first 32 bytes off the frames that begin at the first
+// byte. Written apart from the port's decoder, for the tests that judge it.
+bool RunShowsItsFrames(const Bytes& joined);
+
 // A stream port playing sound records on the virtual clock.
 struct AmrPlayer {
   AmrPlayer();

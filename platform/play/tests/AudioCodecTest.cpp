@@ -298,23 +298,35 @@ struct AmrUnits {
 
 AmrUnits EncodeAmrUnits() {
   AmrUnits out;
+  // The lead and the units from encoders of their own: the units' bytes do
+  // not change with the lead's length.
+  void* lead = Encoder_Interface_init(0);
   void* encoder = Encoder_Interface_init(0);
-  if (!encoder) return out;
+  if (!lead || !encoder) return out;
   out.units.push_back({'#', '!', 'A', 'M', 'R', '\n'});
   const Mode modes[] = {MR122, MR475, MR795, MR102};
+  constexpr int kWarmUp = 16;  // frames the units' encoder takes first
   const int leadFrames = static_cast<int>(CutFrameJoin::kRecordsInOrder);
-  for (int f = 0; f < leadFrames + 8; ++f) {
-    short samples[160];
+  auto tone = [](int f, short* samples) {
     for (int i = 0; i < 160; ++i) samples[i] = static_cast<short>(8000 * std::sin((f * 160 + i) * 0.2));
+  };
+  for (int f = 0; f < leadFrames; ++f) {
+    short samples[160];
+    tone(f, samples);
     unsigned char bytes[64];
-    const int n = Encoder_Interface_Encode(encoder, f < leadFrames ? MR122 : modes[f % 4], samples, bytes, 0);
+    const int n = Encoder_Interface_Encode(lead, MR122, samples, bytes, 0);
     if (n <= 0) break;
-    if (f < leadFrames) {
-      out.lead.push_back({Bytes(bytes, bytes + n), static_cast<uint32_t>(f)});
-    } else {
-      out.units.emplace_back(bytes, bytes + n);
-    }
+    out.lead.push_back({Bytes(bytes, bytes + n), static_cast<uint32_t>(f)});
   }
+  for (int f = 0; f < kWarmUp + 8; ++f) {
+    short samples[160];
+    tone(f, samples);
+    unsigned char bytes[64];
+    const int n = Encoder_Interface_Encode(encoder, f < kWarmUp ? MR122 : modes[f % 4], samples, bytes, 0);
+    if (n <= 0) break;
+    if (f >= kWarmUp) out.units.emplace_back(bytes, bytes + n);
+  }
+  Encoder_Interface_exit(lead);
   Encoder_Interface_exit(encoder);
   return out;
 }
@@ -602,10 +614,10 @@ INSTANTIATE_TEST_SUITE_P(Breaks, AmrPortTest,
 // makes of them, and a cut frame is completed from the next record of its
 // track once the track's counter is proven.
 TEST(AmrTest, ARecordOfAnotherCodecBetweenTwoAmrRecordsLeavesEachTrackInStep) {
-  // Of each track: enough that the counter is shown (16 steps by one, one
-  // more than a lap of the longest cycle a source goes through) and cut
-  // frames are completed after it.
-  constexpr int kCounterShownAt = 16;
+  // Of each track: enough that the counter is shown (31 steps by one: a lap
+  // of a counter that shows them is more records than an AMR frame has
+  // bytes) and cut frames are completed after it.
+  constexpr int kCounterShownAt = 31;
   constexpr int kRecords = kCounterShownAt + 6;
   constexpr int kFramesPerRecord = 8;  // frames a record's span holds
   constexpr size_t kCutAt = 10;

@@ -17,8 +17,11 @@ namespace sp = Daver::StreamParser;
 std::string Describe(const SourceSetup& s) {
   std::ostringstream out;
   if (s.newStream) out << "the new stream, ";
-  out << "numbers " << kNumberingNames[static_cast<int>(s.numbering)] << ", "
-      << kPayloadNames[static_cast<int>(s.payload)] << ", " << kCutNames[static_cast<int>(s.cuts)];
+  out << "numbers " << kNumberingNames[static_cast<int>(s.numbering)];
+  if (s.numbering == Numbering::Cycling) out << " (" << s.cycle << ")";
+  out << ", " << kPayloadNames[static_cast<int>(s.payload)];
+  if (s.payload == Payload::AmrMode) out << " (" << kAmrModeNames[s.mode] << " kbit/s)";
+  out << ", " << kCutNames[static_cast<int>(s.cuts)];
   if (s.cuts == Cuts::Sized) out << " (" << s.recordBytes << " bytes)";
   if (s.cuts == Cuts::Alike || s.cuts == Cuts::Drifting) out << " (" << s.cutAt << ")";
   if (s.openAt) out << ", opened " << s.openAt << " bytes into a frame";
@@ -30,8 +33,9 @@ std::string Describe(const SourceSetup& s) {
   if (s.disorder == Disorder::OneCopy) out << ", the middle record delivered twice";
   if (s.disorder == Disorder::OneOvertaken) out << ", the middle record overtaken by the next";
   if (s.disorder == Disorder::OneLost) out << ", the middle record lost";
-  if (s.disorder == Disorder::LapLost) out << ", " << kLongestCycle << " records of the first track lost in a row";
+  if (s.disorder == Disorder::LapLost) out << ", " << s.cycle << " records of the first track lost in a row";
   if (s.stopBefore) out << ", a stop before the " << s.stopBefore << "th sound record delivered";
+  if (s.loseCutAfterStop) out << ", the first record after it that cuts a frame lost";
   if (s.stopInPause) out << ", a stop in a pause, the first record after it that cuts a frame lost";
   return out.str();
 }
@@ -88,14 +92,44 @@ std::vector<Bytes> EncodeTalk(int count) {
   return out;
 }
 
+std::vector<Bytes> EncodeMode(int mode, int count) {
+  std::vector<Bytes> out;
+  void* encoder = Encoder_Interface_init(0);
+  if (!encoder) return out;
+  std::mt19937 draw(20261220 + mode);
+  std::uniform_int_distribution<int> hiss(-1500, 1500);
+  double phase = 0;
+  for (int f = 0; f < count; ++f) {
+    short samples[160];
+    for (int i = 0; i < 160; ++i) {
+      const int n = f * 160 + i;
+      phase += 0.1 + 0.15 * (1 + std::sin(n * 0.0007));
+      samples[i] = static_cast<short>((4000 + 3000 * std::sin(n * 0.0013)) * std::sin(phase) + hiss(draw));
+    }
+    unsigned char bytes[64];
+    const int n = Encoder_Interface_Encode(encoder, static_cast<Mode>(mode), samples, bytes, 0);
+    if (n <= 0) break;
+    out.emplace_back(bytes, bytes + n);
+  }
+  Encoder_Interface_exit(encoder);
+  return out;
+}
+
 SourceSetup DrawSetup(uint32_t seed) {
   std::mt19937 draw(seed);
   SourceSetup s;
   s.seed = seed;
   s.numbering = static_cast<Numbering>(seed % kNumberings);
   s.payload = static_cast<Payload>(draw() % kPayloads);
+  s.mode = static_cast<int>(draw() % kAmrModes);
   s.cuts = s.payload == Payload::G711Silence ? Cuts::None : static_cast<Cuts>(draw() % 4);
   s.cutAt = 1 + draw() % (kFrameBytes - 1);
+  // A frame a record, as a device's talk comes, half the time where the
+  // source cuts nothing.
+  if (s.cuts == Cuts::None && s.payload != Payload::G711Silence && draw() % 2 == 0) {
+    s.framesPerRecord = 1;
+    s.soundRecords = 60;
+  }
   if (s.cuts == Cuts::Sized) {
     // Shorter than a frame as often as longer; as many records as hold some
     // 40 frames of 12.2 kbit/s.
@@ -104,20 +138,31 @@ SourceSetup DrawSetup(uint32_t seed) {
   }
   s.steadyTime = draw() % 2 == 0;
   s.newStream = s.numbering == Numbering::NoNumbers && draw() % 2 == 0;
+  // The numbers a cycling source goes through, and the records a lost lap
+  // takes: 4 to 256.
+  s.cycle = kShortestCycle + draw() % (kLongestCycle - kShortestCycle + 1);
   const Disorder disorders[] = {Disorder::None, Disorder::Drawn, Disorder::Drawn, Disorder::LapLost};
   s.disorder = disorders[draw() % 4];
   if (s.disorder == Disorder::LapLost) {
-    // A lap of every cycle lost in a row, with as many records after it as
-    // before.
-    s.soundRecords = std::max(s.soundRecords, 2 * (8 + static_cast<int>(kLongestCycle)) * TracksOf(s.numbering));
-    // Of a counter of the longest cycle: it steps by one the longest. Half
-    // the time the lap is lost right before the last number of the first
-    // lap, whose step by one ends the longest run a lap shows.
-    if (s.numbering == Numbering::Cycling) s.cycle = kLongestCycle;
-    if (draw() % 2 == 0) s.lapLostAfter = static_cast<int>(kLongestCycle) - 2;
+    // A lap lost, with as many records after it as before; records of a
+    // frame or less where the lap is long. Only a cycling counter's laps go
+    // past 64 records (the others lose as many only to keep the walk short).
+    if (s.numbering != Numbering::Cycling) s.cycle = kShortestCycle + s.cycle % 61;
+    if (s.cycle > 32 && s.cuts == Cuts::Sized) s.recordBytes = 1 + s.recordBytes % kFrameBytes;
+    if (s.cycle > 32 && s.cuts != Cuts::Sized) s.framesPerRecord = 1;
+    s.soundRecords = std::max(s.soundRecords, 2 * (8 + static_cast<int>(s.cycle)) * TracksOf(s.numbering));
+    // Half the time the lap is lost right before the last number of the
+    // first lap, whose step by one ends the longest run a lap shows.
+    if (draw() % 2 == 0) s.lapLostAfter = static_cast<int>(s.cycle) - 2;
+    // A lap of a counter that the reader knows (one of more than 31
+    // numbers) that a source cutting frames loses is shown only by moving
+    // time stamps; with steady ones it is the reader's one guess, which the
+    // walk does not draw.
+    if (s.cycle > 31 && s.cuts != Cuts::None) s.steadyTime = false;
   }
   if (s.payload != Payload::G711Silence && draw() % 4 == 0) s.openAt = 1 + draw() % (kFrameBytes - 1);
   if (draw() % 4 == 0) s.stopBefore = 2 + static_cast<int>(draw() % (s.soundRecords - 4));
+  if (s.stopBefore && s.cuts != Cuts::None && draw() % 2 == 0) s.loseCutAfterStop = true;
   if (s.payload == Payload::AmrTalk && s.cuts != Cuts::None && s.stopBefore == 0 && draw() % 2 == 0) {
     s.stopInPause = true;
   }
@@ -132,9 +177,7 @@ void Number(Source& source, std::mt19937& draw) {
   if (n == Numbering::AcrossTheWrap) base = (draw() % 2 ? 0u : 0x80000000u) - 1 - draw() % 20;
   uint32_t secondTrack = base + 2 + draw() % 16;
   uint32_t data[2] = {static_cast<uint32_t>(base + draw() % 41 - 20), static_cast<uint32_t>(draw())};
-  static_assert(kShortestCycle << 2 == kLongestCycle);
-  const uint32_t drawnCycle = kShortestCycle << (draw() % 3);
-  const uint32_t cycle = source.setup.cycle != 0 ? source.setup.cycle : drawnCycle;
+  const uint32_t cycle = source.setup.cycle != 0 ? source.setup.cycle : 16;
   uint32_t shared = base;
   uint32_t restarting = 0;
   for (Record& r : source.records) {
@@ -250,7 +293,7 @@ Source MakeSource(const SourceSetup& setup, const FrameStock& stock) {
   for (int t = 0; t < tracks && amr; ++t) {
     std::vector<Bytes>& frames = source.frames[t];
     frameAt[t] = {0};
-    const std::vector<Bytes>& from = stock.Of(setup.payload);
+    const std::vector<Bytes>& from = stock.Of(setup.payload, setup.mode);
     for (size_t f = 0; frames.size() < static_cast<size_t>(perTrack * setup.framesPerRecord + 2) ||
                        frameAt[t].back() < driftingBytes + kFrameBytes;
          ++f) {
@@ -260,7 +303,6 @@ Source MakeSource(const SourceSetup& setup, const FrameStock& stock) {
     }
     at[t] = Boundaries(setup, frameAt[t], perTrack);
   }
-  uint16_t time[2] = {0, 0};
   const uint32_t packedTime = sp::PackVsavTime(2026, 12, 13, 8, 30, 15);
   for (Record& r : source.records) {
     if (r.sound && amr) {
@@ -271,6 +313,8 @@ Source MakeSource(const SourceSetup& setup, const FrameStock& stock) {
       r.inPause = true;
       for (size_t f = 0; f < frames.size(); ++f) {
         const size_t begin = frameAt[r.track][f], end = frameAt[r.track][f + 1];
+        // Stamped with the time of the frame its first byte belongs to.
+        if (begin <= from && from < end) r.stamp = static_cast<uint16_t>(f * (kFrameUs / 1000));
         if (begin >= from && end <= to) r.whole.push_back(static_cast<int>(f));
         if (begin < from && from < end) r.restOf = static_cast<int>(f);
         if (begin < to && to < end) {
@@ -285,6 +329,7 @@ Source MakeSource(const SourceSetup& setup, const FrameStock& stock) {
       }
     } else if (r.sound) {
       r.payload.assign(kG711Bytes, kG711Silence);
+      r.stamp = static_cast<uint16_t>(r.trackOrder * (kFrameUs / 1000));
     } else if (!r.lead) {
       const std::string text =
           setup.payload == Payload::EqualRecords ? "analysis data" : "analysis data " + std::to_string(r.index);
@@ -307,15 +352,14 @@ Source MakeSource(const SourceSetup& setup, const FrameStock& stock) {
     fields.subType = r.sound ? 0 : kDataKindIndex[r.dataKind];
     fields.sequence = r.number;
     fields.packedTime = packedTime;
-    fields.timeStamp = setup.steadyTime ? 0 : time[r.track];
+    if (setup.steadyTime) r.stamp = 0;
+    fields.timeStamp = r.stamp;
     if (r.sound) {
       sp::AddExtAudio(fields.extensions, 1, amr ? kVsavAmr : kVsavG711a, 0);
       // Extension 0x96: the stream's tracks and this record's.
       if (tracks > 1)
         fields.extensions.insert(fields.extensions.end(),
                                  {0x96, static_cast<uint8_t>(tracks), static_cast<uint8_t>(r.track), 0});
-      const size_t frames = amr ? r.whole.size() + (r.restOf >= 0 ? 1 : 0) : 1;
-      time[r.track] = static_cast<uint16_t>(time[r.track] + frames * (kFrameUs / 1000));
     }
     sp::AddExtCrc(fields.extensions, r.payload);
     fields.payload = r.payload;
@@ -352,6 +396,7 @@ std::vector<Delivered> Deliver(const Source& source) {
     // The records of the first track after the one named (or drawn from the
     // 9th on, while as many come after it).
     std::mt19937 draw(source.setup.seed * 6151u + 11);
+    const uint32_t lap = source.setup.cycle != 0 ? source.setup.cycle : 16;
     std::vector<size_t> places;
     int last = 0;
     for (const Delivered& d : order)
@@ -360,13 +405,12 @@ std::vector<Delivered> Deliver(const Source& source) {
       const Record& r = *order[i].record;
       if (!r.sound || r.track != 0) continue;
       const bool named = source.setup.lapLostAfter != 0 && r.trackOrder == source.setup.lapLostAfter;
-      const bool drawn = source.setup.lapLostAfter == 0 && r.trackOrder >= 8 &&
-                         r.trackOrder + static_cast<int>(kLongestCycle) < last;
+      const bool drawn = source.setup.lapLostAfter == 0 && r.trackOrder >= 8 && r.trackOrder + static_cast<int>(lap) < last;
       if (named || drawn) places.push_back(i);
     }
     size_t lost = 0;
     if (!places.empty()) {
-      for (size_t i = places[draw() % places.size()] + 1; i < order.size() && lost < kLongestCycle;) {
+      for (size_t i = places[draw() % places.size()] + 1; i < order.size() && lost < lap;) {
         const Record& r = *order[i].record;
         if (r.sound && r.track == 0) {
           order.erase(order.begin() + static_cast<ptrdiff_t>(i));
@@ -422,11 +466,17 @@ std::vector<Delivered> Deliver(const Source& source) {
       }
     }
   }
-  // A stop: the lead-in comes again for stream detection, then the rest.
+  // A stop: the lead-in comes again for stream detection, then the rest
+  // (less, where drawn, the first record after it that cuts a frame).
   int sound = 0;
   for (size_t i = 0; source.setup.stopBefore && i < out.size(); ++i) {
     if (!out[i].record->sound || ++sound != source.setup.stopBefore) continue;
     out.insert(out.begin() + static_cast<ptrdiff_t>(i), {&source.again, false, "", true});
+    for (size_t k = i + 1; source.setup.loseCutAfterStop && k < out.size(); ++k) {
+      if (!out[k].record->sound || out[k].record->cut < 0) continue;
+      out.erase(out.begin() + static_cast<ptrdiff_t>(k));
+      break;
+    }
     break;
   }
   return out;

@@ -29,7 +29,7 @@ enum class Numbering {
   DataKindsApart,   // a sound counter and one for each of two data kinds
   SoundAndDataInOneCount,
   SoundAndDataApart,
-  Cycling,     // through 4, 8 or 16 numbers
+  Cycling,     // through 4 to 256 numbers
   Restarting,  // at 0 again, without a stop
   SmallRange,  // drawn from [0, 16)
   AnyNumber,   // drawn from all 32 bits
@@ -55,11 +55,13 @@ inline int DataKindsOf(Numbering n) {
   return n == Numbering::SoundAndDataInOneCount || n == Numbering::SoundAndDataApart ? 1 : 0;
 }
 
-enum class Payload { VariedAmr, AmrSilence, EqualRecords, G711Silence, AmrTone, AmrTalk };
-constexpr int kPayloads = 6;
+enum class Payload { VariedAmr, AmrSilence, EqualRecords, G711Silence, AmrTone, AmrTalk, AmrMode };
+constexpr int kPayloads = 7;
 const char* const kPayloadNames[kPayloads] = {
     "varied AMR", "AMR silence", "records alike", "G.711 silence", "an AMR tone",
-    "AMR talk and pauses (every mode, SID and no-data frames)"};
+    "AMR talk and pauses (every mode, SID and no-data frames)", "varied AMR of one mode"};
+constexpr int kAmrModes = 8;
+const char* const kAmrModeNames[kAmrModes] = {"4.75", "5.15", "5.90", "6.70", "7.40", "7.95", "10.2", "12.2"};
 
 enum class Cuts {
   None,
@@ -77,14 +79,13 @@ enum class Disorder {
   OneCopy,               // the middle record delivered twice in a row
   OneOvertaken,          // the middle record overtaken by the one after it
   OneLost,               // the middle record lost
-  LapLost,  // kLongestCycle records of the first track lost in a row, after `lapLostAfter`
+  LapLost,  // a lap of records of the first track lost in a row, after `lapLostAfter`
 };
 
-// The cycles a cycling source goes through (Numbering::Cycling): 4, 8 or 16
-// numbers. Losing kLongestCycle records in a row loses a whole number of laps
-// of each, which a step by one then hides.
+// The cycles a cycling source goes through (Numbering::Cycling), and the
+// records a lost lap takes of any other numbering: 4 to 256.
 constexpr uint32_t kShortestCycle = 4;
-constexpr uint32_t kLongestCycle = 16;
+constexpr uint32_t kLongestCycle = 256;
 
 struct SourceSetup {
   uint32_t seed = 0;
@@ -93,8 +94,11 @@ struct SourceSetup {
   Cuts cuts = Cuts::None;
   uint32_t cutAt = 10;
   uint32_t recordBytes = 0;  // Cuts::Sized
-  uint32_t cycle = 0;  // numbers a cycling source goes through (0: 4, 8 or 16, drawn)
-  bool steadyTime = false;  // every record stamped with the same time
+  uint32_t cycle = 0;  // numbers a cycling source goes through, records a lost lap takes (0: 16)
+  // Every record stamped with the same time; otherwise each with the time of
+  // the frame its first byte belongs to (20 ms a frame).
+  bool steadyTime = false;
+  int mode = 7;  // Payload::AmrMode: the mode (0: 4.75 kbit/s ... 7: 12.2)
   Disorder disorder = Disorder::None;
   // The vendor's new stream in place of VSAV: its records carry no number
   // (the parser counts them), no track and no check.
@@ -111,6 +115,9 @@ struct SourceSetup {
   // silence descriptors only), and the first record after it whose end cuts
   // a frame is lost.
   bool stopInPause = false;
+  // With stopBefore: the first record after the stop whose end cuts a frame
+  // is lost.
+  bool loseCutAfterStop = false;
   // Disorder::LapLost: the record of the first track after which its records
   // are lost (its place among them; 0: drawn from the 9th on).
   int lapLostAfter = 0;
@@ -152,6 +159,7 @@ struct Record {
   size_t cutBytes = 0;
   size_t from = 0;  // where it begins in its track's stream
   size_t to = 0;    // where it ends
+  uint16_t stamp = 0;  // its time stamp (ms)
   bool inPause = false;  // every frame it touches is a silence descriptor or no data
   Bytes payload;
   Bytes bytes;    // the VSAV record
@@ -171,11 +179,13 @@ struct FrameStock {
   std::vector<Bytes> silence;
   std::vector<Bytes> tone;
   std::vector<Bytes> talk;
-  const std::vector<Bytes>& Of(Payload payload) const {
+  std::vector<Bytes> modes[kAmrModes];  // varied sound in each mode
+  const std::vector<Bytes>& Of(Payload payload, int mode) const {
     switch (payload) {
       case Payload::AmrSilence: return silence;
       case Payload::AmrTone: return tone;
       case Payload::AmrTalk: return talk;
+      case Payload::AmrMode: return modes[mode];
       default: return varied;
     }
   }
@@ -185,6 +195,7 @@ struct FrameStock {
 // and pauses of every mode.
 std::vector<Bytes> EncodeSilence(int count);
 std::vector<Bytes> EncodeTalk(int count);
+std::vector<Bytes> EncodeMode(int mode, int count);
 
 // The source a seed draws.
 SourceSetup DrawSetup(uint32_t seed);

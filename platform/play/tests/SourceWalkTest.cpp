@@ -2,39 +2,49 @@
 // seed: the format (VSAV, or the vendor's new stream, whose records carry no
 // number of their own), how the source numbers them (by one, alike, not at all, a
 // counter per track, data kinds or sound and data counted apart or in one
-// count, cycling, starting again, drawn from a small range or from all 32
-// bits, across the wrap), what they carry (varied AMR sound, AMR silence, an
-// AMR tone, AMR talk and pauses with frames of every size the format has,
-// G.711 silence, records alike byte for byte), whether the source cuts AMR
-// frames at its records' ends (each record alike, where a fixed record size
-// falls: anywhere in a frame, or records of any size from one byte up, so
-// that a frame may span several), whether the port opens on the stream
-// between two frames, the time stamps (steady or moving), and the way there:
-// records delivered twice, overtaken, lost or damaged, 16 records of a track
-// lost in a row (a whole number of laps of every cycling counter drawn), a
-// stop, and a stop in a pause followed by the loss of the first record that
-// cuts a frame.
+// count, cycling through 4 to 256 numbers, starting again, drawn from a small
+// range or from all 32 bits, across the wrap), what they carry (varied AMR
+// sound, varied sound in each AMR mode, AMR silence, an AMR tone, AMR talk
+// and pauses with frames of every size the format has, G.711 silence, records
+// alike byte for byte), whether the source cuts AMR frames at its records'
+// ends (each record alike, where a fixed record size falls: anywhere in a
+// frame, or records of any size from one byte up, so that a frame may span
+// several) or sends whole frames (half the time a frame a record, as a
+// device's talk comes), whether the port opens on the stream between two
+// frames, the time stamps (steady, or each record's the time of the frame its
+// first byte belongs to), and the way there: records delivered twice,
+// overtaken, lost or damaged, a lap of records of a track lost in a row (4 to
+// 256), a stop (and the first record after it that cuts a frame lost), and a
+// stop in a pause followed by the loss of the first record that cuts a frame.
 //
 // Played through a real port and judged against a fresh decoder, from what
 // the source sent: every frame of every intact sound record delivered is
-// heard, in the order delivered, byte for byte (a record delivered twice
-// twice), and every intact data record reaches the overlay drawer. A break
-// (a record of the track lost, damaged, delivered twice or overtaken, the
-// port opened or played again) costs at most the frames of the records it
-// took, the frames it cuts, and the frames the storage format leaves in
-// doubt after it: those that begin before the place where every reading the
-// format allows (frames with valid headers and padding from one of the first
-// 32 bytes on) of the bytes read together agrees, bytes that may lie inside
-// one frame proving nothing; bytes are read together as far as the numbers
-// prove each record the continuation of the one before. A frame cut by
+// heard, in the order delivered (each track's in its own order: a record held
+// for a run is heard after another track's later ones), byte for byte (a
+// record delivered twice twice), and every intact data record reaches the
+// overlay drawer. A break (a record of the track lost, damaged, delivered
+// twice or overtaken, the port opened or played again) costs at most the
+// frames of the records it took, the frames it cuts, and the frames the
+// storage format leaves in doubt after it: those that begin before the place
+// where every reading the format allows (frames with valid headers and
+// padding from one of the first 32 bytes on) of the bytes read together
+// agrees, bytes that may lie inside one frame proving nothing; bytes are read
+// together as far as the numbers prove each record the continuation of the
+// one before. The records of a source of whole frames that a run places
+// (PlacedByRuns: records in a row whose bytes allow no other reading) must be
+// heard: silence of intact sound fails the walk; only the last six records of
+// a track before a stop or the walk's end may stay held. A frame cut by
 // records' ends is heard only whole: where the records holding its pieces
 // came in order and the numbers the port has seen prove each the
-// continuation (ProvesAContinuation) it must be heard once the port could
-// know where it began; where the numbers cannot prove it, it may be let go;
-// where a record between is missing, its pieces are never joined (unless
-// the start the port holds is, byte for byte, the one the source wrote
-// before it). Any other sound (a spliced or misread frame, a byte of a frame
-// heard as a frame of its own) fails the walk.
+// continuation (ProvesAContinuation, the time stamps agreeing) it must be
+// heard once the port could know where it began; where the numbers cannot
+// prove it, it may be let go; where a record between is missing, its pieces
+// are never joined (unless the start the port holds is, byte for byte, the
+// one the source wrote before it). Any other sound (a spliced or misread
+// frame, a byte of a frame heard as a frame of its own) fails the walk. A lap
+// of a counter the port knows (more than 31 numbers) lost by a source that
+// cuts frames is drawn with moving time stamps only: with steady ones it is
+// the reader's one stated guess.
 //
 // The source and the way are drawn in SourceWalkSource. A failing seed
 // prints its source and delivery; VT_PLAY_SOURCE_WALK_SEEDS
@@ -74,6 +84,23 @@ using namespace sourcewalk;  // NOLINT: the walk's source, made for this file
 
 // ---------------------------------------------------------------- what the numbers prove
 
+// Steps by one in a row after which a track's numbers prove continuations: a
+// counter that shows them cycles through more numbers, so a lap of it lost is
+// more records than an AMR frame has bytes, a frame ends in it, and moving
+// time stamps show it lost.
+constexpr uint32_t kStepsShowingACounter = 31;
+constexpr uint32_t kFrameMs = kFrameUs / 1000;
+
+// The frames whose end a record of a track's stream holds.
+size_t FramesEnded(const Record& r) { return r.whole.size() + (r.restOf >= 0 && r.restOf != r.cut ? 1 : 0); }
+
+// Whether a record's time stamp shows sound lost since the last one of its
+// track: a jump by more than the sound of the frames that one ended (steady
+// stamps show nothing).
+bool StampShowsALoss(const Record& last, const Record& r) {
+  return static_cast<uint16_t>(r.stamp - last.stamp) > kFrameMs * FramesEnded(last);
+}
+
 // What the numbers a port has seen of a track's records (intact, since the
 // open or the stop) prove, judged from the format: a record's number is all
 // it tells of its place. A record numbered one past the last proves it the
@@ -82,18 +109,19 @@ using namespace sourcewalk;  // NOLINT: the walk's source, made for this file
 // - numbers drawn or alike step by one a few times at most, by chance;
 // - a counter that cycles through C numbers shows at most C of them in a
 //   row, and any step by one in its laps may follow a whole lap lost (C
-//   records, or a multiple, lost in a row): the longest cycle a source goes
-//   through (kLongestCycle) bounds what can hide so;
+//   records, or a multiple, lost in a row): past kStepsShowingACounter steps
+//   in a row such a lap holds a frame's end, and a record whose time stamp
+//   jumps by more than the sound the last one ended is no continuation;
 // - a counter that starts again or wraps shows a number behind or again that
 //   is no copy of a record seen and no record late (a number a gap skipped):
 //   its laps are not known, and it must show itself anew. (Equal bytes do not
 //   make a copy: a source that starts again in a pause, or whose records are
 //   alike, writes them again.)
 // So a step by one proves a continuation once the track's numbers have
-// stepped by one kLongestCycle times in a row, a run no cycle shows, and go
-// on proving it across the breaks a counter explains (numbers ahead: records
-// lost; copies; records late) until a number comes back unexplained or play
-// stops. The format's newer stream carries no number of its own.
+// stepped by one kStepsShowingACounter times in a row, and go on proving it
+// across the breaks a counter explains (numbers ahead: records lost; copies;
+// records late) until a number comes back unexplained or play stops. The
+// format's newer stream carries no number of its own.
 class NumbersSeen {
  public:
   explicit NumbersSeen(bool numbered) : m_numbered(numbered) {}
@@ -105,9 +133,9 @@ class NumbersSeen {
     if (m_numbered && m_last) {
       const uint32_t step = r.number - m_last->number;
       if (step == 1) {
-        m_run = std::min<uint32_t>(m_run + 1, kLongestCycle);
-        m_shown = m_shown || m_run >= kLongestCycle;
-        proves = m_shown;
+        m_run = std::min<uint32_t>(m_run + 1, kStepsShowingACounter);
+        m_shown = m_shown || m_run >= kStepsShowingACounter;
+        proves = m_shown && !StampShowsALoss(*m_last, r);
       } else if (step != 0 && step < 0x80000000u) {
         m_run = 0;
         for (uint32_t n = m_last->number + 1; n != r.number && m_skipped.size() < 64; ++n) m_skipped.insert(n);
@@ -131,6 +159,82 @@ class NumbersSeen {
   uint32_t m_run = 0;            // steps by one in a row up to m_last
   bool m_shown = false;
 };
+
+// ---------------------------------------------------------------- what a run places
+
+// The port's promise for a source whose records hold whole frames, each
+// covered from its first byte: where three records in a row, nothing shown
+// lost between them (by numbers that step by neither 0 nor 1, a time stamp
+// that jumps, a copy, a record overtaken, a stop), allow no other reading of
+// their bytes joined, the port hears them, holding six records at most until
+// the evidence is in. So a record of such a source must be heard where the
+// two records before it and the six after it came so, none longer than ten
+// 12.2 kbit/s frames (a longer one is read on its own), and the bytes from
+// the first of them to each of the last five, and from it to the last, allow
+// no other reading (or, the latter, may lie inside one frame). Judged from
+// the source's bytes and the way they came, not from the port.
+constexpr size_t kRunBefore = 2, kRunAfter = 6;
+constexpr size_t kLongestRunRecord = 10 * kFrameBytes;
+constexpr size_t kRunBytes = 4 * kLongestRunRecord;
+
+// The delivered places of the records a run must place.
+std::set<size_t> PlacedByRuns(const Source& source, const std::vector<Delivered>& delivery) {
+  std::set<size_t> out;
+  if (source.setup.payload == Payload::G711Silence || source.setup.cuts != Cuts::None) return out;
+  const bool numbered = !source.setup.newStream;
+  // Each track's intact records since the last stop, in the order
+  // delivered, and whether each came right after the one before as a run
+  // needs.
+  struct Entry {
+    size_t delivered;
+    const Record* r;
+    bool inARow;
+  };
+  std::vector<std::vector<Entry>> tracks(source.frames.size());
+  auto judge = [&](const std::vector<Entry>& list) {
+    auto joined = [&](size_t a, size_t b) {
+      Bytes out;
+      for (size_t k = a; k <= b; ++k) out.insert(out.end(), list[k].r->payload.begin(), list[k].r->payload.end());
+      return out;
+    };
+    for (size_t k = kRunBefore; k + kRunAfter < list.size(); ++k) {
+      bool fits = true;
+      size_t bytes = 0;
+      for (size_t q = k - kRunBefore; q <= k + kRunAfter && fits; ++q) {
+        fits = list[q].r->payload.size() <= kLongestRunRecord && (q == k - kRunBefore || list[q].inARow);
+        bytes += list[q].r->payload.size();
+      }
+      if (!fits || bytes > kRunBytes) continue;
+      bool shows = true;
+      for (size_t e = k + 2; e <= k + kRunAfter && shows; ++e) shows = playtest::RunShowsItsFrames(joined(k - kRunBefore, e));
+      const Bytes own = joined(k, k + kRunAfter);
+      const bool mayLie = own.size() + 2 <= kFrameBytes || (own.size() + 1 == kFrameBytes && (own.back() & 0x0F) == 0);
+      if (shows && (mayLie || playtest::RunShowsItsFrames(own))) out.insert(list[k].delivered);
+    }
+  };
+  auto flush = [&] {
+    for (std::vector<Entry>& list : tracks) {
+      judge(list);
+      list.clear();
+    }
+  };
+  for (size_t i = 0; i < delivery.size(); ++i) {
+    if (delivery[i].stop) flush();
+    const Record& r = *delivery[i].record;
+    if (!r.sound || delivery[i].damaged) continue;
+    std::vector<Entry>& list = tracks[r.track];
+    bool inARow = false;
+    if (!list.empty()) {
+      const Record& last = *list.back().r;
+      const uint32_t step = r.number - last.number;
+      inARow = last.trackOrder + 1 == r.trackOrder && *delivery[i].how == '\0' && !(numbered && step > 1) &&
+               !(numbered && StampShowsALoss(last, r));
+    }
+    list.push_back({i, &r, inARow});
+  }
+  flush();
+  return out;
+}
 
 // ---------------------------------------------------------------- what must be heard
 
@@ -189,6 +293,29 @@ std::vector<ExpectedFrame> ExpectedFrames(const Source& source, const std::vecto
     const Bytes& frame = source.frames[r.track][r.cut];
     return Bytes(frame.begin(), frame.begin() + static_cast<ptrdiff_t>(r.cutBytes));
   };
+  const std::set<size_t> placedByRuns = PlacedByRuns(source, delivery);
+  // A record of whole frames from its first byte may be held for a run until
+  // six come after it; a stop lets the ones held go, and the walk's end
+  // leaves them held: the last six of a track before either may go unheard.
+  std::set<size_t> mayStayHeld;
+  {
+    std::vector<std::vector<size_t>> lastOf(source.frames.size());
+    auto close = [&] {
+      for (std::vector<size_t>& last : lastOf) {
+        mayStayHeld.insert(last.begin(), last.end());
+        last.clear();
+      }
+    };
+    for (size_t i = 0; i < delivery.size(); ++i) {
+      if (delivery[i].stop) close();
+      const Record& r = *delivery[i].record;
+      if (!r.sound || delivery[i].damaged || r.payload.size() > kLongestRunRecord) continue;
+      std::vector<size_t>& last = lastOf[r.track];
+      last.push_back(i);
+      if (last.size() > 6) last.erase(last.begin());
+    }
+    close();
+  }
   std::vector<ExpectedFrame> out;
   for (size_t i = 0; i < delivery.size(); ++i) {
     if (delivery[i].stop) std::fill(tracks.begin(), tracks.end(), fresh);
@@ -227,8 +354,10 @@ std::vector<ExpectedFrame> ExpectedFrames(const Source& source, const std::vecto
       }
     }
     bool inDoubt = false;
+    const bool placedByARun = placedByRuns.count(i) > 0;
+    const bool mayBeHeld = mayStayHeld.count(i) > 0;
     for (const int f : r.whole) {
-      const bool placed = placedFrom <= frameAt[r.track][f];
+      const bool placed = !mayBeHeld && (placedByARun || placedFrom <= frameAt[r.track][f]);
       out.push_back({&frames[f], placed ? Heard::Must : Heard::May, i, f, inDoubt});
       inDoubt = !placed;
     }
@@ -267,10 +396,15 @@ Outcome Play(const SourceSetup& setup, const std::vector<Delivered>& delivery) {
   if (graph) graph->Overlay().Attach(&probe);
   std::vector<std::vector<uint8_t>> bytes;
   uint64_t playUs = 0;
-  // Puts in what came so far and plays it out; the new stream hands a
-  // record on once the next start code is there.
+  // Puts in what came so far and plays it out; a parser hands a short
+  // record on once bytes after it come: the new stream's next start code, or
+  // a picture no decoder takes.
   auto playOut = [&] {
     if (setup.newStream) bytes.push_back(sp::NewOtherFrame(0xFC, Bytes{0, 0, 0, 1}));
+    if (!setup.newStream) {
+      const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};
+      bytes.push_back(player.writer.VideoFrame(0xFD, picture));
+    }
     player.InputAll(bytes, playUs);
     bytes.clear();
     playUs = 0;
@@ -284,12 +418,6 @@ Outcome Play(const SourceSetup& setup, const std::vector<Delivered>& delivery) {
     bytes.push_back(d.damaged ? d.record->damaged : d.record->bytes);
     // A frame more than the record touches (a G.711 record is one).
     if (d.record->sound) playUs += (d.record->whole.size() + 2) * kFrameUs;
-  }
-  // A picture no decoder takes after the last record: the parser hands a
-  // short record on once bytes after it come.
-  if (!setup.newStream) {
-    const uint8_t picture[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};
-    bytes.push_back(player.writer.VideoFrame(0xFD, picture));
   }
   playOut();
   Outcome outcome;
@@ -345,19 +473,32 @@ class AmrJudge {
  public:
   AmrJudge(const std::vector<ExpectedFrame>& expected, const Bytes& sound, const std::vector<Delivered>& delivery)
       : m_expected(expected), m_sound(sound), m_delivery(delivery), m_chunks(sound.size() / kFrameSound) {
-    m_mustAfter.assign(expected.size() + 1, 0);
-    m_mayAfter.assign(expected.size() + 1, 0);
     m_heard.assign(expected.size(), false);
-    for (size_t i = expected.size(); i-- > 0;) {
-      m_mustAfter[i] = m_mustAfter[i + 1] + (expected[i].heard == Heard::Must ? 1 : 0);
-      m_mayAfter[i] = m_mayAfter[i + 1] + (expected[i].heard == Heard::May ? 1 : 0);
+    // Each track's frames in order: a track's records held for a run are
+    // heard after those of another track delivered later.
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const size_t track = static_cast<size_t>(delivery[expected[i].delivered].record->track);
+      if (m_lanes.size() <= track) m_lanes.resize(track + 1);
+      m_lanes[track].frames.push_back(i);
     }
+    for (Lane& lane : m_lanes) {
+      lane.mustAfter.assign(lane.frames.size() + 1, 0);
+      lane.mayAfter.assign(lane.frames.size() + 1, 0);
+      for (size_t k = lane.frames.size(); k-- > 0;) {
+        const bool must = expected[lane.frames[k]].heard == Heard::Must;
+        lane.mustAfter[k] = lane.mustAfter[k + 1] + (must ? 1 : 0);
+        lane.mayAfter[k] = lane.mayAfter[k + 1] + (must ? 0 : 1);
+      }
+    }
+    m_at.assign(m_lanes.size(), 0);
   }
 
   Verdict Run() {
     Verdict v;
-    v.mustFrames = m_mustAfter[0];
-    v.mayFrames = m_mayAfter[0];
+    for (const Lane& lane : m_lanes) {
+      v.mustFrames += lane.mustAfter[0];
+      v.mayFrames += lane.mayAfter[0];
+    }
     v.framesHeard = m_chunks;
     if (m_sound.size() % kFrameSound != 0) {
       v.ok = false;
@@ -370,7 +511,7 @@ class AmrJudge {
               std::to_string(v.mayFrames) + " more may";
       return v;
     }
-    v.ok = Search(0, 0);
+    v.ok = Search(0);
     if (!v.ok) {
       v.why = m_steps > kStepsAllowed ? "the judge gave up after " + std::to_string(kStepsAllowed) + " steps"
                                       : m_furthestWhy;
@@ -380,36 +521,78 @@ class AmrJudge {
   }
 
  private:
-  bool Search(size_t i, size_t chunk) {
-    if (i == m_expected.size()) return chunk == m_chunks;
+  // A track's expected frames, and how many of those from each on must and
+  // may be heard.
+  struct Lane {
+    std::vector<size_t> frames;
+    std::vector<size_t> mustAfter, mayAfter;
+  };
+
+  bool Search(size_t chunk) {
+    size_t must = 0, may = 0, done = 0;
+    uint64_t place = 0xcbf29ce484222325ull;
+    for (size_t t = 0; t < m_lanes.size(); ++t) {
+      must += m_lanes[t].mustAfter[m_at[t]];
+      may += m_lanes[t].mayAfter[m_at[t]];
+      done += m_at[t] == m_lanes[t].frames.size() ? 1 : 0;
+      place = (place ^ m_at[t]) * 0x100000001b3ull;
+    }
+    if (done == m_lanes.size()) return chunk == m_chunks;
     // The frames left must fit the sound left.
-    if (chunk + m_mustAfter[i] > m_chunks || chunk + m_mustAfter[i] + m_mayAfter[i] < m_chunks) return false;
+    if (chunk + must > m_chunks || chunk + must + may < m_chunks) return false;
     if (++m_steps > kStepsAllowed) return false;
-    const std::tuple<size_t, size_t, uint64_t> state{i, chunk, m_takenHash.back()};
+    const std::tuple<uint64_t, size_t, uint64_t> state{place, chunk, m_takenHash.back()};
     if (m_failed.count(state)) return false;
-    const ExpectedFrame& e = m_expected[i];
-    const bool may = e.heard == Heard::May && !(e.inDoubtAfterAnother && m_heard[i - 1]);
-    const bool first = may ? m_lastHeard : true;
-    for (const bool hear : {first, !first}) {
-      if (!hear && !may) break;
-      const bool lastHeard = m_lastHeard;
-      if (may) m_lastHeard = hear;
-      m_heard[i] = hear;
-      if (!hear) {
-        if (Search(i + 1, chunk)) return true;
-      } else if (Hears(i, chunk)) {
-        m_taken.push_back(e.frame);
-        m_takenHash.push_back((m_takenHash.back() ^ reinterpret_cast<uintptr_t>(e.frame)) * 0x100000001b3ull);
-        if (Search(i + 1, chunk + 1)) return true;
-        m_taken.pop_back();
-        m_takenHash.pop_back();
-        m_synced = false;
+    // The track whose next frame was delivered first goes first; another
+    // goes before it only where that frame's record may be held for a run
+    // (whole frames from its first byte), and not much later.
+    size_t oldest = 0;
+    for (size_t t = 0; t < m_lanes.size(); ++t) {
+      if (m_at[t] < m_lanes[t].frames.size() &&
+          (m_at[oldest] == m_lanes[oldest].frames.size() || DeliveredAt(t) < DeliveredAt(oldest))) {
+        oldest = t;
       }
-      m_lastHeard = lastHeard;
-      if (!may) break;
+    }
+    for (size_t k = 0; k < m_lanes.size(); ++k) {
+      const size_t t = (oldest + k) % m_lanes.size();
+      if (m_at[t] == m_lanes[t].frames.size()) continue;
+      if (t != oldest && !(MayBeHeld(oldest) && DeliveredAt(t) <= DeliveredAt(oldest) + kHeldAcross)) continue;
+      const size_t i = m_lanes[t].frames[m_at[t]];
+      const ExpectedFrame& e = m_expected[i];
+      const bool mayGo = e.heard == Heard::May && !(e.inDoubtAfterAnother && m_heard[i - 1]);
+      const bool first = mayGo ? m_lastHeard : true;
+      for (const bool hear : {first, !first}) {
+        if (!hear && !mayGo) continue;
+        const bool lastHeard = m_lastHeard;
+        if (mayGo) m_lastHeard = hear;
+        m_heard[i] = hear;
+        ++m_at[t];
+        if (!hear) {
+          if (Search(chunk)) return true;
+        } else if (Hears(i, chunk)) {
+          m_taken.push_back(e.frame);
+          m_takenHash.push_back((m_takenHash.back() ^ reinterpret_cast<uintptr_t>(e.frame)) * 0x100000001b3ull);
+          if (Search(chunk + 1)) return true;
+          m_taken.pop_back();
+          m_takenHash.pop_back();
+          m_synced = false;
+        }
+        --m_at[t];
+        m_lastHeard = lastHeard;
+        if (!mayGo) break;
+      }
     }
     m_failed.insert(state);
     return false;
+  }
+
+  // Deliveries a track's record held for a run may be heard after.
+  static constexpr size_t kHeldAcross = 40;
+  size_t DeliveredAt(size_t lane) const { return m_expected[m_lanes[lane].frames[m_at[lane]]].delivered; }
+  // Whether the lane's next frame is of a record that may be held for a run.
+  bool MayBeHeld(size_t lane) const {
+    const Record& r = *m_delivery[DeliveredAt(lane)].record;
+    return r.restOf < 0 && r.cut < 0 && r.payload.size() <= kLongestRunRecord;
   }
 
   // Whether frame i decodes, after the frames taken, to the sound heard at
@@ -436,11 +619,12 @@ class AmrJudge {
   const Bytes& m_sound;
   const std::vector<Delivered>& m_delivery;
   const size_t m_chunks;
-  std::vector<size_t> m_mustAfter, m_mayAfter;  // from each expected frame on
+  std::vector<Lane> m_lanes;  // by track
+  std::vector<size_t> m_at;   // each lane's next frame, on the path searched
   // Places that failed, with the frames taken before them (a decoder's state
   // follows every frame it took: two frames that sound alike do not leave it
   // alike).
-  std::set<std::tuple<size_t, size_t, uint64_t>> m_failed;
+  std::set<std::tuple<uint64_t, size_t, uint64_t>> m_failed;
   std::vector<uint64_t> m_takenHash{0xcbf29ce484222325ull};  // of m_taken's first k frames, for each k
   std::vector<bool> m_heard;                                // by expected frame, on the path searched
   static constexpr size_t kStepsAllowed = 2000000;
@@ -523,8 +707,12 @@ Judged Judge(const Source& source, const std::vector<Delivered>& delivery, const
 class SourceWalkTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    stock_ = new FrameStock{playtest::EncodeAmr(400, playtest::AmrSignal::Varied).frames, EncodeSilence(200),
-                            playtest::EncodeAmr(400).frames, EncodeTalk(1200)};
+    stock_ = new FrameStock;
+    stock_->varied = playtest::EncodeAmr(400, playtest::AmrSignal::Varied).frames;
+    stock_->silence = EncodeSilence(200);
+    stock_->tone = playtest::EncodeAmr(400).frames;
+    stock_->talk = EncodeTalk(1200);
+    for (int mode = 0; mode < kAmrModes; ++mode) stock_->modes[mode] = EncodeMode(mode, 600);
   }
   static void TearDownTestSuite() {
     delete stock_;
@@ -567,7 +755,13 @@ TEST_F(SourceWalkTest, EveryIntactRecordIsPlayedAndACutFrameOnlyWhole) {
   }
   int failures = 0;
   for (uint32_t seed = first; seed < first + count && failures < 3; ++seed) {
-    if (!Walk(DrawSetup(seed)).ok) ++failures;
+    const SourceSetup setup = DrawSetup(seed);
+    const Judged j = Walk(setup);
+    if (!j.ok) ++failures;
+    if (count == 1) {
+      std::printf("[ measured ] seed %u: %s: %zu frames heard of the %zu the intact records hold (%zu may be let go)\n",
+                  seed, Describe(setup).c_str(), j.sound.framesHeard, j.framesSent, j.sound.mayFrames);
+    }
   }
 }
 
@@ -703,16 +897,40 @@ TEST_F(SourceWalkTest, FixedSourcesArePlayedWhole) {
       {"an AMR tone, cycling through 16 numbers, frames cut alike, the 16 records after the one numbered 14 lost",
        [&] {
          SourceSetup s = setup(Numbering::Cycling, Payload::AmrTone, Cuts::Alike, true, Disorder::LapLost);
-         s.cycle = kLongestCycle;
+         s.cycle = 16;
          s.lapLostAfter = 14;
          return s;
        }()},
-      // Seeds of the walk that heard a frame pieced together from two laps
-      // while 8 records showed a counter.
-      {"seed 1985: AMR talk and pauses, cycling through 16 numbers, frames cut alike, a lap lost before the last "
-       "number of the first, a stop",
-       DrawSetup(1985)},
-      {"seed 2076: varied AMR, cycling through 16 numbers, frames cut alike, a lap lost", DrawSetup(2076)},
+      {"AMR talk and pauses, cycling through 16 numbers, frames cut alike, a lap lost before the last number of the "
+       "first, a stop",
+       [&] {
+         SourceSetup s = setup(Numbering::Cycling, Payload::AmrTalk, Cuts::Alike, false, Disorder::LapLost, 1985);
+         s.cycle = 16;
+         s.lapLostAfter = 14;
+         s.soundRecords = 48;
+         s.stopBefore = 30;
+         return s;
+       }()},
+      // A counter of more numbers than a lap a port could once tell: a lap of
+      // it lost shows in the time stamps, whatever the counter's length.
+      {"varied AMR, cycling through 40 numbers, frames cut alike, moving time stamps, a lap lost before the last "
+       "number of the first",
+       [&] {
+         SourceSetup s = setup(Numbering::Cycling, Payload::VariedAmr, Cuts::Alike, false, Disorder::LapLost, 2076);
+         s.cycle = 40;
+         s.lapLostAfter = 38;
+         s.framesPerRecord = 2;
+         s.soundRecords = 100;
+         return s;
+       }()},
+      {"an AMR tone, cycling through 64 numbers, records of 20 bytes, moving time stamps, a lap lost",
+       [&] {
+         SourceSetup s = sized(Numbering::Cycling, Payload::AmrTone, 20, Disorder::LapLost);
+         s.cycle = 64;
+         s.lapLostAfter = 40;
+         s.soundRecords = 150;
+         return s;
+       }()},
       // What that costs a source whose records hold whole frames: after a
       // stop in a pause its records are read as after a break until one
       // ends after a speech frame.
@@ -723,7 +941,35 @@ TEST_F(SourceWalkTest, FixedSourcesArePlayedWhole) {
          return s;
        }()},
   };
-  for (const FixedRow& row : rows) {
+  std::vector<FixedRow> all(std::begin(rows), std::end(rows));
+  // A frame a record without numbers, as a device's talk comes, in every
+  // mode: heard, held until a run of records places them.
+  std::vector<std::string> names;
+  for (int mode = 0; mode < kAmrModes; ++mode) names.push_back(std::string("a frame a record of ") + kAmrModeNames[mode] +
+                                                                " kbit/s, no numbers, one time stamp");
+  names.push_back("the new stream, a frame a record of 4.75 kbit/s");
+  names.push_back("a frame a record of AMR talk and pauses, no numbers, moving time stamps, copies, overtaken, lost "
+                  "and damaged records");
+  for (int mode = 0; mode < kAmrModes; ++mode) {
+    SourceSetup s = setup(Numbering::NoNumbers, Payload::AmrMode, Cuts::None, true, Disorder::None);
+    s.mode = mode;
+    s.framesPerRecord = 1;
+    s.soundRecords = 120;
+    all.push_back({names[mode].c_str(), s});
+  }
+  {
+    SourceSetup s = setup(Numbering::NoNumbers, Payload::AmrMode, Cuts::None, true, Disorder::None);
+    s.mode = 0;
+    s.framesPerRecord = 1;
+    s.soundRecords = 120;
+    s.newStream = true;
+    all.push_back({names[kAmrModes].c_str(), s});
+    s = setup(Numbering::NoNumbers, Payload::AmrTalk, Cuts::None, false, Disorder::Drawn, 7);
+    s.framesPerRecord = 1;
+    s.soundRecords = 200;
+    all.push_back({names[kAmrModes + 1].c_str(), s});
+  }
+  for (const FixedRow& row : all) {
     const Judged j = Walk(row.setup);
     std::printf(
         "[ measured ] %s: %zu frames heard; the source sent %zu, the %zu sound records delivered intact hold %zu "
