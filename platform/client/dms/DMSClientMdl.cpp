@@ -242,7 +242,7 @@ int32_t DMSClientMdl::DealWithSendJson(VPSDKMessage* msg) {
   if (body == nullptr) return 0;
   if (DmsSessionPtr session = Confirmed(body->m_serverId)) {
     session->DealWithSendJson(msg);
-    AddWaitingMsg(body->m_sequence, msg);
+    AddWaitingMsg(body->m_sequence, msg, JsonTransportOperation());
   }
   return 0;
 }
@@ -252,7 +252,11 @@ int32_t DMSClientMdl::DealWithSendData(VPSDKMessage* msg) {
   if (body == nullptr) return 0;
   if (DmsSessionPtr session = Confirmed(body->m_serverId)) {
     session->DealWithSendData(msg);
-    if (body->m_value != 0) AddWaitingMsg(body->m_sequence, msg);
+    // The caller's bytes are a whole request: its head names the operation
+    // whose reply answers it (none that reads: no reply does).
+    const cfl::CFLSkippedHead head = cfl::readPduHead(body->m_data);
+    const int32_t operation = head.response || head.operation == 0 ? kNoOperation : head.operation;
+    if (body->m_value != 0) AddWaitingMsg(body->m_sequence, msg, operation);
   }
   return 0;
 }
@@ -353,6 +357,12 @@ void DMSClientMdl::HandlePduDataNotify(NetSessionOnPduMsg* notice) {
 }
 
 void DMSClientMdl::OnReply(cfl::CFLMessage* reply, const char* body, int32_t bodyLength) {
+  // A reply names the request it answers: another operation's under a
+  // request's sequence is no answer to it, and no reader sees it.
+  if (VPSDKMessagePtr unpaired = TakeUnpairedWaiting(reply->sequence, reply->operation)) {
+    AnswerUnreadReply(unpaired.get());
+    return;
+  }
   if (reply->operation == kOpHeartbeat) return;
   VPSDKMessagePtr waiting;
   if (TakeWaitingMsg(static_cast<int32_t>(reply->sequence), &waiting) != 0 || !waiting) return;
