@@ -211,11 +211,16 @@ int32_t VPSDKModule::OnGeneralJsonPdu(cfl::CFLMessage* pdu, const char* bytes) {
     VPSDKMessagePtr waiting;
     if (TakeWaitingMsg(static_cast<int32_t>(pdu->sequence), &waiting) != 0) return -1;
     // A reply without a document (none, or one that does not read) is no
-    // answer the caller can use.
-    if (read) {
+    // answer the caller can use. The caller's own transport is handed
+    // whatever document came; any other request names a method and wants
+    // its document, an object: a list or a bare value is none.
+    const VPSDKCBMessage* request = waiting ? waiting->GetInnerMsg() : nullptr;
+    const bool anyDocument = request != nullptr && request->m_cmd == VPSDK_CMD_GENERAL_JSON_TRANSPORT;
+    const bool answers = read && (anyDocument || value.isObject());
+    if (answers) {
       if (auto* body = waiting->Body<GeneralJsonTransportMsg>()) body->m_jsonResp = value;
     }
-    AnswerReadReply(waiting.get(), read);
+    AnswerReadReply(waiting.get(), answers);
     return 0;
   }
   VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_GENERAL_JSON_TRANSPORT);
