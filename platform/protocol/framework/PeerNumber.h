@@ -79,6 +79,10 @@ bool readPeerValue(std::string_view text, T* out) {
     if (!readPeerNumber(text, &wide) || wide < std::numeric_limits<T>::min() || wide > std::numeric_limits<T>::max()) {
       return false;
     }
+    // A 64-bit field keeps the low bits of numbers up to 2^64-1: one written
+    // without a sign that came back negative was past 2^63.
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (wide < 0 && (first == std::string_view::npos || text[first] != '-')) return false;
     *out = static_cast<T>(wide);
     return true;
   } else {

@@ -193,6 +193,8 @@ TEST(PeerNumber, ValuesAreReadAsWritten) {
   EXPECT_TRUE(readPeerValue("-2147483648", &i32));
   EXPECT_FALSE(readPeerValue("-2147483649", &i32));
   EXPECT_FALSE(readPeerValue("12abc", &i32));
+  EXPECT_FALSE(readPeerValue("18446744073709551615", &i32)) << "2^64-1 is no -1";
+  EXPECT_FALSE(readPeerValue(" 9223372036854775808", &i32));
   int8_t i8 = 0;
   EXPECT_FALSE(readPeerValue("200", &i8));
   EXPECT_TRUE(readPeerValue("-128", &i8));
