@@ -170,6 +170,7 @@ ReplyClass JsonMethod(const char* method, int32_t type, std::function<void(Body&
           Shape::kJson, "",
           {Text("method", "\"" + std::string(method) + "\""), Text("result", "{\"count\": 0}")},
           Handed<Body>([](Body& b) {
+            if (!ObjectOf(b.m_jsonResp)) return std::string(kNoObject);
             const Json::Value& doc = b.m_jsonResp;
             const Json::Value result = doc.get("result", Json::Value());
             return doc.get("method", "").asString() + "|" + S(result.get("count", -1).asInt());
@@ -370,7 +371,8 @@ std::vector<ReplyClass> CentralFamilyRows() {
        Fill<GetDriverMobileNumberMsg>([](GetDriverMobileNumberMsg& b) { b.m_deviceId = "dev1"; }), Shape::kJson, "",
        {Text("method", "\"user.QueryMobileNumber\""), Text("result", "{\"mobile\": \"138\"}")},
        Handed<GetDriverMobileNumberMsg>([](GetDriverMobileNumberMsg& b) {
-         return b.m_reply.get("result", Json::Value()).get("mobile", "").asString();
+         if (!ObjectOf(b.m_reply) || !ObjectOf(b.m_reply["result"])) return std::string(kNoObject);
+         return b.m_reply["result"].get("mobile", "").asString();
        }),
        "138", 0, nullptr, NotObjects()},
       // Another client's answer to a command: the command, its sender and

@@ -354,6 +354,7 @@ std::vector<ReplyClass> CentralOwnRows() {
        Fill<GeneralJsonSendToCMSMsg>([](GeneralJsonSendToCMSMsg& b) { b.m_json = R"({"method": "cu.query"})"; }),
        Shape::kJson, "", {Text("result", "0"), Text("name", "\"n\"")},
        Handed<GeneralJsonSendToCMSMsg>([](GeneralJsonSendToCMSMsg& b) {
+         if (!ObjectOf(b.m_jsonResp)) return std::string(kNoObject);
          return b.m_jsonResp["result"].asString() + "," + b.m_jsonResp["name"].asString();
        }),
        "0,n", 0, nullptr, {"[1]", "\"n\""}},

@@ -17,7 +17,10 @@ template <class Body>
 ReplyClass GeneralJsonRow(std::string name, int32_t type, std::function<void(Body&)> fill) {
   return {std::move(name), "generalJsonTransport", type, Routed<Body>(fill), Shape::kJson, "",
           {Text("id", "5"), Text("result", "{\"a\": 1}")},
-          Handed<Body>([](Body& b) { return S(b.m_jsonResp["id"].asInt()) + "," + S(b.m_jsonResp["result"]["a"].asInt()); }),
+          Handed<Body>([](Body& b) {
+            if (!ObjectOf(b.m_jsonResp) || !ObjectOf(b.m_jsonResp["result"])) return std::string(kNoObject);
+            return S(b.m_jsonResp["id"].asInt()) + "," + S(b.m_jsonResp["result"]["a"].asInt());
+          }),
           "5,1", 0, nullptr, {"[1]", "\"a\""}};
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <json/json.h>
+
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/core/bodies/EquipmentBodies.h"
@@ -180,6 +182,11 @@ std::function<std::string(VPSDKMessage&)> Handed(std::function<std::string(Body&
 }
 
 inline std::string S(int64_t v) { return std::to_string(v); }
+
+// A document the caller is handed, when it is an object (a list or a bare
+// value handed on is told as such, not read as one).
+inline const Json::Value* ObjectOf(const Json::Value& doc) { return doc.isObject() ? &doc : nullptr; }
+constexpr const char* kNoObject = "<no object>";
 
 // A body of a row's own shape: the values as child elements, or as the
 // attributes of one element, between the row's fixed texts.

@@ -530,10 +530,10 @@ TEST_F(ReplyReadingTest, AnotherOperationsReplyUnderASequenceAnswersNoRequest) {
   std::vector<ReplyClass> ads = AlarmRows();
   std::vector<ReplyClass> pes = PowerEnvironmentRows();
   const Mixup mixups[] = {
-      {Stage::kCentral, "cuGetRecordStatus", "cuLogout", ""},
+      {Stage::kCentral, "cuGetRecordStatus", "cuLogout", "<body/>"},
       {Stage::kCentral, "cuGetRecordStatus", "cuStopVideo", "<body><day>1,5,17</day></body>"},
       {Stage::kCentral, "cuChangePassword", "queryFTPConfig", ""},
-      {Stage::kCentral, "queryFTPConfig", "cuChangePassword", ""},
+      {Stage::kCentral, "queryFTPConfig", "cuChangePassword", "<body/>"},
       {Stage::kDms, "cuOption SubPtzAlarmInfo", "cuGetPtzCfg", "<Task a=\"1\"/>"},
       {Stage::kDms, "CU_DoFindFace", "CU_StopFindFace", ""},
       {Stage::kAds, "cuQueryAlarmCount", "cuQueryAlarm", std::string(64, 'a')},
