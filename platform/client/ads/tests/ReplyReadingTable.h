@@ -68,7 +68,9 @@ inline Value Number(std::string key, std::string text) { return {std::move(key),
 // came: an id the platform handed out that goes back unchanged (a session, a
 // query's sequence), or a value of a signed field that the platform writes
 // either way (-1 as 4294967295). 2^32-1 is handed as -1.
-inline Value NeededBits(std::string key, std::string text) { return {std::move(key), std::move(text), true, Kind::kBits}; }
+inline Value NeededBits(std::string key, std::string text) {
+  return {std::move(key), std::move(text), true, Kind::kBits};
+}
 inline Value Bits(std::string key, std::string text) { return {std::move(key), std::move(text), false, Kind::kBits}; }
 // A value of a signed 32-bit field of the reply's own class, which reads
 // both ways the platform prints it (PeerNumber.h: -1 as 4294967295): the

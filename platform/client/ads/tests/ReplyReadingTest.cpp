@@ -141,7 +141,8 @@ std::vector<Variant> DerivedVariants(const ReplyClass& row) {
   std::vector<Variant> out;
   out.push_back({"the good body", RenderShape(row, row.values), Reads::kYes});
   Variant empty{"an empty body", "", row.emptyReads ? Reads::kYes : Reads::kNo, row.emptyAnswer};
-  Variant garbage{"garbage", "\x01\x02 garbage <<<", row.shape == Shape::kWhole || row.opaque ? Reads::kYes : Reads::kNo};
+  const bool anyBytes = row.shape == Shape::kWhole || row.opaque;
+  Variant garbage{"garbage", "\x01\x02 garbage <<<", anyBytes ? Reads::kYes : Reads::kNo};
   empty.handed = row.emptyHanded;
   // A body that is its one value as it stands: what the caller is handed is
   // that value drawn as the body.
