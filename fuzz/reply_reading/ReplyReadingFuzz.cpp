@@ -10,7 +10,8 @@
 //     its class (what the client takes whole, it also writes readable);
 //   - a number the peer reader takes is decimal digits with an optional sign
 //     and blanks around, the value the C library reads, inside its field's
-//     range; the rest of the input is fed to it as text for every width.
+//     range; the rest of the input is fed to it as text for every width, and
+//     a value read as written into a signed 32-bit field is that number.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -77,6 +78,14 @@ void checkNumbers(std::string_view text) {
       const uint64_t top = bits >= 64 ? UINT64_MAX : bits < 32 ? UINT32_MAX : (uint64_t{1} << bits) - 1;
       if (u > top) fail("a number beyond its width", bits);
     }
+  }
+  // A value read as written into a signed field is the number the text
+  // writes, one the field holds (never 2^31 and above as a negative one).
+  int32_t value = 0;
+  if (cfl::readPeerValue(text, &value)) {
+    errno = 0;
+    const long long s = std::strtoll(copy.c_str(), nullptr, 10);
+    if (errno != 0 || s != value || !looksWhole(text)) fail("a value read other than as it is written", 32);
   }
   double d = 0;
   if (cfl::readPeerFraction(text, &d) && !(d - d == 0)) fail("a fraction that is not finite", 0);

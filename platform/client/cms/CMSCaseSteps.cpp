@@ -472,6 +472,7 @@ int32_t CMSFamilyRequests::ReadInterrogationSeq(CMSFamilyRequests*, cfl::CFLMess
   uint32_t number = 0;
   if (!ReplyRead().Needed(root, "m_seq", &number).ok()) return VPSDK_RET_BAD_REPLY;
   BoundedCopy(body->m_replyCaseId, std::string(root.child_value("m_caseId")).substr(0, kShortText).c_str());
+  // The platform's sequence of the case goes back as it came: its bits kept.
   body->m_replySequence = static_cast<int32_t>(number);
   return 0;
 }

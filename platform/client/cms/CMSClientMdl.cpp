@@ -291,6 +291,7 @@ void CMSClientMdl::OnCflMessage(cfl::CFLMessage* message, const char* body) {
     return;
   }
   const int32_t operation = message->operation;
+  if (AnswerUnpairedReply(message->sequence, operation, StatusOf(message))) return;
   if (operation == kOpJsonTransport) {
     if (IsSuccess(StatusOf(message))) {
       m_documents.OnJsonTransportMessage(message, body);
@@ -327,7 +328,24 @@ void CMSClientMdl::OnCflMessage(cfl::CFLMessage* message, const char* body) {
   OnReply(message, waiting.get(), body);
 }
 
-void CMSClientMdl::OnUnreadableReply(uint32_t sequence, int32_t status) {
+bool CMSClientMdl::AnswerUnpairedReply(uint32_t sequence, int32_t operation, int32_t status) {
+  VPSDKMessagePtr waiting = TakeUnpairedWaiting(sequence, operation);
+  if (!waiting) return false;
+  DSL_LOG_INFO("[PSDK] CMSClientMdl: a reply of operation %d (status %d) under the sequence %u of another request",
+               operation, status, sequence);
+  const int32_t type = waiting->GetInnerMsg() ? waiting->GetInnerMsg()->m_cmd : 0;
+  if (type == VPSDK_CMD_LOGIN || type == VPSDK_CMD_LOGIN_PLAIN || type == VPSDK_CMD_LOGIN_ENCRYPTED) {
+    m_login.OnUnpairedLoginReply(waiting.get());
+  } else if (type == VPSDK_CMD_LOGOUT) {
+    m_login.OnLogoutResponse(waiting.get());
+  } else {
+    AnswerUnreadReply(waiting.get());
+  }
+  return true;
+}
+
+void CMSClientMdl::OnUnreadableReply(uint32_t sequence, int32_t status, int32_t operation) {
+  if (AnswerUnpairedReply(sequence, operation, status)) return;
   VPSDKMessagePtr waiting;
   if (TakeWaitingMsg(static_cast<int32_t>(sequence), &waiting) != 0 || !waiting) return;
   DSL_LOG_INFO("[PSDK] CMSClientMdl: an unreadable reply (status %d) to sequence %u", status, sequence);

@@ -124,7 +124,13 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
   // A reply its class refused: its request hears 51 (a refusal status its
   // mapped code), never silence until its time-out; a login step keeps
   // waiting for the login machine's own time-out.
-  void OnUnreadableReply(uint32_t sequence, int32_t status) override;
+  void OnUnreadableReply(uint32_t sequence, int32_t status, int32_t operation) override;
+  // The request under a reply's sequence when the reply names another
+  // operation than the one it went out as: taken, and answered as a reply
+  // that did not read (51); a login step through the login's machine, a
+  // logout as the user's leaving. False when the reply is its request's own
+  // (or nothing waits): the readers go on.
+  bool AnswerUnpairedReply(uint32_t sequence, int32_t operation, int32_t status);
   // The routing table of pushed requests, by operation.
   void OnPushedRequest(cfl::CFLMessage* request, const char* body);
   // The routing table of replies (status 2xx), by operation.

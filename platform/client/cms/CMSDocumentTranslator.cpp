@@ -270,7 +270,8 @@ int32_t CMSDocumentTranslator::BroadcastStarted(const Json::Value& doc, cfl::CFL
     t.devId = text(cfl::peerMember(item, "DevId"));
     t.rtspUrl = text(cfl::peerMember(item, "RtspUrl"));
     t.desc = text(cfl::peerMember(item, "desc"));
-    read.Needed(item, "SessionId", &t.sessionId).Needed(item, "Token", &t.token);
+    // The stream's session and token go back as they came: their bits kept.
+    read.NeededBits(item, "SessionId", &t.sessionId).NeededBits(item, "Token", &t.token);
     read.Optional(item, "ChannelId", &t.channelId).Optional(item, "AudioType", &t.audioType);
     read.Optional(item, "AudioBit", &t.audioBit).Optional(item, "SampleRate", &t.sampleRate);
     read.Optional(item, "result", &t.result);

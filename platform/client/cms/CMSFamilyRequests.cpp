@@ -480,6 +480,8 @@ int32_t CMSFamilyRequests::ReadSchemeList(CMSFamilyRequests*, cfl::CFLMessage* r
   for (const cfl::SchemeListItem& item : list.schemes) {
     AlarmSchemeEntry entry;
     entry.status = item.status;
+    // The scheme's and its template's ids go back as they came (a scheme is
+    // fetched, saved and deleted by them): the caller keeps their bits.
     entry.dbid = static_cast<int32_t>(item.dbid);
     BoundedCopy(entry.schemename, item.schemename);
     entry.templateid = static_cast<int32_t>(item.templateid);
@@ -500,8 +502,13 @@ int32_t CMSFamilyRequests::ReadSchemeInfo(CMSFamilyRequests*, cfl::CFLMessage* r
   if (body == nullptr || view.data == nullptr || info.parseBody(view.data, static_cast<int32_t>(view.length)) != 0) {
     return VPSDK_RET_BAD_REPLY;
   }
-  body->m_status = static_cast<int32_t>(info.status);
+  // The state is a value the caller keeps signed: one it cannot hold makes
+  // the scheme unreadable, never a negative state that a save then refuses.
+  int32_t status = 0;
+  if (!FieldFit()(status, info.status)) return VPSDK_RET_BAD_REPLY;
+  body->m_status = status;
   BoundedCopy(body->m_schemeName, info.schemename);
+  // The template's id goes back as it came: its bits kept.
   body->m_templateId = static_cast<int32_t>(info.templateid);
   BoundedCopy(body->m_desc, info.desc);
   body->m_schemeData.Assign(info.getData(), static_cast<int32_t>(info.getDataLength()));
@@ -513,10 +520,12 @@ int32_t CMSFamilyRequests::ReadSavedScheme(CMSFamilyRequests*, cfl::CFLMessage* 
   auto* body = waiting->Body<SaveSchemeFileMsg>();
   pugi::xml_document doc;
   int32_t id = 0;
-  if (body == nullptr || !LoadBodyXml(doc, reply, text) || !ReplyRead().Needed(doc.document_element(), "id", &id).ok()) {
+  // The scheme's id goes back as the platform numbered it: its bits kept.
+  if (body == nullptr || !LoadBodyXml(doc, reply, text) ||
+      !ReplyRead().NeededBits(doc.document_element(), "id", &id).ok()) {
     return VPSDK_RET_BAD_REPLY;
   }
-  body->m_schemeId = id;  // the scheme's id, as the platform numbered it
+  body->m_schemeId = id;
   return 0;
 }
 

@@ -109,9 +109,10 @@ int32_t StoreReceivedFile(VPSDKMessage* waiting, const char* data, size_t length
       StoreInReply<AskForAreaPointsMsg>(waiting, file);
       return 0;
     case VPSDK_CMD_GET_EMAP_CAR_ICON_TYPE: {
-      // The file is the icon type's number: one that is no number is no answer.
+      // The file is the icon type's number: one that is no number, or one
+      // the caller's field cannot hold as written, is no answer.
       int32_t type = 0;
-      if (!cfl::readPeerNumber(std::string_view(data, length), &type)) return kFileUnreadable;
+      if (!cfl::readPeerValue(std::string_view(data, length), &type)) return kFileUnreadable;
       if (auto* icon = waiting->Body<GetEmapCarIconTypeMSg>()) icon->m_value = type;
       return 0;
     }

@@ -176,6 +176,11 @@ LoginDecision LoginMachine::OnUnreadableReply(int32_t status) {
   return Fail(VPSDK_RET_BAD_REPLY, true);
 }
 
+LoginDecision LoginMachine::OnUnpairedReply() {
+  if (m_state != LoginState::kFirstStepSent && m_state != LoginState::kSecondStepSent) return {};
+  return Fail(VPSDK_RET_BAD_REPLY, true);
+}
+
 LoginDecision LoginMachine::OnReplyFirstStep(int32_t status, const std::string& realm, const std::string& nonce) {
   // A server that lets a login in without any credentials is not trusted.
   if (status >= 200 && status <= 299) return Fail(kAnswerFirstStepAccepted, true);

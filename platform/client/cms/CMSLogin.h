@@ -167,6 +167,11 @@ class LoginMachine {
   // read fails the login with 51 and resets it: a session whose values were
   // not read is not held, and a challenge not read cannot be answered.
   LoginDecision OnUnreadableReply(int32_t status);
+  // A reply of another operation under the sequence of the step in flight:
+  // no answer to the step, whatever its status. The login fails with 51 and
+  // resets: nothing is held, nor refused, on the word of a reply that is not
+  // the login's.
+  LoginDecision OnUnpairedReply();
   // The connection closed (the session's close notice).
   LoginDecision OnConnectionLost();
   // The answer of a reconnection tick came back to the module (a first step

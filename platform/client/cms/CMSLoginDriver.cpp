@@ -223,6 +223,12 @@ void CMSLoginDriver::OnUnreadableLoginReply(VPSDKMessage* waiting, int32_t statu
   Carry(waiting, m_machine.OnUnreadableReply(status));
 }
 
+void CMSLoginDriver::OnUnpairedLoginReply(VPSDKMessage* waiting) {
+  if (waiting->Body<LoginMsg>() == nullptr) return;
+  DSL_LOG_INFO("[PSDK] CMSClientMdl: a login step answered by the reply of another operation");
+  Carry(waiting, m_machine.OnUnpairedReply());
+}
+
 void CMSLoginDriver::Accept(cfl::CFLMessage* reply, VPSDKMessage* waiting, const LoginDecision& decision) {
   DSL_LOG_INFO("[PSDK] CMSClientMdl::OnLoginResponse()  m_loginSeq=%d", static_cast<int>(m_loginSeq));
   auto* response = dynamic_cast<cfl::CFLCULoginResponse*>(reply);

@@ -54,6 +54,9 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   void OnLoginReply(cfl::CFLMessage* reply, VPSDKMessage* waiting);
   // A login step's reply whose body did not read (status as it came).
   void OnUnreadableLoginReply(VPSDKMessage* waiting, int32_t status);
+  // A reply of another operation under a login step's sequence: no answer
+  // to the step (LoginMachine::OnUnpairedReply).
+  void OnUnpairedLoginReply(VPSDKMessage* waiting);
   // Any answer to a `cuLogout` that found its waiting message (accepted,
   // refused or unreadable): the logout's connection ends.
   void OnLogoutResponse(VPSDKMessage* waiting);

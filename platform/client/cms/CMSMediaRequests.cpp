@@ -111,6 +111,8 @@ void CMSMediaRequests::OnRequestVideoReply(cfl::CFLMessage* reply, VPSDKMessage*
     return;
   }
   const std::string url = Cut(answer->url, kStreamUrlMax);
+  // The stream's session and token are the platform's numbers, handed back
+  // as they came (the stop, the RTSP address): the caller keeps their bits.
   const auto session = static_cast<int32_t>(answer->session);
   const auto token = static_cast<int32_t>(answer->token);
   if (auto* open = waiting->Body<OpenVideoExMsg>()) {
@@ -196,12 +198,20 @@ void CMSMediaRequests::OnRequestTalkReply(cfl::CFLMessage* reply, VPSDKMessage* 
     AnswerUnreadReply(waiting);
     return;
   }
+  // The audio's type, bits and rate are values: one the caller's field
+  // cannot hold makes the answer unreadable (never a negative rate).
+  int32_t audio[3] = {};
+  if (!FieldFit()(audio[0], answer->autiotype)(audio[1], answer->audiobit)(audio[2], answer->auSampleRate)) {
+    AnswerUnreadReply(waiting);
+    return;
+  }
   body->m_rtspUrl = Cut(answer->url, kStreamUrlMax);
+  // The talk's session and token go back as they came: their bits kept.
   body->m_sessionForCMS = static_cast<int32_t>(answer->session);
   body->m_token = static_cast<int32_t>(answer->token);
-  body->m_answerAudioType = static_cast<int32_t>(answer->autiotype);
-  body->m_answerAudioBits = static_cast<int32_t>(answer->audiobit);
-  body->m_answerSampleRate = static_cast<int32_t>(answer->auSampleRate);
+  body->m_answerAudioType = audio[0];
+  body->m_answerAudioBits = audio[1];
+  body->m_answerSampleRate = audio[2];
   waiting->Reply(0);
 }
 

@@ -148,6 +148,8 @@ void CMSPlaybackRequests::OnQueryRecordReply(cfl::CFLMessage* reply, VPSDKMessag
 
 void CMSPlaybackRequests::OnStartPlayBackReply(cfl::CFLMessage* reply, VPSDKMessage* waiting) {
   std::string url;
+  // The playback's session and token go back as they came (the stop, the
+  // RTSP address): the caller keeps their bits.
   int32_t session = 0;
   int32_t token = 0;
   if (auto* file = dynamic_cast<cfl::CFLCUStartPlayBackResponse*>(reply)) {

@@ -121,7 +121,7 @@ int CMSSession::onLargeMessage(int32_t, int32_t, cfl::CFLMessage* message, const
 
 int CMSSession::onSkippedMessage(int32_t, int32_t, const cfl::CFLSkippedHead& head) {
   // A pushed request that cannot be read has nobody waiting for it.
-  if (head.response && head.hasSequence) m_receiver.OnUnreadableReply(head.sequence, head.statusCode);
+  if (head.response && head.hasSequence) m_receiver.OnUnreadableReply(head.sequence, head.statusCode, head.operation);
   return 0;
 }
 
@@ -136,9 +136,10 @@ int32_t CMSSession::SendAndWait(dsl::DRef<cfl::CFLMessageRequest> request, VPSDK
                                 bool withAddress) {
   if (withAddress) StampAddress(*request);
   request->sequence = seq;
+  const int32_t operation = request->operation;
   const int32_t rc = Send(std::move(request));
   if (rc != 0) return rc;
-  m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg);
+  m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg, operation);
   return 0;
 }
 
@@ -146,9 +147,10 @@ int32_t CMSSession::SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> request, c
                                     VPSDKMessage* msg, uint32_t seq) {
   StampAddress(*request);
   request->sequence = seq;
+  const int32_t operation = request->operation;
   const int32_t rc = SendWithBody(std::move(request), body);
   if (rc != 0) return rc;
-  m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg);
+  m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg, operation);
   return 0;
 }
 
@@ -174,9 +176,10 @@ int32_t CMSSession::SendRaw(const char* operation, std::string body, bool packJs
   if (packJson) PackTransportJson(request->pdu(), &body);
   if (withAddress) StampAddress(*request);
   request->sequence = seq;
+  const int32_t sent = request->operation;
   const int32_t rc = SendWithBody(std::move(request), body);
   if (rc != 0) return rc;
-  m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg);
+  m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg, sent);
   return 0;
 }
 

@@ -34,8 +34,9 @@ class CMSSession final : public ServerSession, public dsl::DTimerHandler {
    public:
     virtual void OnCflMessage(cfl::CFLMessage* message, const char* body) = 0;
     // A reply that arrived whole but that its class could not read: the
-    // request waiting under its sequence still needs an answer.
-    virtual void OnUnreadableReply(uint32_t sequence, int32_t status) = 0;
+    // request waiting under its sequence still needs an answer. operation:
+    // the one its head names (0: none).
+    virtual void OnUnreadableReply(uint32_t sequence, int32_t status, int32_t operation) = 0;
 
    protected:
     ~Receiver() = default;

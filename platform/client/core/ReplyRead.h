@@ -10,7 +10,15 @@
 //   - a value the platform may leave out is optional: absent, the field keeps
 //     what it held;
 //   - a number that is there must read as its field's type; empty, not a
-//     number or out of the field's range, the reply is unreadable.
+//     number or out of the field's range, the reply is unreadable. A value
+//     (a count, a state, a port, a time) is taken as it is written: one a
+//     signed field cannot hold (2^31 and above for a 32-bit one) is out of
+//     its range, never handed on as a negative number. Only where the
+//     caller keeps a number as the 32 bits that came does the platform's
+//     way of printing a signed field unsigned (-1 as 4294967295, PeerNumber.h)
+//     apply: an id the platform handed out that goes back unchanged, or a
+//     signed field it writes either way (NeededBits, OptionalBits), each
+//     said so beside its reader.
 //
 // A reader runs its values through one ReplyRead and, at the end, answers
 // the request by ok(): 0 when every value read, VPSDK_RET_BAD_REPLY
@@ -22,6 +30,8 @@
 #include <pugixml.hpp>
 
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "platform/protocol/framework/MessageHelper.h"
 #include "platform/protocol/framework/PeerJson.h"
@@ -51,10 +61,22 @@ class ReplyRead {
   template <class Source, class T>
   ReplyRead& Needed(const Source& source, const char* name, T* out) {
     T value{};
-    return Take(Find(source, name, &value), value, out, true);
+    return Take(AsWritten([&](auto* v) { return Find(source, name, v); }, &value), value, out, true);
   }
   template <class Source, class T>
   ReplyRead& Optional(const Source& source, const char* name, T* out) {
+    T value{};
+    return Take(AsWritten([&](auto* v) { return Find(source, name, v); }, &value), value, out, false);
+  }
+  // A number the caller keeps as the 32 bits that came (an id handed back
+  // unchanged, a signed field the platform writes either way).
+  template <class Source, class T>
+  ReplyRead& NeededBits(const Source& source, const char* name, T* out) {
+    T value{};
+    return Take(Find(source, name, &value), value, out, true);
+  }
+  template <class Source, class T>
+  ReplyRead& OptionalBits(const Source& source, const char* name, T* out) {
     T value{};
     return Take(Find(source, name, &value), value, out, false);
   }
@@ -62,18 +84,16 @@ class ReplyRead {
   template <class T>
   ReplyRead& Element(const Json::Value& value, T* out) {
     T v{};
-    return Take(cfl::peerValueNumber(value, &v), v, out, true);
+    return Take(AsWritten([&](auto* w) { return cfl::peerValueNumber(value, w); }, &v), v, out, true);
   }
-  // A text that is itself a number (a leader's id, a channel number).
+  // A text that is itself a number (a count of minutes, a channel number).
   template <class T>
   ReplyRead& Number(std::string_view text, T* out) {
     T value{};
-    if (m_ok && cfl::readPeerNumber(text, &value)) {
-      *out = value;
-    } else {
-      m_ok = false;
-    }
-    return *this;
+    const auto read = [&](auto* v) {
+      return cfl::readPeerNumber(text, v) ? cfl::PeerField::kRead : cfl::PeerField::kUnreadable;
+    };
+    return Take(AsWritten(read, &value), value, out, true);
   }
 
  private:
@@ -85,6 +105,24 @@ class ReplyRead {
     if (m_ok && found == cfl::PeerField::kRead) *out = value;
     return *this;
   }
+  // A value is read as it is written: into a signed field narrower than 64
+  // bits it is read wide and must be a number that field holds (an unsigned
+  // field keeps the platform's signed spelling of its values, -1 for its
+  // every bit set, PeerNumber.h).
+  template <class Read, class T>
+  static cfl::PeerField AsWritten(Read read, T* value) {
+    if constexpr (std::is_integral_v<T> && std::is_signed_v<T> && sizeof(T) < sizeof(int64_t)) {
+      int64_t wide = 0;
+      const cfl::PeerField found = read(&wide);
+      if (found != cfl::PeerField::kRead) return found;
+      if (!std::in_range<T>(wide)) return cfl::PeerField::kUnreadable;
+      *value = static_cast<T>(wide);
+      return found;
+    } else {
+      return read(value);
+    }
+  }
+
   // Where each kind of source keeps a named number: the codecs that parse a
   // body into named values (an option command, a form) tell it themselves.
   template <class Source, class T>

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/client/core/VPSDKCmd.h"
+#include "platform/client/core/VPSDKModule.h"
 #include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/core/VPSDKTime.h"
 #include "platform/dsl/DClock.h"
@@ -255,6 +256,11 @@ int32_t ServerSession::DealWithSendJson(VPSDKMessage* msg) {
   std::string text = Json::writeString(writer, body->m_jsonReq);
   PackTransportJson(out->pdu(), &text);
   return SendPduWithBody(std::move(out), text.data(), static_cast<int32_t>(text.size()));
+}
+
+int32_t JsonTransportOperation() {
+  const cfl::CFLOperationEntry* row = cfl::findOperationByName(kJsonOperation);
+  return row ? row->opcode : VPSDKModule::kNoOperation;
 }
 
 void PackTransportJson(cfl::HTTPCommon& pdu, std::string* text) {

@@ -180,6 +180,9 @@ class ServerSession : public cfl::ICmdListener, public virtual dsl::DRefObj {
 constexpr int32_t kUnpackRefused = -7;
 int32_t ReadTransportJson(cfl::CFLMessage* pdu, const char* body, int64_t maxBytes, Json::Value* value);
 
+// The operation the general JSON documents go out and come back as.
+int32_t JsonTransportOperation();
+
 // Makes the text of a general JSON transport message ready to send: a text
 // above 32,768 bytes is replaced by its deflated Base64 form and the PDU's
 // three packing headers announce it; a shorter one, or one that does not

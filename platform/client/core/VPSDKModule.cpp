@@ -92,14 +92,15 @@ void VPSDKModule::PurgeTicker::OnTimer(int) {
   }
 }
 
-int32_t VPSDKModule::AddWaitingMsg(int32_t sequence, VPSDKMessage* message) {
+int32_t VPSDKModule::AddWaitingMsg(int32_t sequence, VPSDKMessage* message, int32_t operation) {
   VPSDKMessagePtr released;  // a replaced message is released outside the lock
   std::lock_guard<std::mutex> lock(m_waitingMutex);
-  VPSDKMessagePtr& slot = m_waitingTable[sequence];
-  if (slot.get() != message) {
-    released = std::move(slot);
-    slot = message;
+  Waiting& slot = m_waitingTable[sequence];
+  if (slot.message.get() != message) {
+    released = std::move(slot.message);
+    slot.message = message;
   }
+  slot.operation = operation;
   return 0;
 }
 
@@ -107,15 +108,27 @@ int32_t VPSDKModule::TakeWaitingMsg(int32_t sequence, VPSDKMessagePtr* out) {
   std::lock_guard<std::mutex> lock(m_waitingMutex);
   auto it = m_waitingTable.find(sequence);
   if (it == m_waitingTable.end()) return -1;
-  if (out) *out = it->second;
+  if (out) *out = it->second.message;
   m_waitingTable.erase(it);
   return 0;
+}
+
+VPSDKMessagePtr VPSDKModule::TakeUnpairedWaiting(uint32_t sequence, int32_t replyOperation) {
+  std::lock_guard<std::mutex> lock(m_waitingMutex);
+  auto it = m_waitingTable.find(static_cast<int32_t>(sequence));
+  if (it == m_waitingTable.end()) return VPSDKMessagePtr();
+  const int32_t sent = it->second.operation;
+  if (sent != kNoOperation && cfl::replyOperationOf(sent) == replyOperation) return VPSDKMessagePtr();
+  VPSDKMessagePtr unpaired = std::move(it->second.message);
+  m_waitingTable.erase(it);
+  return unpaired;
 }
 
 size_t VPSDKModule::WaitingCountOf(int32_t command) {
   std::lock_guard<std::mutex> lock(m_waitingMutex);
   size_t count = 0;
-  for (const auto& [sequence, message] : m_waitingTable) {
+  for (const auto& [sequence, waiting] : m_waitingTable) {
+    const VPSDKMessage* message = waiting.message.get();
     const VPSDKCBMessage* body = message ? message->GetInnerMsg() : nullptr;
     if (body != nullptr && body->m_cmd == command) ++count;
   }
@@ -127,8 +140,9 @@ void VPSDKModule::PurgeWaiting(int64_t timeoutMs) {
   std::vector<VPSDKMessagePtr> dropped;  // released outside the lock
   std::lock_guard<std::mutex> lock(m_waitingMutex);
   for (auto it = m_waitingTable.begin(); it != m_waitingTable.end();) {
-    if (!it->second || it->second->GetCreateTime() + timeoutMs < now) {
-      dropped.push_back(std::move(it->second));
+    const VPSDKMessagePtr& message = it->second.message;
+    if (!message || message->GetCreateTime() + timeoutMs < now) {
+      dropped.push_back(std::move(it->second.message));
       it = m_waitingTable.erase(it);
     } else {
       ++it;
@@ -163,7 +177,7 @@ void VPSDKModule::OnMessage(dsl::DMessage* m) {
     if (rc < 0) {
       msg->Reply(rc);
     } else if (auto* json = dynamic_cast<GeneralJsonTransportMsg*>(body); json && json->m_transferType == 0) {
-      AddWaitingMsg(body->m_sequence, msg);
+      AddWaitingMsg(body->m_sequence, msg, JsonTransportOperation());
     }
     return;
   }
@@ -188,14 +202,25 @@ int32_t VPSDKModule::OnGeneralJsonPdu(cfl::CFLMessage* pdu, const char* bytes) {
   Json::Value value;
   const bool read = ReadGeneralJson(pdu, bytes, &value) == 0 && !value.isNull();
   if (pdu->getMessageType() == cfl::CFL_MESSAGE_RESPONSE) {
+    // A document under the sequence of a request that went out as another
+    // operation is no answer to it.
+    if (VPSDKMessagePtr unpaired = TakeUnpairedWaiting(pdu->sequence, pdu->operation)) {
+      AnswerUnreadReply(unpaired.get());
+      return 0;
+    }
     VPSDKMessagePtr waiting;
     if (TakeWaitingMsg(static_cast<int32_t>(pdu->sequence), &waiting) != 0) return -1;
     // A reply without a document (none, or one that does not read) is no
-    // answer the caller can use.
-    if (read) {
+    // answer the caller can use. The caller's own transport is handed
+    // whatever document came; any other request names a method and wants
+    // its document, an object: a list or a bare value is none.
+    const VPSDKCBMessage* request = waiting ? waiting->GetInnerMsg() : nullptr;
+    const bool anyDocument = request != nullptr && request->m_cmd == VPSDK_CMD_GENERAL_JSON_TRANSPORT;
+    const bool answers = read && (anyDocument || value.isObject());
+    if (answers) {
       if (auto* body = waiting->Body<GeneralJsonTransportMsg>()) body->m_jsonResp = value;
     }
-    AnswerReadReply(waiting.get(), read);
+    AnswerReadReply(waiting.get(), answers);
     return 0;
   }
   VPSDKMessagePtr notice = NewMessage(VPSDK_CMD_GENERAL_JSON_TRANSPORT);

@@ -20,8 +20,9 @@
 //   - OnTimer: called on the timer manager's thread (not the worker), for
 //     timers made with VPSDKEntityImpl::SetTimer.
 // To send a request to a server, take a sequence from the entity, send, then
-// AddWaitingMsg(sequence, message); when the reply comes, TakeWaitingMsg,
-// fill the body and Reply. The table takes its own small lock, so a module
+// AddWaitingMsg(sequence, message, operation sent); when a reply comes under
+// the sequence, TakeUnpairedWaiting first (a reply of another operation is no
+// answer: 51), then TakeWaitingMsg, fill the body and Reply. The table takes its own small lock, so a module
 // may also add or take entries from a socket or timer thread.
 //
 // Waiting entries that never get an answer are purged: once started, every
@@ -94,9 +95,23 @@ class VPSDKModule : public dsl::DMessageQueue, public dsl::DTimerHandler, public
   void SignalStop() override;
   void Stop() override;
 
-  int32_t AddWaitingMsg(int32_t sequence, VPSDKMessage* message);
+  // What a waiting entry that is no platform request's waits for (another
+  // module's answer, an RTSP command's): no platform reply answers it.
+  static constexpr int32_t kNoOperation = -1;
+
+  // operation: the CFL operation the request went out as; only the reply
+  // the registry pairs with it answers the entry (TakeUnpairedWaiting).
+  int32_t AddWaitingMsg(int32_t sequence, VPSDKMessage* message, int32_t operation = kNoOperation);
   // 0 with *out holding the message (a reference of its own), -1 when absent.
   int32_t TakeWaitingMsg(int32_t sequence, VPSDKMessagePtr* out);
+  // The one check a module makes on a platform reply before any reader
+  // sees it: a reply answers only the request it belongs to. When the entry
+  // under the reply's sequence went out as another operation than the one
+  // the reply names answers (cfl::replyOperationOf), the reply is no answer
+  // to it: the entry is taken and returned, for the module to answer as a
+  // reply that did not read (51; a login step through its machine), and no
+  // reader runs. Null otherwise, the entry left for the readers.
+  VPSDKMessagePtr TakeUnpairedWaiting(uint32_t sequence, int32_t replyOperation);
   size_t WaitingCount() {
     std::lock_guard<std::mutex> lock(m_waitingMutex);
     return m_waitingTable.size();
@@ -167,8 +182,13 @@ class VPSDKModule : public dsl::DMessageQueue, public dsl::DTimerHandler, public
     VPSDKModule* const m_owner;  // the module that holds this ticker
   };
 
+  // A sent request's entry: its message and the operation it went out as.
+  struct Waiting {
+    VPSDKMessagePtr message;
+    int32_t operation = kNoOperation;
+  };
   std::mutex m_waitingMutex;  // guards m_waitingTable
-  std::map<int32_t, VPSDKMessagePtr> m_waitingTable;
+  std::map<int32_t, Waiting> m_waitingTable;
   PurgeTicker m_purgeTicker{this};
   // A module may be stopped from two threads at once (its entity's teardown
   // and the worker of the module it depends on): the timer id is taken and

@@ -91,32 +91,37 @@ int32_t StatusOf(cfl::CFLMessage* reply) {
 }
 
 // The lock holder of a PTZ reply into the request's lock-holder fields.
-// False when the reply does not read (answered unreadable).
-bool CopyLockHolder(cfl::CFLMessage* reply, VPSDKMessage* waiting) {
+// False when the reply does not read (answered unreadable). The lock's own
+// reply (cuPtzArrange) is the holder's document, read here: with `needed`
+// (the lock's answer, whose holder is what the caller asked for) a reply
+// without its level, holder or state does not read; a refusal hands what it
+// carries. An empty holder name is a lock nobody holds.
+bool CopyLockHolder(cfl::CFLMessage* reply, VPSDKMessage* waiting, bool needed) {
   auto* target = waiting ? waiting->Body<PtzLockUserInfoMsg>() : nullptr;
   if (target == nullptr) return true;
-  if (auto* arrange = dynamic_cast<cfl::CFLCUPtzArrangeResponse*>(reply)) {
-    BoundedCopy(target->m_lockUserName, arrange->clientname);
-    target->m_lockUserLevel = arrange->level;
-    target->m_locked = arrange->isLocked ? 1 : 0;
-  } else if (auto* control = dynamic_cast<cfl::CFLCUControlResponse*>(reply)) {
+  if (auto* control = dynamic_cast<cfl::CFLCUControlResponse*>(reply)) {
     BoundedCopy(target->m_lockUserName, control->clientname);
     target->m_lockUserLevel = control->level;
     target->m_locked = 1;
-  } else {
-    // A lock reply without a class of its own keeps its raw body: the same
-    // reply document, read here.
-    pugi::xml_document doc;
-    const auto* text = reinterpret_cast<const char*>(reply->pdu().getBody());
-    if (!doc.load_buffer(text, static_cast<size_t>(reply->pdu().getBodyLength()))) return false;
-    const pugi::xml_node root = doc.document_element();
-    uint8_t level = 0;
-    bool locked = false;
-    if (!ReplyRead().Optional(root, "level", &level).Optional(root, "isLocked", &locked).ok()) return false;
-    BoundedCopy(target->m_lockUserName, root.child("clientname").text().as_string());
-    target->m_lockUserLevel = level;
-    target->m_locked = locked ? 1 : 0;
+    return true;
   }
+  pugi::xml_document doc;
+  const auto* text = reinterpret_cast<const char*>(reply->pdu().getBody());
+  if (!doc.load_buffer(text, static_cast<size_t>(std::max(reply->pdu().getBodyLength(), 0)))) return false;
+  const pugi::xml_node root = doc.document_element();
+  const pugi::xml_node holder = root.child("clientname");
+  uint8_t level = 0;
+  bool locked = false;
+  ReplyRead read;
+  if (needed) {
+    read.Needed(root, "level", &level).Needed(root, "isLocked", &locked).Require(!holder.empty());
+  } else {
+    read.Optional(root, "level", &level).Optional(root, "isLocked", &locked);
+  }
+  if (!read.ok()) return false;
+  BoundedCopy(target->m_lockUserName, holder.text().as_string());
+  target->m_lockUserLevel = level;
+  target->m_locked = locked ? 1 : 0;
   return true;
 }
 
@@ -242,7 +247,7 @@ int32_t DMSClientMdl::DealWithSendJson(VPSDKMessage* msg) {
   if (body == nullptr) return 0;
   if (DmsSessionPtr session = Confirmed(body->m_serverId)) {
     session->DealWithSendJson(msg);
-    AddWaitingMsg(body->m_sequence, msg);
+    AddWaitingMsg(body->m_sequence, msg, JsonTransportOperation());
   }
   return 0;
 }
@@ -252,7 +257,11 @@ int32_t DMSClientMdl::DealWithSendData(VPSDKMessage* msg) {
   if (body == nullptr) return 0;
   if (DmsSessionPtr session = Confirmed(body->m_serverId)) {
     session->DealWithSendData(msg);
-    if (body->m_value != 0) AddWaitingMsg(body->m_sequence, msg);
+    // The caller's bytes are a whole request: its head names the operation
+    // whose reply answers it (none that reads: no reply does).
+    const cfl::CFLSkippedHead head = cfl::readPduHead(body->m_data);
+    const int32_t operation = head.response || head.operation == 0 ? kNoOperation : head.operation;
+    if (body->m_value != 0) AddWaitingMsg(body->m_sequence, msg, operation);
   }
   return 0;
 }
@@ -353,6 +362,12 @@ void DMSClientMdl::HandlePduDataNotify(NetSessionOnPduMsg* notice) {
 }
 
 void DMSClientMdl::OnReply(cfl::CFLMessage* reply, const char* body, int32_t bodyLength) {
+  // A reply names the request it answers: another operation's under a
+  // request's sequence is no answer to it, and no reader sees it.
+  if (VPSDKMessagePtr unpaired = TakeUnpairedWaiting(reply->sequence, reply->operation)) {
+    AnswerUnreadReply(unpaired.get());
+    return;
+  }
   if (reply->operation == kOpHeartbeat) return;
   VPSDKMessagePtr waiting;
   if (TakeWaitingMsg(static_cast<int32_t>(reply->sequence), &waiting) != 0 || !waiting) return;
@@ -366,7 +381,7 @@ void DMSClientMdl::OnReply(cfl::CFLMessage* reply, const char* body, int32_t bod
       OnConnectToDmsResponse(reply, waiting.get());
       return;
     case kOpPtzArrange:
-      AnswerReadReply(waiting.get(), CopyLockHolder(reply, waiting.get()));
+      AnswerReadReply(waiting.get(), CopyLockHolder(reply, waiting.get(), true));
       return;
     case kOpGetPtzCfg:
       if (auto* query = waiting->Body<PtzTimeTaskQueryMsg>()) {
@@ -399,7 +414,7 @@ void DMSClientMdl::AnswerRefusal(cfl::CFLMessage* reply, int32_t status, VPSDKMe
     waiting->Reply(kRefusedBase + status);
     return;
   }
-  if (reply->operation == kOpPtzArrange || status == kLockedStatus) CopyLockHolder(reply, waiting);
+  if (reply->operation == kOpPtzArrange || status == kLockedStatus) CopyLockHolder(reply, waiting, false);
   if (reply->operation == kOpPtzArrange || IsRefusalWithStatus(status)) {
     waiting->Reply(kRefusedBase + status);
     return;

@@ -657,22 +657,31 @@ bool OnFamilyReply(cfl::CFLMessage* reply, const char* body, int32_t length, VPS
       return true;
     }
     case kOpFocusValue: {
+      // The lens's state is a value: one the caller's field cannot hold is
+      // no state (never a negative one).
       auto* answer = dynamic_cast<cfl::CFLCUGetFocuseControlValueResponse*>(reply);
-      if (auto* b = waiting->Body<QueryFocusControlStatue>(); b != nullptr && answer != nullptr) {
+      int32_t state = 0;
+      const bool read = answer != nullptr && FieldFit()(state, answer->statue);
+      if (auto* b = waiting->Body<QueryFocusControlStatue>(); b != nullptr && read) {
         b->m_zoom = answer->zoom;
         b->m_focus = answer->focus;
-        b->m_focusState = static_cast<int32_t>(answer->statue);
+        b->m_focusState = state;
       }
-      AnswerReadReply(waiting, answer != nullptr);
+      AnswerReadReply(waiting, read);
       return true;
     }
     case kOpStartPersonCount: {
+      // The count is a value the caller keeps signed: one it cannot hold
+      // makes the answer unreadable. The query's session goes back as it
+      // came (the pages, the stop): its bits kept.
       auto* answer = dynamic_cast<cfl::CFLCUStartQueryPersonCountResponse*>(reply);
-      if (auto* b = waiting->Body<QueryPersonCountMsg>(); b != nullptr && answer != nullptr) {
-        b->m_count = static_cast<int32_t>(answer->count);
+      int32_t count = 0;
+      const bool read = answer != nullptr && FieldFit()(count, answer->count);
+      if (auto* b = waiting->Body<QueryPersonCountMsg>(); b != nullptr && read) {
+        b->m_count = count;
         b->m_querySession = static_cast<int32_t>(answer->querySession);
       }
-      AnswerReadReply(waiting, answer != nullptr);
+      AnswerReadReply(waiting, read);
       return true;
     }
     case kOpControlOut: {

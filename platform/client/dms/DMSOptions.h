@@ -35,11 +35,12 @@ struct OptionView {
 
   std::string Text(const char* name, size_t max) const { return param(name).substr(0, max); }
   // A number a reply or push hands on, by the reading rule
-  // (PeerNumber.h) over the parameter's first `max` characters: false when
-  // it is absent or does not read (*out unchanged).
+  // (PeerNumber.h) over the parameter's first `max` characters, taken as it
+  // is written (readPeerValue: one the field cannot hold does not read):
+  // false when it is absent or does not read (*out unchanged).
   template <class T>
   bool Read(const char* name, T* out, size_t max = 63) const {
-    return has(name) && cfl::readPeerNumber(Text(name, max), out);
+    return has(name) && cfl::readPeerValue(Text(name, max), out);
   }
 };
 

@@ -109,6 +109,7 @@ int32_t ListedServerSession::SendAndWait(dsl::DRef<cfl::CFLMessageRequest> reque
   const uint32_t seq = NextSequence();
   StampAddress(*request);
   request->sequence = seq;
+  const int32_t operation = request->operation;
   dsl::DRef<VPSDKModule> module;
   {
     dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
@@ -116,7 +117,7 @@ int32_t ListedServerSession::SendAndWait(dsl::DRef<cfl::CFLMessageRequest> reque
     if (rc != 0) return rc;
     module = m_module;
   }
-  if (msg != nullptr && module) module->AddWaitingMsg(static_cast<int32_t>(seq), msg);
+  if (msg != nullptr && module) module->AddWaitingMsg(static_cast<int32_t>(seq), msg, operation);
   return 0;
 }
 
@@ -126,6 +127,7 @@ int32_t ListedServerSession::SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> r
   const uint32_t seq = sequence != 0 ? sequence : NextSequence();
   StampAddress(*request);
   request->sequence = seq;
+  const int32_t operation = request->operation;
   dsl::DRef<VPSDKModule> module;
   {
     dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
@@ -133,7 +135,7 @@ int32_t ListedServerSession::SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> r
     if (rc != 0) return rc;
     module = m_module;
   }
-  if (msg != nullptr && module) module->AddWaitingMsg(static_cast<int32_t>(seq), msg);
+  if (msg != nullptr && module) module->AddWaitingMsg(static_cast<int32_t>(seq), msg, operation);
   return 0;
 }
 

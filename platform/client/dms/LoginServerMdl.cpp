@@ -36,7 +36,7 @@ int32_t LoginServerMdl::DealWithSendJson(VPSDKMessage* msg) {
   LoginSessionPtr session = ServingSession(&failure);
   if (!session) return failure;
   session->DealWithSendJson(msg);
-  AddWaitingMsg(msg->GetInnerMsg()->m_sequence, msg);
+  AddWaitingMsg(msg->GetInnerMsg()->m_sequence, msg, JsonTransportOperation());
   return 0;
 }
 
@@ -49,6 +49,14 @@ int32_t LoginServerMdl::DealWithSendData(VPSDKMessage* msg) {
 }
 
 void LoginServerMdl::OnResponse(cfl::CFLMessage* reply, const char* body, int32_t bodyLength) {
+  // A reply names the request it answers: another operation's under a
+  // request's sequence is no answer to it (a login's neither: its session
+  // keeps waiting for the reconnect tick, as after a refusal), and no reader
+  // sees it.
+  if (VPSDKMessagePtr unpaired = TakeUnpairedWaiting(reply->sequence, reply->operation)) {
+    AnswerUnreadReply(unpaired.get());
+    return;
+  }
   if (reply->operation == kOpHeartbeat) return;
   const int32_t status = StatusOf(reply);
   const bool ok = status >= 200 && status <= 299;

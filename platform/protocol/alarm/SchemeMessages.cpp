@@ -61,8 +61,10 @@ int32_t CFLCuGetSchemeListResponse::parseBody(const char* text, int32_t length) 
       boundedCopy(item.schemename, sizeof item.schemename, doc.getAttr("schemename").c_str());
       item.templateid = doc.getAttrUInt("templateid");
       boundedCopy(item.desc, sizeof item.desc, doc.getAttr("desc").c_str());
-      item.status = doc.getAttrInt("status");
-      if (!doc.ok()) return -1;
+      // The state is a value: taken as it is written, one past a signed
+      // 32-bit number does not read (never a negative state).
+      const std::string status = doc.getAttr("status");
+      if (!doc.ok() || !readPeerValue(status, &item.status)) return -1;
       schemes.push_back(item);
     } while (doc.nextNode("SchemeList"));
     doc.leaveNode();

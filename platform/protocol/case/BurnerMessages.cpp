@@ -26,7 +26,8 @@ int32_t CFLCUGetDevBurnerInfoResponse::parseBody(const char* text, int32_t lengt
   XmlDoc doc;
   // The stated length never reaches past the text.
   doc.loadString(std::string(text, strnlen(text, static_cast<size_t>(length))));
-  // The count names the list's length: fewer burners do not read.
+  // Every burner that came is read: the count does not bound the list, but
+  // fewer burners than it do not read.
   if (doc.enterNode("DevBurnerInfo")) {
     doc.readCounted("Burner", doc.getAttrUInt("count"), [&] {
       DevBurnerRecord r;

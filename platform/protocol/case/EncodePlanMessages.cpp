@@ -63,7 +63,8 @@ int32_t CFLCUGetEncodePlanResponse::decode(const char* bytes, int32_t count) {
   doc.loadString(std::string(reinterpret_cast<const char*>(getBody()), static_cast<size_t>(getBodyLength())));
   doc.enterNode("EncodeInfo");
   doc.enterNode("Encodes");
-  // The count names the list's length: fewer types do not read.
+  // Every type that came is read: the count does not bound the list, but
+  // fewer types than it do not read.
   std::list<std::string> types;
   doc.readCounted("Encode", doc.getAttrUInt("count"), [&] {
     std::string type = doc.getAttr("type");

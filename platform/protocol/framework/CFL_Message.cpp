@@ -119,6 +119,11 @@ const char* operationName(int32_t opcode) {
   return e ? e->name : CFLOperationTable[0].name;
 }
 
+int32_t replyOperationOf(int32_t requestOpcode) {
+  const CFLOperationEntry* e = findOperationByOpcode(requestOpcode);
+  return e ? e->opcode : -1;
+}
+
 int32_t operationIntToStr(const CFLMessage* message, char* destination, uint32_t capacity) {
   assert(destination != nullptr);
   if (capacity == 0) return 0;

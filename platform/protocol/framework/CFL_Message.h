@@ -86,6 +86,12 @@ const CFLOperationEntry* findOperationByOpcode(int32_t opcode);
 const CFLOperationEntry* findOperationByName(const char* name);
 // The operation's name, or "invalidOperation".
 const char* operationName(int32_t opcode);
+// The operation whose reply answers a request of `requestOpcode`: a reply
+// names the operation of the request it answers, so it is the request's own
+// row (whatever class reads that reply); -1 for an opcode in no row. A
+// reply under a request's sequence that names another operation is no
+// answer to that request.
+int32_t replyOperationOf(int32_t requestOpcode);
 // Copies the name of the message's opcode ("invalidOperation" when none),
 // cut at capacity - 1; nothing for capacity 0. Always 0.
 int32_t operationIntToStr(const CFLMessage* message, char* destination, uint32_t capacity);

@@ -30,9 +30,11 @@ int32_t sizeFor(int32_t need) {
 
 int64_t largestBodyOrDefault(int64_t given) { return given > 0 ? given : kDefaultMaxLargeBody; }
 
-// The sequence of a CFL line ("CFL_Asynch:operation=..&sequence=<n>&.."),
-// read within its length.
-bool cflLineSequence(const char* line, size_t len, uint32_t* sequence) {
+// The sequence and the operation of a CFL line
+// ("CFL_Asynch:operation=..&sequence=<n>&.."), read within its length: true
+// when it is one. An operation name in no row of the table reads as 0, as a
+// decoded message's does.
+bool readCflLine(const char* line, size_t len, CFLSkippedHead* head) {
   const std::string_view text(line, len);
   const size_t colon = text.find(':');
   if (text.find("CFL_Asynch") == std::string_view::npos || colon == std::string_view::npos) return false;
@@ -48,19 +50,27 @@ bool cflLineSequence(const char* line, size_t len, uint32_t* sequence) {
     char value[kHeaderPartLen];
     boundedCopy(name, sizeof name, item.data(), eq);
     boundedCopy(value, sizeof value, item.data() + eq + 1, item.size() - eq - 1);
-    if (std::strcmp(trim(name), "sequence") != 0) continue;
-    *sequence = static_cast<uint32_t>(std::strtoul(trim(value), nullptr, 10));
-    return true;
+    if (std::strcmp(trim(name), "sequence") == 0) {
+      head->sequence = static_cast<uint32_t>(std::strtoul(trim(value), nullptr, 10));
+      head->hasSequence = true;
+    } else if (std::strcmp(trim(name), "operation") == 0) {
+      const CFLOperationEntry* e = findOperationByName(trim(value));
+      head->operation = e ? e->opcode : 0;
+    }
   }
-  return false;
+  return true;
 }
 
-// The head of a message the reassembler skips: its first line says request
-// or response (and the status), its CFL line the sequence.
-CFLSkippedHead readSkippedHead(const char* head, size_t headLen) {
+}  // namespace
+
+CFLSkippedHead readPduHead(std::string_view bytes) {
   CFLSkippedHead read;
+  const size_t end = bytes.find("\r\n\r\n");
+  const char* head = bytes.data();
+  const size_t headLen = end == std::string_view::npos ? bytes.size() : end;
   size_t pos = 0;
   bool first = true;
+  bool cflLine = false;
   while (pos < headLen) {
     const char* line = head + pos;
     const void* cr = std::memchr(line, '\r', headLen - pos);
@@ -78,12 +88,10 @@ CFLSkippedHead readSkippedHead(const char* head, size_t headLen) {
       }
       continue;
     }
-    if (!read.hasSequence) read.hasSequence = cflLineSequence(line, len, &read.sequence);
+    if (!cflLine) cflLine = readCflLine(line, len, &read);
   }
   return read;
 }
-
-}  // namespace
 
 CFLStreamBuffer::CFLStreamBuffer(int32_t connectionId, int32_t subId, ICmdListener* listener, int64_t maxLargeBody)
     : connectionId_(connectionId),
@@ -231,7 +239,8 @@ int CFLStreamBuffer::parsePackets(const char* bytes, int32_t count) {
       DSL_LOG_WARN("connection %d: skipped a message of %lld bytes that could not be read", connectionId_,
                    static_cast<long long>(cut.total));
       if (listener_ != nullptr) {
-        listener_->onSkippedMessage(connectionId_, subId_, readSkippedHead(front, static_cast<size_t>(cut.head)));
+        const std::string_view head(front, static_cast<size_t>(cut.head));
+        listener_->onSkippedMessage(connectionId_, subId_, readPduHead(head));
       }
       reportError(CFL_STREAM_SKIPPED);
       if (cut.total <= left) {

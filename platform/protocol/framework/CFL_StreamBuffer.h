@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "platform/dsl/DRefObj.h"
 #include "platform/protocol/framework/CFL_Message.h"
@@ -54,7 +55,13 @@ struct CFLSkippedHead {
   int32_t statusCode = 0;  // the status line's code (responses)
   bool hasSequence = false;
   uint32_t sequence = 0;   // the CFL line's sequence
+  int32_t operation = 0;   // the CFL line's operation (0: none, or a name in no row)
 };
+
+// Reads what the head of a PDU says (its lines up to the empty line, or all
+// of `bytes` when there is none): request or response, the status, and the
+// sequence and operation of its first CFL line. Reads nothing past `bytes`.
+CFLSkippedHead readPduHead(std::string_view bytes);
 
 // The listener of a reassembler (the server session). The results are ignored.
 class ICmdListener {

@@ -23,6 +23,7 @@
 // A value that does not read is never taken as 0: the caller's reply is
 // unreadable. Pure functions, safe on any thread.
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 
@@ -60,6 +61,32 @@ bool readPeerNumber(std::string_view text, T* out) {
     if (!readPeerWhole(text, sizeof(T) * 8, &bits)) return false;
     *out = static_cast<T>(bits);
     return true;
+  }
+}
+
+// A number handed to a caller as a value (a count, a state, a port): taken
+// as it is written, it must be a number of T. Into a signed field narrower
+// than 64 bits it is read wide and must fit, so 2^31 and above are out of a
+// 32-bit field's range rather than its negative numbers; the platform's
+// signed spelling of an unsigned field's values (-1 for every bit set) is
+// kept. readPeerNumber's 32-bit reading is for the numbers a caller keeps
+// as the bits that came (an id handed back, a signed field printed
+// unsigned).
+template <class T>
+bool readPeerValue(std::string_view text, T* out) {
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_signed_v<T> && sizeof(T) < 8) {
+    int64_t wide = 0;
+    if (!readPeerNumber(text, &wide) || wide < std::numeric_limits<T>::min() || wide > std::numeric_limits<T>::max()) {
+      return false;
+    }
+    // A 64-bit field keeps the low bits of numbers up to 2^64-1: one written
+    // without a sign that came back negative was past 2^63.
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (wide < 0 && (first == std::string_view::npos || text[first] != '-')) return false;
+    *out = static_cast<T>(wide);
+    return true;
+  } else {
+    return readPeerNumber(text, out);
   }
 }
 

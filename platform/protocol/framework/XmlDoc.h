@@ -63,11 +63,12 @@ class XmlDoc {
   bool nextNode(const char* name);
   bool leaveNode();
   bool hasNode(const char* name);
-  // A list whose count names its length: reads the first `count` child
-  // elements `name` of the current node, in order, calling `read` while
-  // each is entered. Fewer elements than the count do not read (false, a
-  // failure recorded); elements past the count are left unread. Returns at
-  // the node it started from.
+  // A list with a count: reads every child element `name` of the current
+  // node, in order, calling `read` while each is entered. A count of 0 is an
+  // empty list, whatever follows; any other count does not bound the list
+  // (every element that came is read), but fewer elements than it do not
+  // read (false, a failure recorded): a list cut short of what it states.
+  // Returns at the node it started from.
   template <class Read>
   bool readCounted(const char* name, uint32_t count, Read read) {
     if (count == 0 || !ok()) return ok();
@@ -75,8 +76,10 @@ class XmlDoc {
     for (uint32_t i = 1;; ++i) {
       read();
       if (!ok()) return false;
-      if (i == count) break;
-      if (!nextNode(name)) return fail("fewer elements than their count: ", name);
+      if (nextNode(name)) continue;
+      if (!ok()) return false;
+      if (i < count) return fail("fewer elements than their count: ", name);
+      break;
     }
     return leaveNode();
   }

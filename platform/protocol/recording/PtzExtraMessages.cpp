@@ -36,8 +36,7 @@ CFL_TABLE_CONSTRUCTOR(CFLCUSitResponse, CFLTableResponse, 94, elementXmlBody(kCF
 CFL_TABLE_FIELDS(CFLCUPtzArrangeRequest, CFL_PTZ_ARRANGE_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUPtzArrangeRequest, CFLTableRequest, 106,
                       checkedForm(kCFLCUPtzArrangeRequestFields, 128, 128))
-CFL_TABLE_FIELDS(CFLCUPtzArrangeResponse, CFL_PTZ_ARRANGE_REPLY_FIELDS)
-CFL_TABLE_CONSTRUCTOR(CFLCUPtzArrangeResponse, CFLTableResponse, 106, elementXmlBody(kCFLCUPtzArrangeResponseFields))
+CFL_TABLE_CONSTRUCTOR(CFLCUPtzArrangeResponse, CFLTableResponse, 106, rawBody())
 
 CFL_TABLE_FIELDS(CFLCUPtzNotifyRequest, CFL_PTZ_NOTIFY_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUPtzNotifyRequest, CFLTableRequest, 107, checkedForm(kCFLCUPtzNotifyRequestFields, 128, 128))

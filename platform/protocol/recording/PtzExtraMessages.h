@@ -87,13 +87,12 @@ CFL_TABLE_CLASS(CFLCUSitResponse, CFLTableResponse, CFL_SIT_REPLY_FIELDS)
   F(C, CFLText<64>, sn, {}, "sn", 0)                 \
   F(C, CFLText<64>, clientname, {}, "clientname", 0)
 CFL_TABLE_CLASS(CFLCUPtzArrangeRequest, CFLTableRequest, CFL_PTZ_ARRANGE_FIELDS)
-// The lock's state is the answer: a reply without its holder, level or
-// state is no answer (an empty holder name is a lock nobody holds).
-#define CFL_PTZ_ARRANGE_REPLY_FIELDS(F, B, C)                   \
-  F(C, uint8_t, level, 0, "level", CFL_REQUIRED)                \
-  F(C, CFLText<64>, clientname, {}, "clientname", CFL_REQUIRED) \
-  F(C, bool, isLocked, false, "isLocked", CFL_REQUIRED)
-CFL_TABLE_CLASS(CFLCUPtzArrangeResponse, CFLTableResponse, CFL_PTZ_ARRANGE_REPLY_FIELDS)
+// The lock's reply: the holder's document (<body> with "level",
+// "clientname" and "isLocked"), kept as it came. Its readers differ in what
+// they need of it, so each reads it itself: the central module hands none of
+// it on (any accepted reply is the lock's answer), the device module needs
+// the holder it hands its caller.
+CFL_TABLE_CLASS(CFLCUPtzArrangeResponse, CFLTableResponse, CFL_NO_FIELDS)
 
 #define CFL_PTZ_NOTIFY_FIELDS(F, B, C)               \
   F(C, uint32_t, msgtype, 0, "msgtype", 0)           \

@@ -29,7 +29,8 @@ int32_t CFLCUQueryPersonCountResponse::parseBody(const char* text, int32_t lengt
   records.clear();
   XmlDoc doc;
   doc.loadString(std::string(text, strnlen(text, static_cast<size_t>(length))));
-  // The count names the list's length: fewer records do not read.
+  // Every record that came is read: the count does not bound the page, but
+  // fewer records than it do not read.
   if (doc.enterNode("PersonInfo")) {
     doc.readCounted("Person", doc.getAttrUInt("count"), [&] {
       PersonCountRecord r;

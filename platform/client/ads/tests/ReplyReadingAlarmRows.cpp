@@ -61,7 +61,7 @@ std::vector<ReplyClass> AlarmByteRows() {
   });
   const auto alarms = [](QueryAlarmMsg& b) { return Firsts(b.m_recordCount, b.m_records); };
   const auto videoAlarms = [](TodayVideoAlarmMsg& b) { return Firsts(b.m_recordCount, b.m_records); };
-  return {
+  std::vector<ReplyClass> rows = {
       {"cuQueryAlarm", "cuQueryAlarm", VPSDK_CMD_QUERY_ALARM, Page(5, 0), Shape::kWhole, "",
        {Text("records", Records(sizeof(AlarmRecord), 2, 448))}, Handed<QueryAlarmMsg>(alarms), "2,1,2", 0, nullptr,
        {}, true},
@@ -92,6 +92,12 @@ std::vector<ReplyClass> AlarmByteRows() {
        }),
        "u1:ext;u2:ext,13", 0, nullptr, {}, true},
   };
+  // The text is handed with its length.
+  rows.back().handedOf = [](const Values& v) {
+    const std::string text = Of(v, "text");
+    return text + "," + S(static_cast<int64_t>(text.size()));
+  };
+  return rows;
 }
 
 }  // namespace VPSdk::server_test

@@ -69,6 +69,8 @@ template <class Body>
 ReplyClass StoredFile(const char* name, int32_t type, std::function<void(Body&)> fill = [](Body&) {}) {
   ReplyClass row = Whole<Body>(name, "cuGetFile", type, [](Body& b) { return ReplyText(b.m_reply); }, false, fill);
   row.expected = std::string(kDocument) + "|" + S(std::string(kDocument).size() + 1);
+  // The file with its length, its closing zero counted.
+  row.handedOf = [](const Values& v) { return Of(v, "") + "|" + S(static_cast<int64_t>(Of(v, "").size()) + 1); };
   return row;
 }
 
@@ -89,6 +91,13 @@ std::string PointRecords(int n) {
   std::string many;
   for (int i = 0; i < n; ++i) many += PointRecord(1, "p", "00:00", "01:00");
   return many;
+}
+
+// What the caller is handed of n such records: their count and each one.
+std::string PointsHanded(int n) {
+  std::string out = S(n);
+  for (int i = 0; i < n; ++i) out += "|1:ab:p:00:00-01:00";
+  return out;
 }
 
 // A large message's body: its Params document behind its stated length.
@@ -113,7 +122,7 @@ ReplyClass AlarmTypes(const char* command, int32_t type, const char* param, cons
           {NeededText(param, list)},
           Handed<AlarmTypeTextMsg>([](AlarmTypeTextMsg& b) { return std::string(b.m_typeText.c_str()); }), list, 0,
           nullptr, {"<?xml version=\"1.0\"?>\n<ShowOther><" + std::string(param) + ">1</" + param + "></ShowOther>"},
-          false, std::nullopt, {"<" + root + "><" + param + "></" + param + "></" + root + ">"}};
+          false, std::nullopt, {{"<" + root + "><" + param + "></" + param + "></" + root + ">", ""}}};
 }
 
 // A size-and-XML reply: the document behind its stated size, both needed
@@ -128,7 +137,7 @@ ReplyClass SizedDocument(const char* name, const char* operation, int32_t type, 
           Handed<Body>([](Body& b) { return ReplyText(b.m_reply); }),
           document + "|" + S(static_cast<int64_t>(document.size()) + 1), 0, nullptr,
           {"size=" + S(static_cast<int64_t>(document.size()) + 1) + "&xml=" + document, "size=4&xml="}, false,
-          std::nullopt, {"size=0&xml="}};
+          std::nullopt, {{"size=0&xml=", "|1"}}};
 }
 
 // An interrogation list: a large message's list of records, each value
@@ -139,11 +148,18 @@ ReplyClass CaseList(const char* name, int32_t type, std::function<void(VPSDKCBMe
                     std::string expected, bool mayBeEmpty = false) {
   const std::string empty = LargeBody("<" + std::string(list) + "></" + list + ">");
   std::vector<std::string> unreadable = {LargeBody("")};
-  std::vector<std::string> reads;
-  (mayBeEmpty ? reads : unreadable).push_back(empty);
+  std::vector<AlsoReads> reads;
+  if (mayBeEmpty) {
+    reads.push_back({empty, "0"});  // an empty list: its count, no entries
+  } else {
+    unreadable.push_back(empty);
+  }
   return {name, name, type, std::move(fill), Shape::kXml, "", std::move(values), std::move(handed),
           std::move(expected), 0, LargeList(list, item), unreadable, false, std::nullopt, reads};
 }
+
+// JSON documents that read but are no object: no method's answer.
+std::vector<std::string> NotObjects() { return {"[1]", "\"138\"", "7"}; }
 
 // A general JSON method's answer: the document is handed on whole (its
 // "result" or "error" the caller's to read); one that is no JSON is no
@@ -154,11 +170,12 @@ ReplyClass JsonMethod(const char* method, int32_t type, std::function<void(Body&
           Shape::kJson, "",
           {Text("method", "\"" + std::string(method) + "\""), Text("result", "{\"count\": 0}")},
           Handed<Body>([](Body& b) {
+            if (!ObjectOf(b.m_jsonResp)) return std::string(kNoObject);
             const Json::Value& doc = b.m_jsonResp;
             const Json::Value result = doc.get("result", Json::Value());
             return doc.get("method", "").asString() + "|" + S(result.get("count", -1).asInt());
           }),
-          std::string(method) + "|0"};
+          std::string(method) + "|0", 0, nullptr, NotObjects()};
 }
 
 }  // namespace
@@ -240,11 +257,11 @@ std::vector<ReplyClass> CentralFamilyRows() {
        "2|3:ab:gate:08:00-09:30|4:ab:door:10:00-11:00", 0, nullptr,
        {PointRecord(3, "gate", "08:00", "09:30").substr(0, 50), PointRecord(3, "gate", "08:00", "09:30") + "x",
         PointRecords(129)},
-       true, std::nullopt, {PointRecords(128)}},
+       true, std::nullopt, {{PointRecords(128), PointsHanded(128)}}},
       // The alarm schemes: each one's numbers and texts needed; a document
       // without schemes lists none.
       {"cuGetSchemeList", "cuGetSchemeList", VPSDK_CMD_GET_SCHEME_LIST, [](VPSDKCBMessage&) {}, Shape::kXml, "",
-       {NeededNumber("dbid", "7"), NeededText("schemename", "day"), NeededNumber("templateid", "10"),
+       {NeededBits("dbid", "7"), NeededText("schemename", "day"), NeededBits("templateid", "10"),
         NeededText("desc", "d"), NeededNumber("status", "2")},
        Handed<GetSchemeListMsg>([](GetSchemeListMsg& b) {
          std::string out = S(b.m_schemeCount);
@@ -254,12 +271,12 @@ std::vector<ReplyClass> CentralFamilyRows() {
          return out;
        }),
        "1|7:day:10:d:2", 0, AttributesBetween("<?xml version=\"1.0\"?>\n<Scheme><SchemeList", "/></Scheme>"), {},
-       false, std::nullopt, {"<?xml version=\"1.0\"?>\n<Scheme/>"}},
+       false, std::nullopt, {{"<?xml version=\"1.0\"?>\n<Scheme/>", "0"}}},
       // The time templates: each one's id and texts needed; a list without
       // templates (an id that names none) is an answer.
       {"datetimeTempQuery", "datetimeTempQuery", VPSDK_CMD_TIME_TEMPLATE,
        Fill<TimeTemplateMsg>([](TimeTemplateMsg& b) { b.m_templateId = 4; }), Shape::kXml, "",
-       {NeededNumber("DTIId", "4"), NeededText("DTIName", "day"), NeededText("DTIRemark", "r"),
+       {NeededBits("DTIId", "4"), NeededText("DTIName", "day"), NeededText("DTIRemark", "r"),
         NeededText("DTIFlag", "0101")},
        Handed<TimeTemplateMsg>([](TimeTemplateMsg& b) {
          std::string out = S(b.m_templateCount);
@@ -269,7 +286,7 @@ std::vector<ReplyClass> CentralFamilyRows() {
          return out;
        }),
        "1|4:day:r:0101", 0, LargeList("DTTList", "DTT"), {}, false, std::nullopt,
-       {LargeBody("<DTTList></DTTList>")}},
+       {{LargeBody("<DTTList></DTTList>"), "0"}}},
       AlarmTypes("ShowLevelAlarmType", VPSDK_CMD_SHOW_LEVEL_ALARM_TYPE, "AlarmTypeId", "1,2,5,9"),
       AlarmTypes("CustomAlarmType", VPSDK_CMD_CUSTOM_ALARM_TYPE, "AlarmTypeInfo", "101:door open"),
       AlarmTypes("SystemAlarmType", VPSDK_CMD_SYSTEM_ALARM_TYPE, "AlarmTypeInfo", "1:motion|2:video lost"),
@@ -287,7 +304,7 @@ std::vector<ReplyClass> CentralFamilyRows() {
       // The interrogation rooms' lists and the user's sentences.
       CaseList("CU_NotifyAll", VPSDK_CMD_NOTIFY_ALL, [](VPSDKCBMessage&) {}, "OnlineUserList", "OnlineUserInfo",
                {NeededText("userName", "li"), NeededText("ip", "10.0.0.3"), NeededText("roomName", "r1"),
-                NeededText("roomId", "7"), NeededNumber("status", "1")},
+                NeededText("roomId", "7"), NeededSigned("status", "1")},
                Handed<NotifyAllMsg>([](NotifyAllMsg& b) {
                  std::string out = S(b.m_onlineCount);
                  for (const InterrogationRoomUser& u : b.m_online) {
@@ -299,9 +316,9 @@ std::vector<ReplyClass> CentralFamilyRows() {
       CaseList("CU_LoginInterrogation", VPSDK_CMD_LOGIN_INTERROGATION,
                Fill<LoginInterrogationMsg>([](LoginInterrogationMsg& b) { BoundedCopy(b.m_userName, kUserName); }),
                "InterrogationRoomList", "InterrogationRoomInfo",
-               {NeededNumber("interrogationRoomId", "3"), NeededText("interrogationRoomName", "r1"),
+               {NeededBits("interrogationRoomId", "3"), NeededText("interrogationRoomName", "r1"),
                 NeededText("interrogationClientIP", "10.0.0.4"), NeededText("deviceId", "dev1"),
-                NeededText("devIP", "10.0.0.5"), NeededNumber("devPort", "8000"), NeededText("hostLoginName", "h"),
+                NeededText("devIP", "10.0.0.5"), NeededSigned("devPort", "8000"), NeededText("hostLoginName", "h"),
                 NeededText("hostLoginPSW", "pw"), NeededNumber("isOnline", "1")},
                Handed<LoginInterrogationMsg>([](LoginInterrogationMsg& b) {
                  std::string out = S(b.m_roomCount);
@@ -315,7 +332,7 @@ std::vector<ReplyClass> CentralFamilyRows() {
                "1|3:r1:8000"),
       CaseList("CU_GetTemplateList", VPSDK_CMD_GET_TEMPLATE_LIST, [](VPSDKCBMessage&) {}, "NoteTemplateList",
                "NoteTemplateInfo",
-               {NeededNumber("id", "5"), NeededText("templateName", "n"), NeededText("templateType", "t")},
+               {NeededBits("id", "5"), NeededText("templateName", "n"), NeededText("templateType", "t")},
                Handed<GetTemplateListMsg>([](GetTemplateListMsg& b) {
                  std::string out = S(b.m_templateCount);
                  for (const NoteTemplateEntry& t : b.m_templates) {
@@ -333,7 +350,7 @@ std::vector<ReplyClass> CentralFamilyRows() {
          return std::string(b.m_replyUserId) + "," + BlockText(b.m_reply) + "," + S(b.m_dataLength);
        }),
        "u7,hello,5", 0, nullptr, {"m_userId=u7&_len=9&_data=hello"}, false, std::nullopt,
-       {"m_userId=u7&_len=0&_data="}},
+       {{"m_userId=u7&_len=0&_data=", "u7,,0"}}},
       // The general JSON methods of the families, answered by their document.
       JsonMethod<GeneralJsonTransportMsg>("user.QueryLineInfo", VPSDK_CMD_GET_OWN_LINE_INFO),
       JsonMethod<GeneralJsonTransportMsg>("user.QueryLinePlan", VPSDK_CMD_GET_BUS_SCHEDULE),
@@ -354,9 +371,10 @@ std::vector<ReplyClass> CentralFamilyRows() {
        Fill<GetDriverMobileNumberMsg>([](GetDriverMobileNumberMsg& b) { b.m_deviceId = "dev1"; }), Shape::kJson, "",
        {Text("method", "\"user.QueryMobileNumber\""), Text("result", "{\"mobile\": \"138\"}")},
        Handed<GetDriverMobileNumberMsg>([](GetDriverMobileNumberMsg& b) {
-         return b.m_reply.get("result", Json::Value()).get("mobile", "").asString();
+         if (!ObjectOf(b.m_reply) || !ObjectOf(b.m_reply["result"])) return std::string(kNoObject);
+         return b.m_reply["result"].get("mobile", "").asString();
        }),
-       "138"},
+       "138", 0, nullptr, NotObjects()},
       // Another client's answer to a command: the command, its sender and
       // receiver, and its further parameters; one without a command is no
       // answer.
@@ -385,7 +403,7 @@ std::vector<ReplyClass> CentralFamilyRows() {
        }),
        Shape::kForm, "", {NeededNumber("_operateCode", "2"), Text("_sessionId", "7001")},
        Handed<ShareRtspUrlMsg>([](ShareRtspUrlMsg& b) { return S(b.m_operation); }), "2", 0, nullptr,
-       {"_operateCode=3", "_operateCode=0"}, false, std::nullopt, {"_operateCode= 1"}},
+       {"_operateCode=3", "_operateCode=0"}, false, std::nullopt, {{"_operateCode= 1", "1"}}},
       // Replies handed on whole: the client keeps each document unread.
       Whole<LotPointsQueryMsg>("cuQueryLogPoints", "cuQueryLogPoints", VPSDK_CMD_LOT_POINTS_QUERY,
                                [](LotPointsQueryMsg& b) { return BlockText(b.m_resultText); }, false,
@@ -457,6 +475,26 @@ std::vector<ReplyClass> CentralFamilyRows() {
                                      VPSDK_CMD_GET_DEV_INFO_BY_REG_DEV_ID,
                                      [](GetDevInfoByRegDevIdMsg& b) { return std::string(b.m_reply.c_str()); }, false,
                                      [](GetDevInfoByRegDevIdMsg& b) { b.m_regId = "reg-1"; }),
+  };
+  // The disks' ratio is the total over the used (0 when nothing is used);
+  // a document of no server of the type and code asked hands nothing.
+  RowNamed(rows, "GetServerDesc (storage server)").handedOf = [](const Values& v) {
+    if (Of(v, "type") != "5" || Of(v, "code") != "9") return std::string("0,0,0,0,0,0,0");
+    const auto number = [&](const char* key) { return Has(v, key) ? std::stoll(Of(v, key)) : 0; };
+    const int64_t used = number("Disk/diskUsed");
+    const int64_t total = number("Disk/diskTotal");
+    return S(number("status")) + "," + S(number("cpu")) + "," + S(number("Record/inputNum")) + "," +
+           S(number("Record/storageNum")) + "," + S(used) + "," + S(total) + "," + S(used == 0 ? 0 : total / used);
+  };
+  // The command's entries: each parameter but the command's own texts.
+  RowNamed(rows, "CU_CUToCU").handedOf = [](const Values& v) {
+    std::string out = "Ring," + Of(v, "from") + "," + Of(v, "to");
+    int count = 0;
+    if (Has(v, "volume")) {
+      out += "|volume=" + Of(v, "volume");
+      ++count;
+    }
+    return out + "|" + S(count);
   };
   return rows;
 }

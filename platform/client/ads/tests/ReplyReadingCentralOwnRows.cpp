@@ -19,16 +19,26 @@ Values StreamValues() {
   return {NeededNumber("port", "554"),          NeededNumber("type", "0"),
           NeededNumber("rate", "0"),            NeededNumber("stum", "0"),
           NeededNumber("protocol", "1"),        NeededNumber("stumport", "0"),
-          NeededNumber("session", "7001"),      NeededNumber("token", "42"),
+          NeededBits("session", "7001"),      NeededBits("token", "42"),
           NeededText("ip", "10.0.0.2"),         NeededText("url", "rtsp://10.0.0.2:554/live/1"),
           NeededNumber("model", "3"),           NeededNumber("manufacturer", "1"),
           NeededText("username", ""),           NeededText("password", "")};
 }
 
+// A stream's URL: the token is handed in the address's text, the number as
+// the platform wrote it.
+Values StreamUrlValues() {
+  Values values = StreamValues();
+  for (Value& v : values) {
+    if (v.key == "token") v = NeededNumber("token", v.text);
+  }
+  return values;
+}
+
 // A playback's start: its URL, session, protocol and token are needed.
 Values PlaybackValues() {
-  return {NeededText("url", "rtsp://10.0.0.2:554/playback/1"), NeededNumber("session", "7003"),
-          NeededNumber("prot", "1"), NeededNumber("token", "4243")};
+  return {NeededText("url", "rtsp://10.0.0.2:554/playback/1"), NeededBits("session", "7003"),
+          NeededNumber("prot", "1"), NeededBits("token", "4243")};
 }
 
 template <class Body>
@@ -150,9 +160,11 @@ std::vector<ReplyClass> TreeRows() {
                       {NeededText("method", std::string("\"") + CMSDataRequests::kFtpPictureReply + "\""),
                        Text("params", R"({"DevInfoList": [{"DeviceID": "dev1", "ChannelNo": "1", )"
                                       R"("CapTime": "2023-11-14 22:13:20", "PicPath": "/p/1.jpg"}]})")}};
+  // A document that reads but is no object is no list either.
   pictures.alsoUnreadable = {
       std::string(R"({"method": "userCMS.QueryPicResponse", "params": {"DevInfoList": {"DeviceID": "dev1"}}})"),
-      std::string(R"({"method": "userCMS.QueryPicResponse", "params": {"DevInfoList": [{"ChannelNo": "x"}]}})")};
+      std::string(R"({"method": "userCMS.QueryPicResponse", "params": {"DevInfoList": [{"ChannelNo": "x"}]}})"),
+      "[1]", "\"pictures\""};
   pictures.notice = VPSDK_CMD_QUERY_RESP_FTP_PIC;
   rows.push_back(std::move(pictures));
   return rows;
@@ -164,9 +176,11 @@ std::vector<ReplyClass> TreeRows() {
 // and the login is told as a notice of the digest step's type. A second
 // step's acceptance hands the caller the session's values.
 std::vector<ReplyClass> LoginRows() {
-  const Values accepted = {Number("id", "12"),        Number("expires", "60"),     Number("level", "3"),
-                           Text("_coding", "001"),    Text("_codeName", "root"),   Number("isLeader", "1"),
-                           Number("needAlarmType", "1"), Number("alarmTimeout", "30")};
+  // The user's id goes into every later request as it came; the level, the
+  // leader flag and the alarm time-out are signed fields of the reply's class.
+  const Values accepted = {Bits("id", "12"),          Number("expires", "60"),     Signed("level", "3"),
+                           Text("_coding", "001"),    Text("_codeName", "root"),   Signed("isLeader", "1"),
+                           Number("needAlarmType", "1"), Signed("alarmTimeout", "30")};
   const auto handed = Handed<LoginMsg>([](LoginMsg& b) {
     return S(b.m_userId) + "," + S(b.m_level) + "," + b.m_coding + "," + b.m_codeName + "," + S(b.m_isLeader) + "," +
            S(b.m_alarmTimeout);
@@ -190,6 +204,10 @@ std::vector<ReplyClass> LoginRows() {
   challenge.goodStatus = kStatusChallenge;
   challenge.notice = VPSDK_CMD_LOGIN_ENCRYPTED;
   rows.push_back(std::move(challenge));
+  // An empty acceptance names no value: each is its default.
+  for (ReplyClass& row : rows) {
+    if (row.handed) row.emptyHanded = "0,0,,,0,0";
+  }
   return rows;
 }
 
@@ -210,7 +228,7 @@ std::vector<ReplyClass> CentralOwnRows() {
        }),
        "rtsp://10.0.0.2:554/live/1,7001,42"},
       {"cuRequestVideo (a stream's URL)", "cuRequestVideo", VPSDK_CMD_GET_STREAM_URL, OnCamera<GetStreamUrlMsg>(),
-       Shape::kXml, "body", StreamValues(),
+       Shape::kXml, "body", StreamUrlValues(),
        Handed<GetStreamUrlMsg>([](GetStreamUrlMsg& b) { return std::string(b.m_url) + "," + S(b.m_sessionForCMS); }),
        "rtsp://10.0.0.2:554/live/1?token=42,7001"},
       // The playbacks by file and their Ex forms, and the time playback's.
@@ -271,7 +289,7 @@ std::vector<ReplyClass> CentralOwnRows() {
        "srv9:10.0.0.9/9000:10.0.0.8/9001@0001", 0, AttributesBetween("<DMSList><DMS", "/></DMSList>"),
        {"<DMSList><DMS Id=\"srv9\" TcpListenInfo=\"10.0.0.9:abc\"/></DMSList>",
         "<DMSList><DMS Id=\"srv9\" TcpListenInfo=\"10.0.0.9:90abc\"/></DMSList>"},
-       true, std::nullopt, {"<PESList><PES Id=\"p\" TcpListenInfo=\"10.0.0.7:1\"/></PESList>"}},
+       true, std::nullopt, {{"<PESList><PES Id=\"p\" TcpListenInfo=\"10.0.0.7:1\"/></PESList>", ""}}},
       // The e-map server: its addresses tried in turn (none answers here:
       // the platform's own address with the reply's port).
       {"getEmapInfo", "getEmapInfo", VPSDK_CMD_GET_CONFIG_INFO, [](VPSDKCBMessage&) {}, Shape::kXml, "body",
@@ -336,12 +354,13 @@ std::vector<ReplyClass> CentralOwnRows() {
        Fill<GeneralJsonSendToCMSMsg>([](GeneralJsonSendToCMSMsg& b) { b.m_json = R"({"method": "cu.query"})"; }),
        Shape::kJson, "", {Text("result", "0"), Text("name", "\"n\"")},
        Handed<GeneralJsonSendToCMSMsg>([](GeneralJsonSendToCMSMsg& b) {
+         if (!ObjectOf(b.m_jsonResp)) return std::string(kNoObject);
          return b.m_jsonResp["result"].asString() + "," + b.m_jsonResp["name"].asString();
        }),
-       "0,n"},
+       "0,n", 0, nullptr, {"[1]", "\"n\""}},
       {"generalJsonTransport (a device's configuration)", "generalJsonTransport", VPSDK_CMD_DEV_CONFIG_INFO,
        Fill<DevConfigInfoMsg>([](DevConfigInfoMsg& b) { b.m_json["method"] = "dev.config"; }), Shape::kJson, "",
-       {Text("result", "0")}},
+       {Text("result", "0")}, nullptr, "", 0, nullptr, {"[1]", "\"n\""}},
       // The clock's exchange ends on the platform's step 4; another step
       // than 2 or 4 is no step of it.
       {"syncTime (the client's)", "syncTime", VPSDK_CMD_SYNC_TIME_TO_CMS, [](VPSDKCBMessage&) {}, Shape::kXml, "body",
@@ -350,14 +369,14 @@ std::vector<ReplyClass> CentralOwnRows() {
       // list an answer.
       {"querytvwalltasklist", "querytvwalltasklist", VPSDK_CMD_GET_TV_WALL_SCHEME_LIST,
        Fill<GetTvWallSchemeListMsg>([](GetTvWallSchemeListMsg& b) { b.m_tvwallId = 7; }), Shape::kXml, "",
-       {NeededNumber("id", "3"), Number("sortPRI", "2"), NeededText("name", "day"), NeededText("des", "d")},
+       {NeededBits("id", "3"), Signed("sortPRI", "2"), NeededText("name", "day"), NeededText("des", "d")},
        Handed<GetTvWallSchemeListMsg>([](GetTvWallSchemeListMsg& b) {
          std::string out = S(b.m_count);
          for (const auto& t : b.m_tasks) out += "|" + S(t.id) + ":" + t.name + ":" + S(t.sortPRI);
          return out;
        }),
        "1|3:day:2", 0, AttributesBetween("<Task", "/>\n"), {}, false, std::nullopt,
-       {"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<TaskList/>\n"}},
+       {{"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<TaskList/>\n", "0"}}},
       // A task's document behind its stated length.
       {"gettvwalltaskinfo", "gettvwalltaskinfo", VPSDK_CMD_GET_TV_WALL_SCHEME_INFO,
        Fill<GetTvWallSchemeInfoMsg>([](GetTvWallSchemeInfoMsg& b) {
@@ -369,6 +388,12 @@ std::vector<ReplyClass> CentralOwnRows() {
          return S(b.m_schemeFlag) + "," + std::string(b.m_scheme.c_str());
        }),
        "1,<a/>!", 0, nullptr, {"count=9&data=<a/>!", "count=0&data="}},
+  };
+  // No list of the kind asked for is an empty one.
+  RowNamed(rows, "cuGetServerList").emptyHanded = "";
+  // The menu rights: the list's count and each right (none left: none).
+  RowNamed(rows, "getMenuRightEx").handedOf = [](const Values& v) {
+    return Has(v, "type") ? "1|" + Of(v, "type") : std::string("0");
   };
   for (ReplyClass& row : TreeRows()) rows.push_back(std::move(row));
   for (ReplyClass& row : LoginRows()) rows.push_back(std::move(row));

@@ -161,7 +161,7 @@ std::vector<ReplyClass> CentralRows() {
        {}, false, VPSDK_RET_NO_REQUEST},
       {"saveSchemeFile", "saveSchemeFile", VPSDK_CMD_SAVE_SCHEME_FILE,
        Fill<SaveSchemeFileMsg>([](SaveSchemeFileMsg& b) { BoundedCopy(b.m_schemeName, "s"); }), Shape::kXml, "body",
-       {NeededNumber("id", "41")}, Handed<SaveSchemeFileMsg>([](SaveSchemeFileMsg& b) { return S(b.m_schemeId); }),
+       {NeededBits("id", "41")}, Handed<SaveSchemeFileMsg>([](SaveSchemeFileMsg& b) { return S(b.m_schemeId); }),
        "41"},
       {"CU_GeneralMessage", "CU_GeneralMessage", VPSDK_CMD_GENERAL_MESSAGE, [](VPSDKCBMessage&) {}, Shape::kXml,
        "body",
@@ -191,7 +191,7 @@ std::vector<ReplyClass> CentralRows() {
        Handed<QueryCardInfoMsg>([](QueryCardInfoMsg& b) { return std::string(b.m_holder.name) + "," + S(b.m_holder.gender); }),
        "Li,1"},
       {"CU_InterrogationSeq", "CU_InterrogationSeq", VPSDK_CMD_INTERROGATION_SEQ, [](VPSDKCBMessage&) {},
-       Shape::kXml, "body", {NeededNumber("m_seq", "12"), Text("m_caseId", "c9")},
+       Shape::kXml, "body", {NeededBits("m_seq", "12"), Text("m_caseId", "c9")},
        Handed<InterrogationSeqMsg>(
            [](InterrogationSeqMsg& b) { return S(b.m_replySequence) + "," + b.m_replyCaseId; }),
        "12,c9"},
@@ -201,7 +201,7 @@ std::vector<ReplyClass> CentralRows() {
          BoundedCopy(b.m_beginTime, "2026-01-01");
          BoundedCopy(b.m_endTime, "2026-01-02");
        }),
-       Shape::kXml, "", {NeededNumber("count_in_ship", "4"), NeededNumber("count_out_ship", "2")},
+       Shape::kXml, "", {NeededSigned("count_in_ship", "4"), NeededSigned("count_out_ship", "2")},
        Handed<GetPeopleCountMsg>([](GetPeopleCountMsg& b) {
          std::string out = S(b.m_recordCount);
          for (const auto& r : b.m_records) out += "|" + S(r.countIn) + ":" + S(r.countOut);
@@ -224,7 +224,7 @@ std::vector<ReplyClass> CentralRows() {
        {}, true},
       {"queryRecordTag", "queryRecordTag", VPSDK_CMD_QUERY_TAG_INFO,
        Fill<QueryTagInfoMsg>([](QueryTagInfoMsg& b) { BoundedCopy(b.m_cameraId, "dev1$1$0$1"); }), Shape::kXml, "",
-       {NeededNumber("tagid", "5"), Number("source", "2"), Number("tagtime", "1700000000"), Number("ownerid", "7")},
+       {NeededBits("tagid", "5"), Number("source", "2"), Number("tagtime", "1700000000"), Bits("ownerid", "7")},
        Handed<QueryTagInfoMsg>([](QueryTagInfoMsg& b) {
          std::string out = S(b.m_tagCount);
          for (const auto& t : b.m_tags) out += "|" + S(t.tagId) + ":" + S(t.tagTime) + ":" + S(t.ownerId);
@@ -235,11 +235,11 @@ std::vector<ReplyClass> CentralRows() {
       {"operateRecordTag", "operateRecordTag", VPSDK_CMD_OPERATOR_TAG_INFO,
        Fill<OperatorTagInfoMsg>([](OperatorTagInfoMsg& b) { BoundedCopy(b.m_tag.cameraId, "dev1$1$0$1"); }),
        Shape::kXml, "body",
-       {NeededNumber("id", "77"), NeededNumber("operationType", "1"), NeededNumber("result", "1")},
+       {NeededBits("id", "77"), NeededNumber("operationType", "1"), NeededNumber("result", "1")},
        Handed<OperatorTagInfoMsg>([](OperatorTagInfoMsg& b) { return S(b.m_tag.tagId); }), "77"},
       {"getTVWallConfigList", "getTVWallConfigList", VPSDK_CMD_GET_TV_WALL_LIST, [](VPSDKCBMessage&) {},
        Shape::kXml, "",
-       {NeededNumber("dbid", "7"), Number("stat", "1"), Number("right", "3"), Number("version", "2")},
+       {NeededNumber("dbid", "7"), Number("stat", "1"), Number("right", "3"), Signed("version", "2")},
        Handed<GetTvWallListMsg>([](GetTvWallListMsg& b) {
          std::string out = S(b.m_count);
          for (const auto& w : b.m_walls) out += "|" + S(w.dbid) + ":" + w.name + ":" + S(w.version);
@@ -249,12 +249,12 @@ std::vector<ReplyClass> CentralRows() {
        AttributesBetween("<?xml version=\"1.0\"?>\n<TVWallList><TVWallInfo name=\"lobby\" orgCode=\"0001\"",
                          "/></TVWallList>"),
        // A blank body is a document without walls.
-       {}, false, std::nullopt, {" \r\n"}},
+       {}, false, std::nullopt, {}},
       // The extended preset list is a JSON document.
       {"cuQueryPointEx", "cuQueryPointEx", VPSDK_CMD_PTZ_POINT_QUERY_EX,
        Fill<PtzPointQueryEXMsg>([](PtzPointQueryEXMsg& b) { BoundedCopy(b.m_channelId, "dev1$1$0$1"); }),
        Shape::kJson, "",
-       {Text("Name", "\"gate\""), NeededNumber("Code", "4"), Number("WatchPoint", "1"), Number("LeisureTime", "30"),
+       {Text("Name", "\"gate\""), NeededNumber("Code", "4"), Number("WatchPoint", "1"), Signed("LeisureTime", "30"),
         Number("Enable", "1")},
        Handed<PtzPointQueryEXMsg>([](PtzPointQueryEXMsg& b) {
          std::string out = S(b.m_pointCount);
@@ -275,8 +275,8 @@ std::vector<ReplyClass> CentralRows() {
          b.m_text = R"({"method": "cu.talk.broadcast.start", "params": {"Devs": 1}})";
        }),
        Shape::kJson, "",
-       {Text("DevId", "\"d1\""), Text("RtspUrl", "\"rtsp://a/1\""), NeededNumber("SessionId", "11"),
-        NeededNumber("Token", "5"), Number("ChannelId", "1"), Number("AudioType", "2"), Number("result", "0")},
+       {Text("DevId", "\"d1\""), Text("RtspUrl", "\"rtsp://a/1\""), NeededBits("SessionId", "11"),
+        NeededBits("Token", "5"), Number("ChannelId", "1"), Number("AudioType", "2"), Number("result", "0")},
        Handed<StartBroadcastMsg>([](StartBroadcastMsg& b) {
          std::string out;
          for (const auto& t : b.m_targets) out += t.devId + ":" + S(t.sessionId) + ":" + S(t.token) + ":" + S(t.audioType);
@@ -292,8 +292,8 @@ std::vector<ReplyClass> CentralRows() {
        Fill<OpenVideoExMsg>([](OpenVideoExMsg& b) { BoundedCopy(b.m_cameraId, "dev1$1$0$1"); }), Shape::kXml,
        "body",
        {NeededNumber("port", "554"), NeededNumber("type", "0"), NeededNumber("rate", "0"), NeededNumber("stum", "0"),
-        NeededNumber("protocol", "1"), NeededNumber("stumport", "0"), NeededNumber("session", "7001"),
-        NeededNumber("token", "42"), NeededText("ip", "10.0.0.2"), NeededText("url", "rtsp://10.0.0.2:554/live/1"),
+        NeededNumber("protocol", "1"), NeededNumber("stumport", "0"), NeededBits("session", "7001"),
+        NeededBits("token", "42"), NeededText("ip", "10.0.0.2"), NeededText("url", "rtsp://10.0.0.2:554/live/1"),
         NeededNumber("model", "3"), NeededNumber("manufacturer", "1"), NeededText("username", ""),
         NeededText("password", "")},
        Handed<OpenVideoExMsg>([](OpenVideoExMsg& b) {
@@ -309,7 +309,7 @@ std::vector<ReplyClass> CentralRows() {
          b.m_audioType = 2;
        }),
        Shape::kXml, "body",
-       {NeededNumber("token", "4242"), NeededNumber("autiotype", "2"), NeededNumber("session", "7002"),
+       {NeededBits("token", "4242"), NeededNumber("autiotype", "2"), NeededBits("session", "7002"),
         NeededText("url", "rtsp://10.0.0.2:554/talk/1"), Number("audiobit", "16"), Number("auSampleRate", "8000")},
        Handed<StartTalkExMsg>([](StartTalkExMsg& b) {
          return b.m_rtspUrl + "," + S(b.m_sessionForCMS) + "," + S(b.m_token) + "," + S(b.m_answerAudioType) + "," +
@@ -323,8 +323,8 @@ std::vector<ReplyClass> CentralRows() {
          b.m_endTime = 1700000600;
        }),
        Shape::kXml, "body",
-       {NeededText("url", "rtsp://10.0.0.2:554/playback/1"), NeededNumber("session", "7003"),
-        NeededNumber("prot", "1"), NeededNumber("token", "4243"), Number("isFromDeviceGetStream", "0")},
+       {NeededText("url", "rtsp://10.0.0.2:554/playback/1"), NeededBits("session", "7003"),
+        NeededNumber("prot", "1"), NeededBits("token", "4243"), Number("isFromDeviceGetStream", "0")},
        Handed<StartPbByTimeExMsg>([](StartPbByTimeExMsg& b) {
          return b.m_urlList + "," + S(b.m_sessionForCMS) + "," + S(b.m_token);
        }),
@@ -351,11 +351,11 @@ std::vector<ReplyClass> CentralRows() {
        Fill<QueryDateHasRecordMsg>([](QueryDateHasRecordMsg& b) { BoundedCopy(b.m_cameraId, "dev1$1$0$1"); }),
        Shape::kXml, "body", {NeededText("day", "1,5,17")},
        Handed<QueryDateHasRecordMsg>([](QueryDateHasRecordMsg& b) { return std::string(b.m_dayText); }), "1,5,17",
-       0, nullptr, {"<body></body>"}, false, std::nullopt, {"<body><day></day></body>"}},
+       0, nullptr, {"<body></body>"}, false, std::nullopt, {{"<body><day></day></body>", ""}}},
       // A scheme: its file behind its stated size, which comes first.
       {"cuGetSchemeInfo", "cuGetSchemeInfo", VPSDK_CMD_GET_SCHEME_FILE,
        Fill<GetSchemeFileMsg>([](GetSchemeFileMsg& b) { b.m_schemeId = 7; }), Shape::kForm, "",
-       {Number("id", "7"), NeededNumber("templateid", "10"), Text("schemename", "day"), NeededNumber("status", "2"),
+       {Number("id", "7"), NeededBits("templateid", "10"), Text("schemename", "day"), NeededNumber("status", "2"),
         NeededNumber("size", "5"), NeededText("xml", "<a/>!")},
        Handed<GetSchemeFileMsg>([](GetSchemeFileMsg& b) {
          return S(b.m_status) + "," + S(b.m_templateId) + "," + b.m_schemeName + "," + b.m_schemeData.c_str();
@@ -364,6 +364,9 @@ std::vector<ReplyClass> CentralRows() {
        {"templateid=10&status=2&size=9&xml=<a/>!", "templateid=10&status=on&size=5&xml=<a/>!",
         "templateid=10&status=2&size=2147483648&xml=<a/>!"}},
   };
+  // An empty list of recordings, and a blank document of walls, list none.
+  RowNamed(rows, "cuQueryTalkRecord").emptyHanded = "0";
+  RowNamed(rows, "getTVWallConfigList").alsoReads = {{" \r\n", "0"}};
   for (ReplyClass& row : CentralFamilyRows()) rows.push_back(std::move(row));
   for (ReplyClass& row : CentralOwnRows()) rows.push_back(std::move(row));
   return rows;

@@ -29,10 +29,10 @@ std::vector<ReplyClass> DeviceManagementRows() {
   std::vector<ReplyClass> rows = {
       {"CU_StartFindIvsfAlarm", "CU_StartFindIvsfAlarm", VPSDK_CMD_QUERY_IVSF_ALARM_COUNT,
        Routed<QueryIvsfAlarmCountMsg>(), Shape::kForm, "",
-       {NeededNumber("_querySequence", "4294967295"), NeededNumber("_totalCount", "3")},
+       {NeededBits("_querySequence", "4294967295"), NeededNumber("_totalCount", "3")},
        Handed<QueryIvsfAlarmCountMsg>(counts), "-1,3", 0, nullptr, wideTotals},
       {"CU_StartFindFace", "CU_StartFindFace", VPSDK_CMD_QUERY_FACE_COUNT, Routed<QueryFaceCountMsg>(),
-       Shape::kForm, "", {NeededNumber("_querySequence", "9"), NeededNumber("_totalCount", "0")},
+       Shape::kForm, "", {NeededBits("_querySequence", "9"), NeededNumber("_totalCount", "0")},
        Handed<QueryFaceCountMsg>(counts), "9,0", 0, nullptr, wideTotals},
       // The search pages and pictures: a count and its data (the face
       // replies' stored length counts the terminator).
@@ -110,7 +110,7 @@ std::vector<ReplyClass> DeviceManagementRows() {
        Routed<SubPtzSitInfoMsg>([](SubPtzSitInfoMsg& b) { b.m_subFlag = 1; }), Shape::kOption, "SubPtzAlarmInfo",
        {NeededNumber("result", "0")}, nullptr, "", 0, nullptr, {"<Other><result>0</result></Other>"}},
       {"cuStartQPersonCount", "cuStartQPersonCount", VPSDK_CMD_QUERY_PERSON_COUNT, Routed<QueryPersonCountMsg>(),
-       Shape::kXml, "body", {NeededNumber("count", "42"), NeededNumber("querySession", "5")},
+       Shape::kXml, "body", {NeededNumber("count", "42"), NeededBits("querySession", "5")},
        Handed<QueryPersonCountMsg>([](QueryPersonCountMsg& b) { return S(b.m_count) + "," + S(b.m_querySession); }),
        "42,5"},
       {"getFocuseControlValue", "getFocuseControlValue", VPSDK_CMD_QUERY_FOCUS_CONTROL_STATUE,
@@ -171,6 +171,10 @@ std::vector<ReplyClass> DeviceManagementRows() {
          return "{\"_head\": {\"cmd\": \"P_GetCombinedChnl\"}, \"common\": " + common + ", \"response\": " + response +
                 "}";
        }},
+  };
+  // The combined screen: its channel, its mode and each screen listed.
+  RowNamed(rows, "generalJsonForDMS (a combined screen)").handedOf = [](const Values& v) {
+    return Of(v, "chId") + "," + Of(v, "compmode") + (Has(v, "screen") ? "," + Of(v, "screen") : std::string());
   };
   for (ReplyClass& row : DeviceManagementDocumentRows()) rows.push_back(std::move(row));
   return rows;
@@ -250,6 +254,10 @@ std::vector<std::string> EnvBodies(const std::vector<std::pair<std::string, int6
   }
   return out;
 }
+// An entry's own body that reads, with what the caller is handed.
+AlsoReads EnvReads(const std::string& data, int64_t length, std::string handed) {
+  return {EnvBodies({{data, length}}).front(), std::move(handed)};
+}
 
 template <class Body>
 std::function<void(VPSDKCBMessage&)> ToHost() {
@@ -266,7 +274,8 @@ std::vector<ReplyClass> PowerEnvironmentRows() {
       {"cuEnvQuery (an alarm host's abilities)", "cuEnvQuery", VPSDK_CMD_QUERY_A_HOST_ABILITY,
        ToHost<QueryAHostAbilityMsg>(), Shape::kXml, "", EnvValues("zones^8"),
        Handed<QueryAHostAbilityMsg>([](QueryAHostAbilityMsg& b) { return b.m_result; }), "zones^8\n", 0, EnvBody,
-       EnvBodies({{"zones^8", 99}}), false, std::nullopt, EnvBodies({{"zones^8", 5}, {"zones^8", 0}})},
+       EnvBodies({{"zones^8", 99}}), false, std::nullopt,
+       {EnvReads("zones^8", 5, "zones\n"), EnvReads("zones^8", 0, "")}},
       {"cuEnvQuery (a door's information)", "cuEnvQuery", VPSDK_CMD_QUERY_DOOR_INFO, ToHost<QueryDoorInfoMsg>(),
        Shape::kXml, "", EnvValues("lock^closed"),
        Handed<QueryDoorInfoMsg>([](QueryDoorInfoMsg& b) { return b.m_result; }), "lock^closed\n", 0, EnvBody,
@@ -290,8 +299,8 @@ std::vector<ReplyClass> PowerEnvironmentRows() {
          BoundedCopy(b.m_deviceId, "host1");
        }),
        Shape::kForm, "",
-       {NeededNumber("res", "0"), Text("chnId", "chn-a"), Number("devType", "3"), Text("time", "t"),
-        Number("var", "-1"), Text("des", "ok")},
+       {NeededSigned("res", "0"), Text("chnId", "chn-a"), Signed("devType", "3"), Text("time", "t"),
+        Signed("var", "-1"), Text("des", "ok")},
        Handed<GetSCSChnStatusMsg>([](GetSCSChnStatusMsg& b) {
          return S(b.m_res) + "," + S(b.m_devType) + "," + S(b.m_var) + "," + b.m_des;
        }),

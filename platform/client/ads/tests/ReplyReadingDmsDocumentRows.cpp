@@ -10,14 +10,18 @@ namespace VPSdk::server_test {
 
 namespace {
 
-// A general JSON reply is handed whole: every document that reads is the
-// answer, whatever members it has; one that does not read is no answer.
+// A general JSON reply is handed whole: every object that reads is the
+// answer, whatever members it has; one that does not read, or is no object,
+// is no answer.
 template <class Body>
 ReplyClass GeneralJsonRow(std::string name, int32_t type, std::function<void(Body&)> fill) {
   return {std::move(name), "generalJsonTransport", type, Routed<Body>(fill), Shape::kJson, "",
           {Text("id", "5"), Text("result", "{\"a\": 1}")},
-          Handed<Body>([](Body& b) { return S(b.m_jsonResp["id"].asInt()) + "," + S(b.m_jsonResp["result"]["a"].asInt()); }),
-          "5,1"};
+          Handed<Body>([](Body& b) {
+            if (!ObjectOf(b.m_jsonResp) || !ObjectOf(b.m_jsonResp["result"])) return std::string(kNoObject);
+            return S(b.m_jsonResp["id"].asInt()) + "," + S(b.m_jsonResp["result"]["a"].asInt());
+          }),
+          "5,1", 0, nullptr, {"[1]", "\"a\""}};
 }
 
 // A list of one element per entry under a root whose count names its length.
@@ -58,7 +62,7 @@ std::vector<ReplyClass> DeviceManagementDocumentRows() {
                                     "<" + c + "><DevId>dev1</DevId><Channel></Channel></" + c + ">",
                                     "<" + c + "><DevId>dev1</DevId><Channel>1x</Channel></" + c + ">"};
   };
-  return {
+  std::vector<ReplyClass> rows = {
       {"cuOption AlarmInEnableReport", "cuOption", VPSDK_CMD_QUERY_ALARM_IN, Routed<QueryAlarmInMsg>(),
        Shape::kOption, "AlarmInEnableReport", {NeededText("DevId", "dev1"), NeededText("Channel", "1")}, nullptr, "",
        0, nullptr, report("AlarmInEnableReport"), false, std::nullopt, {"<QueryAlarmInEnableStatus />"}},
@@ -113,8 +117,9 @@ std::vector<ReplyClass> DeviceManagementDocumentRows() {
          std::string response = Has(v, "sdkcfg") ? "{\"sdkcfg\": " + Of(v, "sdkcfg") + "}" : "{}";
          return "{\"_head\": " + head + ", \"common\": " + common + ", \"response\": " + response + "}";
        }},
-      // The counted lists: a count names the list's length; fewer entries,
-      // or a count that is no count, do not read.
+      // The counted lists: the count does not bound the list (every entry
+      // that came is handed); fewer entries than it, or a count that is no
+      // count, do not read.
       {"cuQPersonCount", "cuQPersonCount", VPSDK_CMD_QUERY_PERSON_COUNT_BY_PAGE, Routed<QueryPersonCountByPageMsg>(),
        Shape::kXml, "", {NeededNumber("count", "2")},
        Handed<QueryPersonCountByPageMsg>([](QueryPersonCountByPageMsg& b) {
@@ -125,7 +130,8 @@ std::vector<ReplyClass> DeviceManagementDocumentRows() {
        "2,door:5,door:5", 0, CountedList("PersonInfo", "Person", person),
        {"<PersonInfo count=\"3\"><Person " + person + "/><Person " + person + "/></PersonInfo>",
         "<PersonInfo count=\"-1\"><Person " + person + "/></PersonInfo>"},
-       false, std::nullopt, {"<PersonInfo count=\"1\"><Person " + person + "/><Person " + person + "/></PersonInfo>"}},
+       false, std::nullopt,
+       {{"<PersonInfo count=\"1\"><Person " + person + "/><Person " + person + "/></PersonInfo>", "2,door:5,door:5"}}},
       {"CU_GetDevBurnerInfo", "CU_GetDevBurnerInfo", VPSDK_CMD_GET_DEV_BURNER_INFO, Routed<GetDevBurnerInfoMsg>(),
        Shape::kXml, "", {NeededNumber("count", "2")},
        Handed<GetDevBurnerInfoMsg>([](GetDevBurnerInfoMsg& b) {
@@ -135,7 +141,10 @@ std::vector<ReplyClass> DeviceManagementDocumentRows() {
        }),
        "2,dvd0:1200,dvd0:1200", 0, CountedList("DevBurnerInfo", "Burner", burner),
        {"<DevBurnerInfo count=\"3\"><Burner " + burner + "/><Burner " + burner + "/></DevBurnerInfo>",
-        "<DevBurnerInfo count=\"-1\"><Burner " + burner + "/></DevBurnerInfo>"}},
+        "<DevBurnerInfo count=\"-1\"><Burner " + burner + "/></DevBurnerInfo>"},
+       false, std::nullopt,
+       {{"<DevBurnerInfo count=\"1\"><Burner " + burner + "/><Burner " + burner + "/></DevBurnerInfo>",
+         "2,dvd0:1200,dvd0:1200"}}},
       {"CU_GetEncodePlan", "CU_GetEncodePlan", VPSDK_CMD_GET_ENCODE_PLAN,
        Routed<GetEncodePlanMsg>([](GetEncodePlanMsg& b) { BoundedCopy(b.m_planDeviceId, "dev1"); }), Shape::kXml, "",
        {NeededNumber("count", "2"), NeededText("encode", "H264"), NeededNumber("bit", "2048"), NeededText("id", "dev1")},
@@ -148,8 +157,17 @@ std::vector<ReplyClass> DeviceManagementDocumentRows() {
        {"<EncodeInfo><Encodes count=\"3\">" + twoTypes + planTail,
         "<EncodeInfo><Encodes count=\"4294967295\">" + twoTypes + planTail,
         "<EncodeInfo><Encodes count=\"2\">" + twoTypes +
-            "<CommEncode encode=\"H264\"/><BitRate bit=\"4294967295\"/><DevId id=\"dev1\"/></EncodeInfo>"}},
+            "<CommEncode encode=\"H264\"/><BitRate bit=\"4294967295\"/><DevId id=\"dev1\"/></EncodeInfo>"},
+       false, std::nullopt, {{"<EncodeInfo><Encodes count=\"1\">" + twoTypes + planTail, "H264,2048,H264,H265"}}},
   };
+  // The rules are handed with their length.
+  for (ReplyClass& row : rows) {
+    if (row.operation == "cuGetIVSRule") row.handedOf = [](const Values& v) {
+      const std::string text = Of(v, "rules");
+      return text + "," + S(static_cast<int64_t>(text.size()));
+    };
+  }
+  return rows;
 }
 
 }  // namespace VPSdk::server_test

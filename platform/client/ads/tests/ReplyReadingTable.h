@@ -8,8 +8,11 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <json/json.h>
 
 #include "platform/client/core/VPSDKCmd.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
@@ -40,7 +43,7 @@ enum class Shape {
   kWhole,
 };
 
-enum class Kind { kText, kWhole, kFraction };
+enum class Kind { kText, kWhole, kFraction, kBits };
 
 inline constexpr int32_t kRefusalStatus = 403;
 inline constexpr int32_t kServerFaultStatus = 500;
@@ -61,6 +64,21 @@ inline Value NeededFraction(std::string key, std::string text) {
 }
 inline Value NeededText(std::string key, std::string text) { return {std::move(key), std::move(text), true, Kind::kText}; }
 inline Value Number(std::string key, std::string text) { return {std::move(key), std::move(text), false, Kind::kWhole}; }
+// A number the caller holds in a signed 32-bit field as the 32 bits that
+// came: an id the platform handed out that goes back unchanged (a session, a
+// query's sequence), or a value of a signed field that the platform writes
+// either way (-1 as 4294967295). 2^32-1 is handed as -1.
+inline Value NeededBits(std::string key, std::string text) {
+  return {std::move(key), std::move(text), true, Kind::kBits};
+}
+inline Value Bits(std::string key, std::string text) { return {std::move(key), std::move(text), false, Kind::kBits}; }
+// A value of a signed 32-bit field of the reply's own class, which reads
+// both ways the platform prints it (PeerNumber.h: -1 as 4294967295): the
+// caller is handed the 32 bits that came, as for an id.
+inline Value NeededSigned(std::string key, std::string text) {
+  return {std::move(key), std::move(text), true, Kind::kBits};
+}
+inline Value Signed(std::string key, std::string text) { return {std::move(key), std::move(text), false, Kind::kBits}; }
 inline Value Text(std::string key, std::string text) { return {std::move(key), std::move(text), false, Kind::kText}; }
 
 using Values = std::vector<Value>;
@@ -82,6 +100,16 @@ inline bool Has(const Values& values, const std::string& key) {
 
 enum class Stage { kCentral, kCentralSignedOut, kDms, kAds, kPes };
 
+// A body of a row's own that is an answer, and what the caller is handed
+// for it (none: the row hands nothing).
+struct AlsoReads {
+  AlsoReads(std::string b) : body(std::move(b)) {}  // NOLINT: a body alone, as rows list them
+  AlsoReads(const char* b) : body(b) {}             // NOLINT
+  AlsoReads(std::string b, std::string h) : body(std::move(b)), handed(std::move(h)) {}
+  std::string body;
+  std::optional<std::string> handed;
+};
+
 // A reply class the client reads.
 struct ReplyClass {
   std::string name;        // the reply as the platform names it
@@ -101,7 +129,9 @@ struct ReplyClass {
   // server status without its document is told apart from one that does not
   // read); otherwise 51, or the row's answer where an empty body reads.
   std::optional<int32_t> emptyAnswer = std::nullopt;
-  std::vector<std::string> alsoReads = {};  // the row's own bodies that are answers too
+  // The row's own bodies that are answers too, each with what the caller
+  // is then handed (a row that hands values names it for each).
+  std::vector<AlsoReads> alsoReads = {};
   // Any bytes are the answer (a stored file or text) although the good body
   // is drawn in another shape: garbage reads, as for kWhole.
   bool opaque = false;
@@ -120,6 +150,13 @@ struct ReplyClass {
   // The status the good body and its derived bodies come with (a login's
   // challenge: 443).
   int32_t goodStatus = 200;
+  // What the caller is handed for an empty body that reads, where the body
+  // is more than its one value.
+  std::optional<std::string> emptyHanded = std::nullopt;
+  // What the caller is handed for a body of these values, where it is more
+  // than each value in its place (a text and its length): judges every body
+  // drawn from the values that reads.
+  std::function<std::string(const Values&)> handedOf = nullptr;
 };
 
 // A fill of a body of type Body.
@@ -148,6 +185,11 @@ std::function<std::string(VPSDKMessage&)> Handed(std::function<std::string(Body&
 
 inline std::string S(int64_t v) { return std::to_string(v); }
 
+// A document the caller is handed, when it is an object (a list or a bare
+// value handed on is told as such, not read as one).
+inline const Json::Value* ObjectOf(const Json::Value& doc) { return doc.isObject() ? &doc : nullptr; }
+constexpr const char* kNoObject = "<no object>";
+
 // A body of a row's own shape: the values as child elements, or as the
 // attributes of one element, between the row's fixed texts.
 inline Render ElementsBetween(std::string before, std::string after) {
@@ -163,6 +205,14 @@ inline Render AttributesBetween(std::string before, std::string after) {
     for (const Value& x : values) out += " " + x.key + "=\"" + x.text + "\"";
     return out + after;
   };
+}
+
+// The row of that name among rows (each name is one row's).
+inline ReplyClass& RowNamed(std::vector<ReplyClass>& rows, const std::string& name) {
+  for (ReplyClass& row : rows) {
+    if (row.name == name) return row;
+  }
+  throw std::invalid_argument("no row named " + name);
 }
 
 // The rows of each session kind.

@@ -363,9 +363,10 @@ TEST_F(CmsClientTest, PasswordChangeSendsDigestsOnlyAfterADigestLogin) {
 }
 
 // A request waits under its sequence; the stand-in then answers that
-// sequence with a reply of another operation, which reaches the handler of
-// that operation: good and bad bodies give their answers.
-TEST_F(CmsClientTest, RepliesReachTheirHandlersByOperation) {
+// sequence with a reply of another operation. A reply answers only the
+// request it names: whatever its body, good or bad for its own operation,
+// the request hears 51 and no handler of that operation reads it.
+TEST_F(CmsClientTest, ReplyOfAnotherOperationAnswersNoRequest) {
   ASSERT_NO_FATAL_FAILURE(Start({"--fault", "cuOption:silent"}));
   ASSERT_EQ(0, LoginResult());
   dsl::DRef<Recorder> recorder(new Recorder());
@@ -376,10 +377,10 @@ TEST_F(CmsClientTest, RepliesReachTheirHandlersByOperation) {
     int32_t answer;
   };
   const Case cases[] = {
-      {"cuGetFile", "<file/>", 0},
-      {"cuLoadData", "size=4&xml=<a/>", 0},
-      {"cuLoadData", "size=40&xml=<a/>", 51},
-      {"cuLoadData", "garbage", 51},
+      {"cuGetFile", "<file/>", VPSDK_RET_BAD_REPLY},
+      {"cuLoadData", "size=4&xml=<a/>", VPSDK_RET_BAD_REPLY},
+      {"cuLoadData", "size=40&xml=<a/>", VPSDK_RET_BAD_REPLY},
+      {"cuLoadData", "garbage", VPSDK_RET_BAD_REPLY},
   };
   int32_t sequence = 9700;
   size_t sent = 0;
@@ -396,6 +397,11 @@ TEST_F(CmsClientTest, RepliesReachTheirHandlersByOperation) {
     VPSDKMessagePtr answer = recorder->WaitAnswer(sequence);
     ASSERT_TRUE(answer) << c.operation << " " << c.body;
     EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal) << c.operation << " " << c.body;
+    // The request's own reply, coming late, finds nothing waiting: the next
+    // request is still answered by its own sequence alone.
+    const std::string own = "<QueryDecoderSysInfo><SN>SN-1</SN></QueryDecoderSysInfo>";
+    ASSERT_TRUE(server_->command("reply cuOption " + wire + " 200 " + cfl::base64Encode(own.data(), own.size())));
+    EXPECT_EQ(c.answer, answer->GetInnerMsg()->m_retVal) << "answered once";
   }
   recorder->Stop();
 }

@@ -133,6 +133,7 @@ enum class Ev {
   kUnread200,        // an acceptance whose body did not read
   kUnread443,        // a challenge whose body did not read
   kUnread423,        // a refusal whose body did not read
+  kUnpaired,         // a reply of another operation under the step's sequence
   kReply424,
   kReply400,
   kReply423,
@@ -171,6 +172,8 @@ LoginDecision Apply(LoginMachine& m, Ev ev) {
       return m.OnUnreadableReply(443);
     case Ev::kUnread423:
       return m.OnUnreadableReply(423);
+    case Ev::kUnpaired:
+      return m.OnUnpairedReply();
     case Ev::kReply424:
       return m.OnReply(424, "", "");
     case Ev::kReply400:
@@ -311,6 +314,14 @@ TEST(LoginMachine, FailuresAreAnsweredByTheirStep) {
        1000423, true, true, S::kLoggedOut, false},
       {"an unread reply without a step in flight", false, {Ev::kUnread200}, A::kNothing, kF, 0, false, false,
        S::kLoggedOut, false},
+      // Another operation's reply under a step's sequence is no answer to
+      // it: not an acceptance of the first step, not a challenge.
+      {"first step answered by another operation", false, Then(kToFirstStepSent, {Ev::kUnpaired}), A::kAnswer, kF,
+       51, true, false, S::kLoggedOut, false},
+      {"digest step answered by another operation", false, Then(kToSecondStepSent, {Ev::kUnpaired}), A::kAnswer,
+       kF, 51, true, true, S::kLoggedOut, false},
+      {"another operation's reply without a step in flight", false, Then(kToLoggedIn, {Ev::kUnpaired}),
+       A::kNothing, kF, 0, false, false, S::kLoggedIn, false},
   };
   for (const Row& row : rows) Check(row);
 }

@@ -312,6 +312,7 @@ TEST(ModuleGeneralJson, RepliesPairBySequenceAndPushedRequestsBecomeNotices) {
   ASSERT_GE(row, 0);
   dsl::DRef<cfl::CFLMessage> reply(cfl::responseFactoryOfRow(row)());
   reply->sequence = 77;
+  reply->operation = cfl::CFLOperationTable[row].opcode;  // a reply names its request's operation
   const char kJson[] = "{\"result\":{\"ok\":1}}";
   reply->pdu().setBody(kJson, sizeof kJson - 1);
   reply->pdu().commitBody(sizeof kJson - 1);

@@ -102,9 +102,10 @@ TEST(CaseBodies, BurnerListReadsEveryBurnerOnceCountAllowsIt) {
       {"count 0 reads nothing", "<DevBurnerInfo count=\"0\">" + b + "</DevBurnerInfo>", 0, 0, nullptr},
       {"count not a number", "<DevBurnerInfo count=\"many\">" + b + "</DevBurnerInfo>", -2, 0,
        "decode failed, err=not a number, attr=count.\n"},
-      // The count names the list's length: the burners past it are not
-      // read, and fewer than it do not read.
-      {"count bounds the walk", "<DevBurnerInfo count=\"1\">" + b + b + b + "</DevBurnerInfo>", 0, 1, nullptr},
+      // The count does not bound the walk: every burner that came is read;
+      // fewer than it do not read.
+      {"count does not bound the walk", "<DevBurnerInfo count=\"1\">" + b + b + b + "</DevBurnerInfo>", 0, 3,
+       nullptr},
       {"count past the burners", "<DevBurnerInfo count=\"3\">" + b + b + "</DevBurnerInfo>", -2, 2,
        "decode failed, err=fewer elements than their count: Burner.\n"},
       {"count -1", "<DevBurnerInfo count=\"-1\">" + b + "</DevBurnerInfo>", -2, 1, nullptr},
@@ -220,9 +221,9 @@ TEST(CaseBodies, EncodePlanReply) {
   EXPECT_TRUE(none.encodeTypes.empty());
   CFLCUGetEncodePlanResponse all;
   all.encodeTypes.push_back("kept");
-  // The count names the list's length: the types past it are not the plan's.
+  // The count does not bound the list: every type that came is the plan's.
   ASSERT_GT(decodeText(all, wire(plan("2", idTail.c_str()))), 0);
-  EXPECT_EQ(all.encodeTypes, (std::list<std::string>{"kept", "a", "b"}));
+  EXPECT_EQ(all.encodeTypes, (std::list<std::string>{"kept", "a", "b", "c"}));
   // Fewer types than the count, or a count that is no count, do not read.
   for (const char* count : {"4", "4294967296", "-1", "x"}) {
     CFLCUGetEncodePlanResponse cut;

@@ -178,6 +178,39 @@ TEST(PeerNumber, TypedReadsKeepTheBitsOfTheirField) {
   EXPECT_TRUE(readPeerNumber("1", &kind));
 }
 
+// A value is taken as it is written: a signed field narrower than 64 bits
+// holds only the numbers it can (no 2^31 and above as its negatives); an
+// unsigned field keeps the platform's signed spelling of its every bit set.
+TEST(PeerNumber, ValuesAreReadAsWritten) {
+  int32_t i32 = 5;
+  EXPECT_FALSE(readPeerValue("2147483648", &i32));
+  EXPECT_FALSE(readPeerValue("4294967295", &i32));
+  EXPECT_EQ(5, i32) << "unchanged";
+  EXPECT_TRUE(readPeerValue("-1", &i32));
+  EXPECT_EQ(-1, i32);
+  EXPECT_TRUE(readPeerValue(" 2147483647 ", &i32));
+  EXPECT_EQ(2147483647, i32);
+  EXPECT_TRUE(readPeerValue("-2147483648", &i32));
+  EXPECT_FALSE(readPeerValue("-2147483649", &i32));
+  EXPECT_FALSE(readPeerValue("12abc", &i32));
+  EXPECT_FALSE(readPeerValue("18446744073709551615", &i32)) << "2^64-1 is no -1";
+  EXPECT_FALSE(readPeerValue(" 9223372036854775808", &i32));
+  int8_t i8 = 0;
+  EXPECT_FALSE(readPeerValue("200", &i8));
+  EXPECT_TRUE(readPeerValue("-128", &i8));
+  uint32_t u32 = 0;
+  EXPECT_TRUE(readPeerValue("-1", &u32));
+  EXPECT_EQ(0xffffffffu, u32);
+  EXPECT_TRUE(readPeerValue("4294967295", &u32));
+  EXPECT_FALSE(readPeerValue("4294967296", &u32));
+  int64_t i64 = 0;
+  EXPECT_TRUE(readPeerValue("4294967295", &i64));
+  EXPECT_EQ(4294967295, i64);
+  bool flag = false;
+  EXPECT_TRUE(readPeerValue("yes", &flag));
+  EXPECT_TRUE(flag);
+}
+
 TEST(PeerNumber, FractionsAndTruthWords) {
   struct Fraction {
     const char* text;

@@ -144,6 +144,18 @@ TEST_F(RegistryTest, ResponsesCarryTheRequestsHeader) {
             "CFL_Asynch:operation=invalidOperation&session=1&sequence=2&unit=OP_CLIENT&id=3\r\n\r\n");
 }
 
+// A reply names the operation of the request it answers: each operation of
+// the table is answered under its own, whatever class reads the reply.
+TEST_F(RegistryTest, EveryOperationIsAnsweredUnderItsOwn) {
+  for (int32_t row = 1; row < kOperationCount; ++row) {
+    const int32_t opcode = CFLOperationTable[row].opcode;
+    EXPECT_EQ(opcode, replyOperationOf(opcode)) << CFLOperationTable[row].name;
+  }
+  EXPECT_EQ(-1, replyOperationOf(0));
+  EXPECT_EQ(-1, replyOperationOf(-1));
+  EXPECT_EQ(-1, replyOperationOf(999999));
+}
+
 TEST_F(RegistryTest, RegistrationRefusesUnknownOpcodes) {
   static const CFLFactoryRow bad[] = {CFL_FACTORY_ROW(5000, sample::LogoutRequest, sample::LogoutReply)};
   EXPECT_EQ(registerOperationFactories(bad), -1);

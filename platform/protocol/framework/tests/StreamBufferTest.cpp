@@ -39,7 +39,8 @@ class Recorder : public ICmdListener {
   // What the head of each skipped message told, apart from the calls.
   int onSkippedMessage(int32_t, int32_t, const CFLSkippedHead& head) override {
     skipped.push_back(std::string(head.response ? "reply " + std::to_string(head.statusCode) : "request") +
-                      (head.hasSequence ? " seq=" + std::to_string(head.sequence) : " no seq"));
+                      (head.hasSequence ? " seq=" + std::to_string(head.sequence) : " no seq") +
+                      (head.operation != 0 ? " op=" + std::to_string(head.operation) : ""));
     return 0;
   }
   // The calls without the "not yet" reports, which depend on how bytes arrive.
@@ -207,8 +208,8 @@ TEST_F(StreamBufferTest, WholeMessageThatFailsToDecodeIsSkippedOnce) {
   feed(b, bad + good);
   EXPECT_EQ(r.deliveries(), (std::vector<std::string>{"error 4", "msg op=43 seq=2 len=61"}));
   EXPECT_EQ(b.pendingLength(), 0);
-  // The skipped reply still names the request it answers.
-  EXPECT_EQ(r.skipped, (std::vector<std::string>{"reply 200 seq=1"}));
+  // The skipped reply still names the request it answers, and its operation.
+  EXPECT_EQ(r.skipped, (std::vector<std::string>{"reply 200 seq=1 op=43"}));
 }
 
 TEST_F(StreamBufferTest, MalformedLargeFormIsDiscardedAsItArrives) {
@@ -223,7 +224,39 @@ TEST_F(StreamBufferTest, MalformedLargeFormIsDiscardedAsItArrives) {
   feed(b, stream.substr(5000, 9000));
   feed(b, stream.substr(14000));
   EXPECT_EQ(r.deliveries(), (std::vector<std::string>{"error 4", "msg op=0 seq=2 len=2"}));
-  EXPECT_EQ(r.skipped, (std::vector<std::string>{"request seq=1"}));
+  EXPECT_EQ(r.skipped, (std::vector<std::string>{"request seq=1 op=43"}));
+}
+
+// What a head says is read within the bytes given, whatever follows: the
+// first CFL line's sequence and operation (a name in no row reads as 0).
+TEST(PduHead, ReadsTheFirstCflLineWithinItsBytes) {
+  struct Case {
+    std::string bytes;
+    bool response;
+    int32_t status;
+    bool hasSequence;
+    uint32_t sequence;
+    int32_t operation;
+  };
+  const std::string line = "CFL_Asynch:operation=cuLogout&session=1&sequence=77&unit=OP_CLIENT&id=2\r\n";
+  const Case cases[] = {
+      {"HTTP/1.1 403 Forbidden\r\n" + line + "\r\nbody", true, 403, true, 77, 42},
+      {"POST http://h:1/cuLogout HTTP/1.1\r\n" + line + "\r\n", false, 0, true, 77, 42},
+      {"HTTP/1.1 200 OK\r\nCFL_Asynch:operation=noSuchOperation&sequence=5\r\n\r\n", true, 200, true, 5, 0},
+      {"HTTP/1.1 200 OK\r\nCFL_Asynch:sequence=5&operation=cuLogin\r\n" + line + "\r\n", true, 200, true, 5, 41},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n" + line, true, 200, false, 0, 0},
+      {"HTTP/1.1 200 OK\r\nCFL_Asynch:operation=cuLog", true, 200, false, 0, 0},
+      {"", false, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const CFLSkippedHead head = readPduHead(c.bytes);
+    EXPECT_EQ(c.response, head.response);
+    EXPECT_EQ(c.status, head.statusCode);
+    EXPECT_EQ(c.hasSequence, head.hasSequence);
+    EXPECT_EQ(c.sequence, head.sequence);
+    EXPECT_EQ(c.operation, head.operation);
+  }
 }
 
 TEST_F(StreamBufferTest, GarbageHeadIsSkippedButAnUnfinishedOneWaits) {

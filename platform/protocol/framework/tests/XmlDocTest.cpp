@@ -53,6 +53,34 @@ TEST(XmlDoc, EscapesAndReadsBack) {
   EXPECT_EQ(back.get_string("t"), "a&b <\x01> A '");
 }
 
+// A counted list hands on every element that came: a count of 0 is an empty
+// list, any other does not bound the list, and fewer elements than it do
+// not read.
+TEST(XmlDoc, CountedListsReadEveryElementThatCame) {
+  struct Case {
+    uint32_t count;
+    int elements;
+    bool reads;
+    int handed;
+  };
+  const Case cases[] = {{0, 3, true, 0}, {1, 3, true, 3}, {3, 3, true, 3}, {4, 3, false, 3}, {1, 0, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " of " + std::to_string(c.elements));
+    std::string text = "<List>";
+    for (int i = 0; i < c.elements; ++i) text += "<Item n=\"" + std::to_string(i) + "\"/>";
+    text += "</List>";
+    XmlDoc doc;
+    ASSERT_TRUE(doc.loadString(text));
+    ASSERT_TRUE(doc.enterNode("List"));
+    std::vector<uint32_t> read;
+    EXPECT_EQ(c.reads, doc.readCounted("Item", c.count, [&] { read.push_back(doc.getAttrUInt("n")); }));
+    EXPECT_EQ(c.reads, doc.ok()) << doc.error();
+    EXPECT_EQ(static_cast<size_t>(c.handed), read.size());
+    for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(i, read[i]);
+    if (c.reads && c.elements > 0) EXPECT_TRUE(doc.hasNode("Item")) << "back at the list's node";
+  }
+}
+
 TEST(XmlDoc, Misuse) {
   struct Case {
     const char* text;

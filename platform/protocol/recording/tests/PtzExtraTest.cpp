@@ -44,18 +44,23 @@ TEST_F(PtzExtras, EveryDefaultObjectRoundTrips) {
 }
 
 // The lock's reply as the platform sends it comes back from the registry as
-// the lock's own reply, holder included.
+// the lock's own reply, its holder's document kept whole for the reader that
+// needs it; one without the holder, or with values no reader takes, is
+// still the lock's reply (the central lock's answer is its status).
 TEST_F(PtzExtras, LockReplyIsMadeAsItsClass) {
-  const std::string bytes =
-      xmlReply("cuPtzArrange", "<level>3</level><clientname>operator</clientname><isLocked>1</isLocked>");
-  int32_t used = 0;
-  dsl::DRef<CFLMessage> made = createMessageFromPacket(bytes.c_str(), static_cast<int32_t>(bytes.size()), &used);
-  auto* lock = dynamic_cast<CFLCUPtzArrangeResponse*>(made.get());
-  ASSERT_NE(lock, nullptr);
-  EXPECT_EQ(used, static_cast<int32_t>(bytes.size()));
-  EXPECT_EQ(lock->level, 3);
-  EXPECT_STREQ(lock->clientname, "operator");
-  EXPECT_TRUE(lock->isLocked);
+  const std::string holder = "<level>3</level><clientname>operator</clientname><isLocked>1</isLocked>";
+  for (const std::string& document : {holder, std::string(), std::string("<level>300</level>")}) {
+    SCOPED_TRACE(document);
+    const std::string bytes = xmlReply("cuPtzArrange", document);
+    int32_t used = 0;
+    dsl::DRef<CFLMessage> made = createMessageFromPacket(bytes.c_str(), static_cast<int32_t>(bytes.size()), &used);
+    auto* lock = dynamic_cast<CFLCUPtzArrangeResponse*>(made.get());
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(used, static_cast<int32_t>(bytes.size()));
+    const std::string body(reinterpret_cast<const char*>(lock->pdu().getBody()),
+                           static_cast<size_t>(lock->pdu().getBodyLength()));
+    EXPECT_NE(body.find(document), std::string::npos) << body;
+  }
 }
 
 TEST_F(PtzExtras, RequestBodies) {
@@ -91,27 +96,9 @@ TEST_F(PtzExtras, RequestBodies) {
 }
 
 TEST_F(PtzExtras, LockAndPositionReplies) {
-  CFLCUPtzArrangeResponse lock;
-  std::string bytes =
-      xmlReply("cuPtzArrange", "<level>4</level><clientname>operator</clientname><isLocked>2</isLocked>");
-  EXPECT_EQ(decodeText(lock, bytes), static_cast<int32_t>(bytes.size()));
-  EXPECT_EQ(lock.level, 4u);
-  EXPECT_STREQ(lock.clientname, "operator");
-  EXPECT_TRUE(lock.isLocked);  // a flag: any number but 0
-  CFLCUPtzArrangeResponse wide;
-  bytes = xmlReply("cuPtzArrange", "<level>300</level><clientname>operator</clientname><isLocked>1</isLocked>");
-  EXPECT_EQ(decodeText(wide, bytes), -1) << "300 is no 8-bit level";
-  CFLCUPtzArrangeResponse untouched;
-  untouched.level = 7;
-  bytes = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nCFL_Asynch:operation=cuPtzArrange&session=1\r\n\r\n<body/>";
-  EXPECT_EQ(decodeText(untouched, bytes), -1) << "a lock reply without its state is no answer";
-  EXPECT_EQ(untouched.level, 7u);
-  ASSERT_EQ(lock.encode(), 0);
-  EXPECT_EQ(bodyOf(lock).find("useless"), std::string::npos);
-
   CFLCUSitResponse sit;
   EXPECT_EQ(decodeText(sit, xmlReply("cuSit", "<clientname>a</clientname><level>1</level>")), -1);
-  bytes = xmlReply("cuSit", "<clientname>a</clientname><level>1</level><useless>x</useless>");
+  std::string bytes = xmlReply("cuSit", "<clientname>a</clientname><level>1</level><useless>x</useless>");
   EXPECT_EQ(decodeText(sit, bytes), static_cast<int32_t>(bytes.size()));
   EXPECT_STREQ(sit.clientname, "a");
 }

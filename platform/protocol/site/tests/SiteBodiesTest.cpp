@@ -219,9 +219,9 @@ TEST(SiteBodies, PeopleCountPageStopsAtItsFirstFault) {
       {"second person without ruleName", "<PersonInfo count=\"2\">" + person + noRule + "</PersonInfo>", -2, 1,
        "decode failed, err=could not found attr,item=ruleName.\n"},
       {"count 0", "<PersonInfo count=\"0\">" + person + "</PersonInfo>", 0, 0, nullptr},
-      // The count names the page's length: the records past it are not read,
-      // and fewer than it do not read.
-      {"count 2, three persons", "<PersonInfo count=\"2\">" + person + person + person + "</PersonInfo>", 0, 2,
+      // The count does not bound the page: every record that came is read;
+      // fewer than it do not read.
+      {"count 2, three persons", "<PersonInfo count=\"2\">" + person + person + person + "</PersonInfo>", 0, 3,
        nullptr},
       {"count 3, two persons", "<PersonInfo count=\"3\">" + person + person + "</PersonInfo>", -2, 2,
        "decode failed, err=fewer elements than their count: Person.\n"},
