@@ -136,19 +136,32 @@ int32_t CMSSession::SendAndWait(dsl::DRef<cfl::CFLMessageRequest> request, VPSDK
                                 bool withAddress) {
   if (withAddress) StampAddress(*request);
   request->sequence = seq;
+  const WaitingLink link = Link();
+  const int32_t rc = Send(std::move(request));
+  if (rc != 0) return rc;
+  m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg, link);
+  return 0;
+}
+
+int32_t CMSSession::SendLoginStep(dsl::DRef<cfl::CFLMessageRequest> request, VPSDKMessage* msg, uint32_t seq) {
+  StampAddress(*request);
+  request->sequence = seq;
   const int32_t rc = Send(std::move(request));
   if (rc != 0) return rc;
   m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg);
   return 0;
 }
 
+size_t CMSSession::AnswerClosedConnections() { return m_owner.AnswerClosedLink(LinkOwner(), ClosedUpTo()); }
+
 int32_t CMSSession::SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> request, const std::string& body,
                                     VPSDKMessage* msg, uint32_t seq) {
   StampAddress(*request);
   request->sequence = seq;
+  const WaitingLink link = Link();
   const int32_t rc = SendWithBody(std::move(request), body);
   if (rc != 0) return rc;
-  m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg);
+  m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg, link);
   return 0;
 }
 
@@ -174,9 +187,10 @@ int32_t CMSSession::SendRaw(const char* operation, std::string body, bool packJs
   if (packJson) PackTransportJson(request->pdu(), &body);
   if (withAddress) StampAddress(*request);
   request->sequence = seq;
+  const WaitingLink link = Link();
   const int32_t rc = SendWithBody(std::move(request), body);
   if (rc != 0) return rc;
-  m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg);
+  m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg, link);
   return 0;
 }
 

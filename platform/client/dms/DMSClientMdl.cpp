@@ -241,8 +241,9 @@ int32_t DMSClientMdl::DealWithSendJson(VPSDKMessage* msg) {
   auto* body = msg ? msg->Body<GeneralJsonTransportMsg>() : nullptr;
   if (body == nullptr) return 0;
   if (DmsSessionPtr session = Confirmed(body->m_serverId)) {
+    const WaitingLink link = session->Link();
     session->DealWithSendJson(msg);
-    AddWaitingMsg(body->m_sequence, msg);
+    AddWaitingMsg(body->m_sequence, msg, link);
   }
   return 0;
 }
@@ -251,8 +252,9 @@ int32_t DMSClientMdl::DealWithSendData(VPSDKMessage* msg) {
   auto* body = msg ? msg->Body<SendDataToMdlMsg>() : nullptr;
   if (body == nullptr) return 0;
   if (DmsSessionPtr session = Confirmed(body->m_serverId)) {
+    const WaitingLink link = session->Link();
     session->DealWithSendData(msg);
-    if (body->m_value != 0) AddWaitingMsg(body->m_sequence, msg);
+    if (body->m_value != 0) AddWaitingMsg(body->m_sequence, msg, link);
   }
   return 0;
 }

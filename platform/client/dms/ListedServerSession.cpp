@@ -110,13 +110,15 @@ int32_t ListedServerSession::SendAndWait(dsl::DRef<cfl::CFLMessageRequest> reque
   StampAddress(*request);
   request->sequence = seq;
   dsl::DRef<VPSDKModule> module;
+  WaitingLink link;
   {
     dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
+    link = Link();
     const int32_t rc = SendPdu(std::move(request));
     if (rc != 0) return rc;
     module = m_module;
   }
-  if (msg != nullptr && module) module->AddWaitingMsg(static_cast<int32_t>(seq), msg);
+  if (msg != nullptr && module) module->AddWaitingMsg(static_cast<int32_t>(seq), msg, link);
   return 0;
 }
 
@@ -127,13 +129,15 @@ int32_t ListedServerSession::SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> r
   StampAddress(*request);
   request->sequence = seq;
   dsl::DRef<VPSDKModule> module;
+  WaitingLink link;
   {
     dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
+    link = Link();
     const int32_t rc = SendPduWithBody(std::move(request), body.data(), static_cast<int32_t>(body.size()));
     if (rc != 0) return rc;
     module = m_module;
   }
-  if (msg != nullptr && module) module->AddWaitingMsg(static_cast<int32_t>(seq), msg);
+  if (msg != nullptr && module) module->AddWaitingMsg(static_cast<int32_t>(seq), msg, link);
   return 0;
 }
 
