@@ -116,6 +116,31 @@ TEST_F(AlarmServersTest, AWaitingRequestHearsItsConnectionCloseAtOnce) {
   }
 }
 
+// The user logs out while a tree load waits: the logout ends the connection
+// once the central server answered it, and the load hears so then, not at
+// its time-out.
+TEST_F(AlarmServersTest, ALogoutUnderATreeLoadAnswersTheLoad) {
+  ASSERT_NO_FATAL_FAILURE(FreshLogin(1));
+  const size_t before = server_->linesOf("cuGetOrgTree").size();
+  ASSERT_TRUE(server_->command("fault cuGetOrgTree#" + std::to_string(before + 1) + ":silent"));
+  std::atomic<int> got{-99};
+  std::thread caller([&] {
+    int length = 0;
+    got = VPSDK_LoadGroupInfo(handle_, &length, kTimeoutMs);
+  });
+  const bool arrived = server_->waitFor([&] { return server_->linesOf("cuGetOrgTree").size() > before; }, kStepGuard);
+  EXPECT_EQ(VPSDK_RET_SUCCESS, VPSDK_Logout(handle_, kTimeoutMs));
+  const bool heard = Eventually([&] { return got.load() != -99; }, kStepGuard);
+  for (int i = 0; i < 400 && got.load() == -99; ++i) {
+    clock_.advance(kTimeoutMs);
+    Eventually([&] { return got.load() != -99; }, std::chrono::milliseconds(50));
+  }
+  caller.join();
+  ASSERT_TRUE(arrived) << "the load reached the central server";
+  EXPECT_TRUE(heard) << "answered without the clock moving";
+  EXPECT_EQ(VPSDK_RET_CONNECTION_CLOSED, got.load());
+}
+
 // The reading of the subscription's answers across the alarm servers it
 // went to: the caller hears accepted when any server took it, "not
 // connected" only when none could; it stands where it was taken (or may
