@@ -17,6 +17,7 @@
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TableViewCell.h"
+#include "platform/client/core/VPSDKDefs.h"
 
 namespace app::samples {
 
@@ -34,6 +35,7 @@ const char* const kLoggingIn = "登录中...";
 const char* const kLoggingOut = "注销中...";
 const char* const kTreeRefused = "设备列表加载失败（错误码 ";  // followed by the code and "）"
 const char* const kTreeUnanswered = "设备列表加载失败：服务器未应答";
+const char* const kTreeConnectionClosed = "设备列表加载失败：与平台的连接已断开";
 const char* const kTreeLoading = "设备列表加载中...";
 const char* const kDetailNormal = "list_body_details_n";
 const char* const kDetailHighlighted = "list_body_details_h";
@@ -254,6 +256,9 @@ void HomeViewController::viewWillAppear(bool) {
 
 std::string HomeViewController::loadFailureText(int32_t result) {
   if (result == VPSDK_RET_TIMEOUT) return kTreeUnanswered;
+  // The platform's connection closed under the load (the client reconnects
+  // by itself; "‹ 登录" and 登录 load the tree again).
+  if (result == VPSdk::VPSDK_RET_CONNECTION_CLOSED) return kTreeConnectionClosed;
   return kTreeRefused + std::to_string(result) + "）";
 }
 

@@ -121,6 +121,15 @@ int DMessageQueue::GetQueueSize() {
   return static_cast<int>(shared_->queue.size());
 }
 
+std::vector<DRef<DMessage>> DMessageQueue::TakeQueued() {
+  std::vector<DRef<DMessage>> taken;
+  std::lock_guard<std::mutex> lk(shared_->mutex);
+  if (shared_->running) return taken;
+  for (auto& [ticket, msg] : shared_->queue) taken.push_back(std::move(msg));
+  shared_->queue.clear();
+  return taken;
+}
+
 bool DMessageQueue::IsRunning() {
   std::lock_guard<std::mutex> lk(shared_->mutex);
   return shared_->running;

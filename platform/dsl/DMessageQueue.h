@@ -76,6 +76,10 @@ class DMessageQueue : public virtual DRefObj {
   // queue stopped first, timeoutMs (on the dsl clock) passed, or the caller
   // is one of the workers (which cannot wait for itself).
   bool WaitUntilPostedHandled(int64_t timeoutMs);
+  // Takes the messages still queued out of a stopped queue, oldest first, so
+  // that its owner can answer what they ask instead of leaving them to a
+  // Start that may never come. Empty while the queue runs.
+  std::vector<DRef<DMessage>> TakeQueued();
 
  protected:
   // Called on a worker for every queued message; the queue releases its

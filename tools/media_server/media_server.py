@@ -55,6 +55,8 @@ With --control it reads commands from standard input, one a line:
   "badlength"        send one '$' frame whose length no RTP packet can have
   "forgelength TEXT" answer the next SETUP with a head whose Content-Length
                      is TEXT (a number no message can have) and no body
+  "silent"           take the next SETUP in and never answer it (journaled
+                     with the note "silent")
   "foreign"          send RTP to the UDP client from a socket of another port
   "drop"             close every connection
   "dataover"         send SET_PARAMETER "data over" on every playback connection
@@ -275,7 +277,7 @@ class MediaServer:
         self.vsav_out = open(args.vsav_out, "wb") if args.vsav_out else None
         self.connections = []
         self.pending = {"refuse": None, "redirect": None, "garbage": False, "badlength": False, "foreign": False,
-                        "forgelength": None}
+                        "forgelength": None, "silent": False}
         self.ssrc = random.getrandbits(32)
 
     def journal(self, entry):
@@ -324,6 +326,10 @@ class MediaServer:
         return reply(405, cseq)
 
     def on_setup(self, conn, req, cseq):
+        if self.pending["silent"]:
+            self.pending["silent"] = False
+            self.journal_request(req, 0, "silent")
+            return b""
         if self.pending["redirect"]:
             location, self.pending["redirect"] = self.pending["redirect"], None
             self.journal_request(req, 302)
@@ -586,7 +592,7 @@ class MediaServer:
             self.pending["redirect"] = " ".join(words[1:])
         elif words[0] == "forgelength" and len(words) > 1:
             self.pending["forgelength"] = words[1]
-        elif words[0] in ("garbage", "badlength", "foreign"):
+        elif words[0] in ("garbage", "badlength", "foreign", "silent"):
             self.pending[words[0]] = True
         elif words[0] == "dataover":
             for conn in list(self.connections):

@@ -26,8 +26,6 @@
 namespace VPSdk {
 
 namespace {
-constexpr int64_t kDropEveryWaitingMs = -(int64_t{1} << 50);  // older than any message
-
 int32_t StatusOf(cfl::CFLMessage* reply) {
   auto* response = dynamic_cast<cfl::HTTPResponse*>(&reply->pdu());
   return response ? response->statusCode : 0;
@@ -106,6 +104,10 @@ void CMSClientMdl::Stop() {
   VPSDKModule::Stop();
   m_login.Stop();
   m_session.KillHeartbeat();
+  // Nothing more is sent or read: whatever waits, or was queued and never
+  // sent, hears so now (the login's own steps included).
+  AnswerEveryWaiting();
+  AnswerQueuedRequests();
   DSL_LOG_DEBUG("CMSClientMdl::Stop");
 }
 
@@ -126,8 +128,6 @@ void CMSClientMdl::FlushStreamStops() {
     std::this_thread::sleep_for(std::chrono::milliseconds(kStopFlushStepMs));
   }
 }
-
-void CMSClientMdl::DropAllWaiting() { PurgeWaiting(kDropEveryWaitingMs); }
 
 int32_t CMSClientMdl::GetServerIp(char* buffer, int32_t length) {
   if (buffer == nullptr) return 0;

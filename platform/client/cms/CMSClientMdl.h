@@ -81,6 +81,7 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
   int32_t StopMdl() override;
   void Stop() override;
   int32_t DealWithSendJson(VPSDKMessage* msg) override { return m_session.DealWithSendJson(msg); }
+  WaitingLink SendJsonLink() override { return m_session.Link(); }
   int32_t DealWithSendData(VPSDKMessage* msg) override { return m_session.DealWithSendData(msg); }
 
   // ICMSClient
@@ -101,8 +102,6 @@ class CMSClientMdl : public VPSDKModule, public ICMSClient, private CMSSession::
     return m_data.OnQueryFtpPicResponse(doc, message);
   }
 
-  // Drops every waiting message unanswered (a lost connection; worker).
-  void DropAllWaiting();
 
   // Observers (tests and diagnostics).
   bool IsConnected() { return m_session.Connected(); }

@@ -181,7 +181,7 @@ LoginDecision CMSLoginDriver::SendStep(VPSDKMessage* msg, LoginStep step) {
   m_loginSeq = seq;
   auto request = dsl::MakeRef<cfl::CFLCULoginRequest>();
   FillLoginRequest(*request, step, m_credentials, m_machine.realm(), m_machine.nonce(), m_localAddressList);
-  const int32_t rc = m_context.session.SendAndWait(std::move(request), msg, seq, true);
+  const int32_t rc = m_context.session.SendLoginStep(std::move(request), msg, seq);
   if (rc != 0) m_loginSeq = 0;
   return m_machine.OnStepSent(rc);
 }
@@ -406,6 +406,10 @@ void CMSLoginDriver::OnLoginAnswered(VPSDKMessage* msg) {
 
 int32_t CMSLoginDriver::HandleNetClose() {
   if (!m_machine.loggedIn()) m_context.session.Disconnect();
+  // What went out on the closed connection hears so at once: a tree load or a
+  // record query need not wait out its time-out for an answer that cannot
+  // come (the login's own step is the machine's, below).
+  m_context.session.AnswerClosedConnections();
   const LoginDecision decision = m_machine.OnConnectionLost();
   if (decision.action == LoginAction::kReconnect) return StartReconnection();
   if (decision.action == LoginAction::kNothing) return -1;
@@ -435,7 +439,6 @@ int32_t CMSLoginDriver::StartReconnection() {
   // connection: its login did not last.
   ReleaseHeldLogin(VPSDK_RET_CONNECT_FAILED);
   ResetLoginState();
-  m_context.module.DropAllWaiting();
   m_lists.StopDependentModules();
   m_context.session.PauseHeartbeat();
   // Told last: a user who ends the client on this notice finds the
@@ -506,7 +509,10 @@ void CMSLoginDriver::ResetLoginState(bool disconnect) {
   m_context.session.SetLoggedIn(false);
   m_loginSeq = 0;
   m_trees.ResetForLogin();
-  if (disconnect) m_context.session.Disconnect();
+  if (!disconnect) return;
+  m_context.session.Disconnect();
+  // The connection ends here: what went out on it hears so.
+  m_context.session.AnswerClosedConnections();
 }
 
 }  // namespace VPSdk

@@ -83,8 +83,10 @@ class CMSLoginDriver : public dsl::DTimerHandler, private CMSPart {
   void ReplacePassword(const char* password) { m_credentials.password = password ? password : ""; }
 
   // ---- Notices (worker) ----
-  // The session's close notice: fails the login in flight, or starts the
-  // reconnection loop when logged in. 0, or -1 when nothing was affected.
+  // The session's close notice: every request that went out on the closed
+  // connection hears so at once; then fails the login in flight, or starts
+  // the reconnection loop when logged in. 0, or -1 when nothing else was
+  // affected.
   int32_t HandleNetClose();
 
   // Removes the reconnection timer (the module's Stop).

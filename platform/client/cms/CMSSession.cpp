@@ -137,20 +137,34 @@ int32_t CMSSession::SendAndWait(dsl::DRef<cfl::CFLMessageRequest> request, VPSDK
   if (withAddress) StampAddress(*request);
   request->sequence = seq;
   const int32_t operation = request->operation;
+  const WaitingLink link = Link();
+  const int32_t rc = Send(std::move(request));
+  if (rc != 0) return rc;
+  m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg, operation, link);
+  return 0;
+}
+
+int32_t CMSSession::SendLoginStep(dsl::DRef<cfl::CFLMessageRequest> request, VPSDKMessage* msg, uint32_t seq) {
+  StampAddress(*request);
+  request->sequence = seq;
+  const int32_t operation = request->operation;
   const int32_t rc = Send(std::move(request));
   if (rc != 0) return rc;
   m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg, operation);
   return 0;
 }
 
+size_t CMSSession::AnswerClosedConnections() { return m_owner.AnswerClosedLink(LinkOwner(), ClosedUpTo()); }
+
 int32_t CMSSession::SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> request, const std::string& body,
                                     VPSDKMessage* msg, uint32_t seq) {
   StampAddress(*request);
   request->sequence = seq;
   const int32_t operation = request->operation;
+  const WaitingLink link = Link();
   const int32_t rc = SendWithBody(std::move(request), body);
   if (rc != 0) return rc;
-  m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg, operation);
+  m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg, operation, link);
   return 0;
 }
 
@@ -177,9 +191,10 @@ int32_t CMSSession::SendRaw(const char* operation, std::string body, bool packJs
   if (withAddress) StampAddress(*request);
   request->sequence = seq;
   const int32_t sent = request->operation;
+  const WaitingLink link = Link();
   const int32_t rc = SendWithBody(std::move(request), body);
   if (rc != 0) return rc;
-  m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg, sent);
+  m_owner.AddWaitingMsg(static_cast<int32_t>(seq), msg, sent, link);
   return 0;
 }
 

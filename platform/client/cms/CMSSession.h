@@ -60,9 +60,18 @@ class CMSSession final : public ServerSession, public dsl::DTimerHandler {
 
   // ---- Sending (worker) ----
   uint32_t NextSequence();
-  // Sends a request, keeping msg waiting under seq on success; the send's
-  // code otherwise. withAddress: the start line names the server.
+  // Sends a request, keeping msg waiting under seq on success, tied to the
+  // connection it went out on (whose close answers it); the send's code
+  // otherwise. withAddress: the start line names the server.
   int32_t SendAndWait(dsl::DRef<cfl::CFLMessageRequest> request, VPSDKMessage* msg, uint32_t seq, bool withAddress);
+  // A login step: the same, but tied to no connection, since the login
+  // machine answers its steps itself, a closed connection included.
+  int32_t SendLoginStep(dsl::DRef<cfl::CFLMessageRequest> request, VPSDKMessage* msg, uint32_t seq);
+  // Every request that went out on a connection that has closed (the
+  // engine's report, or the session's own disconnect) and still waits hears
+  // VPSDK_RET_CONNECTION_CLOSED now (worker: the replies the connection
+  // delivered were read before). How many.
+  size_t AnswerClosedConnections();
   // The same with a body given apart (always with the server's address).
   int32_t SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> request, const std::string& body, VPSDKMessage* msg,
                           uint32_t seq);

@@ -192,7 +192,18 @@ VPSDKModulePtr ServerMgrMdl::FirstAdsMdl() {
 }
 
 void ServerMgrMdl::Forward(VPSDKMessage* msg, VPSDKModule* module) {
-  msg->Post(module, m_entity ? m_entity->GetMsgCallbackModule() : nullptr, 1);
+  // A module that no longer runs (its login's connection went) takes
+  // nothing: the caller hears at once that the request was not sent.
+  VPSDKModule* callback = m_entity ? m_entity->GetMsgCallbackModule() : nullptr;
+  if (msg->Post(module, callback, 1) != 0) AnswerHere(msg, VPSDK_RET_NOT_SENT);
+}
+
+void ServerMgrMdl::AnswerHere(VPSDKMessage* msg, int32_t code) {
+  VPSDKCBMessage* body = msg ? msg->GetInnerMsg() : nullptr;
+  if (body == nullptr || m_entity == nullptr) return;
+  body->m_msgKind = VPSDK_MSG_RESPONSE;
+  body->m_retVal = code;
+  Notify(msg, m_entity->GetMsgCallbackModule());
 }
 
 void ServerMgrMdl::Notify(VPSDKMessage* msg, VPSDKModule* module) { msg->Post(module, nullptr, 0); }
@@ -260,23 +271,7 @@ int32_t ServerMgrMdl::DealWithOneRequest(VPSDKMessage* msg) {
       DSL_LOG_ERR("%s", kNoAdsLog);
       return VPSDK_RET_NO_ADS_MODULE;
     }
-    for (auto& [serverId, ads] : m_ADSClientMdlMap) {
-      VPSDKMessagePtr copy = NewMessage(static_cast<uint32_t>(type));
-      VPSDKCBMessage* cb = copy->GetInnerMsg();
-      if (cb == nullptr) continue;
-      cb->m_sequence = body->m_sequence;
-      if (auto* src = dynamic_cast<SetAlarmEnableMsg*>(body)) {
-        auto* dst = static_cast<SetAlarmEnableMsg*>(cb);
-        dst->m_alarmXml.Assign(src->m_alarmXml.data.get(), src->m_alarmXml.data ? src->m_alarmXml.length : -1);
-        dst->m_alarmXmlLength = src->m_alarmXmlLength;
-      } else if (auto* src2 = dynamic_cast<NotifySchemeInvalidateMsg*>(body)) {
-        auto* dst = static_cast<NotifySchemeInvalidateMsg*>(cb);
-        dst->m_schemeId = src2->m_schemeId;
-        dst->m_notifyType = src2->m_notifyType;
-      }
-      Forward(copy.get(), ads.get());
-    }
-    return 0;  // the request itself is neither forwarded nor answered
+    return ToAlarmServers(msg);
   }
   if (type == VPSDK_CMD_REQUEST_ALARM) {
     auto* req = dynamic_cast<RequestAlarmMsg*>(body);
@@ -369,6 +364,136 @@ int32_t ServerMgrMdl::OnDmsCopyAnswered(VPSDKMessage* copy) {
     request->Reply(failure);
   }
   return 0;
+}
+
+// ---- The alarm servers' subscription -----------------------------------------
+
+// Every alarm module gets a copy of its own that names its server and comes
+// back here with that server's answer: what the subscription (or the
+// cancellation) did is read from every server it went to, not from the first
+// answer of the sequence (TellAlarmAnswers hands each on).
+int32_t ServerMgrMdl::ToAlarmServers(VPSDKMessage* msg) {
+  VPSDKCBMessage* body = msg->GetInnerMsg();
+  const int32_t sequence = body->m_sequence;
+  char* named = nullptr;
+  if (auto* enable = dynamic_cast<SetAlarmEnableMsg*>(body)) named = enable->m_serverId;
+  if (auto* cancel = dynamic_cast<NotifySchemeInvalidateMsg*>(body)) named = cancel->m_serverId;
+  if (named == nullptr) return VPSDK_RET_NULL_MESSAGE;
+  // The fan-out's own list: every alarm module's server, or the one named.
+  std::vector<std::string> servers;
+  const std::string only = Text(named, kServerIdLen);
+  for (const auto& [serverId, ads] : m_ADSClientMdlMap) {
+    if (only.empty() || serverId == only) servers.push_back(serverId);
+  }
+  if (servers.empty()) servers.push_back(only);  // a server gone since: answered "no alarm module" below
+  AlarmFanOut& fan = m_alarmFanOuts[sequence];
+  fan.request = VPSDKMessagePtr(msg);
+  fan.sentAtMs = dsl::NowMonotonicMs();
+  for (const std::string& serverId : servers) fan.answers[serverId].reset();
+  for (const std::string& serverId : servers) {
+    auto module = m_ADSClientMdlMap.find(serverId);
+    VPSDKMessagePtr copy = NewMessage(static_cast<uint32_t>(body->m_cmd));
+    VPSDKCBMessage* cb = copy->GetInnerMsg();
+    int32_t unsent = VPSDK_RET_NO_ADS_MODULE;
+    if (cb != nullptr && module != m_ADSClientMdlMap.end()) {
+      cb->m_sequence = sequence;
+      if (auto* src = dynamic_cast<SetAlarmEnableMsg*>(body)) {
+        auto* dst = static_cast<SetAlarmEnableMsg*>(cb);
+        dst->m_alarmXml.Assign(src->m_alarmXml.data.get(), src->m_alarmXml.data ? src->m_alarmXml.length : -1);
+        dst->m_alarmXmlLength = src->m_alarmXmlLength;
+        BoundedCopy(dst->m_serverId, serverId.c_str());
+      } else if (auto* src2 = dynamic_cast<NotifySchemeInvalidateMsg*>(body)) {
+        auto* dst = static_cast<NotifySchemeInvalidateMsg*>(cb);
+        dst->m_schemeId = src2->m_schemeId;
+        dst->m_notifyType = src2->m_notifyType;
+        BoundedCopy(dst->m_serverId, serverId.c_str());
+      }
+      if (copy->Post(module->second.get(), this, 1) == 0) continue;
+      unsent = VPSDK_RET_NOT_SENT;  // the module no longer runs
+    }
+    fan.answers[serverId] = unsent;
+  }
+  auto it = m_alarmFanOuts.find(sequence);
+  if (it != m_alarmFanOuts.end() && AllAnswered(it->second)) FinishAlarmFanOut(it, VPSDK_RET_CONNECTION_CLOSED);
+  return 0;
+}
+
+bool ServerMgrMdl::AllAnswered(const AlarmFanOut& fan) {
+  return std::all_of(fan.answers.begin(), fan.answers.end(), [](const auto& a) { return a.second.has_value(); });
+}
+
+int32_t ServerMgrMdl::OnAlarmCopyAnswered(VPSDKMessage* copy) {
+  VPSDKCBMessage* body = copy->GetInnerMsg();
+  const char* named = nullptr;
+  if (auto* enable = dynamic_cast<SetAlarmEnableMsg*>(body)) named = enable->m_serverId;
+  if (auto* cancel = dynamic_cast<NotifySchemeInvalidateMsg*>(body)) named = cancel->m_serverId;
+  auto it = m_alarmFanOuts.find(body->m_sequence);
+  if (named == nullptr || it == m_alarmFanOuts.end()) return 0;
+  AlarmFanOut& fan = it->second;
+  const std::string serverId = Text(named, kServerIdLen);
+  auto answer = fan.answers.find(serverId);
+  if (answer == fan.answers.end() || answer->second) return 0;  // no copy of ours, or answered
+  answer->second = body->m_retVal;
+  // A server took the subscription: the caller hears so now, not after the
+  // slowest server.
+  const bool taken = body->m_cmd == VPSDK_CMD_SET_ALARM_ENABLE && body->m_retVal == 0;
+  TellAlarmAnswers(fan, {{serverId, body->m_retVal}}, AllAnswered(fan) || taken);
+  if (AllAnswered(fan)) m_alarmFanOuts.erase(it);
+  return 0;
+}
+
+// Every server's answer reaches the caller's subscription as it comes: as a
+// notice of the request's type and sequence; and the request is answered
+// once (when every server answered, or, a subscription, when one took it),
+// carrying every answer so far, from which the caller's answer is read (0
+// when any server accepted, else the first server's here).
+void ServerMgrMdl::TellAlarmAnswers(AlarmFanOut& fan, const std::vector<AlarmServerAnswer>& fresh, bool answer) {
+  VPSDKCBMessage* request = fan.request ? fan.request->GetInnerMsg() : nullptr;
+  if (request == nullptr || m_entity == nullptr) return;
+  const bool reply = answer && !fan.answered;
+  std::vector<AlarmServerAnswer> answers = fresh;
+  if (reply) {
+    answers.clear();
+    for (const auto& [serverId, result] : fan.answers) {
+      if (result) answers.push_back({serverId, *result});
+    }
+  }
+  int32_t toCome = 0;
+  for (const auto& [serverId, result] : fan.answers) toCome += result ? 0 : 1;
+  VPSDKMessagePtr carrier = reply ? fan.request : NewMessage(static_cast<uint32_t>(request->m_cmd));
+  VPSDKCBMessage* body = carrier->GetInnerMsg();
+  if (body == nullptr) return;
+  if (auto* enable = dynamic_cast<SetAlarmEnableMsg*>(body)) {
+    enable->m_serverAnswers = answers;
+    enable->m_serversToCome = toCome;
+  }
+  if (auto* cancel = dynamic_cast<NotifySchemeInvalidateMsg*>(body)) {
+    cancel->m_serverAnswers = answers;
+    cancel->m_serversToCome = toCome;
+  }
+  if (!reply) {
+    body->m_sequence = request->m_sequence;
+    Notify(carrier.get(), m_entity->GetMsgCallbackModule());
+    return;
+  }
+  fan.answered = true;
+  int32_t result = answers.empty() ? VPSDK_RET_NO_ADS_MODULE : answers.front().result;
+  if (std::any_of(answers.begin(), answers.end(), [](const AlarmServerAnswer& a) { return a.result == 0; })) result = 0;
+  carrier->Reply(result);
+}
+
+// The answers that will not come (their server's module stopped: it may
+// have carried the request out) are told as `missing`.
+void ServerMgrMdl::FinishAlarmFanOut(std::map<int32_t, AlarmFanOut>::iterator it, int32_t missing) {
+  AlarmFanOut& fan = it->second;
+  std::vector<AlarmServerAnswer> fresh;
+  for (auto& [serverId, result] : fan.answers) {
+    if (result) continue;
+    result = missing;
+    fresh.push_back({serverId, missing});
+  }
+  if (!fresh.empty() || !fan.answered) TellAlarmAnswers(fan, fresh, true);
+  m_alarmFanOuts.erase(it);
 }
 
 VPSDKMessagePtr ServerMgrMdl::CopyServerBaseRequest(VPSDKMessage* msg) {
@@ -472,17 +597,25 @@ void ServerMgrMdl::FailDevWaitingMsgs(const std::string& id, int32_t code) {
   dsl::DAutoLock<dsl::DMutex> lock(m_waitingMutex);
   auto it = m_waitingDevMsgMap.find(id);
   if (it == m_waitingDevMsgMap.end()) return;
-  for (VPSDKMessagePtr& msg : it->second.messages) {
-    if (VPSDKCBMessage* body = msg->GetInnerMsg()) {
-      body->m_msgKind = VPSDK_MSG_RESPONSE;
-      body->m_retVal = code;
-    }
-    if (m_entity) Notify(msg.get(), m_entity->GetMsgCallbackModule());
-  }
+  for (VPSDKMessagePtr& msg : it->second.messages) AnswerHere(msg.get(), code);
   m_waitingDevMsgMap.erase(it);
 }
 
-void ServerMgrMdl::QueryTicker::OnTimer(int) { m_owner->ExpireDevQueries(); }
+void ServerMgrMdl::QueryTicker::OnTimer(int) {
+  m_owner->ExpireDevQueries();
+  // The alarm fan-outs are the worker's: their expiry runs there.
+  VPSDKMessagePtr tick = NewMessage(VPSDK_CMD_CHECK_CONN);
+  if (tick->GetInnerMsg() != nullptr) tick->Post(m_owner, nullptr, 0);
+}
+
+// A copy whose server never answered (its module let the entry go at the
+// waiting time-out) leaves its fan-out behind: forgotten once no answer can
+// come, the caller having heard that its wait ran out.
+void ServerMgrMdl::ForgetSilentAlarmFanOuts() {
+  const int64_t now = dsl::NowMonotonicMs();
+  const int64_t silent = WaitingTimeoutMs() + kWaitingPurgePeriodMs;
+  std::erase_if(m_alarmFanOuts, [&](const auto& entry) { return now - entry.second.sentAtMs > silent; });
+}
 
 void ServerMgrMdl::ExpireDevQueries() {
   const int64_t now = dsl::NowMonotonicMs();
@@ -533,6 +666,9 @@ int32_t ServerMgrMdl::DealWithOneResponse(VPSDKMessage* msg) {
   }
   if (body->m_cmd == VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO || body->m_cmd == VPSDK_CMD_QUERY_DEVICE_VIEW_INFO) {
     return OnDmsCopyAnswered(msg);
+  }
+  if (body->m_cmd == VPSDK_CMD_SET_ALARM_ENABLE || body->m_cmd == VPSDK_CMD_NOTIFY_SCHEME_INVALIDATE) {
+    return OnAlarmCopyAnswered(msg);
   }
   if (body->m_cmd == VPSDK_CMD_GET_SERVER_LIST) {
     auto* list = static_cast<GetServerListMsg*>(body);
@@ -628,6 +764,9 @@ int32_t ServerMgrMdl::DealWithOneNotify(VPSDKMessage* msg) {
   VPSDKCBMessage* body = msg ? msg->GetInnerMsg() : nullptr;
   if (body == nullptr) return VPSDK_RET_NULL_MESSAGE;
   switch (body->m_cmd) {
+    case VPSDK_CMD_CHECK_CONN:
+      ForgetSilentAlarmFanOuts();
+      break;
     case VPSDK_CMD_ORG_CHANGE: {
       auto* change = static_cast<OrgChangeMsg*>(body);
       m_devServerMap.erase(Text(change->m_deviceId, sizeof change->m_deviceId));
@@ -742,12 +881,44 @@ int32_t ServerMgrMdl::StopMdlMgr() {
   m_devServerMap.clear();
   for (auto& [serverId, pes] : m_PESClientMdlMap) pes->StopMdl();
   m_PESClientMdlMap.clear();
+  for (auto& [serverId, ads] : adsModules) ads->StopMdl();
+  AnswerAllThatWaits();
+  return 0;
+}
+
+// The modules stopped have answered what waited on their connections; what
+// waits here hears at once too. The copies' answers that came before the stop
+// are read first (the worker has ended: this thread owns the tables); a copy
+// whose answer did not come may have been carried out. A request still queued,
+// or parked for its device's server, reached no server.
+void ServerMgrMdl::AnswerAllThatWaits() {
+  for (dsl::DRef<dsl::DMessage>& queued : TakeQueued()) {
+    auto* msg = dynamic_cast<VPSDKMessage*>(queued.get());
+    VPSDKCBMessage* body = msg ? msg->GetInnerMsg() : nullptr;
+    if (body == nullptr) continue;
+    const int32_t type = body->m_cmd;
+    if (body->m_msgKind == VPSDK_MSG_REQUEST) {
+      msg->Reply(VPSDK_RET_NOT_SENT);
+    } else if (body->m_msgKind != VPSDK_MSG_RESPONSE) {
+      continue;
+    } else if (type == VPSDK_CMD_QUERY_NVR_CHNL_STATUS_INFO || type == VPSDK_CMD_QUERY_DEVICE_VIEW_INFO) {
+      OnDmsCopyAnswered(msg);
+    } else if (type == VPSDK_CMD_SET_ALARM_ENABLE || type == VPSDK_CMD_NOTIFY_SCHEME_INVALIDATE) {
+      OnAlarmCopyAnswered(msg);
+    }
+  }
+  while (!m_alarmFanOuts.empty()) FinishAlarmFanOut(m_alarmFanOuts.begin(), VPSDK_RET_CONNECTION_CLOSED);
+  std::map<int32_t, DmsFanOut> dmsFanOuts;
+  dmsFanOuts.swap(m_dmsFanOuts);
+  for (auto& [sequence, fan] : dmsFanOuts) {
+    if (fan.request) fan.request->Reply(VPSDK_RET_CONNECTION_CLOSED);
+  }
+  std::vector<std::string> parked;
   {
     dsl::DAutoLock<dsl::DMutex> lock(m_waitingMutex);
-    m_waitingDevMsgMap.clear();
+    for (const auto& [id, list] : m_waitingDevMsgMap) parked.push_back(id);
   }
-  for (auto& [serverId, ads] : adsModules) ads->StopMdl();
-  return 0;
+  for (const std::string& id : parked) FailDevWaitingMsgs(id, VPSDK_RET_NOT_SENT);
 }
 
 }  // namespace VPSdk

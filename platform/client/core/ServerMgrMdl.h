@@ -11,7 +11,10 @@
 // Server-list addresses that are not plain host text (CR, LF, blanks, URL
 // syntax) are dropped before they reach a module. The requests asked of every
 // DMS module (241, 244) reach each as a copy of their own that carries the
-// caller's return route, so each module's answer comes back.
+// caller's return route, so each module's answer comes back. A subscription
+// or a cancellation of alarms (460, 463) reaches every alarm module as a copy
+// that names its server and comes back here: the request is answered once,
+// with every server's answer (the client interface reads what stands where).
 //
 // A device-server query that the CMS module refuses or does not answer
 // within kDevServerQueryTimeoutMs fails its parked requests (19 for a DMS
@@ -29,6 +32,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,7 @@ namespace VPSdk {
 
 class GetServerListMsg;
 struct ServerAddress;
+struct AlarmServerAnswer;
 
 class ServerMgrMdl : public VPSDKModule {
  public:
@@ -49,8 +54,11 @@ class ServerMgrMdl : public VPSDKModule {
   explicit ServerMgrMdl(VPSDKEntityImpl* entity);
   ~ServerMgrMdl() override;
 
-  // Stops the queue and every module it made, and forgets every table;
-  // parked requests are released unanswered. Always 0.
+  // Stops the queue and every module it made, and forgets every table; every
+  // request that waits on one of them hears at once: those the modules sent
+  // from their waiting tables (the connection closed), those parked here or
+  // still queued (not sent), and the fan-outs, with the answers that came.
+  // Always 0.
   int32_t StopMdlMgr();
 
   void SetNetEngine(dsl::DNetEngine* engine) override { m_netEngine = engine; }
@@ -98,6 +106,10 @@ class ServerMgrMdl : public VPSDKModule {
   std::string DeviceOfCamera(const std::string& cameraId, bool dmsSwitchApplies);
   void Forward(VPSDKMessage* msg, VPSDKModule* module);
   void Notify(VPSDKMessage* msg, VPSDKModule* module);
+  // Answers a request that took the callback module as its sender with a
+  // cleared stack (a forwarded or parked one) straight to that module.
+  void AnswerHere(VPSDKMessage* msg, int32_t code);
+  void AnswerAllThatWaits();
 
   // routeDevice: the device id the route resolved (filed with the answer).
   int32_t QueryDevServer(const std::string& id, VPSDKMessage* request, const std::string& routeDevice);
@@ -109,6 +121,23 @@ class ServerMgrMdl : public VPSDKModule {
   // failure (see OnDmsCopyAnswered).
   int32_t ToEveryDms(VPSDKMessage* msg);
   int32_t OnDmsCopyAnswered(VPSDKMessage* copy);
+  // A subscription or a cancellation (460, 463) to every alarm module, or to
+  // the one its body names (a login's restore), each copy answered here: each
+  // server's answer goes on at once as a notice of the request's type and
+  // sequence, and the request is answered once with every answer so far,
+  // when every server answered or, a subscription, when one took it.
+  struct AlarmFanOut {
+    VPSDKMessagePtr request;  // answered once (at the first acceptance, or when every server answered)
+    std::map<std::string, std::optional<int32_t>> answers;  // by server id; empty while its copy is out
+    bool answered = false;  // the request was answered
+    int64_t sentAtMs = 0;
+  };
+  void TellAlarmAnswers(AlarmFanOut& fan, const std::vector<AlarmServerAnswer>& fresh, bool answer);
+  int32_t ToAlarmServers(VPSDKMessage* msg);
+  int32_t OnAlarmCopyAnswered(VPSDKMessage* copy);
+  static bool AllAnswered(const AlarmFanOut& fan);
+  void FinishAlarmFanOut(std::map<int32_t, AlarmFanOut>::iterator it, int32_t missing);
+  void ForgetSilentAlarmFanOuts();
   VPSDKModulePtr GetDmsMdlByDevice(const std::string& deviceId, std::string* serverId);
   VPSDKModulePtr GetPesMdlByDevice(const std::string& deviceId);
   VPSDKModulePtr GetDmsMdlByServer(const std::string& serverId);
@@ -156,6 +185,9 @@ class ServerMgrMdl : public VPSDKModule {
     int64_t sentAtMs = 0;     // a fan-out older than kDevServerQueryTimeoutMs is forgotten
   };
   std::map<int32_t, DmsFanOut> m_dmsFanOuts;
+  // The subscriptions and cancellations handed to the alarm servers, by
+  // sequence (worker only; StopMdlMgr's once the worker has ended).
+  std::map<int32_t, AlarmFanOut> m_alarmFanOuts;
   std::map<std::string, VPSDKModulePtr> m_ADSClientMdlMap;
   std::map<std::string, VPSDKModulePtr> m_PESClientMdlMap;
   std::string m_userName;

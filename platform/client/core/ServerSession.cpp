@@ -123,6 +123,7 @@ int32_t ServerSession::ConnectServer(const char* ip, int32_t port) {
   if (rc != 0) {
     DSL_LOG_ERR("ConnectServer::StartTcpClient failed, szIp = %s, nPort=%d, ret = %d", ip, port, rc);
   } else {
+    ++m_connection;
     m_connected = true;
   }
   return rc;
@@ -132,6 +133,7 @@ void ServerSession::OnSocketClosed(int64_t socketId) {
   // The engine has let the socket go: the next connect makes a new one.
   if (socketId != m_socketId) return;
   m_socketId = -1;
+  if (m_connected) m_closedUpTo = m_connection.load();
   m_connected = false;
 }
 
@@ -143,6 +145,7 @@ void ServerSession::DisconnectServer() {
   if (m_socketId < 0) return;
   m_netEngine->Close(static_cast<int>(m_socketId));
   m_socketId = -1;
+  if (m_connected) m_closedUpTo = m_connection.load();
   m_connected = false;
 }
 

@@ -34,6 +34,7 @@
 
 #include "platform/client/core/PlatformConfig.h"
 #include "platform/client/core/VPSDKDefs.h"
+#include "platform/client/core/WaitingLink.h"
 #include "platform/dsl/DMutex.h"
 #include "platform/dsl/DNetEngine.h"
 #include "platform/dsl/DRefObj.h"
@@ -101,6 +102,12 @@ class ServerSession : public cfl::ICmdListener, public virtual dsl::DRefObj {
   void DisconnectServer();
   bool IsConnected() const { return m_connected; }
   int64_t GetSocketId() const { return m_socketId; }
+  // The connection a request sent now goes out on (any thread), and how far
+  // the closed ones go: every connection numbered up to ClosedUpTo has
+  // closed (the engine reported it, or the session closed it itself).
+  WaitingLink Link() const { return {m_linkOwner, m_connection.load()}; }
+  uint64_t LinkOwner() const { return m_linkOwner; }
+  uint64_t ClosedUpTo() const { return m_closedUpTo.load(); }
 
   // 0 sent; 52 null message; 1 encoding failed; 2 nothing could be sent.
   // The message is stamped and encoded in place; the session drops its
@@ -165,6 +172,9 @@ class ServerSession : public cfl::ICmdListener, public virtual dsl::DRefObj {
   // under it by connect and disconnect, which may run on different threads.
   std::atomic<bool> m_connected{false};
   std::atomic<int64_t> m_socketId{-1};
+  const uint64_t m_linkOwner = NewLinkOwner();
+  std::atomic<uint64_t> m_connection{0};  // the connections made (the current one's number)
+  std::atomic<uint64_t> m_closedUpTo{0};  // changed with m_connected, under the session mutex
   dsl::DNetEngine* m_netEngine = nullptr;  // the entity's; outlives the session
   dsl::DRef<DSDKSocketHandler> m_handler;
   int32_t m_sendBufferSize = kSendBufferSize;

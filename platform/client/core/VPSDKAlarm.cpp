@@ -101,6 +101,15 @@ int32_t VPSDKAlarm::SetAlarmEnable(const char* xml, uint32_t length) {
   });
 }
 
+int32_t VPSDKAlarm::SetAlarmEnableOn(const char* serverId, const char* xml, uint32_t length) {
+  using B = SetAlarmEnableMsg;
+  return Post<AlarmOp::SetAlarmEnable>({xml, serverId}, [serverId, xml, length](B& b) {
+    b.m_alarmXmlLength = static_cast<int32_t>(length);
+    b.m_alarmXml.Assign(xml, static_cast<int32_t>(length));
+    BoundedCopy(b.m_serverId, serverId);
+  });
+}
+
 int32_t VPSDKAlarm::SetAlarmAcceptCapacity(int32_t needAlarmType) {
   return Post<AlarmOp::SetAlarmAcceptCapacity>({}, Set(&SetAlarmAcceptCapacityMsg::m_needAlarmType, needAlarmType));
 }
@@ -136,6 +145,12 @@ int32_t VPSDKAlarm::QueryDoorInAndOut(const char* depId, int64_t timeBegin, int6
 int32_t VPSDKAlarm::NotifySchemeInvalidate(int64_t schemeId, int32_t notifyType) {
   using B = NotifySchemeInvalidateMsg;
   return Post<AlarmOp::NotifySchemeInvalidate>({}, Set(&B::m_schemeId, schemeId), Set(&B::m_notifyType, notifyType));
+}
+
+int32_t VPSDKAlarm::NotifySchemeInvalidateOn(const char* serverId, int64_t schemeId, int32_t notifyType) {
+  using B = NotifySchemeInvalidateMsg;
+  return Post<AlarmOp::NotifySchemeInvalidate>({serverId}, Set(&B::m_schemeId, schemeId),
+                                               Set(&B::m_notifyType, notifyType), Set(&B::m_serverId, serverId));
 }
 
 int32_t VPSDKAlarm::ConfirmAlarm(const AlarmConfirmRecord* record) {

@@ -121,6 +121,12 @@ class VPSDKAlarm : public VPSDKTableFacade, public IVPSDKAlarm {
   int32_t QueryAllUserExtInfo() override;
   int32_t SendAppAlarm(const char* text) override;
 
+  // A subscription or a cancellation for one alarm server only (an alarm
+  // login's restore of what stands there): the server manager hands it to
+  // that server's module alone. As SetAlarmEnable and NotifySchemeInvalidate.
+  int32_t SetAlarmEnableOn(const char* serverId, const char* xml, uint32_t length);
+  int32_t NotifySchemeInvalidateOn(const char* serverId, int64_t schemeId, int32_t notifyType);
+
   static const FacadeOp kOperations[];
   static const size_t kOperationCount;
 };

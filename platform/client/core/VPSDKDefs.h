@@ -123,6 +123,10 @@ enum VPSDKRetCode : int32_t {
   VPSDK_RET_NO_REQUEST = 52,
   VPSDK_RET_NO_MODULE = 53,
   VPSDK_RET_RESOLVE_FAILED = 59,
+  // The request went out and its connection closed (or its module stopped)
+  // before the answer came: the server may or may not have carried it out,
+  // and no answer will come. A query's data did not arrive.
+  VPSDK_RET_CONNECTION_CLOSED = 60,
   // The answer of the modules this client carries only as stand-ins (PCS,
   // PES, SCS, extra features, TV wall, SNVD): the type is not served here.
   VPSDK_RET_NOT_SUPPORTED = VPSDK_RET_UNKNOWN_TYPE,

@@ -1,5 +1,7 @@
 #include "platform/client/core/VPSDKModule.h"
 
+#include <algorithm>
+#include <atomic>
 #include <typeinfo>
 #include <utility>
 
@@ -30,6 +32,11 @@ bool MsgFiltStrategy::Accept(const VPSDKCBMessage* body) {
 }
 
 // ---- Module ---------------------------------------------------------------
+
+uint64_t NewLinkOwner() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
 
 namespace {
 
@@ -92,13 +99,16 @@ void VPSDKModule::PurgeTicker::OnTimer(int) {
   }
 }
 
-int32_t VPSDKModule::AddWaitingMsg(int32_t sequence, VPSDKMessage* message, int32_t operation) {
+int32_t VPSDKModule::AddWaitingMsg(int32_t sequence, VPSDKMessage* message, int32_t operation, WaitingLink link) {
   VPSDKMessagePtr released;  // a replaced message is released outside the lock
   std::lock_guard<std::mutex> lock(m_waitingMutex);
   Waiting& slot = m_waitingTable[sequence];
   if (slot.message.get() != message) {
     released = std::move(slot.message);
     slot.message = message;
+    slot.link = link;
+  } else if (link.owner != 0) {
+    slot.link = link;  // stored again without its connection: the first link stays
   }
   slot.operation = operation;
   return 0;
@@ -128,11 +138,78 @@ size_t VPSDKModule::WaitingCountOf(int32_t command) {
   std::lock_guard<std::mutex> lock(m_waitingMutex);
   size_t count = 0;
   for (const auto& [sequence, waiting] : m_waitingTable) {
-    const VPSDKMessage* message = waiting.message.get();
-    const VPSDKCBMessage* body = message ? message->GetInnerMsg() : nullptr;
+    const VPSDKCBMessage* body = waiting.message ? waiting.message->GetInnerMsg() : nullptr;
     if (body != nullptr && body->m_cmd == command) ++count;
   }
   return count;
+}
+
+size_t VPSDKModule::AnswerClosedLink(uint64_t owner, uint64_t upTo, int32_t code) {
+  if (owner == 0) return 0;
+  std::vector<VPSDKMessagePtr> taken;
+  {
+    std::lock_guard<std::mutex> lock(m_waitingMutex);
+    for (auto it = m_waitingTable.begin(); it != m_waitingTable.end();) {
+      const WaitingLink& link = it->second.link;
+      if (link.owner == owner && link.connection <= upTo) {
+        taken.push_back(std::move(it->second.message));
+        it = m_waitingTable.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    // A message asked of several connections is answered by the first that
+    // answers it: while it waits on another, that one may still.
+    std::erase_if(taken, [this](const VPSDKMessagePtr& message) {
+      return std::any_of(m_waitingTable.begin(), m_waitingTable.end(),
+                         [&](const auto& entry) { return entry.second.message.get() == message.get(); });
+    });
+  }
+  return AnswerTaken(taken, code);
+}
+
+void VPSDKModule::PostClosedLink(uint64_t owner, uint64_t upTo) {
+  if (owner == 0) return;
+  VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_CLEANUP);
+  auto* body = msg->Body<CleanupMsg>();
+  if (body == nullptr) return;
+  body->m_closedOwner = owner;
+  body->m_closedUpTo = upTo;
+  // A module that no longer runs answers now: nothing of its queue is read.
+  if (msg->Post(this, nullptr, 0) != 0) AnswerClosedLink(owner, upTo);
+}
+
+size_t VPSDKModule::AnswerEveryWaiting(int32_t code) {
+  std::vector<VPSDKMessagePtr> taken;
+  {
+    std::lock_guard<std::mutex> lock(m_waitingMutex);
+    for (auto& [sequence, waiting] : m_waitingTable) taken.push_back(std::move(waiting.message));
+    m_waitingTable.clear();
+  }
+  return AnswerTaken(taken, code);
+}
+
+size_t VPSDKModule::AnswerQueuedRequests(int32_t code) {
+  std::vector<VPSDKMessagePtr> requests;
+  for (dsl::DRef<dsl::DMessage>& queued : TakeQueued()) {
+    auto* msg = dynamic_cast<VPSDKMessage*>(queued.get());
+    VPSDKCBMessage* body = msg ? msg->GetInnerMsg() : nullptr;
+    if (body != nullptr && body->m_msgKind == VPSDK_MSG_REQUEST) requests.emplace_back(msg);
+  }
+  return AnswerTaken(requests, code);
+}
+
+size_t VPSDKModule::AnswerTaken(std::vector<VPSDKMessagePtr>& taken, int32_t code) {
+  size_t answered = 0;
+  for (size_t i = 0; i < taken.size(); ++i) {
+    VPSDKMessage* message = taken[i].get();
+    // One answer per message, whatever number of entries it waited under.
+    const auto first = std::find_if(taken.begin(), taken.end(), [&](const auto& m) { return m.get() == message; });
+    if (message == nullptr || first != taken.begin() + static_cast<std::ptrdiff_t>(i)) continue;
+    message->Reply(code);
+    ++answered;
+  }
+  return answered;
 }
 
 void VPSDKModule::PurgeWaiting(int64_t timeoutMs) {
@@ -140,8 +217,7 @@ void VPSDKModule::PurgeWaiting(int64_t timeoutMs) {
   std::vector<VPSDKMessagePtr> dropped;  // released outside the lock
   std::lock_guard<std::mutex> lock(m_waitingMutex);
   for (auto it = m_waitingTable.begin(); it != m_waitingTable.end();) {
-    const VPSDKMessagePtr& message = it->second.message;
-    if (!message || message->GetCreateTime() + timeoutMs < now) {
+    if (!it->second.message || it->second.message->GetCreateTime() + timeoutMs < now) {
       dropped.push_back(std::move(it->second.message));
       it = m_waitingTable.erase(it);
     } else {
@@ -161,8 +237,13 @@ void VPSDKModule::OnMessage(dsl::DMessage* m) {
       return;
     case VPSDK_MSG_NOTIFY:
       if (body->m_cmd == VPSDK_CMD_CLEANUP) {
-        PurgeWaiting(static_cast<CleanupMsg*>(body)->m_time);
-        OnWaitingPurged(static_cast<CleanupMsg*>(body)->m_time);
+        auto* cleanup = static_cast<CleanupMsg*>(body);
+        if (cleanup->m_closedOwner != 0) {
+          AnswerClosedLink(cleanup->m_closedOwner, cleanup->m_closedUpTo);
+          return;
+        }
+        PurgeWaiting(cleanup->m_time);
+        OnWaitingPurged(cleanup->m_time);
         return;
       }
       DealWithOneNotify(msg);
@@ -177,7 +258,7 @@ void VPSDKModule::OnMessage(dsl::DMessage* m) {
     if (rc < 0) {
       msg->Reply(rc);
     } else if (auto* json = dynamic_cast<GeneralJsonTransportMsg*>(body); json && json->m_transferType == 0) {
-      AddWaitingMsg(body->m_sequence, msg, JsonTransportOperation());
+      AddWaitingMsg(body->m_sequence, msg, JsonTransportOperation(), SendJsonLink());
     }
     return;
   }

@@ -30,15 +30,25 @@
 // drops the entries older than the waiting time-out (the entity's
 // PlatformConfig::waitingTimeoutMs, default 60,000 ms) unanswered.
 //
+// The table is the one place that knows what waits and on which connection
+// (WaitingLink): a connection that closes answers every request that went out
+// on it at once with VPSDK_RET_CONNECTION_CLOSED (AnswerClosedLink, or
+// PostClosedLink from a module whose replies take a second trip through its
+// queue), and a module that stops answers all that waits on it and the
+// requests still queued (VPSDK_RET_NOT_SENT: they reached no server). No
+// caller waits out its time-out for an answer that can no longer come.
+//
 // Lifetime: modules are counted (`dsl::DRefObj`); return stacks hold
 // references. A derived module stops its queue in its own destructor.
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <typeindex>
+#include <vector>
 
 #include "platform/client/core/PlatformConfig.h"
 #include "platform/client/core/VPSDKMessage.h"
+#include "platform/client/core/WaitingLink.h"
 #include "platform/dsl/DMessageQueue.h"
 #include "platform/dsl/DNetEngine.h"
 #include "platform/dsl/DTimerMgr.h"
@@ -101,7 +111,9 @@ class VPSDKModule : public dsl::DMessageQueue, public dsl::DTimerHandler, public
 
   // operation: the CFL operation the request went out as; only the reply
   // the registry pairs with it answers the entry (TakeUnpairedWaiting).
-  int32_t AddWaitingMsg(int32_t sequence, VPSDKMessage* message, int32_t operation = kNoOperation);
+  // link: the connection the request went out on (none: tied to none).
+  int32_t AddWaitingMsg(int32_t sequence, VPSDKMessage* message, int32_t operation = kNoOperation,
+                        WaitingLink link = {});
   // 0 with *out holding the message (a reference of its own), -1 when absent.
   int32_t TakeWaitingMsg(int32_t sequence, VPSDKMessagePtr* out);
   // The one check a module makes on a platform reply before any reader
@@ -118,6 +130,26 @@ class VPSDKModule : public dsl::DMessageQueue, public dsl::DTimerHandler, public
   }
   // How many sent requests of that command still wait for their answer.
   size_t WaitingCountOf(int32_t command);
+
+  // The owner's connections numbered up to upTo have closed: every request
+  // that went out on one of them and still waits is answered code at once,
+  // unless its message also waits under an entry of a live connection (a
+  // query asked of several servers, which that one still answers). How many
+  // were answered. Any thread.
+  size_t AnswerClosedLink(uint64_t owner, uint64_t upTo, int32_t code = VPSDK_RET_CONNECTION_CLOSED);
+  // The same, done on the module's worker after the messages already queued:
+  // for a module whose replies take a second trip through its own queue
+  // (received bytes, then the reassembled reply), so that a reply the
+  // connection delivered before it closed is still read as its answer.
+  void PostClosedLink(uint64_t owner, uint64_t upTo);
+  // Every waiting request is answered code (the module stops, and none of its
+  // connections lives on). How many. Any thread.
+  size_t AnswerEveryWaiting(int32_t code = VPSDK_RET_CONNECTION_CLOSED);
+  // The requests still queued at a stopped module are answered code (none of
+  // them reached a server); its other queued messages are let go. How many
+  // were answered. Call after Stop.
+  size_t AnswerQueuedRequests(int32_t code = VPSDK_RET_NOT_SENT);
+  int64_t WaitingTimeoutMs() const { return m_waitingTimeoutMs; }
 
   // A general JSON platform message (request or response) for this module.
   // body: the separately collected body, or null to use the PDU's own.
@@ -156,6 +188,9 @@ class VPSDKModule : public dsl::DMessageQueue, public dsl::DTimerHandler, public
   virtual int32_t DealWithOneResponse(VPSDKMessage* msg) { return 0; }
   virtual int32_t DealWithOneNotify(VPSDKMessage* msg) { return 0; }
   virtual int32_t DealWithSendJson(VPSDKMessage* msg) { return -1; }
+  // The connection a type-3 request that DealWithSendJson sent went out on,
+  // which its waiting entry is tied to (none by default).
+  virtual WaitingLink SendJsonLink() { return {}; }
   virtual int32_t DealWithSendData(VPSDKMessage* msg) { return -1; }
   // Called on the worker after a clean-up notice has purged the waiting
   // entries older than timeoutMs: a module whose own work waits on such an
@@ -182,10 +217,15 @@ class VPSDKModule : public dsl::DMessageQueue, public dsl::DTimerHandler, public
     VPSDKModule* const m_owner;  // the module that holds this ticker
   };
 
-  // A sent request's entry: its message and the operation it went out as.
+  // Answers the entries taken out of the table (outside the lock).
+  size_t AnswerTaken(std::vector<VPSDKMessagePtr>& taken, int32_t code);
+
+  // A sent request's entry: its message, the operation it went out as and
+  // the connection it went out on.
   struct Waiting {
     VPSDKMessagePtr message;
     int32_t operation = kNoOperation;
+    WaitingLink link;
   };
   std::mutex m_waitingMutex;  // guards m_waitingTable
   std::map<int32_t, Waiting> m_waitingTable;

@@ -246,8 +246,9 @@ int32_t DMSClientMdl::DealWithSendJson(VPSDKMessage* msg) {
   auto* body = msg ? msg->Body<GeneralJsonTransportMsg>() : nullptr;
   if (body == nullptr) return 0;
   if (DmsSessionPtr session = Confirmed(body->m_serverId)) {
+    const WaitingLink link = session->Link();
     session->DealWithSendJson(msg);
-    AddWaitingMsg(body->m_sequence, msg, JsonTransportOperation());
+    AddWaitingMsg(body->m_sequence, msg, JsonTransportOperation(), link);
   }
   return 0;
 }
@@ -256,12 +257,13 @@ int32_t DMSClientMdl::DealWithSendData(VPSDKMessage* msg) {
   auto* body = msg ? msg->Body<SendDataToMdlMsg>() : nullptr;
   if (body == nullptr) return 0;
   if (DmsSessionPtr session = Confirmed(body->m_serverId)) {
+    const WaitingLink link = session->Link();
     session->DealWithSendData(msg);
     // The caller's bytes are a whole request: its head names the operation
     // whose reply answers it (none that reads: no reply does).
     const cfl::CFLSkippedHead head = cfl::readPduHead(body->m_data);
     const int32_t operation = head.response || head.operation == 0 ? kNoOperation : head.operation;
-    if (body->m_value != 0) AddWaitingMsg(body->m_sequence, msg, operation);
+    if (body->m_value != 0) AddWaitingMsg(body->m_sequence, msg, operation, link);
   }
   return 0;
 }

@@ -37,6 +37,10 @@ int32_t ListedServerMdl::StopMdl() {
   for (SessionPtr& session : all) {
     if (session) session->StopSession();
   }
+  // Nothing more is sent or read: what waits, or was queued and never sent,
+  // hears so now.
+  AnswerEveryWaiting();
+  AnswerQueuedRequests();
   return 0;
 }
 
@@ -121,7 +125,10 @@ void ListedServerMdl::AddServer(const std::string& serverId, const ServerAddress
     m_sessions[serverId] = session;
     m_waiting[serverId] = session;
   }
-  for (SessionPtr& old : replaced) old->StopSession();
+  for (SessionPtr& old : replaced) {
+    old->StopSession();
+    PostClosedLink(old->LinkOwner(), old->ClosedUpTo());
+  }
   session->ConnectAndIntroduce();
   StartTimer(m_timerReconnect, kReconnectPeriodMs);
 }
@@ -137,7 +144,10 @@ void ListedServerMdl::RemoveServer(const std::string& serverId) {
       table->erase(it);
     }
   }
-  for (SessionPtr& session : removed) session->StopSession();
+  for (SessionPtr& session : removed) {
+    session->StopSession();
+    PostClosedLink(session->LinkOwner(), session->ClosedUpTo());
+  }
 }
 
 ListedServerMdl::SessionPtr ListedServerMdl::Activate(const std::string& serverId) {
@@ -159,12 +169,20 @@ ListedServerMdl::SessionPtr ListedServerMdl::Activate(const std::string& serverI
 }
 
 void ListedServerMdl::Deactivate(const std::string& serverId) {
+  SessionPtr session;
   {
     std::lock_guard<std::mutex> lock(m_tablesMutex);
     m_active.erase(serverId);
     auto it = m_sessions.find(serverId);
-    if (it != m_sessions.end()) m_waiting[serverId] = it->second;
+    if (it != m_sessions.end()) {
+      session = it->second;
+      m_waiting[serverId] = session;
+    }
   }
+  // The requests that went out on the closed connection hear so, after the
+  // replies it delivered before it closed (still on their way through this
+  // queue) have been read.
+  if (session) PostClosedLink(session->LinkOwner(), session->ClosedUpTo());
   StartTimer(m_timerReconnect, kReconnectPeriodMs);
 }
 

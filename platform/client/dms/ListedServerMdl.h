@@ -7,7 +7,10 @@
 // by the first activation) and the reconnect timer (running while any session
 // waits, killed by the first tick that finds none), server-change notices,
 // received bytes and the stop. A subclass makes its sessions and says what
-// an activation and a lost connection mean for it.
+// an activation and a lost connection mean for it. A session's lost, removed
+// or stopped connection answers every request that went out on it at once
+// (VPSDK_RET_CONNECTION_CLOSED), after the replies it delivered before it
+// closed; a stopped module answers its queued requests as not sent.
 //
 // Ownership: the server manager holds the module; the module holds its
 // sessions by counted reference and a plain pointer to the entity, which
@@ -72,8 +75,8 @@ class ListedServerMdl : public VPSDKModule {
   // A waiting session becomes active and the heartbeat starts; the session,
   // or null when the id was not waiting.
   SessionPtr Activate(const std::string& serverId);
-  // An active session lost its connection: it waits again and the reconnect
-  // timer runs.
+  // An active session lost its connection: it waits again, the reconnect
+  // timer runs, and what waited on that connection hears so.
   void Deactivate(const std::string& serverId);
 
   SessionPtr Find(const SessionTable& table, const std::string& serverId);

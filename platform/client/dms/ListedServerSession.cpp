@@ -111,13 +111,15 @@ int32_t ListedServerSession::SendAndWait(dsl::DRef<cfl::CFLMessageRequest> reque
   request->sequence = seq;
   const int32_t operation = request->operation;
   dsl::DRef<VPSDKModule> module;
+  WaitingLink link;
   {
     dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
+    link = Link();
     const int32_t rc = SendPdu(std::move(request));
     if (rc != 0) return rc;
     module = m_module;
   }
-  if (msg != nullptr && module) module->AddWaitingMsg(static_cast<int32_t>(seq), msg, operation);
+  if (msg != nullptr && module) module->AddWaitingMsg(static_cast<int32_t>(seq), msg, operation, link);
   return 0;
 }
 
@@ -129,13 +131,15 @@ int32_t ListedServerSession::SendBodyAndWait(dsl::DRef<cfl::CFLMessageRequest> r
   request->sequence = seq;
   const int32_t operation = request->operation;
   dsl::DRef<VPSDKModule> module;
+  WaitingLink link;
   {
     dsl::DAutoLock<dsl::DMutex> lock(m_sessionMutex);
+    link = Link();
     const int32_t rc = SendPduWithBody(std::move(request), body.data(), static_cast<int32_t>(body.size()));
     if (rc != 0) return rc;
     module = m_module;
   }
-  if (msg != nullptr && module) module->AddWaitingMsg(static_cast<int32_t>(seq), msg, operation);
+  if (msg != nullptr && module) module->AddWaitingMsg(static_cast<int32_t>(seq), msg, operation, link);
   return 0;
 }
 

@@ -35,8 +35,9 @@ int32_t LoginServerMdl::DealWithSendJson(VPSDKMessage* msg) {
   int32_t failure = 0;
   LoginSessionPtr session = ServingSession(&failure);
   if (!session) return failure;
+  const WaitingLink link = session->Link();
   session->DealWithSendJson(msg);
-  AddWaitingMsg(msg->GetInnerMsg()->m_sequence, msg, JsonTransportOperation());
+  AddWaitingMsg(msg->GetInnerMsg()->m_sequence, msg, JsonTransportOperation(), link);
   return 0;
 }
 

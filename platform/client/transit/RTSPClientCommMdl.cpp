@@ -307,6 +307,14 @@ void CRTSPClientCommMdl::Stop() {
   m_started = false;
   m_pollThread.Stop();
   VPSDKModule::Stop();
+  // The module goes with its connection: the commands that wait for their
+  // response hear that it closed, those never sent that they were not.
+  {
+    std::lock_guard<std::mutex> sent(m_sentMutex);
+    m_sentCSeqs.clear();
+  }
+  AnswerEveryWaiting(kRtspConnectionClosed);
+  AnswerQueuedRequests(kRtspSendFailed);
 }
 
 void CRTSPClientCommMdl::SetServerAddresses(const char* const hosts[kCandidateCount],

@@ -18,7 +18,9 @@
 //
 // A closed connection answers every command still waiting for its response
 // at once (kRtspConnectionClosed), before the disconnect notice: responses
-// only ever come on the connection that carried the request.
+// only ever come on the connection that carried the request. A stopped
+// module (its stream removed) answers the same, and its commands never sent
+// as such (kRtspSendFailed).
 //
 // Safety: the stream's token never reaches the log, and a redirect is
 // followed only to an rtsp:// URL of bounded length whose host is a plain

@@ -1,14 +1,12 @@
 // The alarm-subscription functions of the interface: the handle's kept
-// alarm scheme, sent whole through the Alarm interface of the client core,
-// and its cancellation; the handle's PDLLAlarmSubscription reads each
-// answer.
+// alarm scheme, sent whole through the Alarm interface of the client core to
+// every alarm server, and its cancellation; the handle's
+// PDLLAlarmSubscription reads every server's answer.
 #include <string>
 
 #include "platform/client/core/VPSDKAlarm.h"
 #include "platform/client/vpsdk/PDLLAlarmSubscription.h"
 #include "platform/client/vpsdk/PDLLVpsdk_fun.h"
-
-using VPSdk::PDLLAlarmSubscription;
 
 int VPSDK_EnableAlarm(int handle, const tagAlarmEnableInfo* info, int timeoutMs) {
   auto client = VPSdk::LookupHandle(handle);
@@ -19,14 +17,13 @@ int VPSDK_EnableAlarm(int handle, const tagAlarmEnableInfo* info, int timeoutMs)
   auto* alarm = dynamic_cast<VPSdk::IVPSDKAlarm*>(client->Interface(VPSdk::VPSDK_INTERFACE_ALARM));
   auto queue = client->Queue();
   if (alarm == nullptr || !queue) return VPSDK_RET_NOT_READY;
-  PDLLAlarmSubscription& subscription = client->AlarmSubscription();
   int32_t seq = -1;
-  PDLLAlarmSubscription::Ticket ticket = 0;
-  const int32_t posted = subscription.Subscribe(*info, *alarm, &seq, &ticket);
+  const int32_t posted = client->AlarmSubscription().Subscribe(*info, *alarm, &seq);
   if (posted != 0) return posted;
-  const int result = queue->WaitForReply(timeoutMs, seq);
-  subscription.SubscriptionAnswered(ticket, result);
-  return result;
+  // The servers' answers, read together, reach the subscription (and the
+  // result this wait ends with) on the result thread; a wait that runs out
+  // leaves the subscription in flight until they come.
+  return queue->WaitForReply(timeoutMs, seq);
 }
 
 int VPSDK_DisableAlarm(int handle, int timeoutMs) {
@@ -37,10 +34,7 @@ int VPSDK_DisableAlarm(int handle, int timeoutMs) {
   auto* alarm = dynamic_cast<VPSdk::IVPSDKAlarm*>(client->Interface(VPSdk::VPSDK_INTERFACE_ALARM));
   auto queue = client->Queue();
   if (alarm == nullptr || !queue) return VPSDK_RET_NOT_READY;
-  PDLLAlarmSubscription& subscription = client->AlarmSubscription();
   int32_t seq = -1;
-  const PDLLAlarmSubscription::Ticket ticket = subscription.Cancel(*alarm, &seq);
-  const int result = seq < 0 ? VPSDK_RET_SEND_FAILED : queue->WaitForReply(timeoutMs, seq);
-  subscription.CancellationAnswered(ticket, result);
-  return result;
+  client->AlarmSubscription().Cancel(*alarm, &seq);
+  return seq < 0 ? VPSDK_RET_SEND_FAILED : queue->WaitForReply(timeoutMs, seq);
 }

@@ -147,9 +147,24 @@ int32_t CPDLLVpsdk::VPSDKCallback(int32_t, VPSDKCBMessage* body, void* user) {
   // A wait from inside the delivery would wait for itself.
   pdll::UserCallbackScope scope;
   if (body == nullptr || !self->m_pMessageQueue) return 0;
-  if (auto* status = dynamic_cast<ADSCommStatusMsg*>(body); status && status->m_status == ADSClientMdl::kCommLoggedIn)
-    self->m_alarmSubscription.Restore(dynamic_cast<IVPSDKAlarm*>(self->Interface(VPSDK_INTERFACE_ALARM)),
+  if (auto* status = dynamic_cast<ADSCommStatusMsg*>(body); status && status->m_status == ADSClientMdl::kCommLoggedIn) {
+    const std::string serverId(status->m_serverId, strnlen(status->m_serverId, sizeof status->m_serverId));
+    self->m_alarmSubscription.Restore(dynamic_cast<VPSDKAlarm*>(self->Interface(VPSDK_INTERFACE_ALARM)), serverId,
                                       static_cast<uint32_t>(status->m_sequence));
+  }
+  // Every alarm server's answer to a subscription or a cancellation is read
+  // here, before the caller's wait ends, into the one answer it hears; the
+  // answers that follow the caller's (a notice) concern the subscription only.
+  const auto* enable = dynamic_cast<SetAlarmEnableMsg*>(body);
+  const auto* cancel = dynamic_cast<NotifySchemeInvalidateMsg*>(body);
+  if (enable != nullptr || cancel != nullptr) {
+    const auto& answers = enable ? enable->m_serverAnswers : cancel->m_serverAnswers;
+    const int32_t toCome = enable ? enable->m_serversToCome : cancel->m_serversToCome;
+    const int32_t read = self->m_alarmSubscription.ServersAnswered(
+        body->m_cmd, static_cast<uint32_t>(body->m_sequence), answers, toCome, body->m_retVal);
+    if (body->m_msgKind == VPSDK_MSG_NOTIFY) return 0;
+    body->m_retVal = read;
+  }
   return pdll::TranslateMessage(*body, *self->m_pMessageQueue);
 }
 

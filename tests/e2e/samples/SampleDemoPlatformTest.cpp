@@ -205,6 +205,9 @@ TEST_F(SampleDemoPlatformTest, TheFirstRecordingPlaysWithItsPicturesAndItsProgre
   ASSERT_TRUE(liveview::LivePlatformQueue::drain(20s));
   ASSERT_TRUE(until([&] { return overlayGone(); }));
   EXPECT_EQ(-1, playbackPort.load()) << "leaving gave the port back";
+  // The central client sends the stop on its own queue, after the screen let
+  // the playback go: it reaches the platform a moment later.
+  EXPECT_TRUE(platform_->cms->waitFor([&] { return !platform_->cms->linesOf("cuStopPlayBack").empty(); }));
   EXPECT_EQ(1u, platform_->cms->linesOf("cuStopPlayBack").size()) << "and stopped the playback at the platform";
 }
 

@@ -358,6 +358,40 @@ TEST_F(SampleNavigationTest, ADeviceListSaysWhereItsTreesLoadStands) {
   }
 }
 
+// The platform's connection closes while the device list waits for its
+// tree: the list says at once that the load failed (the clock never moves,
+// so no waiting time-out says it), its back to the login form works at once
+// (the logout waits behind no load), and 登录 lists the tree again.
+TEST_F(SampleNavigationTest, ADeviceListWhoseConnectionClosesUnderItsLoadSaysSoAndItsBackWorks) {
+  ASSERT_NO_FATAL_FAILURE(fillTheLoginForm());
+  ASSERT_TRUE(platform_->cms->command("fault cuGetOrgTree:silent"));
+  click(*top<LoginViewController>()->btnLogin);
+  ASSERT_TRUE(until([&] {
+    auto* list = top<HomeViewController>();
+    return list && overlayGone() && platform_->cms->linesOf("cuGetOrgTree").size() == 1;
+  })) << stack();
+  ASSERT_TRUE(platform_->cms->command("unfault"));
+  ASSERT_TRUE(platform_->cms->command("drop"));
+  const std::string said = "设备列表加载失败：与平台的连接已断开";
+  std::string header;
+  EXPECT_TRUE(until([&] {
+    auto* list = top<HomeViewController>();
+    header = list ? list->titleForHeaderInSection(list->tableView.get(), 0).value_or("") : "";
+    return header == said;
+  })) << "header: " << header << "\n" << stack();
+  EXPECT_TRUE(driver.findByText(said)) << "the header drawn\n" << tree();
+  click(back());
+  ASSERT_TRUE(until([&] { return top<LoginViewController>() && overlayGone(); }))
+      << "overlay: " << test::OverlayText(window.get()) << "\n" << stack();
+  click(*top<LoginViewController>()->btnLogin);
+  ASSERT_TRUE(until([&] {
+    auto* list = top<HomeViewController>();
+    return list && list->pCurrentGroup && overlayGone();
+  })) << stack();
+  EXPECT_TRUE(driver.findByText("Camera 1000001")) << "the tree drawn\n" << tree();
+  EXPECT_FALSE(driver.findByText(said)) << tree();
+}
+
 // The way back from the top of the device list: the bar's back to the login
 // form, which ends the session (the central server hears the logout); the
 // form's 登录 then logs in anew and the device list shows the tree again.

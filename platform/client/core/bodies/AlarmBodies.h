@@ -196,6 +196,15 @@ struct TransferAlarmRecord {
   char alarmChkMessage[4096] = {};
 };
 
+// One alarm server's answer to a subscription or a cancellation that the
+// server manager handed to every alarm server: the server's id and the
+// answer its module gave (0, a refusal, "not logged in", or the connection
+// closed before the answer).
+struct AlarmServerAnswer {
+  std::string serverId;
+  int32_t result = 0;
+};
+
 // The plain-data bodies of the family, one row each.
 #include "platform/client/core/bodies/AlarmBodies.def"
 

@@ -72,6 +72,11 @@ class CleanupMsg : public VPSDKCBMessage {
  public:
   CleanupMsg();
   int64_t m_time;  // waiting entries older than this many ms are dropped
+  // Or, with an owner, the connections that closed: the requests that went
+  // out on the owner's connections numbered up to m_closedUpTo are answered
+  // (VPSDKModule::PostClosedLink).
+  uint64_t m_closedOwner = 0;
+  uint64_t m_closedUpTo = 0;
 };
 
 class NetSipPduMsg : public VPSDKCBMessage {

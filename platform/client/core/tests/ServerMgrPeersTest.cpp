@@ -200,7 +200,9 @@ TEST_F(ServerMgrPeers, AlarmRequestsReachTheFirstAlarmServerOrEachOfThem) {
   EXPECT_EQ(1u, ads_[0]->linesOf("cuQueryAlarmCount").size()) << kAlarmServers[0];
   EXPECT_EQ(0u, ads_[1]->linesOf("cuQueryAlarmCount").size()) << kAlarmServers[1];
 
-  // A subscription goes to each, as its own copy, and each answers the caller.
+  // A subscription goes to each, as its own copy, and each server's answer
+  // reaches the caller once: the request's answer at the first acceptance,
+  // the others' as notices of its sequence.
   const std::string scheme = "<AlarmScheme><Scheme id=\"7\" /></AlarmScheme>";
   VPSDKMessagePtr enable = NewMessage(VPSDK_CMD_SET_ALARM_ENABLE);
   auto* body = enable->Body<SetAlarmEnableMsg>();
@@ -209,6 +211,8 @@ TEST_F(ServerMgrPeers, AlarmRequestsReachTheFirstAlarmServerOrEachOfThem) {
   EXPECT_EQ(0, AskManager(enable));
   const int32_t sequence = body->m_sequence;
   EXPECT_TRUE(WaitCount([&](const Event& e) { return e.sequence == sequence; }, ads_.size()));
+  EXPECT_EQ(1u, CountEvents([&](const Event& e) { return e.sequence == sequence && e.kind == VPSDK_MSG_RESPONSE; }))
+      << "the request is answered once";
   for (size_t i = 0; i < ads_.size(); ++i) {
     SCOPED_TRACE(kAlarmServers[i]);
     ASSERT_TRUE(ads_[i]->waitFor([&] { return ads_[i]->linesOf("SetAlarmEnable").size() == 2; }, kGuard));

@@ -358,7 +358,10 @@ TEST_F(ServerMgrTest, PecRequestsGoToThePowerEnvironmentModule) {
   EXPECT_EQ(VPSDK_SERVER_TYPE_PES, cms->kept()[0]->Body<QueryDevServerMsg>()->m_serverType);
 }
 
-TEST_F(ServerMgrTest, StopReleasesParkedRequestsWithoutAnswers) {
+// A stop (the central connection went, or a logout) leaves nothing parked
+// for a server query that can no longer be answered: each parked request
+// hears at once that it was not sent.
+TEST_F(ServerMgrTest, StopAnswersParkedRequestsAsNotSent) {
   ServerList(VPSDK_SERVER_TYPE_DMS, {"dmsA"});
   ASSERT_EQ(0, Request(VPSDK_CMD_PTZ_DIRECTION, "cam2", 61));
   Idle();
@@ -366,7 +369,9 @@ TEST_F(ServerMgrTest, StopReleasesParkedRequestsWithoutAnswers) {
   EXPECT_EQ(0, mgr->StopMdlMgr());
   EXPECT_EQ(0u, mgr->ParkedCount("cam2"));
   EXPECT_EQ(0u, mgr->DmsModuleCount());
-  EXPECT_EQ(0u, answers.size());
+  ASSERT_TRUE(Eventually([&] { return answers.size() == 1; }));
+  EXPECT_EQ(61, answers.at(0).sequence);
+  EXPECT_EQ(VPSDK_RET_NOT_SENT, answers.at(0).retVal);
 }
 
 // A query the CMS module never answers no longer parks its requests for

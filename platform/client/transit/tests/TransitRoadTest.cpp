@@ -201,6 +201,24 @@ TEST_F(TransitRoad, RefusedSetupAnswersTheRtspStatus) {
   EXPECT_EQ(transit_->RtspModuleCount(), 0u);
 }
 
+// The caller closes a stream whose SETUP the media server took in and never
+// answers: the stream's RTSP module goes with its connection, and the open
+// hears at once that its session is gone, not at its time-out.
+TEST_F(TransitRoad, AnOpenWhoseStreamIsClosedUnderItsSetupIsAnsweredAtOnce) {
+  StartMedia({"--pace", "0"});
+  ASSERT_TRUE(media_->command("silent"));
+  const int32_t seq = Open(1, 4050);
+  ASSERT_TRUE(media_->waitFor([&] {
+    for (const auto& l : media_->journal())
+      if (Field(l, "note") == "silent") return true;
+    return false;
+  })) << "the SETUP reached the media server";
+  Close(seq);
+  EXPECT_EQ(collector_->answerOf(VPSDK_CMD_OPEN_VIDEO, seq), kAnswerSessionGone);
+  EXPECT_TRUE(collector_->waitFor([&] { return transit_->RtspModuleCount() == 0; })) << "the module stayed";
+  EXPECT_EQ(transit_->RealSessionCount(), 0u);
+}
+
 TEST_F(TransitRoad, ForgedContentLengthRefusesTheOpenAndFreesItsModule) {
   // The media server answers SETUP with a Content-Length no message can have
   // and no body: the open is answered with the closed connection's refusal

@@ -439,15 +439,23 @@ class EverySessionWalk : public VPSDKSession {
     if (unanswered) {
       arrived = ads_->waitFor([&] { return ads_->linesOf(operation).size() >= sent; }, kStepGuard);
       if (step.answer == Answer::kClosed) AlarmSessionLost(m);
-      // The caller's wait runs out on the clock.
+      // The closed connection answers at once; otherwise the caller's wait
+      // runs out on the clock.
+      if (step.answer == Answer::kClosed) Eventually([&] { return got.load() != -99; }, kStepGuard);
       while (got.load() == -99) {
         Advance(m, kTimeoutMs);
         Eventually([&] { return got.load() != -99; }, std::chrono::milliseconds(200));
       }
     }
     caller.join();
-    if (step.answer == Answer::kLateAfterWait && reaches && !ads_->command("release"))
-      return (why = "the held answer was not released"), false;
+    if (step.answer == Answer::kLateAfterWait && reaches) {
+      if (!ads_->command("release")) return (why = "the held answer was not released"), false;
+      // The answer after the wait is read as the server's: a cancellation
+      // it carried out is sure once that answer is in.
+      if (!subscribe && !Eventually([&] { return !LookupHandle(handle_)->AlarmSubscription().CancellationUnsure(); },
+                                    kStepGuard))
+        return (why = "the late answer to the cancellation was not read"), false;
+    }
     if (!arrived) return (why = std::string(operation) + " never reached the alarm server"), false;
     const int r = got.load();
     const std::string said = std::string(subscribe ? "the subscription" : "the cancellation") + " answered " +
@@ -464,6 +472,8 @@ class EverySessionWalk : public VPSDKSession {
     }
     int expected = VPSDK_RET_SUCCESS;
     if (unanswered) expected = VPSDK_RET_TIMEOUT;
+    // A connection that closes answers what waited on it at once.
+    if (step.answer == Answer::kClosed) expected = VPSDK_RET_CONNECTION_CLOSED;
     if (step.answer == Answer::kRefused403) expected = ADSClientMdl::kRefusedBase + 403;
     if (step.answer == Answer::kRefused500) expected = ADSClientMdl::kRefusedBase + 500;
     if (r != expected) return (why = said + ", not " + std::to_string(expected)), false;
@@ -477,7 +487,9 @@ class EverySessionWalk : public VPSDKSession {
     }
     m.wanted = false;
     if (!refused) m.held = false;
-    m.cancelUnsure = unanswered;
+    // An answer after the wait is read when it comes: the cancellation is
+    // then sure.
+    m.cancelUnsure = unanswered && step.answer != Answer::kLateAfterWait;
     return true;
   }
 
@@ -814,7 +826,8 @@ TEST_F(EverySessionWalk, AnAlarmSubscriptionOutlivesTheOutagesTheClientRecoversF
 // (it came after the wait, never, or the connection closed first) may have
 // been carried out: the subscription stands and goes again with the alarm
 // session's next login; the cancellation goes again, so that the new
-// session reports nothing the user stopped. A refused subscription does not
+// session reports nothing the user stopped, unless its answer came after
+// the wait (it is read when it comes). A refused subscription does not
 // stand (what stood before does); a refused cancellation is not sent again.
 // The alarm server's own record judges what it holds after each step.
 TEST_F(EverySessionWalk, ASubscriptionOrCancellationOfUnknownOutcomeGoesAgainAtTheNextAlarmLogin) {
