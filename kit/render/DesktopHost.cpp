@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWheelEvent>
 #include <atomic>
@@ -108,6 +109,8 @@ class DesktopHost::Surface : public QRasterWindow {
     resize(w, h);
     setMinimumSize(QSize(w, h));
     setMaximumSize(QSize(w, h));
+    // Two clicks make a double click as the desktop counts them.
+    router_.setMultiTapWindow(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
   }
 
   // Called every frame: keeps the input method told whether a field is focused,
