@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/foundation/AFServer.h"
+#include "kit/foundation/Intent.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Value.h"
 #include "kit/net/HttpSession.h"
@@ -57,12 +58,15 @@ void post(Screen& screen, const std::string& service, const kit::net::Fields& fi
 }
 
 // Runs the member after the delay on the main loop, while the screen lives.
+// The step completes what the act under way set out to do (the screen goes
+// back after its save, a button springs back after its tip): it is carried
+// into that act, so its control takes no second tap until it has run.
 template <class Screen>
 void later(Screen& screen, std::chrono::milliseconds delay, void (Screen::*step)()) {
   std::weak_ptr<Screen> weak = screen.template sharedAs<Screen>();  // expired: nothing to do
-  kit::RunLoop::main().postAfter(delay, [weak, step] {
+  kit::RunLoop::main().postAfter(delay, kit::Intent::carry([weak, step] {
     if (auto self = weak.lock()) ((*self).*step)();
-  });
+  }));
 }
 
 // Outside accounts a user logs in with or links.

@@ -86,6 +86,7 @@ VTAttentionItemTableViewCell::VTAttentionItemTableViewCell()
 void VTAttentionItemTableViewCell::setTeacher(const VTAttentionTeacherListResult& t) {
   teacher = t;
   type = 0;
+  attentionButton->actsFor = "teacher " + t.teacher_id;
   courseStateLabel->hidden = true;
   courseNameLabel->hidden = true;
   teacherNameSuperView->hidden = false;
@@ -112,6 +113,7 @@ void VTAttentionItemTableViewCell::setTeacher(const VTAttentionTeacherListResult
 void VTAttentionItemTableViewCell::setCourse(const VTAttentionCourseListResult& c) {
   course = c;
   type = 1;
+  attentionButton->actsFor = "course " + c.course_id;
   attentionButton->setSelected(true);
   courseStateLabel->hidden = false;
   courseNameLabel->hidden = false;
@@ -130,22 +132,25 @@ void VTAttentionItemTableViewCell::setCourse(const VTAttentionCourseListResult& 
 }
 
 void VTAttentionItemTableViewCell::clickAttentionBtn(kit::ui::Button*) {
-  const std::string id = type == 0 ? teacher.teacher_id : course.course_id;
+  const std::string id = entryId();
   const auto body = VTFocusModel::modelWithAction("uninterest", kit::Value(VTTools::uid()).intOr(0),
                                                   kit::Value(id).intOr(0), type + 1);
-  std::weak_ptr<VTAttentionItemTableViewCell> weak = sharedAs<VTAttentionItemTableViewCell>();  // expired: reused away
+  // The answer is the entry's, whatever the cell shows when it comes: the
+  // page removes that entry, and the cell's button changes only while the
+  // cell still shows it.
+  std::weak_ptr<VTAttentionItemTableViewCell> weak = sharedAs<VTAttentionItemTableViewCell>();  // expired: gone
+  auto page = delegate;  // expired: the page went
   VTRequest::focusWithParam(
       body,
-      [weak](const kit::Value& code, const std::string&) {
-        if (auto self = weak.lock()) self->unfollowReply(code);
+      [weak, page, id](const kit::Value& code, const std::string&) {
+        if (code.intOr(0) != 1) return;
+        auto self = weak.lock();
+        if (self && self->entryId() != id) self.reset();
+        if (self) self->attentionButton->setSelected(false);
+        auto life = page.lockLife();
+        if (auto* d = page.get()) d->didDeselectInAttentionItemTableViewCell(self.get(), id);
       },
       nullptr);
-}
-
-void VTAttentionItemTableViewCell::unfollowReply(const kit::Value& code) {
-  if (code.intOr(0) != 1) return;
-  attentionButton->setSelected(false);
-  if (auto* d = delegate.get()) d->didDeselectInAttentionItemTableViewCell(this);
 }
 
 // ---- List page
@@ -226,8 +231,20 @@ void VTAttentionListView::didSelectRowAtIndexPath(kit::ui::TableView* table, con
   if (auto* d = delegate.get()) d->attentionListViewDidSelectRowAtIndex(this, indexPath.row);
 }
 
-void VTAttentionListView::didDeselectInAttentionItemTableViewCell(VTAttentionItemTableViewCell* cell) {
-  const auto row = static_cast<size_t>(cell->tag);
+void VTAttentionListView::didDeselectInAttentionItemTableViewCell(VTAttentionItemTableViewCell*,
+                                                                  const std::string& entryId) {
+  // The entry the world unfollowed, found by its id: the row the tapped cell
+  // shows by now may be another's. Gone already (the list was loaded again
+  // meanwhile): nothing to remove.
+  size_t row = count();
+  if (type == 0 && teachers_)
+    row = static_cast<size_t>(std::find_if(teachers_->begin(), teachers_->end(),
+                                           [&](const auto& t) { return t.teacher_id == entryId; }) -
+                              teachers_->begin());
+  if (type == 1 && courses_)
+    row = static_cast<size_t>(std::find_if(courses_->begin(), courses_->end(),
+                                           [&](const auto& c) { return c.course_id == entryId; }) -
+                              courses_->begin());
   if (row >= count()) return;
   if (type == 0) teachers_->erase(teachers_->begin() + static_cast<long>(row));
   else courses_->erase(courses_->begin() + static_cast<long>(row));

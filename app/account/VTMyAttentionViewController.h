@@ -30,10 +30,16 @@ class VTAttentionItemTableViewCell;
 class VTAttentionItemTableViewCellDelegate {
  public:
   virtual ~VTAttentionItemTableViewCellDelegate() = default;
-  virtual void didDeselectInAttentionItemTableViewCell(VTAttentionItemTableViewCell* cell) = 0;
+  // The world unfollowed the entry (a teacher's or course's id) that the
+  // cell's button was tapped for; the cell (nullptr once it is gone) may show
+  // another entry by now.
+  virtual void didDeselectInAttentionItemTableViewCell(VTAttentionItemTableViewCell* cell,
+                                                      const std::string& entryId) = 0;
 };
 
 // One followed teacher or course with its unfollow button; the tag is its row.
+// The button acts for the entry the cell shows (a reused cell's button is
+// another intent for each entry), and its answer is the entry's.
 class VTAttentionItemTableViewCell : public kit::ui::TableViewCell {
  public:
   static inline const std::string kReuseIdentifier = "VTAttentionItemTableViewCell";
@@ -55,7 +61,8 @@ class VTAttentionItemTableViewCell : public kit::ui::TableViewCell {
   kit::ui::Weak<VTAttentionItemTableViewCellDelegate> delegate;
 
  private:
-  void unfollowReply(const kit::Value& code);
+  // The id of the entry shown (a teacher's or a course's).
+  std::string entryId() const { return type == 0 ? teacher.teacher_id : course.course_id; }
 };
 
 class VTAttentionListView;
@@ -84,7 +91,8 @@ class VTAttentionListView : public MultiSectionSwitchContentView,
   void reloadMore();
   size_t count() const;
   void layoutSubviews() override;
-  void didDeselectInAttentionItemTableViewCell(VTAttentionItemTableViewCell* cell) override;
+  void didDeselectInAttentionItemTableViewCell(VTAttentionItemTableViewCell* cell,
+                                              const std::string& entryId) override;
 
   std::shared_ptr<kit::ui::TableView> tableView;
   std::shared_ptr<kit::ui::View> noDataView;

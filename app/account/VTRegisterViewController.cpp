@@ -11,6 +11,7 @@
 #include "app/foundation/VTFont.h"
 #include "app/foundation/VTTools.h"
 #include "app/orders/VTInitializeQvoPay.h"
+#include "kit/foundation/Intent.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/foundation/UserDefaults.h"
@@ -238,9 +239,10 @@ void VTRegisterViewController::loginFailed() {
 
 void VTRegisterViewController::later(std::chrono::milliseconds delay, void (VTRegisterViewController::*step)()) {
   std::weak_ptr<VTRegisterViewController> weak = sharedAs<VTRegisterViewController>();  // expired: nothing to do
-  kit::RunLoop::main().postAfter(delay, [weak, step] {
+  // Carried into the act under way, as account::later.
+  kit::RunLoop::main().postAfter(delay, kit::Intent::carry([weak, step] {
     if (auto self = weak.lock()) ((*self).*step)();
-  });
+  }));
 }
 
 void VTRegisterViewController::revertLoginButton() { loginButton->revertAnimation(); }

@@ -62,7 +62,7 @@ PageRead readOrderPage(const kit::Value& reply, const std::string& cartId) {
 
 Fate readCart(const kit::Value& reply, const std::string& cartId) {
   if (!reply.isObject() || !reply.contains("code")) return Fate::Unknown;
-  if (codeOf(reply) != "1") return Fate::Gone;
+  if (codeOf(reply) != "1") return reply["msg"].textOr("") == kNoSuchCartText ? Fate::Gone : Fate::Unknown;
   const kit::Value& data = reply["data"];
   if (data.isArray())
     for (const auto& entry : data.items())

@@ -37,8 +37,15 @@ constexpr long kMaxPages = 40;
 enum class PageRead { Holds, NotHere, LastPage, Unreadable };
 PageRead readOrderPage(const kit::Value& reply, const std::string& cartId);
 
-// The cart's own answer (show_cart): "1" with the entry standing, "1" empty
-// or a refusal gone; a body that is no envelope, unknown.
+// The world's own words for a cart entry it does not hold: its refusal of
+// show_cart for an entry that is no cart of the user (cancelled, committed or
+// never there).
+inline const std::string kNoSuchCartText = "订单不存在";
+
+// The cart's own answer (show_cart): "1" with the entry standing; "1"
+// without it, or the world's refusal of an entry it does not hold, gone. Any
+// other refusal (busy, a login the world asks for again) says nothing of the
+// cart, nor does a body that is no envelope: unknown.
 Fate readCart(const kit::Value& reply, const std::string& cartId);
 
 // Asks the world, then tells done the fate of the entry; no answer to a

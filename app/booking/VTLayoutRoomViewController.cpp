@@ -7,6 +7,7 @@
 #include "app/foundation/Common.h"
 #include "app/foundation/MainViewController.h"
 #include "kit/foundation/Dispatch.h"
+#include "kit/foundation/Intent.h"
 #include "kit/ui/Animator.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationController.h"
@@ -307,9 +308,10 @@ void VTLayoutRoomViewController::saveContentClick() {
         if (auto* d = self.delegate.get())
           d->setNewValue(self.student_type, self.student_desc, self.use_id, self.use_desc, 1);
         std::weak_ptr<Responder> weak = self.weak_from_this();
-        kit::mainQueue().asyncAfter(kCloseDelay, [weak] {
+        // The save's act lasts until the screen has gone back.
+        kit::mainQueue().asyncAfter(kCloseDelay, kit::Intent::carry([weak] {
           if (auto s = std::static_pointer_cast<VTLayoutRoomViewController>(weak.lock())) s->goBackClick();
-        });
+        }));
       });
 }
 

@@ -12,6 +12,7 @@
 #include "app/foundation/VTTools.h"
 #include "app/orders/VTInitializeQvoPay.h"
 #include "kit/foundation/Dispatch.h"
+#include "kit/foundation/Intent.h"
 #include "kit/foundation/Utf16.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Keyboard.h"
@@ -203,7 +204,12 @@ void VTOrderConfirmationViewController::CommitShopCartWithUid(const std::string&
 
 void VTOrderConfirmationViewController::commitArrived(const kit::Value& reply) {
   const std::string code = codeOf(reply);
-  commitUnanswered_ = false;
+  // Only an accepted commit settles whether an order holds the cart. A
+  // refusal tells only that this commit made none: an earlier one whose
+  // answer never came stays in doubt. An answer that does not read tells
+  // nothing of this one either.
+  if (code == "1") commitUnanswered_ = false;
+  if (!reply.contains("code")) commitUnanswered_ = true;
   if (code == "1") {
     useDesc = reply["use_desc"].textOr("");
     typeDesc = reply["type_desc"].textOr("");
@@ -309,9 +315,9 @@ void VTOrderConfirmationViewController::closeAfterTip(const std::string& text) {
   // second before it closes.
   view()->userInteractionEnabled = false;
   std::weak_ptr<Responder> weak = weak_from_this();
-  kit::mainQueue().asyncAfter(kCloseDelay, [weak] {
+  kit::mainQueue().asyncAfter(kCloseDelay, kit::Intent::carry([weak] {
     if (auto s = std::static_pointer_cast<VTOrderConfirmationViewController>(weak.lock())) s->goBackToReserveVC();
-  });
+  }));
 }
 
 void VTOrderConfirmationViewController::goBackToReserveVC() {

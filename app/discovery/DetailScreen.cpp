@@ -139,15 +139,19 @@ void DetailScreen::focusClick(kit::ui::Button* sender) {
     gotoRegistViewController();
     return;
   }
-  const std::string action = sender->selected() ? "uninterest" : "interest";
+  // What the user saw when tapping decides what is asked (the heart's state
+  // at the tap, once per intent); the answer shows what the world did with
+  // that, whatever the heart shows by then.
+  const bool follow = !sender->selected();
+  const std::string action = follow ? "interest" : "uninterest";
   const auto uid = kit::Value(VTTools::uid()).intOr(0);
   const auto id = kit::Value(detailId()).intOr(0);
   std::weak_ptr<kit::ui::Button> weakButton = focusButton;  // expired: the page has gone
   VTRequest::focusWithParam(
       VTFocusModel::modelWithAction(action, uid, id, page_.followType),
-      [weakButton](const kit::Value& code, const std::string&) {
+      [weakButton, follow](const kit::Value& code, const std::string&) {
         if (code.intOr(0) != 1) return;
-        if (auto button = weakButton.lock()) button->setSelected(!button->selected());
+        if (auto button = weakButton.lock()) button->setSelected(follow);
       },
       {});
 }

@@ -5,6 +5,7 @@
 #include "app/foundation/VTFont.h"
 #include "app/foundation/VTShareFlow.h"
 #include "kit/foundation/Dispatch.h"
+#include "kit/foundation/Intent.h"
 #include "kit/services/SocialShare.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
@@ -112,11 +113,12 @@ void VTSinaShareEditViewController::shareButtonClick() {
         if (!self) return;
         Common::ShowHUD(self->view(), VTShareFlow::resultText(response.responseCode));
         if (response.responseCode == kit::services::ShareResponse::kSuccess) {
-          kit::mainQueue().asyncAfter(kPopDelay, [weak] {
+          // The share's act lasts until the editor has gone back.
+          kit::mainQueue().asyncAfter(kPopDelay, kit::Intent::carry([weak] {
             auto screen = weak.lock();
             if (!screen) return;
             if (auto* nav = screen->navigationController()) nav->popViewControllerAnimated(true);
-          });
+          }));
         }
       });
 }

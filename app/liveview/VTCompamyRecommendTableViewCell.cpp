@@ -60,6 +60,7 @@ void VTCompamyRecommendTableViewCell::initCellView(const VTTeacherList& item, bo
   introduce->setText(item.details);
   teacherID = item.id;
   operID = item.iid;
+  dianzhanBtn->actsFor = "teacher " + item.id;  // a reused cell's like acts for the teacher it shows
   headImage->image = Image::imageNamed(liked ? "teaher_collection_orange" : "teacher_collection_border");
   const std::string change = index >= 0 && static_cast<size_t>(index) < praise.size() ? praise[index] : "nil";
   zhanCount->setText(countText(item.praise, !item.iid.empty(), change));

@@ -1,5 +1,6 @@
 #include "app/liveview/VTCompanyDetailViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/account/VTRegisterViewController.h"
@@ -785,13 +786,19 @@ void VTCompanyDetailViewController::dianzhan(const std::string& teacherId, const
   std::weak_ptr<VTCompanyDetailViewController> weak = sharedAs<VTCompanyDetailViewController>();
   AFServer::registerUserWithUrl(
       "teacher_api.php", {{"action", "interest_teacher"}, {"tid", teacherId}, {"uid", uid}, {"oper", oper}},
-      [weak, index, oper](const std::optional<kit::Value>& reply) {
+      [weak, teacherId, oper](const std::optional<kit::Value>& reply) {
         auto self = weak.lock();
         if (!self) return;
-        const auto row = static_cast<size_t>(index);
+        // The teacher the like was sent for, found by its id: the list may
+        // have been loaded again meanwhile (its refresh), with another
+        // teacher in the row tapped.
+        const auto& shown = self->allDataArr;
+        const auto row = static_cast<size_t>(
+            std::find_if(shown.begin(), shown.end(), [&](const VTTeacherList& t) { return t.id == teacherId; }) -
+            shown.begin());
         if (reply && (*reply)["code"].textOr("") == "1" && row < self->praiseNumArr.size() &&
             self->praiseNumArr[row] == oper) {
-          self->imageType[row] = !self->imageType[row];
+          self->imageType[row] = oper == "1";  // liked, as asked
           self->praiseNumArr[row] = oper == "1" ? "2" : "1";
           self->praiseCountArr[row] = oper == "1" ? "1" : "0";
         }

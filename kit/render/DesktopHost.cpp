@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWheelEvent>
 #include <atomic>
@@ -151,6 +152,8 @@ class DesktopHost::Surface : public QRasterWindow {
     resize(w, h);
     setMinimumSize(QSize(w, h));
     setMaximumSize(QSize(w, h));
+    // Two clicks make a double click as the desktop counts them.
+    router_.setMultiTapWindow(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
     // The application's life follows the window, as the toolkit tells it.
     QObject::connect(this, &QWindow::visibilityChanged, [this] { followWindow(); });
     QObject::connect(this, &QWindow::windowStateChanged, [this] { followWindow(); });

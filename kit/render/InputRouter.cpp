@@ -37,7 +37,7 @@ std::shared_ptr<ScrollView> InputRouter::scrollViewAt(Point p, Point direction) 
 
 bool InputRouter::countTap(Point p, bool onKeyboard) {
   const auto now = kit::Clock::steadyNow();
-  const bool continues = tapCount_ > 0 && now - lastTapTime_ <= kMultiTapWindow &&
+  const bool continues = tapCount_ > 0 && now - lastTapTime_ <= multiTapWindow_ &&
                          std::hypot(p.x - lastTapAt_.x, p.y - lastTapAt_.y) < kTapSlop;
   tapCount_ = continues ? tapCount_ + 1 : 1;
   lastTapAt_ = p;

@@ -42,10 +42,20 @@ class InputRouter {
   // A release later than this after the last movement throws nothing.
   static constexpr std::chrono::milliseconds kFlickWindow{100};
   // A tap this soon after the last one, within kTapSlop of it, continues it
-  // (a double tap: tapCount 2), as the phone counts taps.
+  // (a double tap: tapCount 2), as the phone counts taps; the desktop's host
+  // sets its own double-click interval instead (setMultiTapWindow). A control
+  // takes a later tap of a multiple tap after one that sent as the same
+  // intent (kit::ui::SendOnce).
   static constexpr std::chrono::milliseconds kMultiTapWindow{350};
 
   explicit InputRouter(kit::ui::Window* window) : window_(window) {}
+
+  // How soon a tap after the last one continues it (a non-positive window:
+  // kMultiTapWindow).
+  void setMultiTapWindow(std::chrono::milliseconds window) {
+    multiTapWindow_ = window.count() > 0 ? window : kMultiTapWindow;
+  }
+  std::chrono::milliseconds multiTapWindow() const { return multiTapWindow_; }
 
   void pointerDown(kit::ui::Point p);
   void pointerMoved(kit::ui::Point p);
@@ -102,6 +112,7 @@ class InputRouter {
   kit::Clock::TimePoint lastTapTime_{};
   int tapCount_ = 0;
   bool lastTapOnKeyboard_ = false;
+  std::chrono::milliseconds multiTapWindow_ = kMultiTapWindow;
 };
 
 }  // namespace kit::render

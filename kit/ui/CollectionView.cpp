@@ -328,7 +328,7 @@ void CollectionView::deselectItemAtIndexPath(const IndexPath& ip, bool) {
   if (auto it = visible_.find(ip); it != visible_.end()) it->second->setSelected(false);
 }
 
-void CollectionView::userSelectItem(const IndexPath& ip) {
+void CollectionView::userSelectItem(const IndexPath& ip, int tapCount) {
   KIT_UI_ASSERT_MAIN();
   if (!allowsSelection) return;
   auto keep = weak_from_this().lock();
@@ -344,12 +344,16 @@ void CollectionView::userSelectItem(const IndexPath& ip) {
         deselectItemAtIndexPath(old, false);
         if (auto* d = delegate.get()) d->didDeselectItemAtIndexPath(this, old);
       }
-  // An item tapped again while what its last tap sent is unanswered is the
-  // same intent (another item is another intent).
-  selections_.act(ip, [&] {
-    selectItemAtIndexPath(ip, false, CollectionViewScrollPosition::None);
-    if (auto* d = delegate.get()) d->didSelectItemAtIndexPath(this, ip);
-  });
+  // An item tapped again while what its last tap sent is unanswered, or the
+  // later tap of a double click after one that sent, is the same intent
+  // (another item is another intent).
+  selections_.act(
+      ip,
+      [&] {
+        selectItemAtIndexPath(ip, false, CollectionViewScrollPosition::None);
+        if (auto* d = delegate.get()) d->didSelectItemAtIndexPath(this, ip);
+      },
+      tapCount > 1);
 }
 
 void CollectionView::touchesBegan(const Touch& t) {
@@ -363,7 +367,7 @@ void CollectionView::touchesEnded(const Touch& t) {
   touched_.reset();
   if (!item) return;
   if (auto it = visible_.find(*item); it != visible_.end()) it->second->setHighlighted(false);
-  if (indexPathForItemAtPoint(t.locationInView(this)) == item) userSelectItem(*item);
+  if (indexPathForItemAtPoint(t.locationInView(this)) == item) userSelectItem(*item, t.tapCount);
 }
 
 std::string CollectionView::describeState() const {

@@ -176,6 +176,9 @@ class CollectionView : public ScrollView {
   std::vector<IndexPath> indexPathsForVisibleItems();
   std::optional<IndexPath> indexPathForItemAtPoint(Point p);
   std::optional<IndexPath> indexPathForCell(const CollectionViewCell* cell);
+  // The acts of the controls in the cells (SendOnce), by the entry each acts
+  // for: an entry's request out holds its control in whichever cell shows it.
+  SendOnceEach<std::string>& controlActs() { return controlActs_; }
   std::optional<CollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(const IndexPath& indexPath);
   void scrollToItemAtIndexPath(const IndexPath& indexPath, CollectionViewScrollPosition position, bool animated);
 
@@ -184,7 +187,7 @@ class CollectionView : public ScrollView {
   void selectItemAtIndexPath(const IndexPath& indexPath, bool animated, CollectionViewScrollPosition position);
   void deselectItemAtIndexPath(const IndexPath& indexPath, bool animated);
   // What a user's tap on an item does (delegate asked and told).
-  void userSelectItem(const IndexPath& indexPath);
+  void userSelectItem(const IndexPath& indexPath, int tapCount = 1);
 
   // Counters for tests and benchmarks: cells made by the data source so far.
   size_t cellsRequested() const { return cellsRequested_; }
@@ -218,6 +221,7 @@ class CollectionView : public ScrollView {
   bool countsValid_ = false;
   std::set<IndexPath> selected_;
   SendOnceEach<IndexPath> selections_;  // each item's taps as acts of the user
+  SendOnceEach<std::string> controlActs_;  // the taps of the controls in its cells, by entry
   std::optional<IndexPath> touched_;
   size_t cellsRequested_ = 0;
   bool inUpdate_ = false;

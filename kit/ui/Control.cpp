@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "kit/ui/CollectionView.h"
 #include "kit/ui/MainThread.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/TableViewCell.h"
 #include "kit/ui/Touch.h"
 
 namespace kit::ui {
@@ -21,7 +24,39 @@ size_t Control::actionCount(ControlEvent events) const {
       std::count_if(actions_.begin(), actions_.end(), [events](const Action& a) { return hasAny(a.events, events); }));
 }
 
-void Control::sendActionsForControlEvents(ControlEvent events) {
+void Control::sendActionsForControlEvents(ControlEvent events) { send(events, 1); }
+
+Control::Surface Control::surface() const {
+  // A control in a list's cell acts for the entry the cell shows now (its row
+  // or item, unless told its entry), among the list's acts: a reused cell's
+  // control is another surface for each entry it shows, and an entry's
+  // request out holds it in whichever cell.
+  for (View* v = superview(); v; v = v->superview()) {
+    if (auto* cell = dynamic_cast<const TableViewCell*>(v)) {
+      auto* table = cell->tableView();
+      auto at = table ? table->indexPathForCell(cell) : std::nullopt;
+      if (!table || !at) break;
+      return {&table->controlActs(), actsFor.empty() ? "row " + toString(*at) : actsFor};
+    }
+    if (auto* cell = dynamic_cast<const CollectionViewCell*>(v)) {
+      for (View* up = cell->superview(); up; up = up->superview())
+        if (auto* grid = dynamic_cast<CollectionView*>(up)) {
+          auto at = grid->indexPathForCell(cell);
+          if (!at) break;
+          return {&grid->controlActs(), actsFor.empty() ? "item " + toString(*at) : actsFor};
+        }
+      break;
+    }
+  }
+  return {&taps_, actsFor};
+}
+
+bool Control::sending() const {
+  const Surface here = surface();
+  return here.acts->sending(here.entry);
+}
+
+void Control::send(ControlEvent events, int tapCount) {
   KIT_UI_ASSERT_MAIN();
   auto keep = weak_from_this().lock();  // an action may remove us from the tree
   auto run = [this, &events] {
@@ -30,8 +65,10 @@ void Control::sendActionsForControlEvents(ControlEvent events) {
       if (hasAny(a.events, events)) a.fn(*this);
   };
   if (!hasAny(events, ControlEvent::TouchUpInside)) return run();
-  // A tap while the last one's requests are unanswered is the same intent.
-  if (!taps_.act(run) && events != ControlEvent::TouchUpInside) {
+  // A tap while the last one's requests are unanswered, or a later tap of a
+  // double click after one that sent, is the same intent.
+  const Surface here = surface();
+  if (!here.acts->act(here.entry, run, tapCount > 1) && events != ControlEvent::TouchUpInside) {
     const auto tap = static_cast<uint32_t>(ControlEvent::TouchUpInside);
     events = static_cast<ControlEvent>(static_cast<uint32_t>(events) & ~tap);
     run();
@@ -93,7 +130,7 @@ void Control::touchesEnded(const Touch& t) {
   tracking_ = false;
   setHighlighted(false);
   bool inside = pointInside(t.locationInView(this));
-  sendActionsForControlEvents(inside ? ControlEvent::TouchUpInside : ControlEvent::TouchUpOutside);
+  send(inside ? ControlEvent::TouchUpInside : ControlEvent::TouchUpOutside, t.tapCount);
 }
 
 void Control::touchesCancelled(const Touch& t) {

@@ -5,11 +5,18 @@
 // Targets are held as Weak: an action whose target is gone is skipped, so a
 // button never keeps its screen alive. States: enabled, selected, highlighted.
 // A tap (touch up inside) is one act of the user (SendOnce): while what the
-// last one sent to a peer is still unanswered, the control takes no new tap,
-// so every control sends once per intent however fast it is tapped.
-// Main thread only.
+// last one sent to a peer is still unanswered (or what it carried on has not
+// run), the control takes no new tap for the same entry, and a later tap of a
+// multiple tap (a double click) after a tap that sent is the same intent, so
+// every control sends once per intent however fast it is tapped or the world
+// answers. A control acts for an entry: the one it is told (actsFor), else
+// the row or item of the list cell it lies in, else the control alone; a tap
+// for another entry is another intent. The acts of the controls in a list's
+// cells are the list's, by entry, so that an entry's request out holds its
+// controls in whichever cell shows it now. Main thread only.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "kit/ui/SendOnce.h"
@@ -82,9 +89,13 @@ class Control : public View {
   void removeAllTargets() { actions_.clear(); }
   size_t actionCount(ControlEvent events) const;
   void sendActionsForControlEvents(ControlEvent events);
-  // Whether what the last tap sent to a peer is still unanswered (new taps
-  // are not taken meanwhile).
-  bool sending() const { return taps_.sending(); }
+  // Whether what the last tap for the entry the control acts for now sent
+  // to a peer is still unanswered (new taps for it are not taken meanwhile).
+  bool sending() const;
+  // The entry of a list the control acts for (a teacher, an order: its
+  // identity), set by the cell that shows it; empty: the row or item of the
+  // list cell the control lies in, else the control itself.
+  std::string actsFor;
 
   // State -------------------------------------------------------------------------
   bool enabled() const { return enabled_; }
@@ -125,8 +136,19 @@ class Control : public View {
   void add(const void* target, ControlEvent events, std::function<void(Control&)> fn) {
     actions_.push_back({target, events, std::move(fn)});
   }
+  // Sends the events; a tap (touch up inside) as the tapCount-th tap of a
+  // multiple tap.
+  void send(ControlEvent events, int tapCount);
+  // Whose acts a tap is among (the list's whose cell holds the control, else
+  // the control's own), and the entry it acts for now (actsFor, else the
+  // cell's row or item, else "").
+  struct Surface {
+    SendOnceEach<std::string>* acts;  // owned by the list or by us, alive while the tap runs
+    std::string entry;
+  };
+  Surface surface() const;
   std::vector<Action> actions_;
-  SendOnce taps_;  // the tap's acts
+  mutable SendOnceEach<std::string> taps_;  // the tap's acts outside any list, by the entry acted for
   bool enabled_ = true;
   bool selected_ = false;
   bool highlighted_ = false;

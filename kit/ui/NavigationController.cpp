@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/foundation/Intent.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/Animator.h"
 #include "kit/ui/MainThread.h"
@@ -107,6 +108,8 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
   auto from = shown_;
   vc->movingToParent_ = true;
   addChildViewController(vc);
+  // The act that pushed it has taken the user where the tap asked.
+  if (auto intent = kit::Intent::current()) intent->markOpened();
   transition(from, {}, animated);
 }
 
@@ -155,10 +158,12 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
       detachChild(c.get());
       leaving.push_back(c);
     }
+  const bool opens = !stack.empty() && stack.back()->parentViewController() != this;
   for (auto& c : stack) {
     if (c->parentViewController() == this) detachChild(c.get());
     addChildViewController(c);
   }
+  if (auto intent = kit::Intent::current(); intent && opens) intent->markOpened();
   transition(from, leaving, animated);
 }
 

@@ -564,7 +564,7 @@ void TableView::deselectRowAtIndexPath(const IndexPath& ip, bool animated) {
   if (auto it = visible_.find(ip); it != visible_.end()) it->second->setSelected(false, animated);
 }
 
-void TableView::userSelectRow(const IndexPath& ip) {
+void TableView::userSelectRow(const IndexPath& ip, int tapCount) {
   KIT_UI_ASSERT_MAIN();
   auto keep = weak_from_this().lock();
   if (!allowsSelection) return;
@@ -589,12 +589,16 @@ void TableView::userSelectRow(const IndexPath& ip) {
       if (auto* dd = delegate.get()) dd->didDeselectRowAtIndexPath(this, old);
     }
   }
-  // A row tapped again while what its last tap sent is unanswered is the
-  // same intent: it is not selected again (another row is another intent).
-  selections_.act(*target, [&] {
-    selectRowAtIndexPath(*target, false, TableViewScrollPosition::None);
-    if (auto* dd = delegate.get()) dd->didSelectRowAtIndexPath(this, *target);
-  });
+  // A row tapped again while what its last tap sent is unanswered, or the
+  // later tap of a double click after one that sent, is the same intent: it
+  // is not selected again (another row is another intent).
+  selections_.act(
+      *target,
+      [&] {
+        selectRowAtIndexPath(*target, false, TableViewScrollPosition::None);
+        if (auto* dd = delegate.get()) dd->didSelectRowAtIndexPath(this, *target);
+      },
+      tapCount > 1);
 }
 
 void TableView::touchesBegan(const Touch& t) {
@@ -612,7 +616,7 @@ void TableView::touchesEnded(const Touch& t) {
   if (!row) return;
   if (auto cell = cellForRowAtIndexPath(*row)) cell->setHighlighted(false, false);
   auto now = indexPathForRowAtPoint(t.locationInView(this));
-  if (now == row) userSelectRow(*row);
+  if (now == row) userSelectRow(*row, t.tapCount);
 }
 
 void TableView::touchesCancelled(const Touch&) {

@@ -158,6 +158,9 @@ class TableView : public ScrollView {
   Rect rectForSection(long section);
   std::optional<IndexPath> indexPathForRowAtPoint(Point p);
   std::optional<IndexPath> indexPathForCell(const TableViewCell* cell);
+  // The acts of the controls in the cells (SendOnce), by the entry each acts
+  // for: an entry's request out holds its control in whichever cell shows it.
+  SendOnceEach<std::string>& controlActs() { return controlActs_; }
   // The shown cell of a row (nullptr when it is not visible).
   std::shared_ptr<TableViewCell> cellForRowAtIndexPath(const IndexPath& indexPath);
   std::vector<std::shared_ptr<TableViewCell>> visibleCells();
@@ -172,7 +175,7 @@ class TableView : public ScrollView {
   void selectRowAtIndexPath(const IndexPath& indexPath, bool animated, TableViewScrollPosition position);
   void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
   // What a user's tap on a row does (delegate asked and told).
-  void userSelectRow(const IndexPath& indexPath);
+  void userSelectRow(const IndexPath& indexPath, int tapCount = 1);
 
   // Editing --------------------------------------------------------------------------
   // What a user's leftward swipe on a row does: shows the delete button when
@@ -239,6 +242,7 @@ class TableView : public ScrollView {
   std::vector<SectionInfo> sections_;
   std::set<IndexPath> selected_;
   SendOnceEach<IndexPath> selections_;  // each row's taps as acts of the user
+  SendOnceEach<std::string> controlActs_;  // the taps of the controls in its cells, by entry
   std::optional<IndexPath> deleteConfirmation_;
   std::optional<IndexPath> touchedRow_;
   std::vector<std::string> indexTitles_;

@@ -154,6 +154,8 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
   presented_ = vc;
   vc->presenting_ = this;
   vc->beingPresented_ = true;
+  // The act that presented it has taken the user where the tap asked.
+  if (auto intent = kit::Intent::current()) intent->markOpened();
   if (window) {
     vc->view()->setFrame(window->bounds());
     window->addSubview(vc->view());

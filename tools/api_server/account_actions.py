@@ -84,6 +84,10 @@ def reminder_switch(key):
 
 
 class AccountActions:
+    # Not the world's state (world_record.py): the codes waiting to be handed
+    # to the SMS stand-in (the codes themselves and their sends are).
+    NOT_STATE = ("outbox",)
+
     def __init__(self, users_path, salt="", unpaid_count=None, sms_url="", coupon_count=None, clock=None):
         self.clock = clock  # the world's clock (WorldClock); None: the real clock
         with open(users_path, encoding="utf-8") as f:

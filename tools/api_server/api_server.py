@@ -70,7 +70,10 @@ late request by then. "refuse": true stops listening (connections are
 refused; the port stays the stand-in's) until it is set back to false (from the control file: the control endpoint cannot be
 reached while refusing). GET /__control answers the rules in force (with
 "?refusals=1", the refusals of every action the worlds answer, by "path
-action", and the messages of their successes);
+action", and the messages of their successes; with "?changes=1", the
+worlds' record of their state: each request with an action after which a
+part of a world's state differed, in order, with the parts it changed,
+world_record.py);
 DELETE /__control clears them.
 
 Accounts. With --accounts USERS.json the user actions "login", "third_login"
@@ -154,6 +157,7 @@ from live_actions import LiveActions  # noqa: E402  (beside this file)
 from org_actions import OrgActions  # noqa: E402  (beside this file)
 from sessions import Sessions  # noqa: E402  (beside this file)
 from refusal_codes import refusals_of  # noqa: E402  (beside this file)
+from world_record import WorldRecord  # noqa: E402  (beside this file)
 
 CONTROL_PATH = "/__control"
 CONTROL_TOKEN_HEADER = "X-Control-Token"
@@ -202,6 +206,7 @@ class State:
         self.org = None  # OrgActions, when a fixture folder holds organisation.json
         self.live = LiveActions()  # the live view's reminders and teacher likes
         self.sessions = Sessions()  # who signed in, by session cookie
+        self.record = WorldRecord()  # what each request changed of the worlds' state
 
     def set_control(self, doc):
         with self.lock:
@@ -353,6 +358,11 @@ class Handler(standin_common.QuietHandler):
         self.handle_any()
 
     def send(self, status, body, content_type="text/html; charset=utf-8", encoding=None, cookie=None):
+        # The world has acted on the request (or refused it): what it changed
+        # is noted with it, also when its answer is then lost.
+        acted, self.acted = getattr(self, "acted", None), None
+        if acted:
+            self.state.record.note(*acted)
         if getattr(self, "lose_reply", False):
             # The world acted; its answer is lost on the way back.
             self.lose_reply = False
@@ -391,6 +401,7 @@ class Handler(standin_common.QuietHandler):
             "body_base64": base64.b64encode(body).decode(),
         })
 
+        self.acted = (path, action) if action else None
         rule = state.take_rule(path, action) or {}
         if not rule.get("hold"):
             return self.answer(state, path, query, fields, files, action, rule, body)
@@ -488,6 +499,8 @@ class Handler(standin_common.QuietHandler):
                    "refuse": state.refuse}
         if query.get("refusals"):
             doc["refusals"] = state.refusals
+        if query.get("changes"):
+            doc["changes"] = state.record.noted()
         self.send(200, json.dumps(doc).encode(), "application/json")
 
 
@@ -589,6 +602,8 @@ def main():
     state.live = LiveActions(state.discovery, state.orders.watch if state.orders else None)
     state.refusals = refusals_of([type(w) for w in (state.accounts, state.discovery, state.booking, state.orders,
                                                      state.org, state.live) if w])
+    state.record.watch({"accounts": state.accounts, "discovery": state.discovery, "booking": state.booking,
+                        "orders": state.orders, "org": state.org, "live": state.live, "sessions": state.sessions})
     Handler.state = state
     Handler.control_token = args.control_token or os.environ.get(CONTROL_TOKEN_ENV, "")
     stop = threading.Event()

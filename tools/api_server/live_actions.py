@@ -37,6 +37,10 @@ def envelope(code, msg):
 
 
 class LiveActions:
+    # Not the world's state (world_record.py): a memo of the teacher groups
+    # each asker was answered so far.
+    NOT_STATE = ("groups_asked",)
+
     def __init__(self, follows=None, watch=None):
         self.lock = threading.Lock()
         # The orders world's online watch of a video password

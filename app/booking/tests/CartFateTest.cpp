@@ -42,7 +42,11 @@ TEST(CartFate, TheCartsOwnAnswerTellsWhetherItStands) {
       {"another entry only", R"({"code":"1","data":[{"id":"9002"}]})", Fate::Gone},
       {"accepted and empty", R"({"code":"1","data":[]})", Fate::Gone},
       {"accepted without data", R"({"code":"1"})", Fate::Gone},
-      {"refused", R"({"code":"0","msg":"订单不存在"})", Fate::Gone},
+      {"refused: the world holds no such cart", R"({"code":"0","msg":"订单不存在"})", Fate::Gone},
+      {"refused: busy", R"({"code":"40001","msg":"系统繁忙"})", Fate::Unknown},
+      {"refused: log in again", R"({"code":"0","msg":"请重新登录"})", Fate::Unknown},
+      {"refused without a message", R"({"code":"0"})", Fate::Unknown},
+      {"refused by another code, the same words", R"({"code":"-1","msg":"订单不存在","data":[]})", Fate::Gone},
       {"no envelope", "{}", Fate::Unknown},
       {"not an object", "[]", Fate::Unknown},
   };

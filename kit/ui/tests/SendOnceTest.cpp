@@ -1,11 +1,14 @@
 // The one rule by which whatever a finger acts through sends once per intent
 // (SendOnce over kit::Intent): controls, rows, grid items and tap
-// recognisers alike, and the screens a tap opens, which load as themselves.
+// recognisers alike, the screens a tap opens, which load as themselves and
+// always open, a double click, the steps an act carries on, and the entries a
+// list's controls act for.
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "kit/foundation/Intent.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/CollectionView.h"
 #include "kit/ui/GestureRecognizer.h"
@@ -359,6 +362,274 @@ TEST_F(SendOnceTest, AScreenATapOpensLoadsOutsideTheTapsIntent) {
     root->dismissViewControllerAnimated(false);  // what the second tap presented
     window->setRootViewController(nullptr);
   }
+}
+
+// The point of the window at the middle of a view, where a click lands.
+Point middleOf(View& v) { return v.convertPointTo(v.bounds().center(), nullptr); }
+
+// A double click (the input's tap count: 2 for the later click) is one
+// intent on the surface it lands on, however fast the world answered between
+// its two clicks: a control, a list's row or a grid's item whose first click
+// sent takes no second act; one that sent nothing acts on both clicks (a
+// stepper's plus counts twice). A click after the double click is a new intent.
+TEST_F(SendOnceTest, ALaterClickOfADoubleClickAfterOneThatSentIsTheSameIntent) {
+  struct Surface {
+    const char* name;
+    std::function<std::shared_ptr<View>(Window&, std::function<void()>)> make;
+  };
+  auto rows = std::make_shared<OneRow>();
+  auto items = std::make_shared<OneItem>();
+  const Surface surfaces[] = {
+      {"a control", [](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
+         auto b = make<Button>(Rect(0, 0, 100, 40));
+         b->addAction([act](Control&) { act(); }, ControlEvent::TouchUpInside);
+         w.addSubview(b);
+         return b;
+       }},
+      {"a list's row", [rows](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
+         auto t = make<TableView>(Rect(0, 0, 100, 200), TableViewStyle::Plain);
+         rows->selected = act;
+         t->dataSource = static_cast<TableViewDataSource*>(rows.get());
+         t->delegate = static_cast<TableViewDelegate*>(rows.get());
+         w.addSubview(t);
+         t->reloadData();
+         t->layoutIfNeeded();
+         return t->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 0));
+       }},
+      {"a grid's item", [items](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
+         auto layout = std::make_shared<CollectionViewFlowLayout>();
+         layout->itemSize = {100, 40};
+         auto cv = make<CollectionView>(Rect(0, 0, 100, 200), layout);
+         cv->registerClass<CollectionViewCell>("item");
+         items->selected = act;
+         cv->dataSource = static_cast<CollectionViewDataSource*>(items.get());
+         cv->delegate = static_cast<CollectionViewDelegate*>(items.get());
+         w.addSubview(cv);
+         cv->reloadData();
+         cv->layoutIfNeeded();
+         auto cells = cv->visibleCells();
+         return cells.empty() ? nullptr : cells.front();
+       }},
+  };
+  enum class Answer { BetweenTheClicks, AfterBoth, NothingSent };
+  const struct {
+    const char* name;
+    Answer answer;
+    int acts;  // how often the act ran for the two clicks
+  } cases[] = {
+      {"the answer between the clicks", Answer::BetweenTheClicks, 1},
+      {"the answer after both clicks", Answer::AfterBoth, 1},
+      {"sending nothing", Answer::NothingSent, 2},
+  };
+  for (const auto& surface : surfaces)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(surface.name) + ", " + c.name);
+      Peer peer;
+      int acts = 0;
+      auto view = surface.make(*window, [&] {
+        ++acts;
+        if (c.answer != Answer::NothingSent) peer.send();
+      });
+      ASSERT_NE(view, nullptr);
+      window->layoutIfNeeded();
+      const Point at = middleOf(*view);
+      window->sendTap(at, 1);
+      driver.runPending();
+      if (c.answer == Answer::BetweenTheClicks) peer.answerAll();
+      window->sendTap(at, 2);
+      driver.runPending();
+      EXPECT_EQ(acts, c.acts);
+      peer.answerAll();
+      driver.advance(1);
+      window->sendTap(at, 1);
+      driver.runPending();
+      EXPECT_EQ(acts, c.acts + 1) << "a click after the double click is a new intent";
+      peer.answerAll();
+      View* top = view.get();
+      while (top->superview() && top->superview() != window.get()) top = top->superview();
+      top->removeFromSuperview();
+    }
+}
+
+// A step the act carries on (a screen that goes back a second after its save
+// succeeded) holds the act's control until it has run: a tap after the
+// answer and before the step is the same intent; once the step ran, or was
+// dropped unrun, the next tap acts. A step posted without being carried
+// holds nothing.
+TEST_F(SendOnceTest, AStepTheActCarriesOnHoldsItsControlUntilItHasRun) {
+  const struct {
+    const char* name;
+    bool carried;
+    bool dropped;  // the step's timer is cancelled before it runs
+    int actsBeforeTheStep;
+  } cases[] = {
+      {"carried", true, false, 1},
+      {"carried, then dropped unrun", true, true, 2},
+      {"posted, not carried", false, false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Peer peer;
+    auto b = make<Button>(Rect(0, 0, 100, 40));
+    window->addSubview(b);
+    int acts = 0, steps = 0;
+    kit::TimerId timer = 0;
+    std::shared_ptr<kit::Intent> request;
+    b->addAction(
+        [&](Control&) {
+          ++acts;
+          peer.send();
+          request = kit::Intent::current();
+        },
+        ControlEvent::TouchUpInside);
+    ASSERT_TRUE(driver.tap(b.get()));
+    {
+      // The answer, within the act (as kit/net runs a POST's completion):
+      // the save succeeded, the screen goes back in a second.
+      kit::Intent::Scope within(request);
+      std::function<void()> step = [&] { ++steps; };
+      timer = kit::RunLoop::main().postAfter(std::chrono::seconds(1), c.carried ? kit::Intent::carry(step) : step);
+    }
+    request.reset();
+    peer.answerAll();
+    if (c.dropped) kit::RunLoop::main().cancel(timer);
+    driver.advance(0.5);
+    ASSERT_TRUE(driver.tap(b.get()));
+    EXPECT_EQ(acts, c.actsBeforeTheStep);
+    peer.answerAll();
+    request.reset();
+    driver.advance(1);
+    EXPECT_EQ(steps, c.dropped ? 0 : 1);
+    const int before = acts;
+    ASSERT_TRUE(driver.tap(b.get()));
+    EXPECT_EQ(acts, before + 1) << "the step has run: the next tap is a new intent";
+    peer.answerAll();
+    request.reset();
+    b->removeFromSuperview();
+  }
+}
+
+// A tap that opens a screen always opens it: its act holds nothing back once
+// the screen opened (at once or on its answer), also while the request it
+// sent beside (a message read) is out. Back on the opener, the same row or
+// control opens the screen again, sending its side request again as a new
+// intent.
+TEST_F(SendOnceTest, ATapThatOpensAScreenAlwaysOpensIt) {
+  auto root = std::make_shared<ViewController>();
+  auto nav = std::make_shared<NavigationController>(root);
+  window->setRootViewController(nav);
+  driver.finishAnimations();
+  Peer peer;
+  int opened = 0;
+  auto open = [&] {
+    peer.send();  // the side request
+    ++opened;
+    nav->pushViewController(std::make_shared<ViewController>(), false);
+  };
+  auto rows = std::make_shared<OneRow>();
+  rows->selected = open;
+  auto t = make<TableView>(Rect(0, 100, 375, 200), TableViewStyle::Plain);
+  t->dataSource = static_cast<TableViewDataSource*>(rows.get());
+  t->delegate = static_cast<TableViewDelegate*>(rows.get());
+  root->view()->addSubview(t);
+  auto b = make<Button>(Rect(0, 400, 100, 40));
+  b->addAction([&](Control&) { open(); }, ControlEvent::TouchUpInside);
+  root->view()->addSubview(b);
+  t->reloadData();
+  window->layoutIfNeeded();
+  for (View* surface : {static_cast<View*>(t->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 0)).get()),
+                        static_cast<View*>(b.get())}) {
+    opened = 0;
+    for (int time = 1; time <= 2; ++time) {
+      SCOPED_TRACE(std::string(surface == b.get() ? "a control" : "a list's row") + ", time " + std::to_string(time));
+      ASSERT_TRUE(driver.tap(surface)) << tree();
+      EXPECT_EQ(opened, time) << "the tap did not open its screen";
+      EXPECT_EQ(nav->viewControllers().size(), 2u);
+      nav->popViewControllerAnimated(false);
+      driver.finishAnimations();
+    }
+    EXPECT_EQ(peer.outstanding.size(), 2u) << "each intent sent its side request once";
+    peer.answerAll();
+  }
+  window->setRootViewController(nullptr);
+}
+
+// A control acts for an entry: the one its cell tells it (actsFor), else the
+// row of the list cell it lies in. While its request for one entry is out, a
+// tap for another entry is another intent and acts, even on the same control
+// of a reused cell; a tap for the entry whose request is out does not.
+TEST_F(SendOnceTest, AControlInAListActsForItsRowsEntry) {
+  Peer peer;
+  std::vector<std::string> sentFor;
+  auto b = make<Button>(Rect(0, 0, 100, 40));
+  window->addSubview(b);
+  b->addAction(
+      [&](Control& c) {
+        sentFor.push_back(c.actsFor);
+        peer.send();
+      },
+      ControlEvent::TouchUpInside);
+  b->actsFor = "teacher 501";
+  ASSERT_TRUE(driver.tap(b.get()));
+  b->actsFor = "teacher 505";  // the cell shows another teacher now
+  driver.advance(1);
+  ASSERT_TRUE(driver.tap(b.get()));
+  b->actsFor = "teacher 501";
+  driver.advance(1);
+  ASSERT_TRUE(driver.tap(b.get()));
+  EXPECT_EQ(sentFor, (std::vector<std::string>{"teacher 501", "teacher 505"}))
+      << "another entry held back, or the same entry sent twice";
+  EXPECT_TRUE(b->sending());
+  peer.answerAll();
+  EXPECT_FALSE(b->sending());
+  b->removeFromSuperview();
+
+  // Without an entry told, the row of the cell: a reused cell's button is a
+  // surface of its own for each row it shows.
+  class ButtonRows : public TableViewDataSource {
+   public:
+    std::function<void(long)> tapped;
+    long numberOfRowsInSection(TableView*, long) override { return 2; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView* table, const IndexPath& ip) override {
+      auto cell = table->dequeueReusableCellWithIdentifier("buttons");
+      if (!cell) {
+        cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "buttons");
+        auto button = make<Button>(Rect(0, 0, 100, 40));
+        button->tag = 1;
+        cell->contentView()->addSubview(button);
+      }
+      auto* button = static_cast<Button*>(cell->contentView()->subviews().front().get());
+      button->removeAllTargets();
+      const long row = ip.row;
+      button->addAction([this, row](Control&) { tapped(row); }, ControlEvent::TouchUpInside);
+      return cell;
+    }
+  } rows;
+  std::vector<long> rowsSent;
+  rows.tapped = [&](long row) {
+    rowsSent.push_back(row);
+    peer.send();
+  };
+  auto t = make<TableView>(Rect(0, 0, 375, 300), TableViewStyle::Plain);
+  t->dataSource = &rows;
+  window->addSubview(t);
+  t->reloadData();
+  window->layoutIfNeeded();
+  auto buttonOf = [&](long row) {
+    auto cell = t->cellForRowAtIndexPath(IndexPath::indexPathForRow(static_cast<int>(row), 0));
+    return cell ? cell->contentView()->subviews().front() : nullptr;
+  };
+  auto first = buttonOf(0);
+  ASSERT_TRUE(first && driver.tap(first.get()));
+  t->reloadData();  // the cells change rows
+  window->layoutIfNeeded();
+  ASSERT_EQ(buttonOf(1), first) << "the first row's cell was not reused for the second";
+  driver.advance(1);
+  ASSERT_TRUE(driver.tap(buttonOf(1).get()));
+  driver.advance(1);
+  ASSERT_TRUE(driver.tap(buttonOf(0).get()));
+  EXPECT_EQ(rowsSent, (std::vector<long>{0, 1})) << "the second row held back by the first's request, or the first sent twice";
+  peer.answerAll();
 }
 
 }  // namespace

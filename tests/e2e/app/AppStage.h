@@ -122,6 +122,26 @@ class StandIn {
     return answer;
   }
 
+  // The API stand-in's record of its worlds' state (GET
+  // /__control?changes=1): each request after which a part of a world
+  // differed, oldest first, with "path", "action" and the parts ("what");
+  // null when it did not answer.
+  kit::Value changes() {
+    kit::net::HttpSession session;
+    kit::net::HttpRequest request;
+    request.url = root() + "__control?changes=1";
+    if (!controlToken_.empty()) request.headers.emplace_back("X-Control-Token", controlToken_);
+    bool done = false;
+    kit::Value answer;
+    session.send(std::move(request), [&](const kit::net::HttpResult& r) {
+      if (r.ok())
+        if (auto v = kit::Value::parseJson(r.response.body); v.ok()) answer = v.value()["changes"];
+      done = true;
+    });
+    kit::RunLoop::main().runUntil([&] { return done; }, kWait);
+    return answer;
+  }
+
   // The next line the stand-in writes after its port, or none within kWait.
   std::optional<std::string> nextLine() { return process_->readLine(false, kWait); }
 

@@ -1,7 +1,9 @@
 // A seeded walk of the order confirmation's paying and leaving roads, in the
 // launched application against the demo world and the wallet gateway's
-// stand-in. Each seed draws what the user does (立即支付 or the back, tapped
-// once or twice 80 ms apart; the question answered either way) and how the
+// stand-in. Each seed draws what the user does (立即支付 or the back, clicked
+// once or double-clicked through the desktop's input router, 80 ms apart,
+// the world's answer to the first click landing between the two clicks or
+// after both; the question answered either way) and how the
 // world answers each request those send (commit_cart, create_order,
 // cart_cancel and the questions asked after it, order_list and show_cart):
 // as asked, late before and after the client's time-out, refused with each
@@ -23,6 +25,7 @@
 #include <random>
 #include <sstream>
 
+#include "kit/render/InputRouter.h"
 #include "tests/e2e/WalkReport.h"
 #include "tests/e2e/pay/PayWalkStage.h"
 
@@ -58,11 +61,16 @@ constexpr size_t kAnswerCount = sizeof kAnswers / sizeof kAnswers[0];
 // create_order never starts the wallet in this walk (the cashier is walked elsewhere).
 constexpr size_t kFirstWalletlessAnswer = 2;
 
+// Where the world's answer to a double click's first click lands.
+enum class Landing { BetweenTheClicks, AfterBothClicks };
+
 class ConfirmationWalkTest : public PayWalkStage {
  protected:
-  // One request's drawn answer as a stand-in rule.
-  kit::Value rule(const std::string& path, const std::string& action, const Answer& a) {
+  // One request's drawn answer as a stand-in rule (held until both clicks of
+  // a double click are in, when so drawn).
+  kit::Value rule(const std::string& path, const std::string& action, const Answer& a, bool held = false) {
     auto r = kit::Value::object({{"path", path}, {"action", action}, {"times", 1}});
+    if (held) r.set("hold", true);
     r.set("mode", a.mode);
     if (a.delayMs) r.set("delay_ms", a.delayMs);
     if (std::string(a.mode) == "status") {
@@ -75,6 +83,15 @@ class ConfirmationWalkTest : public PayWalkStage {
     return kAnswers[from + std::uniform_int_distribution<size_t>(0, kAnswerCount - 1 - from)(rng_)];
   }
   bool coin() { return std::uniform_int_distribution<int>(0, 1)(rng_) == 1; }
+  // Where a double click's answer lands, drawn apart from the rest so that a
+  // seed's other draws stay what they were before double clicks were drawn.
+  Landing landing() {
+    return std::uniform_int_distribution<int>(0, 1)(landings_) == 1 ? Landing::AfterBothClicks
+                                                                     : Landing::BetweenTheClicks;
+  }
+  static const char* nameOf(Landing l) {
+    return l == Landing::BetweenTheClicks ? "the answer between the clicks" : "the answer after both clicks";
+  }
   void say(const std::string& line) { story_.push_back(line); }
   void fault(const std::string& what) { faults_.push_back(what); }
 
@@ -102,11 +119,30 @@ class ConfirmationWalkTest : public PayWalkStage {
     driver.finishAnimations();
   }
   bool onTheScreen() { return topOf<app::VTOrderConfirmationViewController>(0) == confirmation; }
-  void tapTwiceOr(const std::function<bool()>& tap, bool twice) {
-    tap();
+  // A click of the desktop's mouse on the control, or a double click (80 ms
+  // apart on the clock): with the answer drawn between the clicks, every
+  // request the first sent is answered first; after both, the world holds it
+  // (its rule) until both clicks are in.
+  void clickOnceOr(kit::ui::View& control, bool twice, Landing landing) {
+    delegate->window->layoutIfNeeded();
+    const kit::ui::Point at = control.convertPointTo(control.bounds().center(), nullptr);
+    router_->pointerDown(at);
+    router_->pointerUp(at);
+    driver.runPending();
     if (!twice) return;
+    if (landing == Landing::BetweenTheClicks) {
+      for (int i = 0; i < 3; ++i) {
+        kit::RunLoop::main().runUntil([] { return kit::net::HttpSession::outstanding() == 0; }, kWait);
+        driver.runPending();
+      }
+    }
     clock.advance(80ms);
-    tap();
+    driver.runPending();
+    router_->pointerDown(at);
+    router_->pointerUp(at);
+    driver.runPending();
+    // What the world held is let go (a hold met by nothing holds nothing later).
+    if (landing == Landing::AfterBothClicks) api->control(kit::Value::object({{"release", true}}));
   }
   std::string told() {
     for (const std::string& text : {std::string("删除成功"), std::string("删除失败"),
@@ -120,11 +156,13 @@ class ConfirmationWalkTest : public PayWalkStage {
     const bool twice = coin();
     const Answer& commit = draw();
     const Answer& create = draw(kFirstWalletlessAnswer);
-    say(std::string("立即支付") + (twice ? " twice" : "") + ": commit_cart " + commit.name + ", create_order " +
-        create.name);
-    rules(kit::Value::array({rule(kOrder, "commit_cart", commit), rule(kPay, "create_order", create)}));
+    const Landing lands = landing();
+    say(std::string("立即支付") + (twice ? std::string(" double-clicked, ") + nameOf(lands) : "") + ": commit_cart " +
+        commit.name + ", create_order " + create.name);
+    rules(kit::Value::array({rule(kOrder, "commit_cart", commit, twice && lands == Landing::AfterBothClicks),
+                             rule(kPay, "create_order", create)}));
     const size_t commits = api->requests(kOrder, "commit_cart").size();
-    tapTwiceOr([&] { return driver.tap(confirmation->toPayButton); }, twice);
+    clickOnceOr(*confirmation->toPayButton, twice, lands);
     allAnswered();
     if (api->requests(kOrder, "commit_cart").size() > commits + 1) fault("立即支付 committed the cart twice for one tap");
     if (!kit::ui::AlertView::visibleAlerts().empty()) fault("立即支付 asked \"" + driver.alertMessage() + "\"");
@@ -191,15 +229,18 @@ class ConfirmationWalkTest : public PayWalkStage {
 
   bool backStep(bool leave, bool worldBehaves) {
     const bool twice = coin();
+    const Landing lands = landing();
+    const std::string how = twice ? std::string(" double-clicked, ") + nameOf(lands) : std::string();
+    const bool held = twice && lands == Landing::AfterBothClicks;
     if (worldBehaves) {
-      say(std::string("back") + (twice ? " twice" : "") + ", the world behaving");
-      rules(kit::Value::array());
+      say("back" + how + ", the world behaving");
+      rules(held ? kit::Value::array({rule(kOrder, "order_list", kAnswers[0], true)}) : kit::Value::array());
     } else {
       const Answer &list = draw(), &cart = draw();
-      say(std::string("back") + (twice ? " twice" : "") + ": order_list " + list.name + ", show_cart " + cart.name);
-      rules(kit::Value::array({rule(kOrder, "order_list", list), rule(kSchedule, "show_cart", cart)}));
+      say("back" + how + ": order_list " + list.name + ", show_cart " + cart.name);
+      rules(kit::Value::array({rule(kOrder, "order_list", list, held), rule(kSchedule, "show_cart", cart)}));
     }
-    tapTwiceOr([&] { return driver.tap(confirmation->backButton); }, twice);
+    clickOnceOr(*confirmation->backButton, twice, lands);
     allAnswered();
     if (kit::ui::AlertView::visibleAlerts().size() > 1) fault("asked more than once for one back");
     return answerWhatIsAsked(leave || worldBehaves);
@@ -208,6 +249,8 @@ class ConfirmationWalkTest : public PayWalkStage {
   // Walks one seed; empty when every check held, else its steps and faults.
   std::string walk(uint64_t seed) {
     rng_.seed(seed);
+    landings_.seed(seed ^ 0x9e3779b97f4a7c15ULL);
+    router_ = std::make_unique<kit::render::InputRouter>(delegate->window.get());
     story_.clear();
     faults_.clear();
     cartId_ = confirmation->order2Id;
@@ -222,13 +265,16 @@ class ConfirmationWalkTest : public PayWalkStage {
     return e2e::WalkReport("VT_CONFIRMATION_WALK_STORIES", "seed", seed, story_, faults_);
   }
 
-  std::mt19937_64 rng_;
+  std::mt19937_64 rng_, landings_;
+  std::unique_ptr<kit::render::InputRouter> router_;  // the desktop's clicks, on the launched window
   std::vector<std::string> story_, faults_;
   std::string cartId_;
 };
 
-// Seeds 1 to 8 and every seed that once failed.
-const uint64_t kSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8};
+// Seeds 1 to 8 and every seed that once failed: 1023, 1027 and 1035 met a
+// refused second commit that cleared the doubt of an unanswered first one,
+// and were asked to give up a cart the world held as an order.
+const uint64_t kSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 1023, 1027, 1035};
 
 TEST_F(ConfirmationWalkTest, NoSeedKeepsTheUserOrSendsTwiceForOneIntent) {
   std::vector<uint64_t> seeds(std::begin(kSeeds), std::end(kSeeds));

@@ -32,6 +32,7 @@ struct Row {
   std::string told;         // what the screen says on leaving
   size_t cancels;           // cart_cancel requests the world records
   std::string cartState;    // what the world holds the cart as after
+  int pays = 1;             // times 立即支付 is tapped (payFirst), the rules met by the first
 };
 
 kit::Value rulesOf(const std::vector<Rule>& rules) {
@@ -51,6 +52,10 @@ kit::Value rulesOf(const std::vector<Rule>& rules) {
 const std::string kUnknown = app::VTOrderConfirmationViewController::kUnconfirmedText;
 const std::string kRefusal = R"({"code":"0","msg":"删除失败"})";
 const std::string kOtherCode = R"({"code":"40001","msg":"系统繁忙"})";
+// The world's refusal of a cart committed already into an order it cannot hand out again.
+const std::string kCommittedRefusal = R"({"code":"0","msg":"订单已提交，请到我的订单中查看"})";
+// The world asks the user to log in again: a refusal that says nothing of the cart.
+const std::string kLogInAgain = R"({"code":"0","msg":"请重新登录"})";
 
 class LeavingRefusedTest : public PayWalkStage, public ::testing::WithParamInterface<Row> {
  protected:
@@ -69,10 +74,11 @@ TEST_P(LeavingRefusedTest, TheBackLeadsOffTheScreenToldWhatBecameOfTheCart) {
   const std::string cartId = confirmation->order2Id;
   std::vector<Rule> payRules, backRules;
   for (const auto& r : row.rules) (r.action == "commit_cart" || r.action == "create_order" ? payRules : backRules).push_back(r);
-  if (row.payFirst) {
-    ASSERT_TRUE(api->control(kit::Value::object({{"rules", rulesOf(payRules)}})));
+  if (row.payFirst) ASSERT_TRUE(api->control(kit::Value::object({{"rules", rulesOf(payRules)}})));
+  for (int pay = 1; row.payFirst && pay <= row.pays; ++pay) {
     ASSERT_TRUE(driver.tapText("立即支付")) << tree();
-    ASSERT_TRUE(waitFor([&] { return !api->requests(kOrder, "commit_cart").empty(); }, "commit_cart"));
+    ASSERT_TRUE(waitFor([&] { return api->requests(kOrder, "commit_cart").size() == static_cast<size_t>(pay); },
+                        "commit_cart"));
     ASSERT_TRUE(answered());
     kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(1500));  // late answers come
     ASSERT_TRUE(answered());
@@ -165,6 +171,52 @@ const Row kRows[] = {
      "删除成功",
      1,
      "gone"},
+    // Only the world's own refusal of a cart it no longer holds says the cart
+    // went: a busy world or a login asked again says nothing of it, and the
+    // user leaves told that it is not known (these were told "删除成功", the
+    // commit in doubt without any cart_cancel sent, while the world held the
+    // cart).
+    {"CancelRefusedAndTheCartAskedWhileTheWorldIsBusy",
+     false,
+     {{kSchedule, "cart_cancel", "status", 0, kRefusal}, {kSchedule, "show_cart", "status", 0, kOtherCode}},
+     true,
+     kUnknown,
+     1,
+     "standing"},
+    {"CancelNeverAnsweredAndTheCartAskedToLogInAgain",
+     false,
+     {{kSchedule, "cart_cancel", "drop"}, {kSchedule, "show_cart", "status", 0, kLogInAgain}},
+     true,
+     kUnknown,
+     1,
+     "standing"},
+    {"CommitUnansweredAndTheCartAskedWhileTheWorldIsBusy",
+     true,
+     {{kOrder, "commit_cart", "drop"}, {kSchedule, "show_cart", "status", 0, kOtherCode}},
+     false,
+     app::VTOrderConfirmationViewController::kCommitUnconfirmedText,
+     0,
+     "standing"},
+    // A second commit refused (as the world refuses a cart that became an
+    // order it cannot hand out again) says nothing of a first whose answer
+    // was lost: the back tells that the order waits in 我的订单 (it asked
+    // "确定放弃该订单吗？" of the order).
+    {"ASecondCommitRefusedAfterAFirstWhoseAnswerWasLost",
+     true,
+     {{kOrder, "commit_cart", "lose"}, {kOrder, "commit_cart", "status", 0, kCommittedRefusal}},
+     false,
+     app::VTOrderConfirmationViewController::kCommittedText,
+     0,
+     "standing",
+     2},
+    {"ASecondCommitUnreadableAfterAFirstWhoseAnswerWasLost",
+     true,
+     {{kOrder, "commit_cart", "lose"}, {kOrder, "commit_cart", "nonjson"}},
+     false,
+     app::VTOrderConfirmationViewController::kCommittedText,
+     0,
+     "standing",
+     2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, LeavingRefusedTest, ::testing::ValuesIn(kRows),

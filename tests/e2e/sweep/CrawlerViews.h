@@ -1,5 +1,5 @@
 #pragma once
-// What the sweep's crawler reads off the view tree, shared by its halves
+// What the sweep's crawler reads off the view tree, shared by its parts
 // (finding the controls, acting on them): where a view lies for a finger,
 // what it shows, how a list is looked over, and where a page's link leads.
 // Plain functions of the tree as it is; main thread only.

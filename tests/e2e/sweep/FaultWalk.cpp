@@ -168,9 +168,16 @@ void FaultWalk::step(const ScreenCrawler::Sender& s, const Plan* plan) {
   const Fault random = kFaults[std::uniform_int_distribution<size_t>(0, std::size(kFaults) - 1)(rng_)];
   const Fault drawn = plan ? plan->fault : random;
   const int index = std::uniform_int_distribution<int>(0, kRefusalIndices - 1)(rng_);
+  const bool late = drawn == Fault::LateBeforeTimeOut || drawn == Fault::LateAfterTimeOut;
+  // A click, or a double click whose answer lands as drawn (a late answer
+  // lands after both clicks: the world holds it).
+  const size_t how = std::uniform_int_distribution<size_t>(0, std::size(kLandings))(clicks_);
+  const std::optional<Landing> landing =
+      how == 0 ? std::nullopt : std::optional<Landing>(late ? Landing::AfterBothClicks : kLandings[how - 1]);
   const std::string control = s.back ? std::string("its back") : "\"" + s.target.label + "\"";
   say("on " + s.screen + " (by " + wayOf(s) + "), " + control + (s.opener ? " (on the panel of \"" + s.opener->label + "\")" : "") +
-      ": " + faultName(drawn) + (drawn == Fault::Refusal ? " #" + std::to_string(index) : ""));
+      (landing ? std::string(" double-clicked, ") + landingName(*landing) : std::string()) + ": " + faultName(drawn) +
+      (drawn == Fault::Refusal ? " #" + std::to_string(index) : ""));
   hooks_.rules(kit::Value::array());
   if (!crawler_->reach(s)) {
     say("  its screen was not reached again by its way");
@@ -196,22 +203,41 @@ void FaultWalk::step(const ScreenCrawler::Sender& s, const Plan* plan) {
     case Fault::NoAnswer: rule.set("mode", "drop"); break;
     case Fault::AnswerLost: rule.set("mode", "lose"); break;
   }
+  // After both clicks: held by the world until the second is in.
+  const bool heldForTheClicks = landing == Landing::AfterBothClicks && !late;
+  if (heldForTheClicks) rule.set("hold", true);
   // What was shown before the tap is not what the tap told.
   shown_.clear();
   look();
   const std::set<std::string> before = shown_;
   shown_.clear();
   const size_t from = hooks_.journal().size();
+  const size_t changesFrom = hooks_.worldChanges ? hooks_.worldChanges().size() : 0;
   if (!hooks_.rules(kit::Value::array({rule}))) {
     fault("the world did not take its rule");
     return;
   }
   auto back = s.back ? crawler_->backShown() : nullptr;
-  if (s.back ? !(back && crawler_->tapView(*back)) : !crawler_->tap(s.target)) {
+  // Between the clicks (or well before the second): every answer so far
+  // handled and the screen's own time run on.
+  auto answersFirst = [&] {
+    pollUntil(networkIdle, kRealBound);
+    hooks_.advance(std::chrono::milliseconds(0));
+  };
+  std::function<void()> between;
+  if (landing && *landing != Landing::AfterBothClicks) between = answersFirst;
+  const auto gap = landing == Landing::WellBeforeTheSecond ? crawler_->doubleClickWindow() - kStep / 2 : kDoubleClickGap;
+  bool reached = false;
+  if (!landing) reached = s.back ? back && crawler_->tapView(*back) : crawler_->tap(s.target);
+  else reached = s.back ? back && crawler_->doubleClickView(*back, between, gap) : crawler_->doubleClick(s.target, between, gap);
+  if (!reached) {
     say("  out of reach");
     hooks_.rules(kit::Value::array());
     return;
   }
+  // What the world held for the clicks is let go (a hold met by nothing
+  // holds nothing later).
+  if (heldForTheClicks && !hooks_.release()) fault("the world did not let its held request go");
   hooks_.advance(std::chrono::milliseconds(0));
   look();
   if (plan) planned_ = plan->goOn;
@@ -224,7 +250,6 @@ void FaultWalk::step(const ScreenCrawler::Sender& s, const Plan* plan) {
   // The request the fault met: the first one with an action since the tap,
   // once it reached the world (or nothing is on its way).
   pollUntil([&] { return hooks_.journal().size() > from || kit::net::HttpSession::outstanding() == 0; }, kRealBound);
-  const bool late = drawn == Fault::LateBeforeTimeOut || drawn == Fault::LateAfterTimeOut;
   auto firstSent = [&] {
     const auto sent = sentSince();
     return sent.empty() ? std::string() : sent.front();
@@ -258,7 +283,7 @@ void FaultWalk::step(const ScreenCrawler::Sender& s, const Plan* plan) {
     const auto sent = sentSince();
     const auto times = std::count(sent.begin(), sent.end(), met);
     say("  it sent " + met + (times > 1 ? " " + std::to_string(times) + " times" : ""));
-    if (times > 1) fault(met + " sent " + std::to_string(times) + " times for one tap of " + control + " on " + s.screen);
+    if (times > 1) fault(met + " sent " + std::to_string(times) + " times for one intent of " + control + " on " + s.screen);
     // Where the world did not do it, none of the world's words for its success is told.
     const kit::Value& own = std::as_const(hooks_.refusals)[met];
     const bool refusedByItsOwn = drawn == Fault::Refusal && own["refusals"].isArray() && own["refusals"].size() > 0;
@@ -266,12 +291,17 @@ void FaultWalk::step(const ScreenCrawler::Sender& s, const Plan* plan) {
       for (const auto& msg : own["success"].isArray() ? own["success"].items() : kit::Value::Array{})
         if (shown_.count(msg.textOr(""))) fault("told \"" + msg.textOr("") + "\" " + after + ", which the world did not do");
   }
+  // The world's own record: its state changed once per intent.
+  if (hooks_.worldChanges)
+    for (const auto& part : changedTwice(hooks_.worldChanges(), changesFrom))
+      fault("the world's " + part + " changed twice for one intent of " + control + " on " + s.screen + " " + after);
   leave(after, s.opener.has_value());
   moneyMovedOnce(after);
 }
 
 std::string FaultWalk::walk(uint64_t seed, int steps) {
   rng_.seed(seed);
+  clicks_.seed(seed ^ 0x9e3779b97f4a7c15ULL);
   story_.clear();
   faults_.clear();
   // Three strata: the backs (they ask first), the other controls that ask,

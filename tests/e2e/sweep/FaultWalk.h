@@ -2,9 +2,9 @@
 // FaultWalk: the controls a crawl found sending (or asking first), tapped
 // again while the world misbehaves, as a seed draws it.
 //
-// The crawler's senders are a control whose tap sent a request and kept its
-// screen (or went back), one that asked a question, and a screen's back that
-// asked one. A seed's first step takes the s-th back, its second the s-th
+// The crawler's senders are every control whose tap sent a request (the
+// screen kept, left, or another opened), one that asked a question, and a
+// screen's back that asked one. A seed's first step takes the s-th back, its second the s-th
 // control that asks (each counted round), so that the table's seeds walk
 // each of them in turn, the s-th seed meeting the s-th fault (counted round)
 // with its question answered the way that goes on (seeds 0-4, 10-14, ...) or
@@ -15,10 +15,18 @@
 // handler gives, by a drawn index), a late answer before the client's
 // time-out (held while the screen's own time runs on the virtual clock, then
 // let go) or after it (let go once the client gave up), no answer (not done)
-// or the answer lost (done). Every question is answered with a
-// drawn button. The judges are the world's record and the screen:
-// - the request the fault met is sent once for the tap;
-// - where the world did not do it, none of its own success messages is told;
+// or the answer lost (done). The tap is drawn a click or a double click (80
+// ms apart on the clock) whose answer lands after both clicks (the world
+// holds it until then), between them, or well before the second (every
+// answer handled, the screen's time run on to the end of the double-click
+// interval). Every question is answered with a drawn button. The judges are
+// the world's own records and the screen:
+// - the request the fault met is sent once for the intent;
+// - the world's state changed once per intent: no part of it (its follows,
+//   carts, orders, codes sent) changed twice for the tap (the world's record
+//   of what each request changed);
+// - where the world did not do it and has words for its success, none of
+//   them is told;
 // - money moves once: no order of the world is paid by two of the wallet
 //   gateway's orders (the gateway's own record);
 // - afterwards the screen on top is left by its shown back (the desktop's
@@ -62,6 +70,8 @@ struct FaultWalkHooks {
   std::function<bool()> atRoot;
   // The wallet gateway's own record (its control's state: its orders).
   std::function<kit::Value()> wallet;
+  // The API world's record of what each request changed, oldest first.
+  std::function<std::vector<WorldChange>()> worldChanges;
   // The world's own list (the stand-in's "refusals"): by "path action", its
   // refusals and the messages of its success.
   kit::Value refusals;
@@ -103,6 +113,7 @@ class FaultWalk {
   kit::ui::Window* window_;  // the test's application's; outlives the walk
   FaultWalkHooks hooks_;
   std::mt19937_64 rng_;
+  std::mt19937_64 clicks_;  // a click or a double click and its landing, drawn apart from the rest
   std::vector<std::string> story_, faults_;
   std::set<std::string> shown_;  // texts shown since the step's tap
   std::optional<bool> planned_;  // the planned answer to the next question, once

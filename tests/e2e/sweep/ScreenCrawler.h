@@ -129,13 +129,37 @@ struct EscapeFinding {
   std::string what;
 };
 
-// A control whose quick second tap sent its request again: the peer's record
-// holds the request twice for one intent.
+// Where the world's answer to what a double click's first click sent lands:
+// after both clicks (the second in the same turn, before any answer can be
+// handled), between them (every answer handled, the second click 80 ms
+// later on the clock), or well before the second (every answer handled and
+// the screen's own time run on to the end of the double-click interval).
+enum class Landing { AfterBothClicks, BetweenTheClicks, WellBeforeTheSecond };
+inline constexpr Landing kLandings[] = {Landing::AfterBothClicks, Landing::BetweenTheClicks,
+                                        Landing::WellBeforeTheSecond};
+const char* landingName(Landing landing);
+// The two clicks of a double click between which the answer lands, on the clock.
+inline constexpr std::chrono::milliseconds kDoubleClickGap{80};
+
+// A request after which the world's state differed (its own record), with
+// the parts it changed.
+struct WorldChange {
+  std::string request;             // "path action"
+  std::vector<std::string> parts;  // "discovery.follows", "booking.carts", ...
+};
+// The parts of the world that changed more than once in the changes given,
+// each with the requests that changed it ("part: a, b").
+std::vector<std::string> changedTwice(const std::vector<WorldChange>& changes, size_t from);
+
+// A control whose double click acted twice for one intent: the peer's record
+// holds its request twice, or the world's record a part of its state changed
+// twice (a follow and its undoing).
 struct SentTwice {
   std::string screen;  // the kind of screen
   std::string way;
   std::string label;    // what the control reads
-  std::string request;  // as the peer recorded it
+  std::string request;  // as the peer recorded it, or the part changed twice
+  std::string landing;  // where the answer landed
 };
 
 // Runs the main loop until done() or the real limit, looking again every
@@ -157,6 +181,9 @@ struct CrawlLimits {
   // Every tap on a control comes twice, nothing run between the two (an
   // impatient user's double tap); wheels and fields as ever.
   bool doubleTaps = false;
+  // Otherwise every tap that sent something is clicked again as the second
+  // click of a double click, the answer landing in turn after both clicks,
+  // between them and well before the second (kLandings).
 };
 
 class ScreenCrawler {
@@ -166,9 +193,10 @@ class ScreenCrawler {
     Target target;
     std::string kindAfter;
   };
-  // A control whose tap sent a request to the peer and kept its screen (or
-  // went back), or asked a question first, or a screen's back that did
-  // either: the fault walk taps it again while the world misbehaves.
+  // A control whose tap sent a request to the peer (wherever it led: the
+  // screen kept, left, or another opened), or asked a question first, or a
+  // screen's back that asked: the fault walk taps it again while the world
+  // misbehaves.
   struct Sender {
     std::string root;    // the root the way starts from (as crawl() named it)
     std::string screen;  // the kind of screen
@@ -199,6 +227,9 @@ class ScreenCrawler {
     // Kinds of screen whose way cannot be taken twice: Escape is not
     // compared there (leaving them once is all the crawl may do).
     std::function<bool(const std::string& screen)> reachedOnce;
+    // The world's record of its state so far (what each request changed),
+    // oldest first: a double click is judged by it too.
+    std::function<std::vector<WorldChange>()> worldChanges;
   };
 
   // A frame differs when more pixels than this differ.
@@ -229,11 +260,14 @@ class ScreenCrawler {
 
   const std::vector<Finding>& findings() const { return findings_; }
   const std::vector<EscapeFinding>& escapeFindings() const { return escapeFindings_; }
-  // Controls that sent a request twice for a double tap (each control whose
-  // tap sends is tapped again, as a user's quick second tap, in the same turn).
+  // Controls that acted twice for a double click (each control whose tap
+  // sends is clicked again as a double click's second click, the answer
+  // landing in turn after both clicks, between them and well before the
+  // second), by the peer's record and the world's.
   const std::vector<SentTwice>& sentTwice() const { return sentTwice_; }
-  // How many taps were so tapped twice.
+  // How many taps were so clicked twice, by where the answer landed.
   int secondTaps() const { return secondTaps_; }
+  const std::map<Landing, int>& secondTapsBy() const { return secondTapsBy_; }
   // Kinds of screen on which Escape was compared, and presses under a cover.
   int escapeChecks() const { return escapeChecks_; }
   // Of those, the kinds whose back was found and tapped to compare.
@@ -271,6 +305,17 @@ class ScreenCrawler {
   bool reach(const Sender& sender);
   bool tap(const Target& target);
   bool tapView(kit::ui::View& view);
+  // A double click on the target (false when no finger reaches it): the
+  // first click, then `between` (what the world and the screen do before
+  // the second), then the second click, gap after the first on the clock.
+  bool doubleClick(const Target& target, const std::function<void()>& between,
+                   std::chrono::milliseconds gap = kDoubleClickGap);
+  // The same on a view (the back shown).
+  bool doubleClickView(kit::ui::View& view, const std::function<void()>& between,
+                       std::chrono::milliseconds gap = kDoubleClickGap);
+  // How soon a click after the last one is a double click's second (the
+  // crawler's router counts taps as the phone does).
+  static constexpr std::chrono::milliseconds doubleClickWindow() { return kit::render::InputRouter::kMultiTapWindow; }
   std::shared_ptr<kit::ui::View> backShown() { return backInReach(); }
   void escape();
 
@@ -305,7 +350,10 @@ class ScreenCrawler {
   void scrollAllToTop();
   Outcome act(Target& target, std::string& alert);
   Outcome watch(const QImage& before, const std::string& identityBefore, std::string& alert);
-  void tapAgainBeforeAnyAnswer(kit::ui::Point at);
+  // Clicks again where the last click landed, as a double click's second,
+  // the answer to what the first sent landing as said.
+  void clickAgain(kit::ui::Point at, Landing landing);
+  void doubleClickAt(kit::ui::Point at, const std::function<void()>& between, std::chrono::milliseconds gap);
   void rest();
   // Runs what the screen does until done() holds: replies waited for in
   // real time, else the virtual clock moved on, each bounded; once the
@@ -373,6 +421,7 @@ class ScreenCrawler {
   std::vector<EscapeFinding> escapeFindings_;
   std::vector<SentTwice> sentTwice_;
   int secondTaps_ = 0;
+  std::map<Landing, int> secondTapsBy_;
   std::vector<Sender> senders_;
   std::set<std::string> senderKeys_;  // screen and offerOf of each sender noted
   size_t lastSent_ = 0;               // requests the last action's tap sent

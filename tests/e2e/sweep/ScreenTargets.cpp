@@ -1,6 +1,6 @@
-// The crawler's first half: finding what a screen offers a finger (its
-// controls, rows, fields, wheels and the links of its pages), telling them
-// apart by what they are, and finding each again where it lies.
+// The crawler's eyes: finding what a screen offers a finger (its controls,
+// rows, fields, wheels and the links of its pages), telling them apart by what
+// they are, and finding each again where it lies.
 #include "tests/e2e/sweep/ScreenCrawler.h"
 
 #include <algorithm>

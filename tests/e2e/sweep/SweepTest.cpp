@@ -17,10 +17,15 @@
 // twice must do what one tap on that back does (the same screen, the same
 // question, the same requests journalled by the API stand-in), and nothing
 // where no back shows; pressed under an alert or a waiting overlay, nothing.
-// After the demo user's crawl, a seeded fault walk (FaultWalk.h) taps again
-// the controls the crawl found sending or asking, and the backs that did,
-// while the world refuses, answers late or not at all, answering every
-// question with a drawn button: each seed of kFaultSeeds draws kFaultSteps
+// Every tap that sent something is clicked again as a double click's second
+// click, the world's answer landing in turn after both clicks, between them
+// and well before the second: the world records the request once and no
+// part of its state changed twice (its own record of what each request
+// changed). After the demo user's crawl, a seeded fault walk (FaultWalk.h)
+// clicks or double-clicks again every control the crawl found sending
+// (wherever it led) or asking, and the backs that asked, while the world
+// refuses, answers late or not at all, answering every question with a
+// drawn button, judged by the world's records: each seed of kFaultSeeds draws kFaultSteps
 // steps; VT_SWEEP_FAULT_SEEDS runs that many more by hand, and
 // VT_SWEEP_FAULT_STORIES=1 prints every seed's steps.
 #include <gtest/gtest.h>
@@ -361,7 +366,20 @@ class SweepTest : public DemoWorldTest {
       return journalledWhole;
     };
     h.reachedOnce = [](const std::string& screen) { return reachedOnce(screen + " "); };
+    h.worldChanges = [this] { return worldChanges(); };
     return h;
+  }
+  // The API world's own record of what each request changed.
+  std::vector<sweep::WorldChange> worldChanges() {
+    std::vector<sweep::WorldChange> out;
+    const kit::Value record = api->changes();
+    for (const auto& c : record.isArray() ? record.items() : kit::Value::Array{}) {
+      sweep::WorldChange change{c["path"].textOr("") + " " + c["action"].textOr(""), {}};
+      for (const auto& part : c["what"].isArray() ? c["what"].items() : kit::Value::Array{})
+        change.parts.push_back(part.textOr(""));
+      out.push_back(std::move(change));
+    }
+    return out;
   }
   // The API stand-in's journal: "path action" for each request of an action
   // (pictures and pages left out), read on from where the last look ended.
@@ -402,6 +420,7 @@ class SweepTest : public DemoWorldTest {
     escapeFindings = crawler.escapeFindings();
     sentTwice = crawler.sentTwice();
     secondTaps = crawler.secondTaps();
+    secondTapsBy = crawler.secondTapsBy();
     escapeChecks = crawler.escapeChecks();
     escapeBacks = crawler.escapeBacks();
     escapesUnderCover = crawler.escapesUnderCover();
@@ -449,7 +468,11 @@ class SweepTest : public DemoWorldTest {
                       " (excepted " + std::to_string(excused) + "), run time " + std::to_string(runTime.count()) +
                       " s\n";
     out += "rows left as repeats of their kind " + std::to_string(repeatsLeft) + "\n";
-    out += "taps that sent to a peer, tapped again in the same turn " + std::to_string(secondTaps) + "\n";
+    out += "taps that sent to a peer, clicked again as a double click " + std::to_string(secondTaps) + " (";
+    for (const auto landing : sweep::kLandings)
+      out += std::string(landing == sweep::kLandings[0] ? "" : ", ") + sweep::landingName(landing) + " " +
+             std::to_string(secondTapsBy.count(landing) ? secondTapsBy.at(landing) : 0);
+    out += ")\n";
     out += "Escape tried on " + std::to_string(escapeChecks) + " kinds of screen (compared with the back of " +
            std::to_string(escapeBacks) + "), pressed under " + std::to_string(escapesUnderCover) + " covers\n";
     for (const auto& [kind, ways] : variants)
@@ -487,8 +510,9 @@ class SweepTest : public DemoWorldTest {
     EXPECT_EQ(escapeText, "") << "screens where Escape is not their back";
     std::string twiceText;
     for (const auto& t : sentTwice)
-      twiceText += "  on " + t.screen + " (by " + t.way + "): \"" + t.label + "\" sent " + t.request + "\n";
-    EXPECT_EQ(twiceText, "") << "controls that sent one intent twice when tapped twice";
+      twiceText += "  on " + t.screen + " (by " + t.way + "): \"" + t.label + "\" double-clicked, " + t.landing +
+                   ": " + (t.request.rfind("changed ", 0) == 0 ? t.request : "sent " + t.request + " twice") + "\n";
+    EXPECT_EQ(twiceText, "") << "controls that acted twice for one intent when double-clicked";
   }
 
   // Whether the screen on top is a tab's root (no back leads off it).
@@ -514,6 +538,7 @@ class SweepTest : public DemoWorldTest {
     };
     h.atRoot = [this] { return atATabsRoot(); };
     h.wallet = [this] { return gateway.state(); };
+    h.worldChanges = [this] { return worldChanges(); };
     h.refusals = api->refusals();
     h.clientTimeOut = std::chrono::seconds(kClientTimeOutSeconds);
     ASSERT_TRUE(h.refusals.isObject() && h.refusals.size() > 0) << "the world listed none of its refusals";
@@ -529,7 +554,7 @@ class SweepTest : public DemoWorldTest {
     std::printf("fault walk run time %lld s\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
                                            std::chrono::steady_clock::now() - began).count()));
-    EXPECT_EQ(failures, "") << "seeds whose walk kept the user, sent twice or told a refusal as success";
+    EXPECT_EQ(failures, "") << "seeds whose walk kept the user, acted twice for one intent or told a refusal as success";
   }
 
   std::unique_ptr<ScreenCrawler> crawlerHeld;
@@ -548,6 +573,7 @@ class SweepTest : public DemoWorldTest {
   std::vector<sweep::EscapeFinding> escapeFindings;
   std::vector<sweep::SentTwice> sentTwice;
   int secondTaps = 0;
+  std::map<sweep::Landing, int> secondTapsBy;
   int escapeChecks = 0, escapeBacks = 0, escapesUnderCover = 0;
   std::streampos journalRead = 0;
   std::vector<std::string> journalled, journalledWhole;

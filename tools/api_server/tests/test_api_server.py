@@ -489,6 +489,35 @@ class AccountActionsTest(unittest.TestCase):
         self.assertEqual({m["is_read"] for m in box["data"] if m["type"] == "1"}, {"1"})
         self.assertIn("0", {m["is_read"] for m in box["data"] if m["type"] != "1"}, "other kinds stay unread")
 
+    def test_the_worlds_record_notes_each_request_that_changed_its_state_with_what_it_changed(self):
+        def noted():
+            status, _, body = self.s.request("GET", "/__control?changes=1", headers={"X-Control-Token": self.s.token})
+            self.assertEqual(status, 200)
+            return [(c["action"], c["what"]) for c in json.loads(body)["changes"]]
+
+        def read(types):
+            return self.s.form("/api_v6/common_api.php", {"action": "message_read", "uid": "10086", "type": types})
+
+        before = noted()
+        # A read changes nothing.
+        self.post(action="get_my_interest_list", uid="10086", type="1", limit="0,5")
+        self.assertEqual(noted(), before)
+        # A receipt marks the user's messages read: noted once, with the part it changed.
+        read("1,8")
+        self.assertEqual(noted(), before + [("message_read", ["accounts.users"])])
+        # Sent again, it changes nothing more.
+        read("1,8")
+        self.assertEqual(noted(), before + [("message_read", ["accounts.users"])])
+        # Refused by a rule (the world does not act), nothing; done with its
+        # answer lost on the way back, noted.
+        self.s.rules({"rules": [{"mode": "refusal", "with_action": True, "times": 1}]})
+        read("14")
+        self.assertEqual(len(noted()), len(before) + 1)
+        self.s.rules({"rules": [{"mode": "lose", "with_action": True, "times": 1}]})
+        with self.assertRaises((http.client.HTTPException, ConnectionError)):
+            read("14")
+        self.assertEqual(noted(), before + [("message_read", ["accounts.users"])] * 2)
+
 
 class MessagesOfTheWorldTest(StandInTestCase):
     """The demo user's messages against the orders world: an order message is
