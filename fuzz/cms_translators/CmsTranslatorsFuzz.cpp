@@ -63,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VPSDKMessagePtr bytes = NewMessage(VPSDK_CMD_NET_PDU);
   if (auto* body = bytes->Body<NetPduMsg>()) body->SetData(reinterpret_cast<const char*>(data) + 1, static_cast<int32_t>(size - 1));
   cms->DealWithOneNotify(bytes.get());
-  cms->DropAllWaiting();
+  cms->AnswerEveryWaiting();
   return 0;
 }
