@@ -299,8 +299,8 @@ std::vector<ReplyClass> PowerEnvironmentRows() {
          BoundedCopy(b.m_deviceId, "host1");
        }),
        Shape::kForm, "",
-       {NeededSigned("res", "0"), Text("chnId", "chn-a"), Signed("devType", "3"), Text("time", "t"),
-        Signed("var", "-1"), Text("des", "ok")},
+       {NeededNumber("res", "0"), Text("chnId", "chn-a"), Number("devType", "3"), Text("time", "t"),
+        Number("var", "-1"), Text("des", "ok")},
        Handed<GetSCSChnStatusMsg>([](GetSCSChnStatusMsg& b) {
          return S(b.m_res) + "," + S(b.m_devType) + "," + S(b.m_var) + "," + b.m_des;
        }),
