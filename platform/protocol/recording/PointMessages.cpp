@@ -124,9 +124,14 @@ int32_t CFLCUQueryPointExResponse::decode(const char* bytes, int32_t length) {
     // written (one past an int32 is none of them, never a negative one).
     for (int32_t* field : {&rec.WatchPoint, &rec.LeisureTime, &rec.Enable}) {
       const char* key = field == &rec.WatchPoint ? "WatchPoint" : field == &rec.LeisureTime ? "LeisureTime" : "Enable";
+      // Read wide (a value) and at the field's width (2^63 and above, which
+      // the wide reading keeps as negative bits, are past it).
       int64_t wide = 0;
+      int32_t narrow = 0;
       const PeerField read = peerNumber(point, key, &wide);
-      if (read == PeerField::kUnreadable || (read == PeerField::kRead && !std::in_range<int32_t>(wide))) {
+      if (read == PeerField::kUnreadable ||
+          (read == PeerField::kRead &&
+           (peerNumber(point, key, &narrow) != PeerField::kRead || !std::in_range<int32_t>(wide)))) {
         return refusedOr(*this, r, -1);
       }
       if (read == PeerField::kRead) *field = static_cast<int32_t>(wide);

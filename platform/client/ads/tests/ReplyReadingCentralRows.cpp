@@ -268,7 +268,10 @@ std::vector<ReplyClass> CentralRows() {
          std::string point;
          for (size_t i = 0; i < v.size(); ++i) point += (i ? ", \"" : "\"") + v[i].key + "\": " + v[i].text;
          return "{\"params\": {\"QueryPointList\": [{" + point + "}]}}";
-       }},
+       },
+       // A number from 2^63 to 2^64-1 is no negative one its low bits make.
+       {R"({"params": {"QueryPointList": [{"Code": 4, "LeisureTime": 18446744073709551615}]}})",
+        R"({"params": {"QueryPointList": [{"Code": 4, "Enable": "18446744071562067968"}]}})"}},
       // A broadcast's targets: each one's stream session and token needed.
       {"generalJsonTransport (a broadcast's start)", "generalJsonTransport", VPSDK_CMD_START_BROADCAST,
        Fill<StartBroadcastMsg>([](StartBroadcastMsg& b) {

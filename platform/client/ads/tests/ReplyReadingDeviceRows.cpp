@@ -176,6 +176,16 @@ std::vector<ReplyClass> DeviceManagementRows() {
   RowNamed(rows, "generalJsonForDMS (a combined screen)").handedOf = [](const Values& v) {
     return Of(v, "chId") + "," + Of(v, "compmode") + (Has(v, "screen") ? "," + Of(v, "screen") : std::string());
   };
+  // A number from 2^63 to 2^64-1 is past the caller's field, never the
+  // negative number its low bits make (2^64-1 is no -1), as a JSON number or
+  // a string holding one.
+  const auto screen = [](const std::string& mode, const std::string& detail) {
+    return "{\"_head\": {\"cmd\": \"P_GetCombinedChnl\"}, \"common\": {\"chId\": 6}, \"response\": {\"compmode\": " +
+           mode + ", \"compdetail\": [" + detail + "]}}";
+  };
+  RowNamed(rows, "generalJsonForDMS (a combined screen)").alsoUnreadable = {
+      screen("18446744073709551615", "3"), screen("\"18446744073709551615\"", "3"),
+      screen("4", "18446744073709551615"), screen("4", "\"18446744071562067968\"")};
   for (ReplyClass& row : DeviceManagementDocumentRows()) rows.push_back(std::move(row));
   return rows;
 }
