@@ -115,7 +115,10 @@ class ReplyRead {
       int64_t wide = 0;
       const cfl::PeerField found = read(&wide);
       if (found != cfl::PeerField::kRead) return found;
-      if (!std::in_range<T>(wide)) return cfl::PeerField::kUnreadable;
+      // Read wide, 2^63 to 2^64-1 come back negative: read at the field's
+      // own width too, which they are past (2^64-1 is no -1).
+      T narrow{};
+      if (read(&narrow) != cfl::PeerField::kRead || !std::in_range<T>(wide)) return cfl::PeerField::kUnreadable;
       *value = static_cast<T>(wide);
       return found;
     } else {

@@ -150,7 +150,8 @@ int32_t CFLCUNotifyAllResponse::decodeParams(XmlDoc& document) {
       document.get_string("ip", u.ip, sizeof u.ip);
       document.get_string("roomName", u.roomName, sizeof u.roomName);
       document.get_string("roomId", u.roomId, sizeof u.roomId);
-      u.status = document.get_uint("status");
+      // The status is printed signed: read as written, its bits kept.
+      u.status = static_cast<uint32_t>(document.get_int_as_written("status"));
       if (!document.ok()) break;
       users.push_back(u);
     } while (document.nextNode("OnlineUserInfo"));

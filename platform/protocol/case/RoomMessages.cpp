@@ -86,10 +86,12 @@ int32_t CFLCULoginInterrogationResponse::decodeParams(XmlDoc& document) {
       document.get_string("interrogationClientIP", r.interrogationClientIP, sizeof r.interrogationClientIP);
       document.get_string("deviceId", r.deviceId, sizeof r.deviceId);
       document.get_string("devIP", r.devIP, sizeof r.devIP);
-      r.devPort = static_cast<int32_t>(document.get_uint("devPort"));
+      // The port and the online state are values the writer prints signed:
+      // read as written (the room's id goes back as it came, its bits kept).
+      r.devPort = document.get_int_as_written("devPort");
       document.get_string("hostLoginName", r.hostLoginName, sizeof r.hostLoginName);
       document.get_string("hostLoginPSW", r.hostLoginPSW, sizeof r.hostLoginPSW);
-      r.isOnline = static_cast<int32_t>(document.get_uint("isOnline"));
+      r.isOnline = document.get_int_as_written("isOnline");
       const bool whole = document.ok();
       if (whole) rooms.push_back(r);
       wipeBytes(r.hostLoginPSW, sizeof r.hostLoginPSW);

@@ -46,7 +46,11 @@
 // key/value, element XML, helper XML): a number that is there must read as
 // its field's type (PeerNumber.h: decimal, within the field's width; an
 // empty or non-numeric one, or one out of range, never reads as 0), and a
-// field marked CFL_REQUIRED must be there; otherwise the decode fails (-1),
+// field marked CFL_REQUIRED must be there; a signed field the family writes
+// signed (every family but the element replies, unless CFL_AS_UNSIGNED) is
+// read as it is written, so 2^31 and above are no int32 (only a number
+// printed unsigned reads its negatives as their unsigned spelling, -1 as
+// 4294967295); otherwise the decode fails (-1),
 // and the session answers the request that waits for the reply "reply
 // unreadable". Which fields a reply needs is its class's choice: a value its
 // reader hands on (a result, a state, a count, a sequence, an id) that the

@@ -57,6 +57,26 @@ void writeInteger(CFLMessage& m, const CFLField& f, uint64_t v) {
 bool is64(CFLFieldType t) { return t == CFLFieldType::Int64 || t == CFLFieldType::UInt64; }
 
 
+// Whether a number field is written signed ("%d"): as its type is, unless
+// its row says otherwise; the element replies print every number unsigned.
+bool writtenSigned(const CFLField& f, CFLBodyFamily family) {
+  if (family == CFLBodyFamily::ElementXml) return false;
+  if (f.flags & CFL_AS_UNSIGNED) return false;
+  if (f.flags & CFL_AS_SIGNED) return true;
+  return isSigned(f.type);
+}
+
+// A signed field narrower than 64 bits of a number written signed, read as
+// it is written: one the field cannot hold (2^31 and above for 32 bits) is
+// out of its range, never its negative number.
+template <class T>
+bool readWrittenSigned(CFLMessage& m, const CFLField& f, std::string_view value) {
+  T v = 0;
+  if (!readPeerValue(value, &v)) return false;
+  writeInteger(m, f, static_cast<uint64_t>(static_cast<int64_t>(v)));
+  return true;
+}
+
 // The bits of an integer field's type.
 unsigned widthOf(CFLFieldType t) {
   switch (t) {
@@ -185,11 +205,7 @@ bool appendFieldText(CFLMessage& m, const CFLField& f, CFLBodyFamily family, std
       [[fallthrough]];
     default: {
       int64_t v = readInteger(m, f);
-      bool asSigned = isSigned(f.type);
-      if (f.flags & CFL_AS_UNSIGNED) asSigned = false;
-      if (f.flags & CFL_AS_SIGNED) asSigned = true;
-      // The element replies print every number as unsigned.
-      if (family == CFLBodyFamily::ElementXml) asSigned = false;
+      const bool asSigned = writtenSigned(f, family);
       std::to_chars_result r;
       if (is64(f.type)) {
         r = asSigned ? std::to_chars(num, num + sizeof num, v)
@@ -257,6 +273,17 @@ bool setFieldFromView(CFLMessage& m, const CFLField& f, std::string_view value, 
       return readPeerNumber(value, &at<bool>(m, f));
     default:
       break;
+  }
+  // A signed number written signed is read as written; the one rule of
+  // every reply's numbers (PeerNumber.h) takes the others both ways, as the
+  // element replies print a signed field unsigned.
+  if (writtenSigned(f, family)) {
+    switch (f.type) {
+      case CFLFieldType::Int8: return readWrittenSigned<int8_t>(m, f, value);
+      case CFLFieldType::Int16: return readWrittenSigned<int16_t>(m, f, value);
+      case CFLFieldType::Int32: return readWrittenSigned<int32_t>(m, f, value);
+      default: break;
+    }
   }
   // Plain digits of a number every integer field holds need no library call.
   const unsigned bits = widthOf(f.type);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include <json/json.h>
 
@@ -46,6 +47,18 @@ int32_t peerInt(const Json::Value& v);
 PeerField peerValueNumber(const Json::Value& value, int64_t* out);
 template <class T>
 PeerField peerValueNumber(const Json::Value& value, T* out) {
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) < sizeof(int64_t)) {
+    // Read wide, a number from 2^63 to 2^64-1 keeps its 64 bits as a
+    // negative one: it is past every narrower field's width, never the
+    // negative number its low bits make (2^64-1 is no -1).
+    if (value.isUInt64() && !value.isInt64()) return PeerField::kUnreadable;
+    if (value.isString()) {
+      T v{};
+      if (!readPeerNumber(value.asString(), &v)) return PeerField::kUnreadable;
+      *out = v;
+      return PeerField::kRead;
+    }
+  }
   int64_t wide = 0;
   const PeerField read = peerValueNumber(value, &wide);
   if (read != PeerField::kRead) return read;

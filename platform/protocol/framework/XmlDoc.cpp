@@ -547,9 +547,9 @@ const char* firstChildText(TiXmlElement* e) {
 // number (PeerNumber.h): text that is no number of the type fails the
 // document with `context` and the name, never reads as 0.
 template <class T>
-T XmlDoc::numberOf(std::string_view text, const char* context, const char* name) {
+T XmlDoc::numberOf(std::string_view text, const char* context, const char* name, bool asWritten) {
   T value = 0;
-  if (!readPeerNumber(text, &value)) {
+  if (!(asWritten ? readPeerValue(text, &value) : readPeerNumber(text, &value))) {
     fail(context, name);
     return 0;
   }
@@ -557,7 +557,7 @@ T XmlDoc::numberOf(std::string_view text, const char* context, const char* name)
 }
 
 template <class T>
-T XmlDoc::number(const char* name) {
+T XmlDoc::number(const char* name, bool asWritten) {
   TiXmlElement* e = item(name, "current node is NULL when get int value,item=");
   if (e == nullptr) return 0;
   const char* text = firstChildText(e);
@@ -565,10 +565,11 @@ T XmlDoc::number(const char* name) {
     fail("NONE firstChild found for item=", name);
     return 0;
   }
-  return numberOf<T>(text, "not a number, item=", name);
+  return numberOf<T>(text, "not a number, item=", name, asWritten);
 }
 
 int32_t XmlDoc::get_int(const char* name) { return number<int32_t>(name); }
+int32_t XmlDoc::get_int_as_written(const char* name) { return number<int32_t>(name, true); }
 uint32_t XmlDoc::get_uint(const char* name) { return number<uint32_t>(name); }
 int64_t XmlDoc::get_int64(const char* name) { return number<int64_t>(name); }
 uint64_t XmlDoc::get_uint64(const char* name) { return number<uint64_t>(name); }

@@ -91,6 +91,10 @@ class XmlDoc {
   std::string get_string(const char* name);
   bool get_string(const char* name, char* buffer, int size);
   int32_t get_int(const char* name);
+  // A number the writer prints signed ("%d", as set_int does), read as it is
+  // written: one no int32 holds (2^31 and above) fails the document rather
+  // than read as a negative number (PeerNumber.h: readPeerValue).
+  int32_t get_int_as_written(const char* name);
   uint32_t get_uint(const char* name);
   int64_t get_int64(const char* name);
   uint64_t get_uint64(const char* name);
@@ -119,11 +123,11 @@ class XmlDoc {
   // A number item's or attribute's value (PeerNumber.h); 0 with a failure
   // recorded for text that is no number of T.
   template <class T>
-  T number(const char* name);
+  T number(const char* name, bool asWritten = false);
   template <class T>
   T attrNumber(const char* name);
   template <class T>
-  T numberOf(std::string_view text, const char* context, const char* name);
+  T numberOf(std::string_view text, const char* context, const char* name, bool asWritten = false);
 
   TiXmlElement* current_ = nullptr;    // not owned: a node of document_
   std::vector<TiXmlElement*> stack_;   // not owned: ancestors of current_

@@ -216,10 +216,11 @@ int32_t CFLCuGetTVWallListResponse::parseBody(const char* body, int32_t length) 
   const bool parsed = parsePugiDocument(doc, body, size);
   if (!parsed && !doc.child("TVWallList").child("TVWallInfo")) return -1;
   // A wall's id is needed, its other numbers must read when they are there
-  // (PeerNumber.h): a wall that breaks either makes the list unreadable.
+  // (PeerNumber.h): a wall that breaks either makes the list unreadable. The
+  // state, the right and the version are written signed: read as written.
   const auto number = [](pugi::xml_node wall, const char* name, auto* out, bool needed) {
     const pugi::xml_attribute a = wall.attribute(name);
-    return a ? readPeerNumber(a.value(), out) : !needed;
+    return a ? readPeerValue(a.value(), out) : !needed;
   };
   for (pugi::xml_node wall : doc.child("TVWallList").children("TVWallInfo")) {
     CFLTVWallInfo info;

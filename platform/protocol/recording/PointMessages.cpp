@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/protocol/framework/CFL_Refusal.h"
 #include "platform/protocol/framework/HTTP/String.h"
@@ -119,9 +120,21 @@ int32_t CFLCUQueryPointExResponse::decode(const char* bytes, int32_t length) {
     if (!name.isNull() && !name.isString()) return refusedOr(*this, r, -1);
     boundedCopy(rec.Name, sizeof rec.Name, name.isString() ? name.asCString() : "");
     if (peerNumber(point, "Code", &rec.Code) != PeerField::kRead) return refusedOr(*this, r, -1);
+    // The three values are the platform's integers, written signed: read as
+    // written (one past an int32 is none of them, never a negative one).
     for (int32_t* field : {&rec.WatchPoint, &rec.LeisureTime, &rec.Enable}) {
       const char* key = field == &rec.WatchPoint ? "WatchPoint" : field == &rec.LeisureTime ? "LeisureTime" : "Enable";
-      if (peerNumber(point, key, field) == PeerField::kUnreadable) return refusedOr(*this, r, -1);
+      // Read wide (a value) and at the field's width (2^63 and above, which
+      // the wide reading keeps as negative bits, are past it).
+      int64_t wide = 0;
+      int32_t narrow = 0;
+      const PeerField read = peerNumber(point, key, &wide);
+      if (read == PeerField::kUnreadable ||
+          (read == PeerField::kRead &&
+           (peerNumber(point, key, &narrow) != PeerField::kRead || !std::in_range<int32_t>(wide)))) {
+        return refusedOr(*this, r, -1);
+      }
+      if (read == PeerField::kRead) *field = static_cast<int32_t>(wide);
     }
   }
   for (size_t i = 0; i < n; ++i) points[i] = read[i];

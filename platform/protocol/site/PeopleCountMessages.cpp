@@ -77,10 +77,11 @@ int32_t CFLCUGetPeopleCountResponse::parseBody(const char* text, size_t length) 
     r.endTime = d.attribute("endTime").as_string();
     r.memo = d.attribute("memo").as_string();
     r.department_code = d.attribute("department_code").as_string();
-    // The counts are the record: both needed, both numbers.
+    // The counts are the record: both needed, both numbers, read as they
+    // are written (signed: one past an int32 is no count).
     const pugi::xml_attribute in = d.attribute("count_in_ship");
     const pugi::xml_attribute out = d.attribute("count_out_ship");
-    if (!in || !out || !readPeerNumber(in.value(), &r.count_in_ship) || !readPeerNumber(out.value(), &r.count_out_ship)) {
+    if (!in || !out || !readPeerValue(in.value(), &r.count_in_ship) || !readPeerValue(out.value(), &r.count_out_ship)) {
       records.clear();
       return -1;
     }

@@ -304,7 +304,7 @@ std::vector<ReplyClass> CentralFamilyRows() {
       // The interrogation rooms' lists and the user's sentences.
       CaseList("CU_NotifyAll", VPSDK_CMD_NOTIFY_ALL, [](VPSDKCBMessage&) {}, "OnlineUserList", "OnlineUserInfo",
                {NeededText("userName", "li"), NeededText("ip", "10.0.0.3"), NeededText("roomName", "r1"),
-                NeededText("roomId", "7"), NeededSigned("status", "1")},
+                NeededText("roomId", "7"), NeededNumber("status", "1")},
                Handed<NotifyAllMsg>([](NotifyAllMsg& b) {
                  std::string out = S(b.m_onlineCount);
                  for (const InterrogationRoomUser& u : b.m_online) {
@@ -318,7 +318,7 @@ std::vector<ReplyClass> CentralFamilyRows() {
                "InterrogationRoomList", "InterrogationRoomInfo",
                {NeededBits("interrogationRoomId", "3"), NeededText("interrogationRoomName", "r1"),
                 NeededText("interrogationClientIP", "10.0.0.4"), NeededText("deviceId", "dev1"),
-                NeededText("devIP", "10.0.0.5"), NeededSigned("devPort", "8000"), NeededText("hostLoginName", "h"),
+                NeededText("devIP", "10.0.0.5"), NeededNumber("devPort", "8000"), NeededText("hostLoginName", "h"),
                 NeededText("hostLoginPSW", "pw"), NeededNumber("isOnline", "1")},
                Handed<LoginInterrogationMsg>([](LoginInterrogationMsg& b) {
                  std::string out = S(b.m_roomCount);

@@ -177,10 +177,10 @@ std::vector<ReplyClass> TreeRows() {
 // step's acceptance hands the caller the session's values.
 std::vector<ReplyClass> LoginRows() {
   // The user's id goes into every later request as it came; the level, the
-  // leader flag and the alarm time-out are signed fields of the reply's class.
-  const Values accepted = {Bits("id", "12"),          Number("expires", "60"),     Signed("level", "3"),
-                           Text("_coding", "001"),    Text("_codeName", "root"),   Signed("isLeader", "1"),
-                           Number("needAlarmType", "1"), Signed("alarmTimeout", "30")};
+  // leader flag and the alarm time-out are values the platform writes signed.
+  const Values accepted = {Bits("id", "12"),          Number("expires", "60"),     Number("level", "3"),
+                           Text("_coding", "001"),    Text("_codeName", "root"),   Number("isLeader", "1"),
+                           Number("needAlarmType", "1"), Number("alarmTimeout", "30")};
   const auto handed = Handed<LoginMsg>([](LoginMsg& b) {
     return S(b.m_userId) + "," + S(b.m_level) + "," + b.m_coding + "," + b.m_codeName + "," + S(b.m_isLeader) + "," +
            S(b.m_alarmTimeout);
@@ -369,7 +369,9 @@ std::vector<ReplyClass> CentralOwnRows() {
       // list an answer.
       {"querytvwalltasklist", "querytvwalltasklist", VPSDK_CMD_GET_TV_WALL_SCHEME_LIST,
        Fill<GetTvWallSchemeListMsg>([](GetTvWallSchemeListMsg& b) { b.m_tvwallId = 7; }), Shape::kXml, "",
-       {NeededBits("id", "3"), Signed("sortPRI", "2"), NeededText("name", "day"), NeededText("des", "d")},
+       // A task's priority is written unsigned (its -1, no priority, as
+       // 4294967295, as the client sends it): held as the bits that came.
+       {NeededBits("id", "3"), Bits("sortPRI", "2"), NeededText("name", "day"), NeededText("des", "d")},
        Handed<GetTvWallSchemeListMsg>([](GetTvWallSchemeListMsg& b) {
          std::string out = S(b.m_count);
          for (const auto& t : b.m_tasks) out += "|" + S(t.id) + ":" + t.name + ":" + S(t.sortPRI);

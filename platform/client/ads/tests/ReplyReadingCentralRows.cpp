@@ -201,7 +201,7 @@ std::vector<ReplyClass> CentralRows() {
          BoundedCopy(b.m_beginTime, "2026-01-01");
          BoundedCopy(b.m_endTime, "2026-01-02");
        }),
-       Shape::kXml, "", {NeededSigned("count_in_ship", "4"), NeededSigned("count_out_ship", "2")},
+       Shape::kXml, "", {NeededNumber("count_in_ship", "4"), NeededNumber("count_out_ship", "2")},
        Handed<GetPeopleCountMsg>([](GetPeopleCountMsg& b) {
          std::string out = S(b.m_recordCount);
          for (const auto& r : b.m_records) out += "|" + S(r.countIn) + ":" + S(r.countOut);
@@ -239,7 +239,7 @@ std::vector<ReplyClass> CentralRows() {
        Handed<OperatorTagInfoMsg>([](OperatorTagInfoMsg& b) { return S(b.m_tag.tagId); }), "77"},
       {"getTVWallConfigList", "getTVWallConfigList", VPSDK_CMD_GET_TV_WALL_LIST, [](VPSDKCBMessage&) {},
        Shape::kXml, "",
-       {NeededNumber("dbid", "7"), Number("stat", "1"), Number("right", "3"), Signed("version", "2")},
+       {NeededNumber("dbid", "7"), Number("stat", "1"), Number("right", "3"), Number("version", "2")},
        Handed<GetTvWallListMsg>([](GetTvWallListMsg& b) {
          std::string out = S(b.m_count);
          for (const auto& w : b.m_walls) out += "|" + S(w.dbid) + ":" + w.name + ":" + S(w.version);
@@ -254,7 +254,7 @@ std::vector<ReplyClass> CentralRows() {
       {"cuQueryPointEx", "cuQueryPointEx", VPSDK_CMD_PTZ_POINT_QUERY_EX,
        Fill<PtzPointQueryEXMsg>([](PtzPointQueryEXMsg& b) { BoundedCopy(b.m_channelId, "dev1$1$0$1"); }),
        Shape::kJson, "",
-       {Text("Name", "\"gate\""), NeededNumber("Code", "4"), Number("WatchPoint", "1"), Signed("LeisureTime", "30"),
+       {Text("Name", "\"gate\""), NeededNumber("Code", "4"), Number("WatchPoint", "1"), Number("LeisureTime", "30"),
         Number("Enable", "1")},
        Handed<PtzPointQueryEXMsg>([](PtzPointQueryEXMsg& b) {
          std::string out = S(b.m_pointCount);
@@ -268,7 +268,10 @@ std::vector<ReplyClass> CentralRows() {
          std::string point;
          for (size_t i = 0; i < v.size(); ++i) point += (i ? ", \"" : "\"") + v[i].key + "\": " + v[i].text;
          return "{\"params\": {\"QueryPointList\": [{" + point + "}]}}";
-       }},
+       },
+       // A number from 2^63 to 2^64-1 is no negative one its low bits make.
+       {R"({"params": {"QueryPointList": [{"Code": 4, "LeisureTime": 18446744073709551615}]}})",
+        R"({"params": {"QueryPointList": [{"Code": 4, "Enable": "18446744071562067968"}]}})"}},
       // A broadcast's targets: each one's stream session and token needed.
       {"generalJsonTransport (a broadcast's start)", "generalJsonTransport", VPSDK_CMD_START_BROADCAST,
        Fill<StartBroadcastMsg>([](StartBroadcastMsg& b) {

@@ -176,6 +176,16 @@ std::vector<ReplyClass> DeviceManagementRows() {
   RowNamed(rows, "generalJsonForDMS (a combined screen)").handedOf = [](const Values& v) {
     return Of(v, "chId") + "," + Of(v, "compmode") + (Has(v, "screen") ? "," + Of(v, "screen") : std::string());
   };
+  // A number from 2^63 to 2^64-1 is past the caller's field, never the
+  // negative number its low bits make (2^64-1 is no -1), as a JSON number or
+  // a string holding one.
+  const auto screen = [](const std::string& mode, const std::string& detail) {
+    return "{\"_head\": {\"cmd\": \"P_GetCombinedChnl\"}, \"common\": {\"chId\": 6}, \"response\": {\"compmode\": " +
+           mode + ", \"compdetail\": [" + detail + "]}}";
+  };
+  RowNamed(rows, "generalJsonForDMS (a combined screen)").alsoUnreadable = {
+      screen("18446744073709551615", "3"), screen("\"18446744073709551615\"", "3"),
+      screen("4", "18446744073709551615"), screen("4", "\"18446744071562067968\"")};
   for (ReplyClass& row : DeviceManagementDocumentRows()) rows.push_back(std::move(row));
   return rows;
 }
@@ -299,8 +309,8 @@ std::vector<ReplyClass> PowerEnvironmentRows() {
          BoundedCopy(b.m_deviceId, "host1");
        }),
        Shape::kForm, "",
-       {NeededSigned("res", "0"), Text("chnId", "chn-a"), Signed("devType", "3"), Text("time", "t"),
-        Signed("var", "-1"), Text("des", "ok")},
+       {NeededNumber("res", "0"), Text("chnId", "chn-a"), Number("devType", "3"), Text("time", "t"),
+        Number("var", "-1"), Text("des", "ok")},
        Handed<GetSCSChnStatusMsg>([](GetSCSChnStatusMsg& b) {
          return S(b.m_res) + "," + S(b.m_devType) + "," + S(b.m_var) + "," + b.m_des;
        }),

@@ -72,13 +72,6 @@ inline Value NeededBits(std::string key, std::string text) {
   return {std::move(key), std::move(text), true, Kind::kBits};
 }
 inline Value Bits(std::string key, std::string text) { return {std::move(key), std::move(text), false, Kind::kBits}; }
-// A value of a signed 32-bit field of the reply's own class, which reads
-// both ways the platform prints it (PeerNumber.h: -1 as 4294967295): the
-// caller is handed the 32 bits that came, as for an id.
-inline Value NeededSigned(std::string key, std::string text) {
-  return {std::move(key), std::move(text), true, Kind::kBits};
-}
-inline Value Signed(std::string key, std::string text) { return {std::move(key), std::move(text), false, Kind::kBits}; }
 inline Value Text(std::string key, std::string text) { return {std::move(key), std::move(text), false, Kind::kText}; }
 
 using Values = std::vector<Value>;

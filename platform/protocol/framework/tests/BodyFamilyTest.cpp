@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -462,6 +463,10 @@ TEST(ReadingRule, EveryFamilyReadsAValueOnlyAsItsFieldsTypeAndNeedsItsRequiredFi
     bool reads;
     int32_t count;  // when it reads
     int small;      // kAbsent: the family's own value for an absent field
+    // Reads only where the family prints the signed field unsigned (the
+    // element replies): elsewhere it is written signed and read as written,
+    // so a number past the field's range is none of its negatives.
+    bool onlyPrintedUnsigned = false;
   };
   constexpr int kAbsent = -100;
   const Row rows[] = {
@@ -474,7 +479,9 @@ TEST(ReadingRule, EveryFamilyReadsAValueOnlyAsItsFieldsTypeAndNeedsItsRequiredFi
       {"needed number followed by text", with("count", "5x"), false, 0, 0},
       {"needed number a fraction", with("count", "1.5"), false, 0, 0},
       {"needed number beyond 32 bits", with("count", "4294967296"), false, 0, 0},
-      {"needed number printed unsigned", with("count", "4294967295"), true, -1, 200},
+      {"needed number -1", with("count", "-1"), true, -1, 200},
+      {"needed number printed unsigned", with("count", "4294967295"), true, -1, 200, true},
+      {"needed number 2^31", with("count", "2147483648"), true, std::numeric_limits<int32_t>::min(), 200, true},
       {"optional number empty", with("small", ""), false, 0, 0},
       {"optional number not a number", with("small", "x"), false, 0, 0},
       {"optional number beyond 8 bits", with("small", "256"), false, 0, 0},
@@ -489,7 +496,8 @@ TEST(ReadingRule, EveryFamilyReadsAValueOnlyAsItsFieldsTypeAndNeedsItsRequiredFi
       dsl::DRef<CFLTableResponse> m = family.strict();
       const std::string bytes = response(bodyIn(family.shape, row.pairs));
       const int32_t got = decodeText(*m, bytes);
-      if (!row.reads) {
+      const bool printedUnsigned = std::strcmp(family.name, "element XML") == 0;
+      if (!row.reads || (row.onlyPrintedUnsigned && !printedUnsigned)) {
         EXPECT_EQ(-1, got);
         continue;
       }

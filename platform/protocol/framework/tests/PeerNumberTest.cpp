@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/protocol/framework/PeerJson.h"
 #include "platform/protocol/framework/PeerNumber.h"
 
 using namespace cfl;
@@ -209,6 +210,42 @@ TEST(PeerNumber, ValuesAreReadAsWritten) {
   bool flag = false;
   EXPECT_TRUE(readPeerValue("yes", &flag));
   EXPECT_TRUE(flag);
+}
+
+// A JSON member keeps the rule of the text: a field N bits wide takes
+// -2^(N-1) to 2^N-1, and a number from 2^63 to 2^64-1 (a JSON number or a
+// string holding one) is past every field narrower than 64 bits, never the
+// negative number its low 64 bits make.
+TEST(PeerNumber, JsonMembersReadWithinTheirFieldsWidth) {
+  struct Row {
+    const char* json;
+    bool reads32;  // into an int32 and a uint32
+    int32_t asInt32;
+  };
+  const Row rows[] = {
+      {R"({"v": -1})", true, -1},
+      {R"({"v": "-1"})", true, -1},
+      {R"({"v": 4294967295})", true, -1},
+      {R"({"v": "4294967295"})", true, -1},
+      {R"({"v": 4294967296})", false, 0},
+      {R"({"v": 18446744073709551615})", false, 0},
+      {R"({"v": "18446744073709551615"})", false, 0},
+      {R"({"v": 18446744071562067968})", false, 0},
+      {R"({"v": "18446744071562067968"})", false, 0},
+      {R"({"v": 9223372036854775808})", false, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.json);
+    Json::Value doc;
+    ASSERT_TRUE(parsePeerJson(row.json, doc));
+    int32_t i32 = 5;
+    uint32_t u32 = 5;
+    EXPECT_EQ(row.reads32 ? PeerField::kRead : PeerField::kUnreadable, peerNumber(doc, "v", &i32));
+    EXPECT_EQ(row.reads32 ? PeerField::kRead : PeerField::kUnreadable, peerNumber(doc, "v", &u32));
+    EXPECT_EQ(row.reads32 ? row.asInt32 : 5, i32);
+    int64_t i64 = 0;
+    EXPECT_EQ(PeerField::kRead, peerNumber(doc, "v", &i64)) << "every row is a 64-bit value";
+  }
 }
 
 TEST(PeerNumber, FractionsAndTruthWords) {
