@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include <iterator>
+#include <thread>
 
 #include "app/foundation/tests/ApiServerProcess.h"
 
@@ -127,6 +128,8 @@ class WindowLifeTest : public WindowStage {
 
 // Longer than the reporter's 30 s away from the active state.
 constexpr int kAwaySeconds = 32;
+// Longer than the toolkit's grace for a focus lost and won back (0.1 s).
+constexpr auto kFocusGrace = std::chrono::milliseconds(300);
 
 TEST_F(WindowLifeTest, MinimiseRestoreAndTheFocusReachTheApplication) {
   app::testing::ApiServerProcess api("vt-window-life-api", {std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"});
@@ -159,6 +162,14 @@ TEST_F(WindowLifeTest, MinimiseRestoreAndTheFocusReachTheApplication) {
   ServerProcess other({"env", "DISPLAY=" + displayName_, "xmessage", "-name", "other", "another window"});
   ASSERT_TRUE(waitUntil([&] { return !activeWindow().empty() && activeWindow() != id; }, kSettleWait))
       << "the other window never took the focus";
+  // The toolkit takes a focus that comes back within a tenth of a second of
+  // its loss (timed on its own steady clock, which no test moves) for no
+  // change at all, so the other window keeps the focus longer than that once
+  // the application has read the loss: two frames asked for are two turns of
+  // its loop, then the toolkit's grace passes, then two more turns.
+  for (int turn = 0; turn < 2; ++turn) ASSERT_FALSE(drawnFrame().isNull()) << "the application wrote no frame";
+  std::this_thread::sleep_for(kFocusGrace);
+  for (int turn = 0; turn < 2; ++turn) ASSERT_FALSE(drawnFrame().isNull()) << "the application wrote no frame";
   ASSERT_TRUE(run(x("xdotool windowactivate --sync " + id)));
   EXPECT_TRUE(waitUntil([&] { return badgeResets(api) == 2; }, kSettleWait))
       << "the focus won back was not an activation: " << badgeResets(api) << " badge resets";
