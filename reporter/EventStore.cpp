@@ -356,8 +356,17 @@ void EventStore::noteGoneOwners() {
 void EventStore::loadFromFile() {
   changes_.clear();
   inFlight_.clear();
-  // Once, at creation: waits for a copy that is writing the file now.
-  (void)commit(true);
+  // Once, at creation, with nothing of ours to write yet.
+  if (commit(false) != Outcome::Busy) return;
+  // Another copy is writing the file now (or was stopped while it wrote):
+  // the launch does not wait for it. The file is only ever replaced whole,
+  // so it reads whole without the lock; one that cannot be decoded is left
+  // where it is for the next write, which holds the lock, to put aside.
+  view_.clear();
+  if (auto bytes = kit::readFile(storePath()); bytes.ok())
+    if (auto root = decodedRoot(bytes.value())) view_ = decode(*root, [this] { return newId(); });
+  noteGoneOwners();
+  normalise(view_);
 }
 
 EventMap EventStore::pending() const {

@@ -20,10 +20,11 @@
 // Filing only changes memory: the owner writes the filings within its stated
 // delay (TRReporter::kStoreWriteDelay) by save(); taking, ending and putting
 // back a batch write at once. A file that cannot be read or written leaves
-// the store working in memory, its changes kept for the next write. Only the
-// load at creation and a save asked to wait wait for the file's lock; every
-// other write finds it busy while another copy writes the file, and is put
-// off (Outcome::Busy: the owner tries again; a take takes nothing then). The
+// the store working in memory, its changes kept for the next write. Only a
+// save asked to wait (the last, at termination) waits for the file's lock;
+// the load at creation reads the file without it while another copy writes
+// it, and every other write finds it busy then and is put off
+// (Outcome::Busy: the owner tries again; a take takes nothing then). The
 // file and its lock are the user's own (mode 0600): the records carry user
 // ids and the device identifier.
 // The store has no lock of its own: TRReporter owns it and calls it under the

@@ -508,6 +508,24 @@ TEST_F(UploadTest, AnotherCopyHoldingTheStoreFilesLockPutsWritesOffWithoutWaitin
   EXPECT_TRUE(storeFile()->empty());
   EXPECT_FALSE(reporter->hasUnwrittenEvents());
   EXPECT_EQ(batches().size(), 2u);
+
+  // A launch while the other copy holds the lock: it starts at once with
+  // what the file holds (a file is only ever replaced whole).
+  TRReporter::recordLoginWithuid("44");
+  clock_.advance(TRReporter::kStoreWriteDelay);
+  kit::RunLoop::main().runOnce();
+  ASSERT_TRUE(holds("44"));
+  {
+    OtherCopy other;
+    ASSERT_TRUE(other.held());
+    EventStore launched;
+    launched.loadFromFile();
+    EXPECT_FALSE(other.waitedFor()) << "the launch waited for the other copy";
+    const EventMap loaded = launched.pending();
+    ASSERT_EQ(loaded.count("login"), 1u);
+    ASSERT_EQ(loaded.at("login").size(), 1u);
+    EXPECT_EQ(loaded.at("login")[0]["uid"], Value("44"));
+  }
 }
 
 // A batch in flight is another launch's while that launch runs: a process of

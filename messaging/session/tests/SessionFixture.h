@@ -40,6 +40,7 @@ class SessionFixture : public transport::testing::GatewayFixture {
     services.innerAnalysis = analytics_;
     services.logvex = analytics_;
     services.reachability = monitor_;
+    services.telling = telling_;
     session_ = std::make_unique<KWSessionManager>(cachePath_, *queue_, *callbackQueue_, services);
     connection_ = std::make_unique<transport::KWHttpConnection>(*session_, *queue_);
     session_->setClient(connection_.get());
@@ -109,6 +110,7 @@ class SessionFixture : public transport::testing::GatewayFixture {
   std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
   std::shared_ptr<api::RecordingAnalytics> analytics_ = std::make_shared<api::RecordingAnalytics>();
   std::string cachePath_ = "cache";  // set before start() by tests that write files
+  std::function<bool()> telling_;    // whether the host still listens (the facade's gate); none: always
   std::unique_ptr<transport::SerialQueue> queue_;
   std::unique_ptr<transport::SerialQueue> callbackQueue_;  // the session's callbacks
   std::unique_ptr<KWSessionManager> session_;

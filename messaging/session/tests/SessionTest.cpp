@@ -196,6 +196,32 @@ TEST_F(SessionTest, ACloseMidChainResumesFromTheStoredKeyWithoutLossOrRepeat) {
   EXPECT_NE(*resumedWith, "0");
 }
 
+// A host that stops listening while a page of records is told to it (its run
+// released inside the second record's callback) has not heard the page
+// whole: the reply's next key, which marks the page read at the gateway, is
+// neither sent nor kept, so the folder is read again from where it was.
+TEST_F(SessionTest, APageToldWhileTheHostStopsListeningIsNotMarkedRead) {
+  const std::string folder = "10086-conv-bob";
+  std::atomic<bool> listening{true};
+  telling_ = [&] { return listening.load(); };
+  delegate_->onLine = [&](const std::string& line) {
+    if (line == "msg:" + folder + "-2") listening = false;
+  };
+  start();
+  addRecords(folder, 5);
+  signedIn();
+  ASSERT_TRUE(delegate_->waitFor("msg:" + folder + "-5")) << dump();
+  settle();
+  size_t syncs = 0;
+  for (const auto& s : gateway_->journal("sync"))
+    if (s["folder"].textOr("") == folder) {
+      ++syncs;
+      EXPECT_EQ(s["key"].textOr(""), "0") << "a key went out\n" << dump();
+    }
+  EXPECT_EQ(syncs, 1u) << dump();
+  queue_->sync([&] { EXPECT_EQ(session_->syncFlow().getSyncKey(folder), "0") << "the next key was kept"; });
+}
+
 TEST_F(SessionTest, ControlOperationsAreReportedOnceByTheirReplyOrTheirTimeout) {
   // A delegate may start work from inside a callback: the work is queued, so
   // the connection queue that waits for the callback is not waited on.

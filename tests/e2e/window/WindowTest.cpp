@@ -151,9 +151,30 @@ TEST_F(WindowTest, ADisplayThatGoesAwayEndsTheApplicationWithAWordAndStatusOne) 
 // the reporter's away rule ends the login period with a logout stamped with
 // the time of leaving and begins the next with a login. Judged by the API
 // stand-in's record of badge resets and by the reporter's store file. The
-// away rule asks for 30 s of real time; every other wait is bounded.
+// 30 s pass on the application's wall clock only: it runs under Debian's
+// libfaketime, whose offset the test moves forward while the window is
+// minimised (its steady clock, which times its waits, is left alone). Every
+// wait is bounded.
 class WindowLifeTest : public WindowStage {
  protected:
+  // Debian's libfaketime, wherever the architecture puts it.
+  static std::string fakeTimeLibrary() {
+    std::error_code ec;
+    for (const auto& dir : fs::directory_iterator("/usr/lib", ec)) {
+      const fs::path lib = dir.path() / "faketime" / "libfaketime.so.1";
+      if (fs::exists(lib, ec)) return lib.string();
+    }
+    return "";
+  }
+  // The application's wall clock runs `seconds` ahead of the real one from
+  // its next reading on (the file is replaced whole, never read half written).
+  void setClockOffset(int seconds) {
+    const fs::path part = clockOffset() += ".part";
+    std::ofstream(part) << "+" << seconds << "\n";
+    fs::rename(part, clockOffset());
+  }
+  fs::path clockOffset() const { return work_ / "clock-offset"; }
+
   // The application's window, mapped or not.
   std::string windowId() {
     std::string id;
@@ -199,7 +220,9 @@ class WindowLifeTest : public WindowStage {
 };
 
 // Longer than the reporter's 30 s away from the active state.
-constexpr auto kAway = std::chrono::seconds(32);
+constexpr int kAwaySeconds = 32;
+// Longer than the toolkit's grace for a focus lost and won back (0.1 s).
+constexpr auto kFocusGrace = std::chrono::milliseconds(300);
 
 TEST_F(WindowLifeTest, MinimiseRestoreAndTheFocusReachTheApplication) {
   app::testing::ApiServerProcess api("vt-window-life-api", {std::string(VT_SOURCE_DIR) + "/tools/api_server/demo"});
@@ -210,12 +233,17 @@ TEST_F(WindowLifeTest, MinimiseRestoreAndTheFocusReachTheApplication) {
                            "--config", R"({"time": 86400})"});
   const int analyticsPort = analytics.readPort();
   ASSERT_NE(analyticsPort, 0) << "the analytics stand-in did not start";
+  const std::string fakeTime = fakeTimeLibrary();
+  ASSERT_FALSE(fakeTime.empty()) << "libfaketime is missing: run scripts/install-packages.sh";
   ASSERT_NO_FATAL_FAILURE(startDisplay());
+  setClockOffset(0);
   ASSERT_NO_FATAL_FAILURE(startApplication(
       api.port(),
       R"("reporter":{"host":"http://127.0.0.1:)" + std::to_string(analyticsPort) +
           R"(","app_id":"1000000001","channel_id":"2000000002"})",
-      R"({"SaveVersion":"leadIdentifier","VTUID":"10086"})"));
+      R"({"SaveVersion":"leadIdentifier","VTUID":"10086"})",
+      {"LD_PRELOAD=" + fakeTime, "FAKETIME_TIMESTAMP_FILE=" + clockOffset().string(), "FAKETIME_NO_CACHE=1",
+       "FAKETIME_DONT_FAKE_MONOTONIC=1"}));
   const std::string id = windowId();
   ASSERT_FALSE(id.empty()) << "no window named Vantiro appeared; the application said: " << said(*app_);
 
@@ -227,6 +255,14 @@ TEST_F(WindowLifeTest, MinimiseRestoreAndTheFocusReachTheApplication) {
   ServerProcess other({"env", "DISPLAY=" + displayName_, "xmessage", "-name", "other", "another window"});
   ASSERT_TRUE(waitUntil([&] { return !activeWindow().empty() && activeWindow() != id; }, kSettleWait))
       << "the other window never took the focus";
+  // The toolkit takes a focus that comes back within a tenth of a second of
+  // its loss (timed on its own steady clock, which no test moves) for no
+  // change at all, so the other window keeps the focus longer than that once
+  // the application has read the loss: two frames asked for are two turns of
+  // its loop, then the toolkit's grace passes, then two more turns.
+  for (int turn = 0; turn < 2; ++turn) ASSERT_FALSE(drawnFrame().isNull()) << "the application wrote no frame";
+  std::this_thread::sleep_for(kFocusGrace);
+  for (int turn = 0; turn < 2; ++turn) ASSERT_FALSE(drawnFrame().isNull()) << "the application wrote no frame";
   ASSERT_TRUE(run(x("xdotool windowactivate --sync " + id)));
   EXPECT_TRUE(waitUntil([&] { return badgeResets(api) == 2; }, kSettleWait))
       << "the focus won back was not an activation: " << badgeResets(api) << " badge resets";
@@ -235,13 +271,18 @@ TEST_F(WindowLifeTest, MinimiseRestoreAndTheFocusReachTheApplication) {
   const size_t loginsBefore = stored("login").size();
   ASSERT_TRUE(run(x("xdotool windowminimize --sync " + id)));
   ASSERT_TRUE(waitUntil([&] { return iconified(id); }, kSettleWait)) << "the window was not minimised";
-  std::this_thread::sleep_for(kAway);
+  // The window manager's mark was sent to the application before it could be
+  // read here; two frames asked for since are two turns of the application's
+  // loop, which has taken it in by then: it left the foreground on the real
+  // clock. Then its clock moves past the away rule.
+  for (int turn = 0; turn < 2; ++turn) ASSERT_FALSE(drawnFrame().isNull()) << "the application wrote no frame";
+  setClockOffset(kAwaySeconds);
   ASSERT_TRUE(run(x("xdotool windowactivate --sync " + id)));
   EXPECT_TRUE(waitUntil([&] { return badgeResets(api) == 3; }, kSettleWait))
       << "the restore was not an activation: " << badgeResets(api) << " badge resets";
   ASSERT_TRUE(waitUntil([&] { return stored("logout").size() == 1 && stored("login").size() == loginsBefore + 1; },
                         kSettleWait))
-      << "away for " << kAway.count() << " s: " << stored("logout").size() << " logouts and "
+      << "away for " << kAwaySeconds << " s: " << stored("logout").size() << " logouts and "
       << stored("login").size() - loginsBefore << " new logins stored";
   const kit::Value logout = stored("logout").front();
   const kit::Value back = stored("login").back();
