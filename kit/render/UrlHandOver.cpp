@@ -13,6 +13,7 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "kit/foundation/ChildProcess.h"
 #include "kit/foundation/Paths.h"
@@ -353,9 +354,33 @@ Application::OpenURLCancel UrlHandOver::runOpener(const std::vector<std::string>
 }
 
 void UrlHandOver::leaveOpeners() {
-  for (auto& [id, opener] : openers()) {
+  std::vector<uint64_t> ended;
+  std::vector<kit::ChildProcess::Id> children;
+  for (auto it = openers().begin(); it != openers().end();) {
+    auto& [id, opener] = *it;
     stopWaiting(opener);  // nobody is told any more
-    // One that exited just now has no end to log any more; the others run on.
+    if (kit::ChildProcess::exited(opener.child)) {
+      ended.push_back(id);
+      children.push_back(opener.child);
+      ++it;
+      continue;
+    }
+    logLine(opener.log, opener.name, id, "left running at exit");
+    it = openers().erase(it);
+  }
+  // One that exited just now has its end on its way to the main loop (its
+  // reap is at hand): its end is logged as any other, not lost with the run.
+  if (!ended.empty()) {
+    kit::ChildProcess::waitFor(children, kit::ChildProcess::kEndGrace);
+    kit::RunLoop::main().runUntil(
+        [&ended] {
+          return std::none_of(ended.begin(), ended.end(), [](uint64_t id) { return openers().count(id) != 0; });
+        },
+        kit::ChildProcess::kEndGrace);
+  }
+  // What is left now (started meanwhile) runs on.
+  for (auto& [id, opener] : openers()) {
+    stopWaiting(opener);
     if (!kit::ChildProcess::exited(opener.child)) logLine(opener.log, opener.name, id, "left running at exit");
   }
   openers().clear();

@@ -130,7 +130,9 @@ class UrlHandOver {
   static std::filesystem::path openerLog();
   // For the end of the process: every opener still running is left to the
   // desktop (each logged as left running at exit), nobody is told anything
-  // any more, and nothing is waited for. Main thread.
+  // any more, and nothing running is waited for; one that has just exited has
+  // its end logged (its reap is at hand, waited for at most kEndGrace, and
+  // the main loop is run until it is told). Main thread.
   static void leaveOpeners();
   // How many openers started by the hand-over are still running (their end
   // not yet logged).

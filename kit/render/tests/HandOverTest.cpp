@@ -327,6 +327,26 @@ TEST_F(HandOverTest, AStopAsTheOpenerExitsOnItsOwnNeverEndsWhatItHandedOver) {
   EXPECT_EQ(opener.signalled(), 0);
 }
 
+// An opener that exited just as the application ends, its end reaped but not
+// yet handled on the main loop, has that end as its last line: neither
+// nothing nor "left running at exit". Nobody is told.
+TEST_F(HandOverTest, AnOpenerThatExitedJustBeforeTheEndHasItsEndLogged) {
+  opener.answerWith(Answer::Failed);
+  std::vector<Told> told;
+  Application::shared().openURL("https://example.test/", {}, [&told](Told answer) { told.push_back(answer); });
+  ASSERT_EQ(UrlHandOver::runningOpeners(), 1u);
+  // Reaped off the main loop, which has not run since: the end is on its way.
+  ASSERT_TRUE(kit::ChildProcess::waitForAll(std::chrono::seconds(20)));
+  ASSERT_EQ(UrlHandOver::runningOpeners(), 1u) << "the end was handled before the exit";
+  UrlHandOver::leaveOpeners();
+  EXPECT_EQ(UrlHandOver::runningOpeners(), 0u);
+  const std::string logged = kit::readFile(UrlHandOver::openerLog()).valueOr("");
+  EXPECT_EQ(timesIn(logged, ") exited with status 3\n"), 1u) << logged;
+  EXPECT_EQ(logged.find("left running at exit"), std::string::npos) << logged;
+  driver.runPending();
+  EXPECT_TRUE(told.empty()) << "an opener's end at exit was told";
+}
+
 // At exit every opener still running is left to the desktop, whether it
 // still waits for its answer or was left to its page, with what it started;
 // each is said in the log, nobody is told anything any more, and nothing is

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "kit/foundation/Dispatch.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/net/HttpSession.h"
 #include "kit/render/InputRouter.h"
@@ -407,12 +408,18 @@ bool ScreenCrawler::settle(const std::function<bool()>& done, std::chrono::milli
     }
     // Work on other threads (a text fetched in the background) is given a
     // slice of real time before the clock moves, and once the virtual bound
-    // is spent, kQuietWait of real time with nothing on its way: a screen
-    // that has not come by then is not coming (a way the world now refuses
-    // took the rest of the real bound, 18 s, each time).
+    // is spent, limits_.quietWait of real time with nothing at all on its
+    // way: a screen that has not come by then is not coming (a way the world
+    // now refuses took the rest of the real bound, 18 s, each time). Work
+    // still running on the shared workers is on its way, however slow a
+    // loaded machine makes it: a slow screen is no lost one.
     if (kit::RunLoop::main().runUntil(done, kPollSlice)) return true;
     if (spent >= virtualLimit) {
-      if (std::chrono::steady_clock::now() - lastMoved >= kQuietWait) return false;
+      // (The workers first: what one of them posts as it ends is on the
+      // main loop by the time it reads idle.)
+      const bool workersIdle = kit::waitForGlobalWork(std::chrono::milliseconds(0));
+      if (!workersIdle || !networkIdle()) lastMoved = std::chrono::steady_clock::now();
+      if (std::chrono::steady_clock::now() - lastMoved >= limits_.quietWait) return false;
       continue;
     }
     hooks_.advance(kWatchStep);

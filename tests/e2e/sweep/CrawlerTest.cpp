@@ -6,9 +6,14 @@
 // named for nothing.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "kit/foundation/Dispatch.h"
 
 #include "kit/render/Fonts.h"
 #include "kit/render/Gui.h"
@@ -54,6 +59,34 @@ class Squares : public ViewController {
  private:
   int count_;
   bool firstTakesTheRest_;
+};
+
+// A screen whose one button opens the next screen once work on the shared
+// workers is done (a text fetched in the background), which `slow` holds
+// back: on a loaded machine such work may end long after a step's virtual
+// bound is spent.
+class Later : public ViewController {};
+class SlowOpener : public ViewController {
+ public:
+  SlowOpener(Window* window, std::function<void()> slow) : window_(window), slow_(std::move(slow)) {}
+  void viewDidLoad() override {
+    view()->backgroundColor = Color::whiteColor();
+    auto button = std::make_shared<Button>(Rect(kGap, 80, kSide, kSide));
+    button->backgroundColor = Color::blueColor();
+    button->addAction(
+        [this](Control&) {
+          kit::globalQueue().async([window = window_, slow = slow_] {
+            slow();
+            kit::mainQueue().async([window] { window->setRootViewController(std::make_shared<Later>()); });
+          });
+        },
+        ControlEvent::TouchUpInside);
+    view()->addSubview(button);
+  }
+
+ private:
+  Window* window_;
+  std::function<void()> slow_;
 };
 
 class CrawlerTest : public kit::ui::testing::UiTest {
@@ -112,6 +145,47 @@ TEST_F(CrawlerTest, AControlAnEarlierTapTookAwayIsTappedOnTheScreenOpenedAnew) {
   for (const auto& u : untapped) named += u.target.locator + ": " + u.why + "\n";
   EXPECT_EQ(named, "");
   EXPECT_EQ(actions, 3) << "each square tapped once, the later two on the screen opened anew";
+}
+
+// A step of a way whose screen comes from work a loaded machine makes slow,
+// finished only after the step's virtual bound is spent and the crawl's
+// quiet wait has passed, still reaches its screen: the work was on its way.
+TEST_F(CrawlerTest, AScreenSlowWorkOpensIsReachedAfterTheStepsVirtualBound) {
+  CrawlLimits limits;
+  limits.maxActions = 0;  // only the way below is taken
+  limits.quietWait = std::chrono::milliseconds(100);
+  std::atomic<long long> advancedMs{0};
+  ScreenCrawler::Hooks h = hooks();
+  h.advance = [this, &advancedMs](std::chrono::milliseconds d) {
+    advancedMs += d.count();
+    clock.advance(d);
+    driver.runPending();
+  };
+  // Held, from the tap, until the crawl has spent the step's virtual bound,
+  // then five quiet waits more (bounded: the test's own guard).
+  auto slow = [&] {
+    const long long tappedAt = advancedMs;
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const long long bound = std::chrono::milliseconds(ScreenCrawler::kStepVirtual).count();
+    while (advancedMs - tappedAt < bound && std::chrono::steady_clock::now() < guard)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(5 * limits.quietWait);
+  };
+  auto open = [&] {
+    window->setRootViewController(std::make_shared<SlowOpener>(window.get(), slow));
+    driver.runPending();
+  };
+  open();
+  ScreenCrawler crawler(window.get(), h, limits);
+  crawler.crawl("slow", open);
+  ScreenCrawler::Sender way;
+  way.root = "slow";
+  way.screen = "Later";
+  way.way = {{Target(TargetKind::Control, "/View#0/Button#0", ""), "Later"}};
+  ASSERT_EQ(crawler.screenKind(), "SlowOpener");
+  EXPECT_TRUE(crawler.reach(way)) << "the screen was given up while the work that opens it ran";
+  EXPECT_EQ(crawler.screenKind(), "Later");
+  EXPECT_TRUE(kit::waitForGlobalWork(std::chrono::seconds(30)));
 }
 
 }  // namespace

@@ -184,6 +184,10 @@ struct CrawlLimits {
   // Otherwise every tap that sent something is clicked again as the second
   // click of a double click, the answer landing in turn after both clicks,
   // between them and well before the second (kLandings).
+  // How long (real) a wait whose virtual bound is spent goes on once nothing
+  // at all is on its way: no reply, no posted work, no work on the shared
+  // worker threads (a slow one is waited for, up to the real bound).
+  std::chrono::milliseconds quietWait{2000};
 };
 
 class ScreenCrawler {
@@ -238,9 +242,6 @@ class ScreenCrawler {
   static constexpr std::chrono::milliseconds kWatchStep{50}, kWatch{600};
   // How long (real) the replies to an action may take over loopback.
   static constexpr std::chrono::milliseconds kReplyWait{1500};
-  // How long (real) a wait whose virtual bound is spent goes on with no
-  // reply on its way (work on another thread may still change the screen).
-  static constexpr std::chrono::milliseconds kQuietWait{2000};
   // How long (virtual) a screen may stay busy, and how long (real) a step of
   // a way back or a busy screen's replies may take.
   static constexpr std::chrono::seconds kBusyWait{3}, kStepWait{20};
@@ -357,7 +358,7 @@ class ScreenCrawler {
   void rest();
   // Runs what the screen does until done() holds: replies waited for in
   // real time, else the virtual clock moved on, each bounded; once the
-  // virtual bound is spent, kQuietWait with nothing on its way ends it.
+  // virtual bound is spent, limits_.quietWait with nothing on its way ends it.
   bool settle(const std::function<bool()>& done, std::chrono::milliseconds virtualLimit,
               std::chrono::milliseconds realLimit);
   void waitWhileBusy(std::chrono::milliseconds limit);

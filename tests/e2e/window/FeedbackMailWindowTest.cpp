@@ -8,10 +8,12 @@
 // "取消" during the wait stops waiting: the opener and the mail program run
 // on, in a session of their own, while the application says that nobody can
 // tell whether the mail program has the mail; the next "发送" asks first, and
-// "再次发送" gives the mail program the mail a second time. Closing the window
-// (alt+F4, through the window manager) ends the application in order and
-// leaves both openers and both mail programs running, none of them ever
-// signalled; the openers log says each was left. Every wait is bounded; the
+// "再次发送" gives the mail program the mail a second time. The first mail
+// program ended by its user while the application runs: the openers log has
+// its opener's end, however late after its wait was stopped. Closing the
+// window (alt+F4, through the window manager) ends the application in order
+// and leaves the second opener and its mail program running, never
+// signalled; the openers log says it was left, its last line. Every wait is bounded; the
 // test ends its own stand-ins at its end.
 // The application ended in order during the wait (its window closed, SIGTERM,
 // SIGHUP) keeps the mail as written as a draft marked as possibly sent: the
@@ -25,6 +27,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,15 @@ class FeedbackMailWindowTest : public WindowStage {
     size_t n = 0;
     for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
     return n;
+  }
+  // What the log's last line on the opener numbered n says (after its number).
+  std::string lastOf(int n) const {
+    const std::string mark = "(opener " + std::to_string(n) + ") ";
+    std::istringstream in(log());
+    std::string last;
+    for (std::string line; std::getline(in, line);)
+      if (const size_t at = line.find(mark); at != std::string::npos) last = line.substr(at + mark.size());
+    return last;
   }
   // The application's own record of the openers it started (all launches):
   // from that line on it waits for the opener's answer, however late the
@@ -251,16 +263,27 @@ TEST_F(FeedbackMailWindowTest, TheMailProgramOutlivesCancelAndTheApplicationAndI
   ASSERT_NO_FATAL_FAILURE(sendAgain(*window, asked.drawn));
   ASSERT_TRUE(waitUntil([&] { return started() == 2; }, kProcessWait)) << "no second opener started: " << log();
 
+  // The first mail program ends on its own (its user closed it) while the
+  // application runs, long after its wait was stopped: the log has the
+  // first opener's end, the status its mail program left it.
+  ASSERT_TRUE(waitUntil([&] { return allGiven(2) && noted("holder").size() == 2; }, kProcessWait))
+      << running() << " running, given " << recorded("given") << " times";
+  ASSERT_EQ(::kill(noted("holder").at(0), SIGTERM), 0);
+  ASSERT_TRUE(waitUntil([&] { return lastOf(1) == "exited with status 143"; }, kProcessWait))
+      << "the first opener's late end is not in the log: " << log();
+
   // The window closed as a user closes it, while the application waits for
   // the second opener.
   ASSERT_NO_FATAL_FAILURE(closeWindow());
   ASSERT_NO_FATAL_FAILURE(expectOrderlyEnd("the window's close", 0));
   pause(1000);
-  ASSERT_TRUE(waitUntil([&] { return allGiven(2); }, kProcessWait))
-      << running() << " running, given " << recorded("given") << " times";
-  EXPECT_EQ(running(), 4) << "the openers and mail programs did not all outlive the application";
+  EXPECT_EQ(running(), 2) << "the second opener and its mail program did not outlive the application";
   EXPECT_EQ(recorded("signalled"), 0) << "the application signalled the mail program";
-  EXPECT_EQ(count(log(), ") left running at exit\n"), 2u) << log();
+  // Each opener's last line: the end the application saw, or that it was
+  // left running when the application ended.
+  EXPECT_EQ(lastOf(1), "exited with status 143") << log();
+  EXPECT_EQ(lastOf(2), "left running at exit") << log();
+  EXPECT_EQ(count(log(), ") left running at exit\n"), 1u) << log();
 }
 
 // Each orderly end during the wait for the mail program, in turn: SIGTERM,
