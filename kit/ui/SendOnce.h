@@ -39,6 +39,8 @@ class LastAct {
   bool sent() const { return marks_ && marks_->sent && !marks_->opened; }
   // Whether what it sent (or carried on) is still under way.
   bool outstanding() const { return sent() && !intent_.expired(); }
+  // Whether anything of it is under way (also while it runs, before it sent).
+  bool underWay() const { return !intent_.expired(); }
   // Runs fn as a new act, remembered here.
   template <class Fn>
   void run(Fn&& fn) {
@@ -81,7 +83,8 @@ class SendOnceEach {
   template <class Fn>
   bool act(const Key& key, Fn&& fn, bool continuesLastTap = false) {
     if (continuesLastTap && last_.sent()) return false;
-    std::erase_if(each_, [](const auto& entry) { return !entry.second.outstanding(); });
+    // (An act under way is kept: an action may tap another of the surfaces.)
+    std::erase_if(each_, [](const auto& entry) { return !entry.second.underWay(); });
     LastAct& mine = each_[key];
     if (mine.outstanding()) return false;
     mine.run(std::forward<Fn>(fn));

@@ -630,6 +630,25 @@ TEST_F(SendOnceTest, AControlInAListActsForItsRowsEntry) {
   ASSERT_TRUE(driver.tap(buttonOf(0).get()));
   EXPECT_EQ(rowsSent, (std::vector<long>{0, 1})) << "the second row held back by the first's request, or the first sent twice";
   peer.answerAll();
+
+  // An action that taps another row's control of the same list (in code)
+  // acts for both, each once, and holds each row's own.
+  rowsSent.clear();
+  rows.tapped = [&](long row) {
+    rowsSent.push_back(row);
+    if (row == 0) static_cast<Control*>(buttonOf(1).get())->sendActionsForControlEvents(ControlEvent::TouchUpInside);
+    peer.send();
+  };
+  t->reloadData();
+  window->layoutIfNeeded();
+  driver.advance(1);
+  ASSERT_TRUE(driver.tap(buttonOf(0).get()));
+  driver.advance(1);
+  ASSERT_TRUE(driver.tap(buttonOf(1).get()));
+  driver.advance(1);
+  ASSERT_TRUE(driver.tap(buttonOf(0).get()));
+  EXPECT_EQ(rowsSent, (std::vector<long>{0, 1})) << "a row acted again while its request was out";
+  peer.answerAll();
 }
 
 }  // namespace

@@ -212,6 +212,7 @@ void FaultWalk::step(const ScreenCrawler::Sender& s, const Plan* plan) {
   const std::set<std::string> before = shown_;
   shown_.clear();
   const size_t from = hooks_.journal().size();
+  const size_t wholeFrom = hooks_.record ? hooks_.record().size() : 0;
   const size_t changesFrom = hooks_.worldChanges ? hooks_.worldChanges().size() : 0;
   if (!hooks_.rules(kit::Value::array({rule}))) {
     fault("the world did not take its rule");
@@ -281,7 +282,16 @@ void FaultWalk::step(const ScreenCrawler::Sender& s, const Plan* plan) {
     say("  it sent nothing");
   } else {
     const auto sent = sentSince();
-    const auto times = std::count(sent.begin(), sent.end(), met);
+    // The same request (all its fields) more than once for the intent.
+    long times = std::count(sent.begin(), sent.end(), met) > 0 ? 1 : 0;
+    if (hooks_.record) {
+      const auto whole = hooks_.record();
+      std::map<std::string, long> seen;
+      for (size_t i = std::min(wholeFrom, whole.size()); i < whole.size(); ++i)
+        if (whole[i].rfind(met + " ", 0) == 0) times = std::max(times, ++seen[whole[i]]);
+    } else {
+      times = std::count(sent.begin(), sent.end(), met);
+    }
     say("  it sent " + met + (times > 1 ? " " + std::to_string(times) + " times" : ""));
     if (times > 1) fault(met + " sent " + std::to_string(times) + " times for one intent of " + control + " on " + s.screen);
     // Where the world did not do it, none of the world's words for its success is told.

@@ -21,7 +21,8 @@
 // answer handled, the screen's time run on to the end of the double-click
 // interval). Every question is answered with a drawn button. The judges are
 // the world's own records and the screen:
-// - the request the fault met is sent once for the intent;
+// - the request the fault met is sent once for the intent (the same request,
+//   all its fields, at most once);
 // - the world's state changed once per intent: no part of it (its follows,
 //   carts, orders, codes sent) changed twice for the tap (the world's record
 //   of what each request changed);
@@ -63,6 +64,10 @@ struct FaultWalkHooks {
   std::function<bool()> release;
   // The world's journal so far: "path action" a request, oldest first.
   std::function<std::vector<std::string>()> journal;
+  // The same with each request whole ("path action fields"), in step with
+  // the journal: a request sent twice is the same request twice (a screen
+  // that loads two lists with one action sends two requests).
+  std::function<std::vector<std::string>()> record;
   // Moves the virtual clock and runs what became due (0: only what is due).
   std::function<void(std::chrono::milliseconds)> advance;
   // Whether the screen on top is one a user does not leave by a back (a

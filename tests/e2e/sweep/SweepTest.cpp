@@ -532,6 +532,10 @@ class SweepTest : public DemoWorldTest {
     h.rules = [this](const kit::Value& rules) { return api->control(kit::Value::object({{"rules", rules}})); };
     h.release = [this] { return api->control(kit::Value::object({{"release", true}})); };
     h.journal = [this] { return peerRequests(); };
+    h.record = [this] {
+      peerRequests();
+      return journalledWhole;
+    };
     h.advance = [this](std::chrono::milliseconds d) {
       clock.advance(d);
       driver.runPending();
