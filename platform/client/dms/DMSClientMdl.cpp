@@ -240,22 +240,26 @@ void DMSClientMdl::AskEverySession(VPSDKMessage* msg) {
 int32_t DMSClientMdl::DealWithSendJson(VPSDKMessage* msg) {
   auto* body = msg ? msg->Body<GeneralJsonTransportMsg>() : nullptr;
   if (body == nullptr) return 0;
-  if (DmsSessionPtr session = Confirmed(body->m_serverId)) {
-    const WaitingLink link = session->Link();
-    session->DealWithSendJson(msg);
-    AddWaitingMsg(body->m_sequence, msg, link);
-  }
+  DmsSessionPtr session = Confirmed(body->m_serverId);
+  // No connection to go out on: answered so at once, as any request for it.
+  if (!session) return kNoServer;
+  const WaitingLink link = session->Link();
+  if (const int32_t rc = session->DealWithSendJson(msg); rc != 0) return rc;  // nothing went out
+  AddWaitingMsg(body->m_sequence, msg, link);
   return 0;
 }
 
 int32_t DMSClientMdl::DealWithSendData(VPSDKMessage* msg) {
   auto* body = msg ? msg->Body<SendDataToMdlMsg>() : nullptr;
   if (body == nullptr) return 0;
-  if (DmsSessionPtr session = Confirmed(body->m_serverId)) {
-    const WaitingLink link = session->Link();
-    session->DealWithSendData(msg);
-    if (body->m_value != 0) AddWaitingMsg(body->m_sequence, msg, link);
+  DmsSessionPtr session = Confirmed(body->m_serverId);
+  if (!session) {
+    if (body->m_value != 0) msg->Reply(kNoServer);  // its caller waits: nothing went out
+    return 0;
   }
+  const WaitingLink link = session->Link();
+  session->DealWithSendData(msg);
+  if (body->m_value != 0) AddWaitingMsg(body->m_sequence, msg, link);
   return 0;
 }
 
