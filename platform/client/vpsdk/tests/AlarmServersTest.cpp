@@ -116,6 +116,49 @@ TEST_F(AlarmServersTest, AWaitingRequestHearsItsConnectionCloseAtOnce) {
   }
 }
 
+// While the central connection is down (its loss stops the modules that
+// route to the device and alarm servers until the client is back), a
+// request the user makes is answered at once that it did not go out: the
+// caller does not wait out its time-out (the clock never moves).
+TEST_F(AlarmServersTest, ARequestMadeWhileTheCentralConnectionIsDownIsAnsweredAtOnce) {
+  VPSDKRecordQuery query{};
+  snprintf(query.channelId, sizeof query.channelId, "%s", kCamera);
+  query.rightFlag = 1;
+  query.recordSource = 1;
+  query.beginTime = 1700000000;
+  query.endTime = 1700003600;
+  VPSDKPtzInfo ptz{};
+  snprintf(ptz.channelId, sizeof ptz.channelId, "%s", kCamera);
+  ptz.command = 1;
+  ptz.step = 4;
+  const std::pair<const char*, std::function<int()>> rows[] = {
+      {"the tree load",
+       [&] {
+         int length = 0;
+         return VPSDK_LoadGroupInfo(handle_, &length, kTimeoutMs);
+       }},
+      {"a record query",
+       [&] {
+         int count = 0;
+         return VPSDK_QueryRecord(handle_, &query, &count, kTimeoutMs);
+       }},
+      {"a camera's movement", [&] { return VPSDK_PtzDirection(handle_, &ptz, kTimeoutMs); }},
+      {"an alarm subscription", [&] { return Subscribe(); }},
+      {"a cancellation", [&] { return Cancel(); }},
+  };
+  ASSERT_NO_FATAL_FAILURE(FreshLogin(1));
+  ASSERT_TRUE(server_->command("down"));
+  ASSERT_TRUE(Eventually([&] { return AdsModules().empty() && dms_->sessionsUp() == 0; }, kStepGuard))
+      << "the loss stopped the routing modules";
+  for (const auto& [name, call] : rows) {
+    SCOPED_TRACE(name);
+    bool moved = false;
+    const int got = OnTheClock(call, &moved, std::chrono::milliseconds(3000));
+    EXPECT_FALSE(moved) << "answered without the clock moving (got " << got << ")";
+    EXPECT_NE(VPSDK_RET_SUCCESS, got);
+  }
+}
+
 // The user logs out while a tree load waits: the logout ends the connection
 // once the central server answered it, and the load hears so then, not at
 // its time-out.
