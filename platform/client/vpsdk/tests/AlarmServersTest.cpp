@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 
+#include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/vpsdk/tests/AlarmServersStage.h"
 
@@ -42,10 +43,24 @@ class AlarmServersTest : public AlarmServersStage {
     ASSERT_TRUE(AlarmSessionUp(i)) << AlarmId(i);
     // Its empty scheme, and what the client sends again, have come.
     ASSERT_TRUE(Ads(i).waitFor([&] { return Subscriptions(i) > before; }, kStepGuard));
-    Settle();
+    Settle(i);
   }
-  // Lets what the client sends on its own (a login's restore) arrive.
-  void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+  // Lets what the client sends on its own (a login's restore) arrive: a
+  // pause for the delivery of the login's notice, then until no module on
+  // its road to the alarm server i holds a message or waits for an answer.
+  void Settle(size_t i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Eventually([&] { return Quiet(i); }, kStepGuard)) << "the client kept sending or waiting";
+  }
+  bool Quiet(size_t i) {
+    auto client = LookupHandle(handle_);
+    VPSDKEntityImpl* entity = client ? client->Entity() : nullptr;
+    if (entity == nullptr) return true;
+    if (entity->GetMsgCallbackModule()->GetMessageCount() != 0) return false;
+    if (entity->GetServerMgrMdl()->GetMessageCount() != 0) return false;
+    const VPSDKModulePtr module = ModuleOf(i);
+    return !module || (module->GetMessageCount() == 0 && module->WaitingCount() == 0);
+  }
 };
 
 // Each waiting request kind, its server taking it in and never answering,
@@ -328,7 +343,7 @@ TEST_F(AlarmServersTest, ATapAfterALateLoginNoticeLeavesWhatItsAnswerSays) {
     // The other server took the tap: the caller hears accepted whatever the
     // first one said.
     EXPECT_EQ(VPSDK_RET_SUCCESS, got.load());
-    Settle();
+    Settle(0);
     EXPECT_EQ(emptyScheme + 1, Subscriptions(0)) << "nothing went again after the tap";
     EXPECT_EQ(row.stands, Holds(0));
     ASSERT_NO_FATAL_FAILURE(DropAndLogInAgain(0));
