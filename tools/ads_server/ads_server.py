@@ -430,10 +430,14 @@ class AdsServer(CflServer):
 
     async def answer(self, conn, pdu, writer):
         # The JSON channel answers with packing headers of its own (a reply
-        # told with "refuse" or "forge" goes out as told).
-        if (pdu.operation != JSON_OPERATION or pdu.operation in self.refusals or not conn.logged_in
+        # told with "refuse" or "forge", or a fault told for it, goes out as
+        # told).
+        occurrence = self.counts.get(pdu.operation, 0) + 1
+        faulted = any(f.matches(pdu.operation, occurrence) for f in self.faults)
+        if (pdu.operation != JSON_OPERATION or pdu.operation in self.refusals or faulted or not conn.logged_in
                 or pdu.cfl.get("id", "") != str(conn.user_id)):
             return await super().answer(conn, pdu, writer)
+        self.counts[pdu.operation] = occurrence
         text, _ = unpack_json(pdu)
         if text is None:
             return await super().answer(conn, pdu, writer)

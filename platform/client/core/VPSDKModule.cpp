@@ -255,9 +255,13 @@ void VPSDKModule::OnMessage(dsl::DMessage* m) {
   }
   if (body->m_cmd == VPSDK_CMD_GENERAL_JSON_TRANSPORT) {
     const int32_t rc = DealWithSendJson(msg);
-    if (rc < 0) {
+    auto* json = dynamic_cast<GeneralJsonTransportMsg*>(body);
+    const bool awaited = json != nullptr && json->m_transferType == 0;
+    // A positive result says nothing went out (no session serves, or the
+    // connection is down): the caller hears so now, not at the purge.
+    if (rc < 0 || (rc > 0 && awaited)) {
       msg->Reply(rc);
-    } else if (auto* json = dynamic_cast<GeneralJsonTransportMsg*>(body); json && json->m_transferType == 0) {
+    } else if (awaited) {
       AddWaitingMsg(body->m_sequence, msg, JsonTransportOperation(), SendJsonLink());
     }
     return;

@@ -14,7 +14,8 @@
 //     answers it at once with that value as retVal.
 //   - DealWithSendJson (type 3) / DealWithSendData (type 2): negative answers
 //     at once; a sent type-3 request of transfer kind 0 waits in the table
-//     under its sequence until OnGeneralJsonPdu finds its reply.
+//     under its sequence until OnGeneralJsonPdu finds its reply, and one
+//     that a positive result says did not go out is answered that at once.
 //   - DealWithOneResponse / DealWithOneNotify: answers to your own requests
 //     and notifications; results are not used.
 //   - OnTimer: called on the timer manager's thread (not the worker), for

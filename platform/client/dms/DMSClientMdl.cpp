@@ -245,26 +245,30 @@ void DMSClientMdl::AskEverySession(VPSDKMessage* msg) {
 int32_t DMSClientMdl::DealWithSendJson(VPSDKMessage* msg) {
   auto* body = msg ? msg->Body<GeneralJsonTransportMsg>() : nullptr;
   if (body == nullptr) return 0;
-  if (DmsSessionPtr session = Confirmed(body->m_serverId)) {
-    const WaitingLink link = session->Link();
-    session->DealWithSendJson(msg);
-    AddWaitingMsg(body->m_sequence, msg, JsonTransportOperation(), link);
-  }
+  DmsSessionPtr session = Confirmed(body->m_serverId);
+  // No connection to go out on: answered so at once, as any request for it.
+  if (!session) return kNoServer;
+  const WaitingLink link = session->Link();
+  if (const int32_t rc = session->DealWithSendJson(msg); rc != 0) return rc;  // nothing went out
+  AddWaitingMsg(body->m_sequence, msg, JsonTransportOperation(), link);
   return 0;
 }
 
 int32_t DMSClientMdl::DealWithSendData(VPSDKMessage* msg) {
   auto* body = msg ? msg->Body<SendDataToMdlMsg>() : nullptr;
   if (body == nullptr) return 0;
-  if (DmsSessionPtr session = Confirmed(body->m_serverId)) {
-    const WaitingLink link = session->Link();
-    session->DealWithSendData(msg);
-    // The caller's bytes are a whole request: its head names the operation
-    // whose reply answers it (none that reads: no reply does).
-    const cfl::CFLSkippedHead head = cfl::readPduHead(body->m_data);
-    const int32_t operation = head.response || head.operation == 0 ? kNoOperation : head.operation;
-    if (body->m_value != 0) AddWaitingMsg(body->m_sequence, msg, operation, link);
+  DmsSessionPtr session = Confirmed(body->m_serverId);
+  if (!session) {
+    if (body->m_value != 0) msg->Reply(kNoServer);  // its caller waits: nothing went out
+    return 0;
   }
+  const WaitingLink link = session->Link();
+  session->DealWithSendData(msg);
+  // The caller's bytes are a whole request: its head names the operation
+  // whose reply answers it (none that reads: no reply does).
+  const cfl::CFLSkippedHead head = cfl::readPduHead(body->m_data);
+  const int32_t operation = head.response || head.operation == 0 ? kNoOperation : head.operation;
+  if (body->m_value != 0) AddWaitingMsg(body->m_sequence, msg, operation, link);
   return 0;
 }
 

@@ -36,7 +36,9 @@ int32_t LoginServerMdl::DealWithSendJson(VPSDKMessage* msg) {
   LoginSessionPtr session = ServingSession(&failure);
   if (!session) return failure;
   const WaitingLink link = session->Link();
-  session->DealWithSendJson(msg);
+  // A document that did not go out (its connection went under it) waits
+  // for nothing: its caller hears so at once.
+  if (const int32_t rc = session->DealWithSendJson(msg); rc != 0) return rc;
   AddWaitingMsg(msg->GetInnerMsg()->m_sequence, msg, JsonTransportOperation(), link);
   return 0;
 }

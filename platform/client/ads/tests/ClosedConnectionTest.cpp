@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/client/ads/ADSClientMdl.h"
+#include "platform/client/cms/CMSClientMdl.h"
+#include "platform/client/core/bodies/GeneralBodies.h"
 #include "platform/client/ads/tests/ReplyReadingTable.h"
 #include "platform/client/dms/DMSClientMdl.h"
 #include "platform/client/dms/PESClientMdl.h"
@@ -164,6 +166,77 @@ TEST_F(ClosedConnectionTest, AStoppedModuleAnswersWhatWaitedOnItsSessions) {
     EXPECT_EQ(asked.size() - before, closed) << "those that waited, as closed";
     EXPECT_EQ(0u, module->WaitingCount());
   }
+}
+
+// A JSON document (and raw data the caller waits for) goes out on the
+// module's serving session like any request: when that connection closes
+// it hears so at once; when there is no serving session to go out on (the
+// connection closed before, the server never answered its login) it is
+// answered at once that nothing was sent, instead of waiting unsent for the
+// purge. The clock never moves.
+TEST_F(ClosedConnectionTest, AJsonDocumentHearsAtOnceWhetherItsConnectionClosedUnderItOrBefore) {
+  struct Row {
+    const char* name;
+    Stage stage;
+    int32_t unsent;  // the answer when no session serves
+    std::function<bool(VPSDKModule*)> serving;
+  };
+  const Row rows[] = {
+      {"central", Stage::kCentral, VPSDK_RET_NOT_SENT,
+       [](VPSDKModule* m) { return static_cast<CMSClientMdl*>(m)->IsConnected(); }},
+      {"device management", Stage::kDms, DMSClientMdl::kNoServer,
+       [](VPSDKModule* m) { return static_cast<DMSClientMdl*>(m)->IsConfirmed("srv1"); }},
+      {"alarm", Stage::kAds, ADSClientMdl::kNotLoggedIn,
+       [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); }},
+      {"power environment", Stage::kPes, VPSDK_RET_NO_MODULE,
+       [](VPSDKModule* m) { return static_cast<LoginServerMdl*>(m)->IsLoggedIn("srv1"); }},
+  };
+  const auto json = [](VPSDKCBMessage& b) {
+    auto& body = static_cast<GeneralJsonTransportMsg&>(b);
+    body.m_transferType = 0;
+    body.m_jsonReq["method"] = "closed.probe";
+    BoundedCopy(body.m_serverId, "srv1");
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TearDown();
+    ClearEvents();
+    VPSDKModule* module = Start(row.stage);
+    ASSERT_NE(nullptr, module) << "the stage came up";
+    ASSERT_TRUE(server_->command("fault *:silent"));
+    const int32_t seq = static_cast<int32_t>(entity_->NextSequence());
+    VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_GENERAL_JSON_TRANSPORT);
+    msg->GetInnerMsg()->m_sequence = seq;
+    json(*msg->GetInnerMsg());
+    ASSERT_EQ(0, msg->Post(module, recorder_.get(), 0));
+    ASSERT_TRUE(server_->waitFor([&] { return !server_->linesOf("generalJsonTransport").empty(); }))
+        << "the document went out";
+    ASSERT_TRUE(server_->command("drop"));
+    VPSDKMessagePtr answer = recorder_->WaitAnswer(seq);
+    ASSERT_TRUE(answer) << "answered at the close";
+    EXPECT_EQ(VPSDK_RET_CONNECTION_CLOSED, answer->GetInnerMsg()->m_retVal);
+    ASSERT_TRUE(server_->waitFor([&] { return !row.serving(module); })) << "the session went";
+    answer = AskModule(module, VPSDK_CMD_GENERAL_JSON_TRANSPORT, json);
+    ASSERT_TRUE(answer) << "a document with no session to go out on answered at once";
+    EXPECT_EQ(row.unsent, answer->GetInnerMsg()->m_retVal);
+    EXPECT_EQ(0u, module->WaitingCount()) << "nothing left for the purge";
+  }
+}
+
+// Raw data the caller waits for (its wait flag set), for a device-management
+// server that no session serves: answered at once that no server serves it.
+TEST_F(ClosedConnectionTest, RawDataForAnUnservedDeviceServerIsAnsweredAtOnce) {
+  VPSDKModule* module = Start(Stage::kDms);
+  ASSERT_NE(nullptr, module) << "the stage came up";
+  const VPSDKMessagePtr answer = AskModule(module, VPSDK_CMD_SEND_DATA_TO_MDL, [](VPSDKCBMessage& b) {
+    auto& body = static_cast<SendDataToMdlMsg&>(b);
+    body.m_data = "raw";
+    body.m_value = 1;
+    BoundedCopy(body.m_serverId, "srv-unknown");
+  });
+  ASSERT_TRUE(answer) << "answered without the clock moving";
+  EXPECT_EQ(DMSClientMdl::kNoServer, answer->GetInnerMsg()->m_retVal);
+  EXPECT_EQ(0u, module->WaitingCount());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 
+#include "platform/client/core/MsgCallbackModule.h"
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/vpsdk/tests/AlarmServersStage.h"
 
@@ -42,10 +43,24 @@ class AlarmServersTest : public AlarmServersStage {
     ASSERT_TRUE(AlarmSessionUp(i)) << AlarmId(i);
     // Its empty scheme, and what the client sends again, have come.
     ASSERT_TRUE(Ads(i).waitFor([&] { return Subscriptions(i) > before; }, kStepGuard));
-    Settle();
+    Settle(i);
   }
-  // Lets what the client sends on its own (a login's restore) arrive.
-  void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+  // Lets what the client sends on its own (a login's restore) arrive: a
+  // pause for the delivery of the login's notice, then until no module on
+  // its road to the alarm server i holds a message or waits for an answer.
+  void Settle(size_t i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Eventually([&] { return Quiet(i); }, kStepGuard)) << "the client kept sending or waiting";
+  }
+  bool Quiet(size_t i) {
+    auto client = LookupHandle(handle_);
+    VPSDKEntityImpl* entity = client ? client->Entity() : nullptr;
+    if (entity == nullptr) return true;
+    if (entity->GetMsgCallbackModule()->GetMessageCount() != 0) return false;
+    if (entity->GetServerMgrMdl()->GetMessageCount() != 0) return false;
+    const VPSDKModulePtr module = ModuleOf(i);
+    return !module || (module->GetMessageCount() == 0 && module->WaitingCount() == 0);
+  }
 };
 
 // Each waiting request kind, its server taking it in and never answering,
@@ -113,6 +128,49 @@ TEST_F(AlarmServersTest, AWaitingRequestHearsItsConnectionCloseAtOnce) {
     ASSERT_TRUE(arrived) << "the request reached its server";
     EXPECT_TRUE(heard) << "answered without the clock moving";
     EXPECT_EQ(VPSDK_RET_CONNECTION_CLOSED, got.load());
+  }
+}
+
+// While the central connection is down (its loss stops the modules that
+// route to the device and alarm servers until the client is back), a
+// request the user makes is answered at once that it did not go out: the
+// caller does not wait out its time-out (the clock never moves).
+TEST_F(AlarmServersTest, ARequestMadeWhileTheCentralConnectionIsDownIsAnsweredAtOnce) {
+  VPSDKRecordQuery query{};
+  snprintf(query.channelId, sizeof query.channelId, "%s", kCamera);
+  query.rightFlag = 1;
+  query.recordSource = 1;
+  query.beginTime = 1700000000;
+  query.endTime = 1700003600;
+  VPSDKPtzInfo ptz{};
+  snprintf(ptz.channelId, sizeof ptz.channelId, "%s", kCamera);
+  ptz.command = 1;
+  ptz.step = 4;
+  const std::pair<const char*, std::function<int()>> rows[] = {
+      {"the tree load",
+       [&] {
+         int length = 0;
+         return VPSDK_LoadGroupInfo(handle_, &length, kTimeoutMs);
+       }},
+      {"a record query",
+       [&] {
+         int count = 0;
+         return VPSDK_QueryRecord(handle_, &query, &count, kTimeoutMs);
+       }},
+      {"a camera's movement", [&] { return VPSDK_PtzDirection(handle_, &ptz, kTimeoutMs); }},
+      {"an alarm subscription", [&] { return Subscribe(); }},
+      {"a cancellation", [&] { return Cancel(); }},
+  };
+  ASSERT_NO_FATAL_FAILURE(FreshLogin(1));
+  ASSERT_TRUE(server_->command("down"));
+  ASSERT_TRUE(Eventually([&] { return AdsModules().empty() && dms_->sessionsUp() == 0; }, kStepGuard))
+      << "the loss stopped the routing modules";
+  for (const auto& [name, call] : rows) {
+    SCOPED_TRACE(name);
+    bool moved = false;
+    const int got = OnTheClock(call, &moved, std::chrono::milliseconds(3000));
+    EXPECT_FALSE(moved) << "answered without the clock moving (got " << got << ")";
+    EXPECT_NE(VPSDK_RET_SUCCESS, got);
   }
 }
 
@@ -285,7 +343,7 @@ TEST_F(AlarmServersTest, ATapAfterALateLoginNoticeLeavesWhatItsAnswerSays) {
     // The other server took the tap: the caller hears accepted whatever the
     // first one said.
     EXPECT_EQ(VPSDK_RET_SUCCESS, got.load());
-    Settle();
+    Settle(0);
     EXPECT_EQ(emptyScheme + 1, Subscriptions(0)) << "nothing went again after the tap";
     EXPECT_EQ(row.stands, Holds(0));
     ASSERT_NO_FATAL_FAILURE(DropAndLogInAgain(0));
