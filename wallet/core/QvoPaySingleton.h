@@ -93,6 +93,11 @@ class QvoPaySingleton {
   // code), whichever cashier made it: the channel's next answer is that
   // one's, whatever order a cashier shows by then.
   std::map<std::string, std::string> lastHandOffs;
+  // The member whose hand-off each outside channel (by its tool code) had
+  // last on this device in this run. Not forgotten with a member's flows: the
+  // channel answers that hand-off whoever is signed in by then, and its
+  // answer tells nothing of another member's kept hand-off to it.
+  std::map<std::string, std::string> channelHandOffMembers;
   // Which member session of this process is running: counted up whenever a
   // member's flows are forgotten (another member, a logout). A question
   // asked of the gateway in one session is answered in it only.

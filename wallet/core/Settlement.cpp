@@ -89,6 +89,7 @@ void Settlement::handedToChannel(const std::string& mergeId, const std::string& 
     if (auto earlier = s.paymentsOut.find(last->second); earlier != s.paymentsOut.end())
       earlier->second.answerAwaited.erase(channel);
   s.lastHandOffs[channel] = mergeId;
+  s.channelHandOffMembers[channel] = s.memberId;
   handOff(mergeId, channel, amount, mode, /*request=*/false);
 }
 
@@ -147,6 +148,11 @@ void Settlement::channelAnswered(const std::string& mergeId, const std::string& 
 
 std::optional<Settlement::HandOff> Settlement::lastHandOff(const std::string& channel) {
   const auto& s = QvoPaySingleton::sharedQvoPaySingleton();
+  // The channel's last hand-off on this device was another member's: its
+  // answer is that one's, and this member's kept hand-off hears nothing.
+  if (const auto member = s.channelHandOffMembers.find(channel);
+      member != s.channelHandOffMembers.end() && member->second != s.memberId)
+    return std::nullopt;
   const auto last = s.lastHandOffs.find(channel);
   if (last == s.lastHandOffs.end()) return std::nullopt;
   const auto out = s.paymentsOut.find(last->second);

@@ -177,7 +177,8 @@ class Settlement {
   // when no hand-off to the channel is known.
   static std::optional<HandOff> channelReturned(const std::string& channel, bool mayHavePaid);
   // The channel's last hand-off, without an answer of its (a return that
-  // carries no word of the channel's).
+  // carries no word of the channel's). Nothing when the channel's last
+  // hand-off on this device was another member's.
   static std::optional<HandOff> lastHandOff(const std::string& channel);
   // A request that pays the merged order (balancePay, checkQuicklyCode) goes
   // to the gateway: a payment handed off, which the record counts as open

@@ -234,6 +234,46 @@ TEST_F(AskedForTest, AChannelsAnswerSettlesTheOrderOfItsLastHandOffNotTheCashier
   }
 }
 
+// A channel answers the last hand-off made to it on the device, whoever made
+// it. Member 880001's order A handed to the channel, then, signed out, member
+// 880777's order B handed to it, then 880001 signed in again: the channel's
+// answer is B's, which tells nothing of A. A's hand-off stays open under
+// 880001 (leaving its cashier is not known), and nobody hears an outcome.
+TEST_F(AskedForTest, AChannelsAnswerOfAnotherMembersHandOffSettlesNothingOfThisMembers) {
+  for (const std::string& channel : {service::kWeixinSDKPay, service::kAlipaySDKPay}) {
+    SCOPED_TRACE(channel);
+    ASSERT_TRUE(startAfresh());
+    gateway.addMember(SecondMember::kMemberId, SecondMember::document());
+    auto* first = startPayment("310", "AF-DEVICE-A");
+    ASSERT_TRUE(first && handTo(*first, channel)) << tree();
+    const std::string a = first->model.mergeId.textOr("");
+    ASSERT_TRUE(anotherMemberSignsIn());
+    const std::string body = orderBody("45.5", SecondMember::kMemberId, "AF-DEVICE-B");
+    sdk().startChoosePayModeWithDataBody(body, hostSign(body), navi, host, [](bool) {});
+    auto* second = waitCashier();
+    ASSERT_TRUE(second && handTo(*second, channel)) << tree();
+    const std::string b = second->model.mergeId.textOr("");
+    ASSERT_NE(a, b);
+    navi->popToRootViewControllerAnimated(false);
+    driver.finishAnimations();
+    sdk().logout();
+    ASSERT_TRUE(initialise(DemoMember::kMemberId, DemoMember::kSignKey, DemoMember::kCipherKey));
+    results.clear();
+    channelAnswers(channel, false);
+    for (int i = 0; i < 10; ++i) passSeconds(1);
+    for (const auto& n : results)
+      ADD_FAILURE() << "heard " << n.name << " " << n.userInfo["responseCode"].textOr("");
+    EXPECT_FALSE(failureShown()) << ::testing::PrintToString(toastsOn(window.get()));
+    EXPECT_TRUE(Settlement::mayStillPay(a)) << "A's hand-off is still open";
+    EXPECT_EQ(keptPayments(DemoMember::kMemberId), std::set<std::string>{a});
+    EXPECT_EQ(keptPayments(SecondMember::kMemberId), std::set<std::string>{b}) << "B's waits under its member";
+    auto* again = startPayment("310", "AF-DEVICE-A");
+    ASSERT_TRUE(again) << tree();
+    passSeconds(2);
+    EXPECT_EQ(leave(*again), Settlement::kUnknownCode) << "A's hand-off open";
+  }
+}
+
 // After a restart the channel's answer settles the kept hand-off it names:
 // the application ended in the channel, started again, and the channel came
 // back with its word that nothing was paid.

@@ -5,6 +5,8 @@
 // payment request handed to the kit).
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/Keyboard.h"
 #include "wallet/core/GatewayServices.h"
@@ -126,6 +128,8 @@ TEST_F(ChannelsTest, ASavedCardRechargeOpensItsPageAndAsksNothingMore) {
   EXPECT_EQ(results[0].name, QvoPaySDK::kQvoRechargeResultNotification);
   EXPECT_EQ(results[0].userInfo["amount"].textOr(""), "88.00");
   EXPECT_TRUE(gateway.requests(service::kQueryMerge).empty());
+  // Credited: nothing of it may still move money, nor is it kept as such.
+  EXPECT_EQ(keptPayments(), std::set<std::string>{}) << "a credited top-up stays kept as open";
 }
 
 // Every failure on the pay road is said once, and the step stays usable: the

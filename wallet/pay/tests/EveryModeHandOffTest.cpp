@@ -132,6 +132,73 @@ TEST_F(EveryModeHandOffTest, EveryHandOffOfEveryModeIsOpenUntilAnsweredAndNoOthe
   }
 }
 
+// A paying request (a balance payment, a card's SMS confirmation) whose
+// answer never came keeps its order open until the gateway says paid or
+// closed, which may be long. In every mode, with the gateway not answering
+// the question asked first either, the cashier tells the member that a
+// payment is being confirmed (never that it failed), and leaves the member a
+// way out: its back goes (in pay mode the host hears the result is not
+// known), and a tap again asks again.
+TEST_F(EveryModeHandOffTest, AnOpenPaymentRequestIsToldBeingConfirmedWithAWayToAskAgainOrLeave) {
+  for (const std::string& mode : Settlement::kCashierModes) {
+    ASSERT_TRUE(startAfresh());
+    auto* first = openCashier(mode, "EM-WAIT-ROWS-" + mode);
+    ASSERT_TRUE(first) << mode << "\n" << tree();
+    const size_t rows = first->payModeDataArray.size();
+    bool walked = false;
+    for (size_t row = 0; row < rows; ++row) {
+      const std::string channel = channelOf(*first, row);
+      if (channel != ChoosePayModeViewController::kBalanceEntry && channel != ChoosePayModeViewController::kCardEntry)
+        continue;
+      walked = true;
+      SCOPED_TRACE(mode + " by " + channel);
+      ASSERT_TRUE(startAfresh());
+      results.clear();
+      const std::string number = "EM-WAIT-" + mode + "-" + std::to_string(row);
+      auto* cashier = openCashier(mode, number);
+      ASSERT_TRUE(cashier) << tree();
+      ASSERT_TRUE(handOff(*cashier, row)) << tree();
+      gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
+      if (mode == Settlement::kPayMode && !stacked(cashier)) cashier = reopen(number);
+      ASSERT_TRUE(cashier && stacked(cashier)) << tree();
+      navi->popToViewController(cashier, false);
+      driver.finishAnimations();
+      passSeconds(8);
+      results.clear();
+      const std::string& confirming = mode == Settlement::kPayMode ? Settlement::kPaymentBeingConfirmedText
+                                                                   : Settlement::kRechargeBeingConfirmedText;
+      // The question asked first is never answered either.
+      gateway.rule(service::kQueryMerge, "drop");
+      driver.tap(cashier->rowButtons.at(row));
+      driver.tap(cashier->sureButton);
+      EXPECT_TRUE(toastWithin(cashier->view().get(), confirming, 150)) << tree();
+      for (const auto& t : toastsOn(cashier->view().get()))
+        EXPECT_EQ(t.find("失败"), std::string::npos) << "told failed: " << t;
+      EXPECT_TRUE(results.empty()) << "no outcome told";
+      EXPECT_EQ(navi->topViewController(), cashier) << tree();
+      // Asked again by a tap again, the gateway answering now.
+      gateway.control(kit::Value::object({{"rules", kit::Value::array()}}));
+      for (int i = 0; i < 6 && !toastsOn(cashier->view().get()).empty(); ++i) passSeconds(1);
+      const size_t asked = gateway.requests(service::kQueryMerge).size();
+      driver.tap(cashier->sureButton);
+      EXPECT_TRUE(toastWithin(cashier->view().get(), confirming, 6)) << tree();
+      EXPECT_GT(gateway.requests(service::kQueryMerge).size(), asked) << "asked again";
+      // And it can be left.
+      if (mode == Settlement::kPayMode) {
+        EXPECT_EQ(leave(*cashier), Settlement::kUnknownCode);
+      } else {
+        passSeconds(1);
+        driver.finishAnimations();
+        EXPECT_TRUE(driver.tap(cashier->backButton)) << "the back is reachable\n" << tree();
+        passSeconds(2);
+        driver.finishAnimations();
+        EXPECT_FALSE(stacked(cashier)) << "the cashier left\n" << tree();
+      }
+    }
+    EXPECT_TRUE(walked) << mode << " offers no paying request";
+  }
+}
+
 // A balance payment or a card's SMS confirmation whose answer said nothing
 // (and whose order's state could not be learnt after it), tapped again on its
 // step: the order is asked first. The work was done (its
