@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/play/AudioDecode/AmrStorage.h"
@@ -648,6 +649,65 @@ TEST(AmrStreamReaderTest, RecordsOfOneFrameEachAreHeardInEveryMode) {
       std::printf("[ measured ] %s, a frame a record, %s: %zu of %zu frames heard\n", stream.name,
                   numbered ? "numbered by one" : "no numbers", heard.frames.size(), sent.size());
     }
+  }
+}
+
+// What reading costs, counted in the units the storage format is asked about
+// (not timed): whatever a peer sends, a record costs a bounded number of looks
+// a byte, so no stream can keep the play thread reading. The hostile shapes
+// are records no run ever places: a silence descriptor whose bytes read as
+// no-data frames, so another reading from its second byte covers every
+// record after it. Reading the records the run keeps (up to 48) once for each
+// record that might begin a run and each place in it costs near a thousand
+// looks a byte there; they are read once a hearing. The records held stay
+// within their bound all along (past it the oldest is read on its own), and
+// every frame heard is one of the record's own frames.
+TEST(AmrStreamReaderTest, ReadingCostsBoundedWorkPerByteWhateverItHolds) {
+  constexpr double kLooksPerByte = 200;
+  struct Shape {
+    std::string name;
+    std::vector<Bytes> frames;  // of the one record sent over and over
+  };
+  const Bytes sid = {0x44, 0x7C, 0x7C, 0x7C, 0x7C, 0x7C};
+  const Bytes noData = {0x7C};
+  std::vector<Shape> shapes;
+  for (const size_t size : {6u, 12u, 18u, 24u, 32u, 40u, 66u}) {
+    Shape shape{"a silence descriptor of no-data bytes, then no-data frames, " + std::to_string(size) + " bytes", {sid}};
+    shape.frames.resize(size - sid.size() + 1, noData);
+    shape.frames[0] = sid;
+    shapes.push_back(shape);
+  }
+  shapes.push_back({"a no-data frame a record", {noData}});
+  shapes.push_back({"320 no-data frames a record", std::vector<Bytes>(320, noData)});
+  {
+    Bytes frame(32, 0x7C);
+    frame[0] = 0x3C;
+    frame[31] = 0x70;
+    shapes.push_back({"a 12.2 kbit/s frame of no-data bytes", {frame}});
+  }
+  for (const Shape& shape : shapes) {
+    Bytes record;
+    for (const Bytes& frame : shape.frames) record.insert(record.end(), frame.begin(), frame.end());
+    AmrStreamReader reader;
+    FrameBytesHeard heard;
+    uint64_t bytes = 0;
+    uint32_t mostHeld = 0;
+    const uint64_t before = amr::UnitsLookedAt();
+    while (bytes < 20000) {
+      reader.Read(record.data(), static_cast<uint32_t>(record.size()), Join::Unknown, heard);
+      bytes += record.size();
+      mostHeld = std::max(mostHeld, reader.held());
+    }
+    const double perByte = static_cast<double>(amr::UnitsLookedAt() - before) / static_cast<double>(bytes);
+    EXPECT_LE(perByte, kLooksPerByte) << shape.name;
+    EXPECT_LE(mostHeld, AmrStreamReader::kHeldRecords) << shape.name;
+    size_t foreign = 0;
+    for (const Bytes& frame : heard.frames) {
+      foreign += std::find(shape.frames.begin(), shape.frames.end(), frame) == shape.frames.end() ? 1 : 0;
+    }
+    EXPECT_EQ(foreign, 0u) << shape.name;
+    std::printf("[ measured ] %s: %.0f looks a byte; %zu frames heard of %llu sent\n", shape.name.c_str(), perByte,
+                heard.frames.size(), static_cast<unsigned long long>(bytes / record.size() * shape.frames.size()));
   }
 }
 
