@@ -652,6 +652,58 @@ TEST(AmrStreamReaderTest, RecordsOfOneFrameEachAreHeardInEveryMode) {
   }
 }
 
+// A counter that has lost exactly one lap steps by one as if nothing were
+// lost; the time stamps (each record stamped with the time of the frame its
+// first byte belongs to, a frame 20 ms) jump by the lap's sound. Records that
+// cut frames, told each time that the numbers continue: across the lost lap
+// no frame is pieced together from the two sides (every frame heard is one
+// the source sent whole), and the records after it are heard again. Without
+// the lap lost, every frame is heard (but those at the first record's start
+// that another reading disputes).
+TEST(AmrStreamReaderTest, ATimeStampThatJumpsIsNoContinuationWhateverTheNumbersSay) {
+  struct Case {
+    const char* name;
+    size_t recordBytes;
+    size_t lost;  // records lost in a row after the tenth
+  };
+  const Case cases[] = {{"records of 23 bytes, a lap of 16 lost", 23, 16},
+                        {"records of 23 bytes, a lap of 40 lost", 23, 40},
+                        {"records of 45 bytes, a lap of 17 lost", 45, 17},
+                        {"records of 45 bytes, nothing lost", 45, 0}};
+  for (const AmrStream& stream : AmrStreams()) {
+    std::set<Bytes> sent;
+    for (size_t f = 0; f < stream.starts.size(); ++f) {
+      const size_t end = f + 1 < stream.starts.size() ? stream.starts[f + 1] : stream.bytes.size();
+      sent.emplace(stream.bytes.begin() + stream.starts[f], stream.bytes.begin() + end);
+    }
+    for (const Case& c : cases) {
+      AmrStreamReader reader;
+      FrameBytesHeard heard;
+      size_t afterTheLoss = 0;
+      for (size_t at = 0, k = 0; at < stream.bytes.size(); at += c.recordBytes, ++k) {
+        if (k >= 10 && k < 10 + c.lost) continue;
+        if (k == 10 + c.lost) afterTheLoss = heard.frames.size();
+        const size_t frame = std::upper_bound(stream.starts.begin(), stream.starts.end(), at) - stream.starts.begin() - 1;
+        const uint32_t n = static_cast<uint32_t>(std::min(c.recordBytes, stream.bytes.size() - at));
+        reader.Read(stream.bytes.data() + at, n, k == 0 ? Join::Unknown : Join::Continues,
+                    static_cast<uint16_t>(frame * AmrStreamReader::kFrameMs), heard);
+      }
+      size_t foreign = 0;
+      for (const Bytes& frame : heard.frames) foreign += sent.count(frame) == 0 ? 1 : 0;
+      EXPECT_EQ(foreign, 0u) << stream.name << ", " << c.name;
+      if (c.lost == 0) {
+        // (Only frames at the start of the first record, which another
+        // reading may dispute, may be let go.)
+        const size_t inTheFirst =
+            std::lower_bound(stream.starts.begin(), stream.starts.end(), c.recordBytes) - stream.starts.begin();
+        EXPECT_GE(heard.frames.size(), stream.starts.size() - inTheFirst) << stream.name << ", " << c.name;
+      } else {
+        EXPECT_GT(heard.frames.size(), afterTheLoss) << stream.name << ", " << c.name << ": nothing heard after";
+      }
+    }
+  }
+}
+
 // What reading costs, counted in the units the storage format is asked about
 // (not timed): whatever a peer sends, a record costs a bounded number of looks
 // a byte, so no stream can keep the play thread reading. The hostile shapes
