@@ -21,9 +21,12 @@ constexpr FrameType kFrameTypes[16] = {{13, 1}, {14, 1}, {16, 2}, {18, 2}, {20, 
 constexpr uint8_t kHeaderPadding = 0x83;
 constexpr uint8_t kQualityBit = 0x04;
 
+thread_local uint64_t t_unitsLookedAt = 0;
+
 }  // namespace
 
 std::optional<Unit> UnitAt(const uint8_t* p, uint32_t have) {
+  ++t_unitsLookedAt;
   if (have == 0) return std::nullopt;
   const uint32_t compared = std::min(have, kFileHeaderBytes);
   if (std::memcmp(p, kFileHeader, compared) == 0) return Unit{kFileHeaderBytes, kTypeFileHeader, true};
@@ -63,5 +66,7 @@ bool MayLieInsideAUnit(uint32_t bytes, uint8_t last) {
   }
   return false;
 }
+
+uint64_t UnitsLookedAt() { return t_unitsLookedAt; }
 
 }  // namespace playsdk::amr

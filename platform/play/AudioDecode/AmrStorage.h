@@ -35,6 +35,10 @@ struct Unit {
 // bytes, its start). None where the first byte begins neither.
 std::optional<Unit> UnitAt(const uint8_t* p, uint32_t have);
 
+// The units UnitAt has looked at on this thread: what reading a stream has
+// cost, by which a test holds a reader to its bound whatever the bytes.
+uint64_t UnitsLookedAt();
+
 // Whether the last byte of a whole unit, `last`, keeps the zero bits its
 // type pads with.
 bool PaddingHolds(const Unit& unit, uint8_t last);

@@ -151,7 +151,35 @@ std::optional<uint32_t> AmrStreamReader::WholeFrames(const uint8_t* p, uint32_t 
   return frames;
 }
 
-bool AmrStreamReader::NoOtherReading(const uint8_t* p, uint32_t n) {
+bool AmrStreamReader::Reaches(uint32_t from) {
+  // Each place's answer is kept for the hearing: readings from places in
+  // many records' first bytes run into the same frames, so the run's bytes
+  // are read once a hearing, not once for each record and place.
+  const uint8_t* p = m_runBytes.data();
+  const uint32_t n = m_runBytesUsed;
+  m_chain.clear();
+  uint32_t at = from;
+  uint8_t answer = kReaches;
+  while (at < n) {
+    if (m_reach[at] != kUnknown) {
+      answer = m_reach[at];
+      break;
+    }
+    m_chain.push_back(at);
+    const std::optional<amr::Unit> unit = amr::UnitAt(p + at, n - at);
+    if (!unit || !unit->good || (at + unit->size <= n && !amr::PaddingHolds(*unit, p[at + unit->size - 1]))) {
+      answer = kFallsShort;
+      break;
+    }
+    at += unit->size;
+  }
+  for (const uint32_t place : m_chain) m_reach[place] = answer;
+  return answer == kReaches;
+}
+
+bool AmrStreamReader::NoOtherReading(uint32_t start) {
+  const uint8_t* p = m_runBytes.data() + start;
+  const uint32_t n = m_runBytesUsed - start;
   const uint32_t places = std::min(n, amr::kLongestUnit);
   // Where the frames from the first byte begin among the places a reading
   // may begin: a reading from one of them is theirs.
@@ -164,13 +192,15 @@ bool AmrStreamReader::NoOtherReading(const uint8_t* p, uint32_t n) {
   }
   for (uint32_t from = 1; from < places; ++from) {
     if (theirs >> from & 1) continue;
-    if (amr::MayEndACutUnit(from, p[from - 1]) && CoversFrom(p, n, from, true)) return false;
+    if (amr::MayEndACutUnit(from, p[from - 1]) && Reaches(start + from)) return false;
   }
   return true;
 }
 
-bool AmrStreamReader::BeginsWithAFrame(const uint8_t* p, uint32_t n, uint32_t record) {
-  if (!NoOtherReading(p, n)) return false;
+bool AmrStreamReader::BeginsWithAFrame(uint32_t start, uint32_t record) {
+  if (!NoOtherReading(start)) return false;
+  const uint8_t* p = m_runBytes.data() + start;
+  const uint32_t n = m_runBytesUsed - start;
   // A frame of its own that the rest of a longer one may be, after fewer
   // frames before it than outweigh that reading (as in a search).
   uint32_t frames = 0;
@@ -276,6 +306,10 @@ void AmrStreamReader::AddToRun(const uint8_t* p, uint32_t n, bool heard, bool li
 
 void AmrStreamReader::HearRun(AmrFrameSink& sink) {
   const uint32_t count = m_runCount;
+  // What each place's reading reaches is worked out afresh for the run's
+  // bytes as they now stand.
+  if (m_reach.empty()) m_reach.resize(kRunBytes);
+  std::fill(m_reach.begin(), m_reach.begin() + m_runBytesUsed, kUnknown);
   // From each record on: whether its bytes and those after it may lie
   // inside one frame, and whether they allow no other reading.
   // The first record of the run (after a break, a stop or a record not of
@@ -285,7 +319,7 @@ void AmrStreamReader::HearRun(AmrFrameSink& sink) {
     const uint8_t* q = m_runBytes.data() + m_run[i].at;
     const uint32_t length = m_runBytesUsed - m_run[i].at;
     const bool mayLie = amr::MayLieInsideAUnit(length, q[length - 1]);
-    const bool shows = i == 0 ? BeginsWithAFrame(q, length, m_run[i].size) : NoOtherReading(q, length);
+    const bool shows = i == 0 ? BeginsWithAFrame(m_run[i].at, m_run[i].size) : NoOtherReading(m_run[i].at);
     return std::pair<bool, bool>{mayLie, !mayLie && shows};
   };
   // The first record a run begins with: kRunRecords records at least, up to

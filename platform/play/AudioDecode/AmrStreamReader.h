@@ -44,7 +44,11 @@
 //     place it; past that the oldest is read on its own as below, and a stop
 //     lets them go. Where time stamps stand still and there are no numbers,
 //     records are taken to come in a row as sent: that is the run's one
-//     guess.
+//     guess. What a hearing costs is bounded whatever the bytes: the run
+//     keeps kRunWindow records of kRunBytes at most, and a hearing reads
+//     their bytes once (what the frames from each place reach is kept for
+//     it), not once for each record and place; this bounds the work alone
+//     and changes no decision.
 //   - A search: every place in the payload's first 32 bytes from which a
 //     chain of valid frames, each marked good as a source marks what it
 //     writes, covers the payload exactly, the bytes before it the rest of a
@@ -126,17 +130,21 @@ class AmrStreamReader {
   // The sound frames of a payload covered exactly by whole frames from its
   // first byte, the first marked good; none where it is not.
   static std::optional<uint32_t> WholeFrames(const uint8_t* p, uint32_t n);
-  // Whether no place in the first 32 bytes other than where the frames from
+ private:
+  // Over the run's bytes from `start` (a record's first byte) to their end:
+  // whether no place in the first 32 bytes other than where the frames from
   // the first byte begin is a reading of the bytes (frames marked good
   // covering them, the bytes before able to end a longer frame).
-  static bool NoOtherReading(const uint8_t* p, uint32_t n);
+  bool NoOtherReading(uint32_t start);
   // The same, for a record of `record` bytes (and those after it) that may
   // begin with a frame's rest: besides, no frame of its own in its first 32
   // bytes, after fewer than three before it, whose start the bytes before it
   // could be a longer frame's rest.
-  static bool BeginsWithAFrame(const uint8_t* p, uint32_t n, uint32_t record);
+  bool BeginsWithAFrame(uint32_t start, uint32_t record);
+  // Whether frames marked good cover the run's bytes from `from` to their
+  // end (the last may be cut by it); kept in m_reach for the hearing.
+  bool Reaches(uint32_t from);
 
- private:
   // Hands a whole unit on, unless it is the file header.
   void Hand(const amr::Unit& unit, const uint8_t* bytes, AmrFrameSink& sink);
   // The one speech mode the track has carried since the open or the stop,
@@ -213,6 +221,11 @@ class AmrStreamReader {
   // Made at the track's first run (kRunBytes), kept until the stop.
   std::vector<uint8_t> m_runBytes;
   uint32_t m_runBytesUsed = 0;
+  // A hearing's answers, by place in m_runBytes, and the places of the
+  // reading being followed.
+  static constexpr uint8_t kUnknown = 0, kReaches = 1, kFallsShort = 2;
+  std::vector<uint8_t> m_reach;
+  std::vector<uint32_t> m_chain;
 };
 
 }  // namespace playsdk

@@ -140,6 +140,12 @@ size_t WhereReadingsAgree(const Bytes& payload) {
   return payload.size();
 }
 
+bool WholeFramesFromItsStart(const Bytes& payload) {
+  std::vector<size_t> starts;
+  return !payload.empty() && ReadingFrom(payload, 0, &starts) &&
+         starts.back() + FrameBytes(payload[starts.back()]) == payload.size();
+}
+
 bool RunShowsItsFrames(const Bytes& joined) {
   if (joined.size() + 2 <= kLongestFrame ||
       (joined.size() + 1 == kLongestFrame && (joined.back() & ((1u << kPaddingOfType[7]) - 1)) == 0)) {

@@ -46,6 +46,11 @@ Bytes DecodeAmrFrames(const std::vector<const Bytes*>& frames);
 // from the port's decoder, for the tests that judge it.
 size_t WhereReadingsAgree(const Bytes& payload);
 
+// Whether frames with valid headers and padding cover the payload exactly
+// from its first byte, the first marked good: what a port that cannot know
+// where the source cut takes for a record of whole frames.
+bool WholeFramesFromItsStart(const Bytes& payload);
+
 // Whether records of whole frames, joined, show where their frames begin as
 // a run of them does: more bytes than may lie inside one frame, and no
 // reading the storage format allows (as WhereReadingsAgree takes them) from

@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/play/AudioDecode/AmrStorage.h"
@@ -648,6 +649,117 @@ TEST(AmrStreamReaderTest, RecordsOfOneFrameEachAreHeardInEveryMode) {
       std::printf("[ measured ] %s, a frame a record, %s: %zu of %zu frames heard\n", stream.name,
                   numbered ? "numbered by one" : "no numbers", heard.frames.size(), sent.size());
     }
+  }
+}
+
+// A counter that has lost exactly one lap steps by one as if nothing were
+// lost; the time stamps (each record stamped with the time of the frame its
+// first byte belongs to, a frame 20 ms) jump by the lap's sound. Records that
+// cut frames, told each time that the numbers continue: across the lost lap
+// no frame is pieced together from the two sides (every frame heard is one
+// the source sent whole), and the records after it are heard again. Without
+// the lap lost, every frame is heard (but those at the first record's start
+// that another reading disputes).
+TEST(AmrStreamReaderTest, ATimeStampThatJumpsIsNoContinuationWhateverTheNumbersSay) {
+  struct Case {
+    const char* name;
+    size_t recordBytes;
+    size_t lost;  // records lost in a row after the tenth
+  };
+  const Case cases[] = {{"records of 23 bytes, a lap of 16 lost", 23, 16},
+                        {"records of 23 bytes, a lap of 40 lost", 23, 40},
+                        {"records of 45 bytes, a lap of 17 lost", 45, 17},
+                        {"records of 45 bytes, nothing lost", 45, 0}};
+  for (const AmrStream& stream : AmrStreams()) {
+    std::set<Bytes> sent;
+    for (size_t f = 0; f < stream.starts.size(); ++f) {
+      const size_t end = f + 1 < stream.starts.size() ? stream.starts[f + 1] : stream.bytes.size();
+      sent.emplace(stream.bytes.begin() + stream.starts[f], stream.bytes.begin() + end);
+    }
+    for (const Case& c : cases) {
+      AmrStreamReader reader;
+      FrameBytesHeard heard;
+      size_t afterTheLoss = 0;
+      for (size_t at = 0, k = 0; at < stream.bytes.size(); at += c.recordBytes, ++k) {
+        if (k >= 10 && k < 10 + c.lost) continue;
+        if (k == 10 + c.lost) afterTheLoss = heard.frames.size();
+        const size_t frame = std::upper_bound(stream.starts.begin(), stream.starts.end(), at) - stream.starts.begin() - 1;
+        const uint32_t n = static_cast<uint32_t>(std::min(c.recordBytes, stream.bytes.size() - at));
+        reader.Read(stream.bytes.data() + at, n, k == 0 ? Join::Unknown : Join::Continues,
+                    static_cast<uint16_t>(frame * AmrStreamReader::kFrameMs), heard);
+      }
+      size_t foreign = 0;
+      for (const Bytes& frame : heard.frames) foreign += sent.count(frame) == 0 ? 1 : 0;
+      EXPECT_EQ(foreign, 0u) << stream.name << ", " << c.name;
+      if (c.lost == 0) {
+        // (Only frames at the start of the first record, which another
+        // reading may dispute, may be let go.)
+        const size_t inTheFirst =
+            std::lower_bound(stream.starts.begin(), stream.starts.end(), c.recordBytes) - stream.starts.begin();
+        EXPECT_GE(heard.frames.size(), stream.starts.size() - inTheFirst) << stream.name << ", " << c.name;
+      } else {
+        EXPECT_GT(heard.frames.size(), afterTheLoss) << stream.name << ", " << c.name << ": nothing heard after";
+      }
+    }
+  }
+}
+
+// What reading costs, counted in the units the storage format is asked about
+// (not timed): whatever a peer sends, a record costs a bounded number of looks
+// a byte, so no stream can keep the play thread reading. The hostile shapes
+// are records no run ever places: a silence descriptor whose bytes read as
+// no-data frames, so another reading from its second byte covers every
+// record after it. Reading the records the run keeps (up to 48) once for each
+// record that might begin a run and each place in it costs near a thousand
+// looks a byte there; they are read once a hearing. The records held stay
+// within their bound all along (past it the oldest is read on its own), and
+// every frame heard is one of the record's own frames.
+TEST(AmrStreamReaderTest, ReadingCostsBoundedWorkPerByteWhateverItHolds) {
+  constexpr double kLooksPerByte = 200;
+  struct Shape {
+    std::string name;
+    std::vector<Bytes> frames;  // of the one record sent over and over
+  };
+  const Bytes sid = {0x44, 0x7C, 0x7C, 0x7C, 0x7C, 0x7C};
+  const Bytes noData = {0x7C};
+  std::vector<Shape> shapes;
+  for (const size_t size : {6u, 12u, 18u, 24u, 32u, 40u, 66u}) {
+    Shape shape{"a silence descriptor of no-data bytes, then no-data frames, " + std::to_string(size) + " bytes", {sid}};
+    shape.frames.resize(size - sid.size() + 1, noData);
+    shape.frames[0] = sid;
+    shapes.push_back(shape);
+  }
+  shapes.push_back({"a no-data frame a record", {noData}});
+  shapes.push_back({"320 no-data frames a record", std::vector<Bytes>(320, noData)});
+  {
+    Bytes frame(32, 0x7C);
+    frame[0] = 0x3C;
+    frame[31] = 0x70;
+    shapes.push_back({"a 12.2 kbit/s frame of no-data bytes", {frame}});
+  }
+  for (const Shape& shape : shapes) {
+    Bytes record;
+    for (const Bytes& frame : shape.frames) record.insert(record.end(), frame.begin(), frame.end());
+    AmrStreamReader reader;
+    FrameBytesHeard heard;
+    uint64_t bytes = 0;
+    uint32_t mostHeld = 0;
+    const uint64_t before = amr::UnitsLookedAt();
+    while (bytes < 20000) {
+      reader.Read(record.data(), static_cast<uint32_t>(record.size()), Join::Unknown, heard);
+      bytes += record.size();
+      mostHeld = std::max(mostHeld, reader.held());
+    }
+    const double perByte = static_cast<double>(amr::UnitsLookedAt() - before) / static_cast<double>(bytes);
+    EXPECT_LE(perByte, kLooksPerByte) << shape.name;
+    EXPECT_LE(mostHeld, AmrStreamReader::kHeldRecords) << shape.name;
+    size_t foreign = 0;
+    for (const Bytes& frame : heard.frames) {
+      foreign += std::find(shape.frames.begin(), shape.frames.end(), frame) == shape.frames.end() ? 1 : 0;
+    }
+    EXPECT_EQ(foreign, 0u) << shape.name;
+    std::printf("[ measured ] %s: %.0f looks a byte; %zu frames heard of %llu sent\n", shape.name.c_str(), perByte,
+                heard.frames.size(), static_cast<unsigned long long>(bytes / record.size() * shape.frames.size()));
   }
 }
 

@@ -297,8 +297,13 @@ Source MakeSource(const SourceSetup& setup, const FrameStock& stock) {
     for (size_t f = 0; frames.size() < static_cast<size_t>(perTrack * setup.framesPerRecord + 2) ||
                        frameAt[t].back() < driftingBytes + kFrameBytes;
          ++f) {
+      // The second track reads the stock backwards: the frames two tracks
+      // have next are not alike byte for byte (as a stock read twice from two
+      // places would make them, over and over), which would leave the judge
+      // a choice of track for each frame heard.
+      const size_t k = f % from.size();
       frames.push_back(setup.payload == Payload::EqualRecords ? stock.varied[f % setup.framesPerRecord]
-                                                              : from[(t * 997 + f) % from.size()]);
+                                                              : from[t == 0 ? k : from.size() - 1 - k]);
       frameAt[t].push_back(frameAt[t].back() + frames.back().size());
     }
     at[t] = Boundaries(setup, frameAt[t], perTrack);

@@ -58,6 +58,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -437,14 +438,18 @@ class Reference {
   ~Reference() { Decoder_Interface_exit(m_decoder); }
   Reference(const Reference&) = delete;
   Reference& operator=(const Reference&) = delete;
+  // Frames decoded since it was made first: what the judge's search cost.
+  size_t decoded() const { return m_decoded; }
   // Whether the frame decodes to the sound at `at`; the decoder has taken it
   // either way.
   bool Gives(const Bytes& frame, const uint8_t* at) {
+    ++m_decoded;
     short samples[kFrameSound / 2];
     Decoder_Interface_Decode(m_decoder, frame.data(), samples, 0);
     return std::memcmp(samples, at, kFrameSound) == 0;
   }
   void Remake(const std::vector<const Bytes*>& heard) {
+    m_decoded += heard.size();
     Decoder_Interface_exit(m_decoder);
     m_decoder = Decoder_Interface_init();
     short samples[kFrameSound / 2];
@@ -453,6 +458,7 @@ class Reference {
 
  private:
   void* m_decoder;
+  size_t m_decoded = 0;
 };
 
 struct Verdict {
@@ -474,6 +480,13 @@ class AmrJudge {
   AmrJudge(const std::vector<ExpectedFrame>& expected, const Bytes& sound, const std::vector<Delivered>& delivery)
       : m_expected(expected), m_sound(sound), m_delivery(delivery), m_chunks(sound.size() / kFrameSound) {
     m_heard.assign(expected.size(), false);
+    // A decoder's state follows the bytes of the frames it took: paths that
+    // took frames alike byte for byte reach the same place.
+    for (const ExpectedFrame& e : expected) {
+      uint64_t h = 0xcbf29ce484222325ull;
+      for (const uint8_t b : *e.frame) h = (h ^ b) * 0x100000001b3ull;
+      m_content.push_back(h);
+    }
     // Each track's frames in order: a track's records held for a run are
     // heard after those of another track delivered later.
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -491,6 +504,17 @@ class AmrJudge {
       }
     }
     m_at.assign(m_lanes.size(), 0);
+    // What each frame sounds like after its track's frames before it, all
+    // heard: how the search orders its tries.
+    m_alone.resize(expected.size());
+    for (const Lane& lane : m_lanes) {
+      void* decoder = Decoder_Interface_init();
+      for (const size_t i : lane.frames) {
+        m_alone[i].resize(kFrameSound / 2);
+        Decoder_Interface_Decode(decoder, expected[i].frame->data(), m_alone[i].data(), 0);
+      }
+      Decoder_Interface_exit(decoder);
+    }
   }
 
   Verdict Run() {
@@ -513,7 +537,8 @@ class AmrJudge {
     }
     v.ok = Search(0);
     if (!v.ok) {
-      v.why = m_steps > kStepsAllowed ? "the judge gave up after " + std::to_string(kStepsAllowed) + " steps"
+      v.why = GaveUp() ? "the judge gave up after " + std::to_string(m_steps) + " steps and " +
+                             std::to_string(m_reference.decoded()) + " frames decoded"
                                       : m_furthestWhy;
     }
     if (v.ok) v.mayHeard = m_chunks - v.mustFrames;
@@ -535,12 +560,16 @@ class AmrJudge {
       must += m_lanes[t].mustAfter[m_at[t]];
       may += m_lanes[t].mayAfter[m_at[t]];
       done += m_at[t] == m_lanes[t].frames.size() ? 1 : 0;
-      place = (place ^ m_at[t]) * 0x100000001b3ull;
+      // Where the lane stands, and whether its last frame was heard (the
+      // next one may be let go only where it was not).
+      const bool lastHeard = m_at[t] > 0 && m_heard[m_lanes[t].frames[m_at[t] - 1]];
+      place = (place ^ (m_at[t] * 2 + (lastHeard ? 1 : 0))) * 0x100000001b3ull;
     }
     if (done == m_lanes.size()) return chunk == m_chunks;
     // The frames left must fit the sound left.
     if (chunk + must > m_chunks || chunk + must + may < m_chunks) return false;
-    if (++m_steps > kStepsAllowed) return false;
+    ++m_steps;
+    if (GaveUp()) return false;
     const std::tuple<uint64_t, size_t, uint64_t> state{place, chunk, m_takenHash.back()};
     if (m_failed.count(state)) return false;
     // The track whose next frame was delivered first goes first; another
@@ -553,32 +582,39 @@ class AmrJudge {
         oldest = t;
       }
     }
-    for (size_t k = 0; k < m_lanes.size(); ++k) {
-      const size_t t = (oldest + k) % m_lanes.size();
+    // The tracks that may give the next frame heard, the one whose frame
+    // sounds most like it first; and within a track, hearing its next frame
+    // first where that is the one most like it (an order only: each is
+    // tried).
+    std::vector<std::pair<uint64_t, size_t>> lanes;  // how unlike, and the lane
+    std::vector<bool> hearFirst(m_lanes.size(), true);
+    for (size_t t = 0; t < m_lanes.size(); ++t) {
       if (m_at[t] == m_lanes[t].frames.size()) continue;
       if (t != oldest && !(MayBeHeld(oldest) && DeliveredAt(t) <= DeliveredAt(oldest) + kHeldAcross)) continue;
+      const auto [unlike, next] = Likeliest(t, chunk);
+      lanes.emplace_back(unlike, t);
+      hearFirst[t] = next;
+    }
+    std::stable_sort(lanes.begin(), lanes.end());
+    for (const auto& [unlike, t] : lanes) {
       const size_t i = m_lanes[t].frames[m_at[t]];
       const ExpectedFrame& e = m_expected[i];
       const bool mayGo = e.heard == Heard::May && !(e.inDoubtAfterAnother && m_heard[i - 1]);
-      const bool first = mayGo ? m_lastHeard : true;
+      const bool first = mayGo ? hearFirst[t] : true;
       for (const bool hear : {first, !first}) {
         if (!hear && !mayGo) continue;
-        const bool lastHeard = m_lastHeard;
-        if (mayGo) m_lastHeard = hear;
         m_heard[i] = hear;
         ++m_at[t];
         if (!hear) {
           if (Search(chunk)) return true;
         } else if (Hears(i, chunk)) {
           m_taken.push_back(e.frame);
-          m_takenHash.push_back((m_takenHash.back() ^ reinterpret_cast<uintptr_t>(e.frame)) * 0x100000001b3ull);
+          m_takenHash.push_back((m_takenHash.back() ^ m_content[i]) * 0x100000001b3ull);
           if (Search(chunk + 1)) return true;
           m_taken.pop_back();
           m_takenHash.pop_back();
-          m_synced = false;
         }
         --m_at[t];
-        m_lastHeard = lastHeard;
         if (!mayGo) break;
       }
     }
@@ -586,22 +622,61 @@ class AmrJudge {
     return false;
   }
 
+  // How unlike the sound heard at `chunk` the likeliest of the lane's next
+  // frames sounds (the next one, and those after it that may be let go), and
+  // whether that is its next frame.
+  std::pair<uint64_t, bool> Likeliest(size_t lane, size_t chunk) const {
+    if (chunk >= m_chunks) return {UINT64_MAX, false};
+    const auto* heard = reinterpret_cast<const int16_t*>(m_sound.data() + chunk * kFrameSound);
+    uint64_t best = UINT64_MAX;
+    size_t bestAt = 0;
+    const Lane& l = m_lanes[lane];
+    for (size_t k = m_at[lane]; k < l.frames.size() && k < m_at[lane] + kLookAhead; ++k) {
+      const std::vector<int16_t>& like = m_alone[l.frames[k]];
+      uint64_t unlike = 0;
+      for (size_t s = 0; s < like.size(); ++s) unlike += static_cast<uint64_t>(std::abs(like[s] - heard[s]));
+      if (unlike < best) {
+        best = unlike;
+        bestAt = k;
+      }
+      if (m_expected[l.frames[k]].heard == Heard::Must) break;
+    }
+    return {best, bestAt == m_at[lane]};
+  }
+  static constexpr size_t kLookAhead = 16;
+
   // Deliveries a track's record held for a run may be heard after.
   static constexpr size_t kHeldAcross = 40;
   size_t DeliveredAt(size_t lane) const { return m_expected[m_lanes[lane].frames[m_at[lane]]].delivered; }
-  // Whether the lane's next frame is of a record that may be held for a run.
+  // Whether the lane's next frame is of a record that may be held for a run:
+  // one whose bytes read as whole frames from its first byte (whether or not
+  // the source cut a frame at its ends: the port cannot tell).
   bool MayBeHeld(size_t lane) const {
     const Record& r = *m_delivery[DeliveredAt(lane)].record;
-    return r.restOf < 0 && r.cut < 0 && r.payload.size() <= kLongestRunRecord;
+    return r.payload.size() <= kLongestRunRecord && playtest::WholeFramesFromItsStart(r.payload);
   }
 
   // Whether frame i decodes, after the frames taken, to the sound heard at
   // `chunk`.
   bool Hears(size_t i, size_t chunk) {
-    if (!m_synced) m_reference.Remake(m_taken);
-    const bool gives =
-        chunk < m_chunks && m_reference.Gives(*m_expected[i].frame, m_sound.data() + chunk * kFrameSound);
-    m_synced = gives;
+    const uint64_t taken = m_takenHash.back();
+    const uint64_t after = (taken ^ m_content[i]) * 0x100000001b3ull;
+    bool gives = false;
+    if (chunk < m_chunks) {
+      // A decoder that took frames alike byte for byte makes the same of the
+      // next: a frame tried after frames alike is not decoded again.
+      const std::tuple<uint64_t, uint64_t, size_t> key{taken, m_content[i], chunk};
+      if (const auto known = m_tried.find(key); known != m_tried.end()) {
+        gives = known->second;
+      } else {
+        if (m_referenceHas != taken) {
+          m_reference.Remake(m_taken);
+        }
+        gives = m_reference.Gives(*m_expected[i].frame, m_sound.data() + chunk * kFrameSound);
+        m_referenceHas = after;
+        m_tried.emplace(key, gives);
+      }
+    }
     if (!gives && i >= m_furthest) {
       m_furthest = i;
       const ExpectedFrame& e = m_expected[i];
@@ -627,12 +702,21 @@ class AmrJudge {
   std::set<std::tuple<uint64_t, size_t, uint64_t>> m_failed;
   std::vector<uint64_t> m_takenHash{0xcbf29ce484222325ull};  // of m_taken's first k frames, for each k
   std::vector<bool> m_heard;                                // by expected frame, on the path searched
-  static constexpr size_t kStepsAllowed = 2000000;
+  std::vector<uint64_t> m_content;                          // by expected frame: a hash of its bytes
+  std::vector<std::vector<int16_t>> m_alone;               // by expected frame: its sound in its track alone
+  // What the search may cost: steps, and frames decoded (each try, and
+  // each time the reference is made again). Past either the judge gives up,
+  // which fails the seed: a seed must not run for minutes.
+  static constexpr size_t kStepsAllowed = 400000;
+  static constexpr size_t kDecodesAllowed = 1500000;
+  bool GaveUp() const { return m_steps > kStepsAllowed || m_reference.decoded() > kDecodesAllowed; }
   size_t m_steps = 0;
   std::vector<const Bytes*> m_taken;  // the frames taken as heard, in order
   Reference m_reference;
-  bool m_synced = true;  // whether the reference has decoded exactly m_taken
-  bool m_lastHeard = false;
+  // What the reference has decoded (as m_takenHash hashes it), and what
+  // each frame tried after frames taken gave.
+  uint64_t m_referenceHas = 0xcbf29ce484222325ull;
+  std::map<std::tuple<uint64_t, uint64_t, size_t>, bool> m_tried;
   size_t m_furthest = 0;
   std::string m_furthestWhy = "no frame heard as expected";
 };
