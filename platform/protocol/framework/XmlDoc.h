@@ -64,21 +64,21 @@ class XmlDoc {
   bool leaveNode();
   bool hasNode(const char* name);
   // A list with a count: reads every child element `name` of the current
-  // node, in order, calling `read` while each is entered. A count of 0 is an
-  // empty list, whatever follows; any other count does not bound the list
-  // (every element that came is read), but fewer elements than it do not
-  // read (false, a failure recorded): a list cut short of what it states.
-  // Returns at the node it started from.
+  // node, in order, calling `read` while each is entered. The count is the
+  // writer's signed number (printed unsigned, -1 comes as 4294967295): 0 or
+  // less is an empty list, whatever follows; a count of 1 or more does not
+  // bound the list either way (every element that came is read, fewer than
+  // it too), but it needs a first element: none fails (false, a failure
+  // recorded). Returns at the node it started from.
   template <class Read>
   bool readCounted(const char* name, uint32_t count, Read read) {
-    if (count == 0 || !ok()) return ok();
+    if (static_cast<int32_t>(count) <= 0 || !ok()) return ok();
     if (!enterNode(name)) return false;
-    for (uint32_t i = 1;; ++i) {
+    for (;;) {
       read();
       if (!ok()) return false;
       if (nextNode(name)) continue;
       if (!ok()) return false;
-      if (i < count) return fail("fewer elements than their count: ", name);
       break;
     }
     return leaveNode();

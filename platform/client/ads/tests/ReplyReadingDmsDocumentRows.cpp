@@ -118,8 +118,8 @@ std::vector<ReplyClass> DeviceManagementDocumentRows() {
          return "{\"_head\": " + head + ", \"common\": " + common + ", \"response\": " + response + "}";
        }},
       // The counted lists: the count does not bound the list (every entry
-      // that came is handed); fewer entries than it, or a count that is no
-      // count, do not read.
+      // that came is handed, fewer than it too; a count below 1 hands none);
+      // a count that is no count does not read.
       {"cuQPersonCount", "cuQPersonCount", VPSDK_CMD_QUERY_PERSON_COUNT_BY_PAGE, Routed<QueryPersonCountByPageMsg>(),
        Shape::kXml, "", {NeededNumber("count", "2")},
        Handed<QueryPersonCountByPageMsg>([](QueryPersonCountByPageMsg& b) {
@@ -128,10 +128,11 @@ std::vector<ReplyClass> DeviceManagementDocumentRows() {
          return out;
        }),
        "2,door:5,door:5", 0, CountedList("PersonInfo", "Person", person),
-       {"<PersonInfo count=\"3\"><Person " + person + "/><Person " + person + "/></PersonInfo>",
-        "<PersonInfo count=\"-1\"><Person " + person + "/></PersonInfo>"},
+       {},
        false, std::nullopt,
-       {{"<PersonInfo count=\"1\"><Person " + person + "/><Person " + person + "/></PersonInfo>", "2,door:5,door:5"}}},
+       {{"<PersonInfo count=\"1\"><Person " + person + "/><Person " + person + "/></PersonInfo>", "2,door:5,door:5"},
+        {"<PersonInfo count=\"3\"><Person " + person + "/><Person " + person + "/></PersonInfo>", "2,door:5,door:5"},
+        {"<PersonInfo count=\"-1\"><Person " + person + "/></PersonInfo>", "0"}}},
       {"CU_GetDevBurnerInfo", "CU_GetDevBurnerInfo", VPSDK_CMD_GET_DEV_BURNER_INFO, Routed<GetDevBurnerInfoMsg>(),
        Shape::kXml, "", {NeededNumber("count", "2")},
        Handed<GetDevBurnerInfoMsg>([](GetDevBurnerInfoMsg& b) {
@@ -140,11 +141,13 @@ std::vector<ReplyClass> DeviceManagementDocumentRows() {
          return out;
        }),
        "2,dvd0:1200,dvd0:1200", 0, CountedList("DevBurnerInfo", "Burner", burner),
-       {"<DevBurnerInfo count=\"3\"><Burner " + burner + "/><Burner " + burner + "/></DevBurnerInfo>",
-        "<DevBurnerInfo count=\"-1\"><Burner " + burner + "/></DevBurnerInfo>"},
+       {},
        false, std::nullopt,
        {{"<DevBurnerInfo count=\"1\"><Burner " + burner + "/><Burner " + burner + "/></DevBurnerInfo>",
-         "2,dvd0:1200,dvd0:1200"}}},
+         "2,dvd0:1200,dvd0:1200"},
+        {"<DevBurnerInfo count=\"3\"><Burner " + burner + "/><Burner " + burner + "/></DevBurnerInfo>",
+         "2,dvd0:1200,dvd0:1200"},
+        {"<DevBurnerInfo count=\"-1\"><Burner " + burner + "/></DevBurnerInfo>", "0"}}},
       {"CU_GetEncodePlan", "CU_GetEncodePlan", VPSDK_CMD_GET_ENCODE_PLAN,
        Routed<GetEncodePlanMsg>([](GetEncodePlanMsg& b) { BoundedCopy(b.m_planDeviceId, "dev1"); }), Shape::kXml, "",
        {NeededNumber("count", "2"), NeededText("encode", "H264"), NeededNumber("bit", "2048"), NeededText("id", "dev1")},
@@ -154,11 +157,12 @@ std::vector<ReplyClass> DeviceManagementDocumentRows() {
          return out;
        }),
        "H264,2048,H264,H265", 0, plan,
-       {"<EncodeInfo><Encodes count=\"3\">" + twoTypes + planTail,
-        "<EncodeInfo><Encodes count=\"4294967295\">" + twoTypes + planTail,
-        "<EncodeInfo><Encodes count=\"2\">" + twoTypes +
+       {"<EncodeInfo><Encodes count=\"2\">" + twoTypes +
             "<CommEncode encode=\"H264\"/><BitRate bit=\"4294967295\"/><DevId id=\"dev1\"/></EncodeInfo>"},
-       false, std::nullopt, {{"<EncodeInfo><Encodes count=\"1\">" + twoTypes + planTail, "H264,2048,H264,H265"}}},
+       false, std::nullopt,
+       {{"<EncodeInfo><Encodes count=\"1\">" + twoTypes + planTail, "H264,2048,H264,H265"},
+        {"<EncodeInfo><Encodes count=\"3\">" + twoTypes + planTail, "H264,2048,H264,H265"},
+        {"<EncodeInfo><Encodes count=\"4294967295\">" + twoTypes + planTail, "H264,2048"}}},
   };
   // The rules are handed with their length.
   for (ReplyClass& row : rows) {

@@ -102,13 +102,13 @@ TEST(CaseBodies, BurnerListReadsEveryBurnerOnceCountAllowsIt) {
       {"count 0 reads nothing", "<DevBurnerInfo count=\"0\">" + b + "</DevBurnerInfo>", 0, 0, nullptr},
       {"count not a number", "<DevBurnerInfo count=\"many\">" + b + "</DevBurnerInfo>", -2, 0,
        "decode failed, err=not a number, attr=count.\n"},
-      // The count does not bound the walk: every burner that came is read;
-      // fewer than it do not read.
+      // The count does not bound the walk: every burner that came is read,
+      // fewer than it too; a count below 1 reads none.
       {"count does not bound the walk", "<DevBurnerInfo count=\"1\">" + b + b + b + "</DevBurnerInfo>", 0, 3,
        nullptr},
-      {"count past the burners", "<DevBurnerInfo count=\"3\">" + b + b + "</DevBurnerInfo>", -2, 2,
-       "decode failed, err=fewer elements than their count: Burner.\n"},
-      {"count -1", "<DevBurnerInfo count=\"-1\">" + b + "</DevBurnerInfo>", -2, 1, nullptr},
+      {"count past the burners", "<DevBurnerInfo count=\"3\">" + b + b + "</DevBurnerInfo>", 0, 2, nullptr},
+      {"count -1", "<DevBurnerInfo count=\"-1\">" + b + "</DevBurnerInfo>", 0, 0, nullptr},
+      {"count -1 printed unsigned", "<DevBurnerInfo count=\"4294967295\">" + b + "</DevBurnerInfo>", 0, 0, nullptr},
       {"no burner", "<DevBurnerInfo count=\"1\"/>", -2, 0, "decode failed, err=Burner not found.\n"},
       {"a burner without remainSpace",
        "<DevBurnerInfo count=\"2\">" + b + "<Burner driverType=\"1\" busType=\"2\" totalSpace=\"3\"/></DevBurnerInfo>",

@@ -53,9 +53,9 @@ TEST(XmlDoc, EscapesAndReadsBack) {
   EXPECT_EQ(back.get_string("t"), "a&b <\x01> A '");
 }
 
-// A counted list hands on every element that came: a count of 0 is an empty
-// list, any other does not bound the list, and fewer elements than it do
-// not read.
+// A counted list hands on every element that came: a count of 0 or less
+// (the writer's -1 printed unsigned) is an empty list, any other does not
+// bound the list either way, but needs a first element.
 TEST(XmlDoc, CountedListsReadEveryElementThatCame) {
   struct Case {
     uint32_t count;
@@ -63,7 +63,7 @@ TEST(XmlDoc, CountedListsReadEveryElementThatCame) {
     bool reads;
     int handed;
   };
-  const Case cases[] = {{0, 3, true, 0}, {1, 3, true, 3}, {3, 3, true, 3}, {4, 3, false, 3}, {1, 0, false, 0}};
+  const Case cases[] = {{0, 3, true, 0}, {1, 3, true, 3}, {3, 3, true, 3}, {4, 3, true, 3}, {1, 0, false, 0}, {0xFFFFFFFFu, 3, true, 0}, {0x80000000u, 3, true, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.count) + " of " + std::to_string(c.elements));
     std::string text = "<List>";

@@ -219,13 +219,12 @@ TEST(SiteBodies, PeopleCountPageStopsAtItsFirstFault) {
       {"second person without ruleName", "<PersonInfo count=\"2\">" + person + noRule + "</PersonInfo>", -2, 1,
        "decode failed, err=could not found attr,item=ruleName.\n"},
       {"count 0", "<PersonInfo count=\"0\">" + person + "</PersonInfo>", 0, 0, nullptr},
-      // The count does not bound the page: every record that came is read;
-      // fewer than it do not read.
+      // The count does not bound the page: every record that came is read,
+      // fewer than it too; a count below 1 reads none.
       {"count 2, three persons", "<PersonInfo count=\"2\">" + person + person + person + "</PersonInfo>", 0, 3,
        nullptr},
-      {"count 3, two persons", "<PersonInfo count=\"3\">" + person + person + "</PersonInfo>", -2, 2,
-       "decode failed, err=fewer elements than their count: Person.\n"},
-      {"count -1", "<PersonInfo count=\"-1\">" + person + "</PersonInfo>", -2, 1, nullptr},
+      {"count 3, two persons", "<PersonInfo count=\"3\">" + person + person + "</PersonInfo>", 0, 2, nullptr},
+      {"count -1", "<PersonInfo count=\"-1\">" + person + "</PersonInfo>", 0, 0, nullptr},
       {"count 1, no person", "<PersonInfo count=\"1\"/>", -2, 0, "decode failed, err=Person not found.\n"},
       {"another root", "<Other count=\"1\"/>", -2, 0, "decode failed, err=PersonInfo not found.\n"},
   };
