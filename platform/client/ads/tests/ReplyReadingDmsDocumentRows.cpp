@@ -4,6 +4,8 @@
 // record plan, the people-count pages, the burners and the encode plan.
 #include <json/json.h>
 
+#include <cstdlib>
+
 #include "platform/client/ads/tests/ReplyReadingTable.h"
 
 namespace VPSdk::server_test {
@@ -164,8 +166,22 @@ std::vector<ReplyClass> DeviceManagementDocumentRows() {
         {"<EncodeInfo><Encodes count=\"3\">" + twoTypes + planTail, "H264,2048,H264,H265"},
         {"<EncodeInfo><Encodes count=\"4294967295\">" + twoTypes + planTail, "H264,2048"}}},
   };
+  // A counted list's count is the writer's signed number (printed unsigned,
+  // -1 comes as 2^32-1): below 1 the list is empty, else every entry that
+  // came is handed.
+  const auto counted = [](const Values& v) {
+    const long long n = std::strtoll(Of(v, "count").c_str(), nullptr, 10);
+    return static_cast<int32_t>(static_cast<uint32_t>(n)) >= 1;
+  };
   // The rules are handed with their length.
   for (ReplyClass& row : rows) {
+    if (row.operation == "cuQPersonCount")
+      row.handedOf = [counted](const Values& v) { return std::string(counted(v) ? "2,door:5,door:5" : "0"); };
+    if (row.operation == "CU_GetDevBurnerInfo")
+      row.handedOf = [counted](const Values& v) { return std::string(counted(v) ? "2,dvd0:1200,dvd0:1200" : "0"); };
+    if (row.operation == "CU_GetEncodePlan") row.handedOf = [counted](const Values& v) {
+      return Of(v, "encode") + "," + Of(v, "bit") + (counted(v) ? ",H264,H265" : "");
+    };
     if (row.operation == "cuGetIVSRule") row.handedOf = [](const Values& v) {
       const std::string text = Of(v, "rules");
       return text + "," + S(static_cast<int64_t>(text.size()));

@@ -224,8 +224,15 @@ TEST(CaseBodies, EncodePlanReply) {
   // The count does not bound the list: every type that came is the plan's.
   ASSERT_GT(decodeText(all, wire(plan("2", idTail.c_str()))), 0);
   EXPECT_EQ(all.encodeTypes, (std::list<std::string>{"kept", "a", "b", "c"}));
-  // Fewer types than the count, or a count that is no count, do not read.
-  for (const char* count : {"4", "4294967296", "-1", "x"}) {
+  // Fewer types than the count read too; a count below 1 (the writer's -1
+  // printed unsigned too) is an empty plan.
+  for (const char* count : {"4", "-1", "4294967295", "2147483648"}) {
+    CFLCUGetEncodePlanResponse fewer;
+    ASSERT_GT(decodeText(fewer, wire(plan(count, idTail.c_str()))), 0) << count;
+    EXPECT_EQ(fewer.encodeTypes.size(), std::string(count) == "4" ? 3u : 0u) << count;
+  }
+  // A count that is no count does not read.
+  for (const char* count : {"4294967296", "x"}) {
     CFLCUGetEncodePlanResponse cut;
     EXPECT_EQ(decodeText(cut, wire(plan(count, idTail.c_str()))), -1) << count;
     EXPECT_TRUE(cut.encodeTypes.empty()) << count;
