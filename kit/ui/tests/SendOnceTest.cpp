@@ -519,12 +519,28 @@ TEST_F(SendOnceTest, ATapThatOpensAScreenAlwaysOpensIt) {
   auto nav = std::make_shared<NavigationController>(root);
   window->setRootViewController(nav);
   driver.finishAnimations();
+  // Every way a tap opens a screen, and how the test goes back from it.
+  struct Way {
+    const char* name;
+    std::function<void()> open, back;
+    std::function<bool()> isOpen;
+  };
+  const Way ways[] = {
+      {"pushed", [&] { nav->pushViewController(std::make_shared<ViewController>(), false); },
+       [&] { nav->popViewControllerAnimated(false); }, [&] { return nav->viewControllers().size() == 2u; }},
+      {"presented", [&] { nav->presentViewController(std::make_shared<ViewController>(), false); },
+       [&] { nav->dismissViewControllerAnimated(false); }, [&] { return nav->presentedViewController() != nullptr; }},
+      {"set as the stack's top",
+       [&] { nav->setViewControllers({root, std::make_shared<ViewController>()}, false); },
+       [&] { nav->setViewControllers({root}, false); }, [&] { return nav->viewControllers().size() == 2u; }},
+  };
   Peer peer;
   int opened = 0;
+  const Way* way = &ways[0];
   auto open = [&] {
     peer.send();  // the side request
     ++opened;
-    nav->pushViewController(std::make_shared<ViewController>(), false);
+    way->open();
   };
   auto rows = std::make_shared<OneRow>();
   rows->selected = open;
@@ -537,19 +553,23 @@ TEST_F(SendOnceTest, ATapThatOpensAScreenAlwaysOpensIt) {
   root->view()->addSubview(b);
   t->reloadData();
   window->layoutIfNeeded();
-  for (View* surface : {static_cast<View*>(t->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 0)).get()),
-                        static_cast<View*>(b.get())}) {
-    opened = 0;
-    for (int time = 1; time <= 2; ++time) {
-      SCOPED_TRACE(std::string(surface == b.get() ? "a control" : "a list's row") + ", time " + std::to_string(time));
-      ASSERT_TRUE(driver.tap(surface)) << tree();
-      EXPECT_EQ(opened, time) << "the tap did not open its screen";
-      EXPECT_EQ(nav->viewControllers().size(), 2u);
-      nav->popViewControllerAnimated(false);
-      driver.finishAnimations();
+  for (const Way& w : ways) {
+    way = &w;
+    for (View* surface : {static_cast<View*>(t->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 0)).get()),
+                          static_cast<View*>(b.get())}) {
+      opened = 0;
+      for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(std::string(surface == b.get() ? "a control" : "a list's row") + ", " + w.name + ", time " +
+                     std::to_string(time));
+        ASSERT_TRUE(driver.tap(surface)) << tree();
+        EXPECT_EQ(opened, time) << "the tap did not open its screen";
+        EXPECT_TRUE(w.isOpen());
+        w.back();
+        driver.finishAnimations();
+      }
+      EXPECT_EQ(peer.outstanding.size(), 2u) << "each intent sent its side request once";
+      peer.answerAll();
     }
-    EXPECT_EQ(peer.outstanding.size(), 2u) << "each intent sent its side request once";
-    peer.answerAll();
   }
   window->setRootViewController(nullptr);
 }

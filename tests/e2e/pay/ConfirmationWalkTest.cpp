@@ -278,6 +278,8 @@ const uint64_t kSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 1023, 1027, 1035};
 
 TEST_F(ConfirmationWalkTest, NoSeedKeepsTheUserOrSendsTwiceForOneIntent) {
   std::vector<uint64_t> seeds(std::begin(kSeeds), std::end(kSeeds));
+  // One seed alone, walked by hand (a flake looked at again and again).
+  if (const char* only = std::getenv("VT_CONFIRMATION_WALK_ONLY")) seeds = {std::strtoull(only, nullptr, 10)};
   if (const char* more = std::getenv("VT_CONFIRMATION_WALK_SEEDS"))
     for (uint64_t s = 1000, n = std::strtoull(more, nullptr, 10); n > 0; --n, ++s) seeds.push_back(s);
   std::string failures;
