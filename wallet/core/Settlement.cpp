@@ -126,24 +126,30 @@ void Settlement::handOff(const std::string& mergeId, const std::string& channel,
   Unsettled::keep();
 }
 
-void Settlement::channelAnswered(const std::string& mergeId, const std::string& channel, bool mayHavePaid) {
-  if (mergeId.empty()) return;
+bool Settlement::channelAnswered(const std::string& mergeId, const std::string& channel, bool mayHavePaid) {
+  if (mergeId.empty()) return false;
   auto& payments = QvoPaySingleton::sharedQvoPaySingleton().paymentsOut;
+  const auto before = payments.find(mergeId);
+  const bool paidSaidBefore = before != payments.end() && before->second.channelSaidPaid;
   // A word of payment is kept whatever was known of the order: the channel's
   // report is on its way to the gateway.
   if (mayHavePaid) outFor(mergeId).channelSaidPaid = true;
   auto at = payments.find(mergeId);
-  if (at == payments.end()) return;
+  if (at == payments.end()) return false;
   auto& out = at->second;
   // The channel answered its last hand-off (paid or not): that one is no
   // longer open. An answer heard again, or one whose hand-off this run did not
   // make, closes nothing: an earlier hand-off may have paid without a word.
-  if (out.answerAwaited.erase(channel) > 0)
+  const bool awaited = out.answerAwaited.erase(channel) > 0;
+  if (awaited)
     if (auto open = out.openHandOffs.find(channel); open != out.openHandOffs.end() && --open->second <= 0)
       out.openHandOffs.erase(open);
-  if (out.settled) return;
+  // New: the answer its hand-off awaited, or a first word of payment.
+  const bool news = awaited || (mayHavePaid && !paidSaidBefore);
+  if (out.settled) return news;
   if (!out.mayStillPay()) out.settled = true;
   Unsettled::keep();
+  return news;
 }
 
 std::optional<Settlement::HandOff> Settlement::lastHandOff(const std::string& channel) {
@@ -162,7 +168,10 @@ std::optional<Settlement::HandOff> Settlement::lastHandOff(const std::string& ch
 
 std::optional<Settlement::HandOff> Settlement::channelReturned(const std::string& channel, bool mayHavePaid) {
   auto handed = lastHandOff(channel);
-  if (handed) channelAnswered(handed->mergeId, channel, mayHavePaid);
+  // The same answer heard again (its hand-off awaits none any more, and it
+  // is no first word of payment) tells nothing new: its outcome was told
+  // when it was first heard.
+  if (handed && !channelAnswered(handed->mergeId, channel, mayHavePaid)) return std::nullopt;
   return handed;
 }
 

@@ -164,8 +164,10 @@ class Settlement {
   // taken). Closes the channel's last hand-off of the order, once (an answer
   // heard again closes nothing more); a word of payment stays said. When
   // nothing of the payment may still pay the order any more, the record is
-  // settled.
-  static void channelAnswered(const std::string& mergeId, const std::string& channel, bool mayHavePaid);
+  // settled. Whether the answer tells something new: it closed a hand-off
+  // that awaited it, or it is the first word of payment (false for the same
+  // answer heard again).
+  static bool channelAnswered(const std::string& mergeId, const std::string& channel, bool mayHavePaid);
   // A hand-off as the channel's answer finds it: its merged order, its mode
   // and amount.
   struct HandOff {
@@ -174,7 +176,8 @@ class Settlement {
   // The channel's answer that came back through the host application (its
   // return): it answers the channel's last hand-off, made in this session or
   // kept from an earlier run, whatever order a cashier shows now. Nothing
-  // when no hand-off to the channel is known.
+  // when no hand-off to the channel is known, or when the answer tells
+  // nothing new of it (the same answer heard again).
   static std::optional<HandOff> channelReturned(const std::string& channel, bool mayHavePaid);
   // The channel's last hand-off, without an answer of its (a return that
   // carries no word of the channel's). Nothing when the channel's last

@@ -100,9 +100,14 @@ TEST_F(CallbacksTest, AlipayReturnsReachTheWalletWithThePayModeAndOnlySafepayPay
 TEST_F(CallbacksTest, WechatPayReturnAsksTheWalletWhateverTheOutcome) {
   auto* front = wallet::CommonTool::frontWindow();
   ASSERT_TRUE(front);
-  // An order handed to WeChat: each return is its last hand-off's answer.
-  wallet::Settlement::handedToChannel("1", wallet::service::kWeixinSDKPay, "1.00", wallet::Settlement::kPayMode);
-  for (const char* ret : {"0", "-1", "-2"}) open(kWechatId + "://pay/?ret=" + ret);
+  // An order handed to WeChat before each return: each is its last
+  // hand-off's answer (the same answer heard again tells the wallet nothing).
+  int order = 0;
+  for (const char* ret : {"0", "-1", "-2"}) {
+    wallet::Settlement::handedToChannel(std::to_string(++order), wallet::service::kWeixinSDKPay, "1.00",
+                                        wallet::Settlement::kPayMode);
+    open(kWechatId + "://pay/?ret=" + ret);
+  }
   EXPECT_EQ(kit::ui::ProgressOverlay::overlaysOn(front).size(), 3u);
 }
 

@@ -132,6 +132,32 @@ TEST_F(OpenHandOffTest, AChannelsAnswerHeardTwiceClosesOnlyTheHandOffItAnswers) 
   EXPECT_EQ(gateway.state()["orders"][mergeId]["state"].textOr(""), "open");
 }
 
+// A channel's word heard again (its return delivered twice) is the same
+// answer: the host hears the outcome of the hand-off once.
+TEST_F(OpenHandOffTest, AChannelsWordHeardTwiceIsToldOnce) {
+  for (const bool paid : {true, false}) {
+    SCOPED_TRACE(paid ? "paid there" : "not paid");
+    ASSERT_TRUE(startAfresh());
+    results.clear();
+    auto* cashier = startPayment("310", paid ? "T-WORD-PAID" : "T-WORD-NOT");
+    ASSERT_TRUE(cashier) << tree();
+    size_t row = 0;
+    while (row < cashier->payModeDataArray.size() && channelOf(*cashier, row) != service::kWeixinSDKPay) ++row;
+    ASSERT_LT(row, cashier->payModeDataArray.size());
+    const std::string mergeId = state().mergeId;
+    ASSERT_TRUE(handOff(*cashier, row));
+    if (paid) gateway.control(kit::Value::object({{"channelPaid", mergeId}}));
+    results.clear();
+    for (int heard = 0; heard < 2; ++heard) {
+      sdk().returnWXPayResult({}, paid ? QvoPaySDK::kWeChatPaidCode : kit::services::WXErrCodeUserCancel);
+      for (int i = 0; i < 8; ++i) passSeconds(1);
+    }
+    EXPECT_EQ(resultsOf(QvoPaySDK::kQvoPayResultNotification).size(), 1u)
+        << "heard " << resultsOf(QvoPaySDK::kQvoPayResultNotification).size() << " outcomes";
+    EXPECT_EQ(lastCode(QvoPaySDK::kQvoPayResultNotification), paid ? code::kSuccess : code::kNotPaid);
+  }
+}
+
 // The gateway answers the order "订单已支付": with its merged order the host
 // hears it paid; without one (none, or 0), in a cashier that knows no payment
 // of it (after a restart, or paid on another device), it hears it not known,
