@@ -266,18 +266,22 @@ TEST_F(OneIntentTest, TheHeartDoubleClickedFollowsOnce) {
 // gateway's answer to the first click between the two clicks: the gateway is
 // asked to prepare one payment, and it is handed to the channel once (and,
 // for Alipay, its outcome asked once). Before, the second click prepared and
-// handed over a second payment.
-TEST_F(OneIntentTest, TheCashiersConfirmationDoubleClickedHandsThePaymentOverOnce) {
-  struct Channel {
-    const char* name;
-    std::string service;
-  };
-  const Channel channels[] = {{"微信支付", wallet::service::kWeixinSDKPay}, {"支付宝支付", wallet::service::kAlipaySDKPay}};
-  bool first = true;
-  for (const auto& channel : channels) {
+// handed over a second payment. Each channel on a device of its own: a new
+// world numbers its orders from the start again, and the device keeps the
+// first channel's open hand-off of that number over the relaunch.
+struct CashierChannel {
+  const char* name;
+  std::string service;
+};
+const CashierChannel kCashierChannels[] = {{"微信支付", wallet::service::kWeixinSDKPay},
+                                           {"支付宝支付", wallet::service::kAlipaySDKPay}};
+
+class CashierIntentTest : public OneIntentTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(CashierIntentTest, TheCashiersConfirmationDoubleClickedHandsThePaymentOverOnce) {
+  {
+    const CashierChannel& channel = kCashierChannels[GetParam()];
     SCOPED_TRACE(channel.name);
-    aNewWorldFor(first);
-    first = false;
     ASSERT_NO_FATAL_FAILURE(launch(kit::Value::object(
         {{"services", kit::Value::object({{"wechat", kit::Value::object({{"app_id", kWeChatId}})}})}})));
     auto& wechat = kit::services::WXApi::shared();
@@ -312,6 +316,12 @@ TEST_F(OneIntentTest, TheCashiersConfirmationDoubleClickedHandsThePaymentOverOnc
       EXPECT_EQ(gateway->requests(wallet::service::kQueryMerge).size(), 1u) << "the outcome asked once";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryChannel, CashierIntentTest, ::testing::Range<size_t>(0, std::size(kCashierChannels)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return kCashierChannels[info.param].service == wallet::service::kWeixinSDKPay ? "WeChat"
+                                                                                                          : "Alipay";
+                         });
 
 // A message category opened, left and tapped again opens again, while the
 // first opening's read receipt is still out (the world holds it); each
