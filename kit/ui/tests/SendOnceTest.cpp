@@ -69,52 +69,57 @@ class OneItem : public CollectionViewDataSource, public CollectionViewDelegate {
   }
 };
 
-TEST_F(SendOnceTest, EverySurfaceAFingerActsThroughSendsOncePerIntent) {
-  struct Surface {
-    const char* name;
-    // Puts the surface in the window with `act` as what a tap does; answers the view to tap.
-    std::function<std::shared_ptr<View>(Window&, std::function<void()>)> make;
+// The surfaces a finger acts through, each put in the window with `act` as
+// what a tap does and answering the view to tap: a control, a list's row and
+// a grid's item (what a click lands on).
+struct Surface {
+  const char* name;
+  std::function<std::shared_ptr<View>(Window&, std::function<void()>)> make;
+};
+std::vector<Surface> ClickedSurfaces(std::shared_ptr<OneRow> rows, std::shared_ptr<OneItem> items) {
+  return {
+    {"a control", [](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
+       auto b = make<Button>(Rect(0, 0, 100, 40));
+       b->addAction([act](Control&) { act(); }, ControlEvent::TouchUpInside);
+       w.addSubview(b);
+       return b;
+     }},
+    {"a list's row", [rows](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
+       auto t = make<TableView>(Rect(0, 0, 100, 200), TableViewStyle::Plain);
+       rows->selected = act;
+       t->dataSource = static_cast<TableViewDataSource*>(rows.get());
+       t->delegate = static_cast<TableViewDelegate*>(rows.get());
+       w.addSubview(t);
+       t->reloadData();
+       t->layoutIfNeeded();
+       return t->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 0));
+     }},
+    {"a grid's item", [items](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
+       auto layout = std::make_shared<CollectionViewFlowLayout>();
+       layout->itemSize = {100, 40};
+       auto cv = make<CollectionView>(Rect(0, 0, 100, 200), layout);
+       cv->registerClass<CollectionViewCell>("item");
+       items->selected = act;
+       cv->dataSource = static_cast<CollectionViewDataSource*>(items.get());
+       cv->delegate = static_cast<CollectionViewDelegate*>(items.get());
+       w.addSubview(cv);
+       cv->reloadData();
+       cv->layoutIfNeeded();
+       auto cells = cv->visibleCells();
+       return cells.empty() ? nullptr : cells.front();
+     }},
   };
-  auto rows = std::make_shared<OneRow>();
-  auto items = std::make_shared<OneItem>();
-  const Surface surfaces[] = {
-      {"a control", [](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
-         auto b = make<Button>(Rect(0, 0, 100, 40));
-         b->addAction([act](Control&) { act(); }, ControlEvent::TouchUpInside);
-         w.addSubview(b);
-         return b;
-       }},
-      {"a list's row", [rows](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
-         auto t = make<TableView>(Rect(0, 0, 100, 200), TableViewStyle::Plain);
-         rows->selected = act;
-         t->dataSource = static_cast<TableViewDataSource*>(rows.get());
-         t->delegate = static_cast<TableViewDelegate*>(rows.get());
-         w.addSubview(t);
-         t->reloadData();
-         t->layoutIfNeeded();
-         return t->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 0));
-       }},
-      {"a grid's item", [items](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
-         auto layout = std::make_shared<CollectionViewFlowLayout>();
-         layout->itemSize = {100, 40};
-         auto cv = make<CollectionView>(Rect(0, 0, 100, 200), layout);
-         cv->registerClass<CollectionViewCell>("item");
-         items->selected = act;
-         cv->dataSource = static_cast<CollectionViewDataSource*>(items.get());
-         cv->delegate = static_cast<CollectionViewDelegate*>(items.get());
-         w.addSubview(cv);
-         cv->reloadData();
-         cv->layoutIfNeeded();
-         auto cells = cv->visibleCells();
-         return cells.empty() ? nullptr : cells.front();
-       }},
+}
+
+TEST_F(SendOnceTest, EverySurfaceAFingerActsThroughSendsOncePerIntent) {
+  auto surfaces = ClickedSurfaces(std::make_shared<OneRow>(), std::make_shared<OneItem>());
+  surfaces.push_back(
       {"a tap recogniser", [](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
          auto v = make<View>(Rect(0, 0, 100, 40));
          v->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([act](GestureRecognizer&) { act(); }));
          w.addSubview(v);
          return v;
-       }},
-  };
+       }});
   struct Case {
     const char* name;
     bool sends;            // the act sends a request (holds the act)
@@ -373,44 +378,7 @@ Point middleOf(View& v) { return v.convertPointTo(v.bounds().center(), nullptr);
 // sent takes no second act; one that sent nothing acts on both clicks (a
 // stepper's plus counts twice). A click after the double click is a new intent.
 TEST_F(SendOnceTest, ALaterClickOfADoubleClickAfterOneThatSentIsTheSameIntent) {
-  struct Surface {
-    const char* name;
-    std::function<std::shared_ptr<View>(Window&, std::function<void()>)> make;
-  };
-  auto rows = std::make_shared<OneRow>();
-  auto items = std::make_shared<OneItem>();
-  const Surface surfaces[] = {
-      {"a control", [](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
-         auto b = make<Button>(Rect(0, 0, 100, 40));
-         b->addAction([act](Control&) { act(); }, ControlEvent::TouchUpInside);
-         w.addSubview(b);
-         return b;
-       }},
-      {"a list's row", [rows](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
-         auto t = make<TableView>(Rect(0, 0, 100, 200), TableViewStyle::Plain);
-         rows->selected = act;
-         t->dataSource = static_cast<TableViewDataSource*>(rows.get());
-         t->delegate = static_cast<TableViewDelegate*>(rows.get());
-         w.addSubview(t);
-         t->reloadData();
-         t->layoutIfNeeded();
-         return t->cellForRowAtIndexPath(IndexPath::indexPathForRow(0, 0));
-       }},
-      {"a grid's item", [items](Window& w, std::function<void()> act) -> std::shared_ptr<View> {
-         auto layout = std::make_shared<CollectionViewFlowLayout>();
-         layout->itemSize = {100, 40};
-         auto cv = make<CollectionView>(Rect(0, 0, 100, 200), layout);
-         cv->registerClass<CollectionViewCell>("item");
-         items->selected = act;
-         cv->dataSource = static_cast<CollectionViewDataSource*>(items.get());
-         cv->delegate = static_cast<CollectionViewDelegate*>(items.get());
-         w.addSubview(cv);
-         cv->reloadData();
-         cv->layoutIfNeeded();
-         auto cells = cv->visibleCells();
-         return cells.empty() ? nullptr : cells.front();
-       }},
-  };
+  const auto surfaces = ClickedSurfaces(std::make_shared<OneRow>(), std::make_shared<OneItem>());
   enum class Answer { BetweenTheClicks, AfterBoth, NothingSent };
   const struct {
     const char* name;

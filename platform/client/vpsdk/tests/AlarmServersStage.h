@@ -20,13 +20,13 @@
 #include "platform/client/core/VPSDKEntity.h"
 #include "platform/client/dms/ListedServerMdl.h"
 #include "platform/client/vpsdk/PDLLAlarmOutcome.h"
+#include "platform/client/vpsdk/tests/AlarmWalkParts.h"
 #include "platform/client/vpsdk/tests/VPSDKSessionFixture.h"
 
 namespace VPSdk::alarm_test {
 
 using namespace session_test;
 
-inline constexpr const char* kAlarmSource = "1000001";
 inline constexpr const char* kCamera = "1000001$1$0$1";
 inline constexpr int kAlarmServerType = 16;
 inline constexpr int kDeviceServerType = 4;
@@ -117,16 +117,7 @@ class AlarmServersStage : public VPSDKSession {
                             action);
   }
 
-  // What the sample's alarm screen subscribes to: the first camera's
-  // channel, no input, the first alarm type.
-  static tagAlarmSingleEnableInfo ScreenItem() {
-    tagAlarmSingleEnableInfo item{};
-    snprintf(item.szSourceId, sizeof item.szSourceId, "%s", kAlarmSource);
-    item.nChannel = 1;
-    item.nInput = -1;
-    item.nAlarmType = 1;
-    return item;
-  }
+  static tagAlarmSingleEnableInfo ScreenItem() { return AlarmScreenItem(); }
   int Subscribe() {
     tagAlarmSingleEnableInfo item = ScreenItem();
     const tagAlarmEnableInfo info{1, &item};

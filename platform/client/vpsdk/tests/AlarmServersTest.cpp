@@ -276,27 +276,6 @@ TEST_F(AlarmServersTest, ACancellationIsUnsureUntilEveryServerAnswered) {
   EXPECT_FALSE(Holds(0));
 }
 
-// Holds the client's delivery thread at an alarm session's loss until
-// opened, so that the notice of that server's next login reaches the client
-// only after what the test does meanwhile, as on a loaded machine.
-struct LossGate {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool reached = false;
-  bool open = false;
-};
-
-int32_t HoldAtTheLoss(int32_t, VPSDKCBMessage* body, void* user) {
-  auto* status = dynamic_cast<ADSCommStatusMsg*>(body);
-  if (status == nullptr || status->m_status != ADSClientMdl::kCommLost) return 0;
-  auto* gate = static_cast<LossGate*>(user);
-  std::unique_lock<std::mutex> lock(gate->mutex);
-  gate->reached = true;
-  gate->cv.notify_all();
-  gate->cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
-  return 0;
-}
-
 // A tap after an alarm server's new login (its empty scheme cleared what
 // it held) whose notice the client reads only after the tap: what stands
 // there is what the tap's answer left. Refused, nothing stands there (the

@@ -22,32 +22,6 @@
 namespace VPSdk::alarm_test {
 namespace {
 
-// Holds the client's delivery thread at an alarm session's loss until
-// opened, so that the notices of the alarm logins that follow reach the
-// client only after what the walk does meanwhile.
-struct LossGate {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool reached = false;
-  bool open = false;
-  void Open() {
-    std::lock_guard<std::mutex> lock(mutex);
-    open = true;
-    cv.notify_all();
-  }
-};
-
-int32_t HoldAtTheLoss(int32_t, VPSDKCBMessage* body, void* user) {
-  auto* status = dynamic_cast<ADSCommStatusMsg*>(body);
-  if (status == nullptr || status->m_status != ADSClientMdl::kCommLost) return 0;
-  auto* gate = static_cast<LossGate*>(user);
-  std::unique_lock<std::mutex> lock(gate->mutex);
-  if (gate->reached) return 0;
-  gate->reached = true;
-  gate->cv.notify_all();
-  gate->cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
-  return 0;
-}
 
 class AlarmServersWalk : public AlarmServersStage {
  protected:
@@ -55,10 +29,8 @@ class AlarmServersWalk : public AlarmServersStage {
   static constexpr int64_t kListedPeriodMs = ListedServerMdl::kReconnectPeriodMs;
 
   // How an alarm server answers a tap that reaches it.
-  enum class Answer { kAtOnce, kLateInWait, kLateAfterWait, kRefused403, kRefused500, kNever, kClosed };
-  static constexpr std::array<Answer, 7> kAnswers = {Answer::kAtOnce,     Answer::kLateInWait, Answer::kLateAfterWait,
-                                                     Answer::kRefused403, Answer::kRefused500, Answer::kNever,
-                                                     Answer::kClosed};
+  using Answer = StandInAnswer;
+  static constexpr auto kAnswers = kStandInAnswers;
   enum class Act {
     kDown, kUp, kDrop, kTick, kSubscribe, kCancel, kLateNotice, kTreeLoadClosed, kRecordQueryClosed, kLogout, kLogin
   };
@@ -264,18 +236,6 @@ class AlarmServersWalk : public AlarmServersStage {
 
   // ---- The steps ----
 
-  static const char* FaultOf(Answer a) {
-    switch (a) {
-      case Answer::kAtOnce: return nullptr;
-      case Answer::kLateInWait: return "delay=0.2";
-      case Answer::kLateAfterWait: return "hold";
-      case Answer::kRefused403: return "status=403";
-      case Answer::kRefused500: return "status=500";
-      case Answer::kNever: return "silent";
-      case Answer::kClosed: return "close";
-    }
-    return nullptr;
-  }
   static bool Accepts(Answer a) { return a == Answer::kAtOnce || a == Answer::kLateInWait; }
   static bool OutlastsTheWait(Answer a) { return a == Answer::kLateAfterWait || a == Answer::kNever; }
   static bool Refuses(Answer a) { return a == Answer::kRefused403 || a == Answer::kRefused500; }

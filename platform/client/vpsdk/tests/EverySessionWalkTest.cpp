@@ -7,6 +7,7 @@
 
 #include "platform/client/core/bodies/AlarmBodies.h"
 #include "platform/client/vpsdk/PDLLAlarmOutcome.h"
+#include "platform/client/vpsdk/tests/AlarmWalkParts.h"
 #include "platform/client/vpsdk/tests/VPSDKSessionFixture.h"
 
 namespace VPSdk {
@@ -36,7 +37,6 @@ class EverySessionWalk : public VPSDKSession {
   static constexpr int64_t kListedPeriodMs = ListedServerMdl::kReconnectPeriodMs;
   static constexpr const char* kDmsId = "dms1";
   static constexpr const char* kAdsId = "ads1";
-  static constexpr const char* kAlarmSource = "1000001";
   static constexpr int64_t kWaitingMs = VPSDKModule::kDefaultWaitingTimeoutMs;
 
   enum class Server { kCentral, kDms, kAds };
@@ -47,10 +47,8 @@ class EverySessionWalk : public VPSDKSession {
   // How the alarm server answers a subscription or a cancellation that
   // reaches it: at once; late, within the caller's wait or after it ran
   // out; refused; never; or it closes the connection first.
-  enum class Answer { kAtOnce, kLateInWait, kLateAfterWait, kRefused403, kRefused500, kNever, kClosed };
-  static constexpr Answer kAnswers[] = {Answer::kAtOnce,     Answer::kLateInWait, Answer::kLateAfterWait,
-                                        Answer::kRefused403, Answer::kRefused500, Answer::kNever,
-                                        Answer::kClosed};
+  using Answer = StandInAnswer;
+  static constexpr auto kAnswers = kStandInAnswers;
   struct Step {
     Act act;
     Server server = Server::kCentral;  // kDown, kUp, kDrop and kAnswerNext
@@ -406,16 +404,7 @@ class EverySessionWalk : public VPSDKSession {
     listed.linked = listed.taken = listed.answerHeld = false;
   }
 
-  // What the sample's alarm screen subscribes to: the first camera's
-  // channel, no input, the first alarm type.
-  static tagAlarmSingleEnableInfo ScreenItem() {
-    tagAlarmSingleEnableInfo item{};
-    snprintf(item.szSourceId, sizeof item.szSourceId, "%s", kAlarmSource);
-    item.nChannel = 1;
-    item.nInput = -1;
-    item.nAlarmType = 1;
-    return item;
-  }
+  static tagAlarmSingleEnableInfo ScreenItem() { return AlarmScreenItem(); }
   // The alarm screen's tap (a subscription, or a cancellation) answered as
   // drawn; its result, or why the step went wrong.
   bool AlarmRequest(const Step& step, Model& m, std::string& why) {
@@ -569,19 +558,6 @@ class EverySessionWalk : public VPSDKSession {
     return false;
   }
 
-  // The stand-ins' fault action for an answer (none: at once).
-  static const char* FaultOf(Answer answer) {
-    switch (answer) {
-      case Answer::kAtOnce: return nullptr;
-      case Answer::kLateInWait: return "delay=0.2";
-      case Answer::kLateAfterWait: return "hold";
-      case Answer::kRefused403: return "status=403";
-      case Answer::kRefused500: return "status=500";
-      case Answer::kNever: return "silent";
-      case Answer::kClosed: return "close";
-    }
-    return nullptr;
-  }
   static bool Unanswered(Answer answer) {
     return answer == Answer::kLateAfterWait || answer == Answer::kNever || answer == Answer::kClosed;
   }
@@ -886,28 +862,6 @@ TEST_F(EverySessionWalk, ASubscriptionCarriedOutStandsWhenALaterOneIsRefusedFirs
     EXPECT_TRUE(Do(step, m, why) && Settles(m, why)) << Name(step) << ": " << why;
   VPSDK_Destroy(handle_);
   handle_ = 0;
-}
-
-// Holds the client's delivery thread at the alarm session's loss until
-// opened (or the guard passes), so that the notice of the next alarm login
-// reaches the client only after what the test does meanwhile, as on a
-// loaded machine.
-struct LossGate {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool reached = false;
-  bool open = false;
-};
-
-int32_t HoldAtTheLoss(int32_t, VPSDKCBMessage* body, void* user) {
-  auto* status = dynamic_cast<ADSCommStatusMsg*>(body);
-  if (status == nullptr || status->m_status != ADSClientMdl::kCommLost) return 0;
-  auto* gate = static_cast<LossGate*>(user);
-  std::unique_lock<std::mutex> lock(gate->mutex);
-  gate->reached = true;
-  gate->cv.notify_all();
-  gate->cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
-  return 0;
 }
 
 // A tap made after the alarm session's new login has sent its empty scheme,
