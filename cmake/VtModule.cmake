@@ -94,6 +94,12 @@ function(vt_test)
   if(A_LABELS)
     set_tests_properties(${tests} PROPERTIES LABELS "${A_LABELS}")
   endif()
+  # The end-to-end programs are the long ones (minutes each): ctest starts
+  # them first, so that a run from a fresh folder (no cost data of an
+  # earlier run yet) does not end with one of them running alone.
+  if("e2e" IN_LIST A_LABELS)
+    set_tests_properties(${tests} PROPERTIES COST 100)
+  endif()
   # The ctest entries, for properties a caller adds: ${NAME}_TESTS.
   set(${A_NAME}_TESTS ${tests} PARENT_SCOPE)
   set(unity "")
