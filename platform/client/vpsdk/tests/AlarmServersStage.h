@@ -118,6 +118,23 @@ class AlarmServersStage : public VPSDKSession {
   }
 
   static tagAlarmSingleEnableInfo ScreenItem() { return AlarmScreenItem(); }
+  // An hour of the camera's recordings, and a step of its PTZ.
+  static VPSDKRecordQuery CameraHour() {
+    VPSDKRecordQuery query{};
+    snprintf(query.channelId, sizeof query.channelId, "%s", kCamera);
+    query.rightFlag = 1;
+    query.recordSource = 1;
+    query.beginTime = 1700000000;
+    query.endTime = 1700003600;
+    return query;
+  }
+  static VPSDKPtzInfo CameraPtzStep() {
+    VPSDKPtzInfo ptz{};
+    snprintf(ptz.channelId, sizeof ptz.channelId, "%s", kCamera);
+    ptz.command = 1;
+    ptz.step = 4;
+    return ptz;
+  }
   int Subscribe() {
     tagAlarmSingleEnableInfo item = ScreenItem();
     const tagAlarmEnableInfo info{1, &item};

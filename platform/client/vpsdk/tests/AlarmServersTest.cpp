@@ -74,20 +74,12 @@ TEST_F(AlarmServersTest, AWaitingRequestHearsItsConnectionCloseAtOnce) {
     const char* operation;
     std::function<int()> call;
   };
-  VPSDKRecordQuery query{};
-  snprintf(query.channelId, sizeof query.channelId, "%s", kCamera);
-  query.rightFlag = 1;
-  query.recordSource = 1;
-  query.beginTime = 1700000000;
-  query.endTime = 1700003600;
+  VPSDKRecordQuery query = CameraHour();
   VPSDKRealInfo real{};
   snprintf(real.channelId, sizeof real.channelId, "%s", kCamera);
   real.rightFlag = 1;
   real.mediaType = 1;
-  VPSDKPtzInfo ptz{};
-  snprintf(ptz.channelId, sizeof ptz.channelId, "%s", kCamera);
-  ptz.command = 1;
-  ptz.step = 4;
+  VPSDKPtzInfo ptz = CameraPtzStep();
   const Row rows[] = {
       {"the tree load", server_.get(), "cuGetOrgTree",
        [&] {
@@ -136,16 +128,8 @@ TEST_F(AlarmServersTest, AWaitingRequestHearsItsConnectionCloseAtOnce) {
 // request the user makes is answered at once that it did not go out: the
 // caller does not wait out its time-out (the clock never moves).
 TEST_F(AlarmServersTest, ARequestMadeWhileTheCentralConnectionIsDownIsAnsweredAtOnce) {
-  VPSDKRecordQuery query{};
-  snprintf(query.channelId, sizeof query.channelId, "%s", kCamera);
-  query.rightFlag = 1;
-  query.recordSource = 1;
-  query.beginTime = 1700000000;
-  query.endTime = 1700003600;
-  VPSDKPtzInfo ptz{};
-  snprintf(ptz.channelId, sizeof ptz.channelId, "%s", kCamera);
-  ptz.command = 1;
-  ptz.step = 4;
+  VPSDKRecordQuery query = CameraHour();
+  VPSDKPtzInfo ptz = CameraPtzStep();
   const std::pair<const char*, std::function<int()>> rows[] = {
       {"the tree load",
        [&] {

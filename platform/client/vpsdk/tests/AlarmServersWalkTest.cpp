@@ -375,12 +375,7 @@ class AlarmServersWalk : public AlarmServersStage {
     const size_t before = server_->linesOf(operation).size();
     if (!server_->command("fault " + std::string(operation) + "#" + std::to_string(before + 1) + ":silent"))
       return (why = "the fault was not told"), false;
-    VPSDKRecordQuery query{};
-    snprintf(query.channelId, sizeof query.channelId, "%s", kCamera);
-    query.rightFlag = 1;
-    query.recordSource = 1;
-    query.beginTime = 1700000000;
-    query.endTime = 1700003600;
+    VPSDKRecordQuery query = CameraHour();
     std::atomic<int> got{-99};
     std::thread caller([&] {
       int out = 0;
