@@ -279,42 +279,40 @@ const CashierChannel kCashierChannels[] = {{"微信支付", wallet::service::kWe
 class CashierIntentTest : public OneIntentTest, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(CashierIntentTest, TheCashiersConfirmationDoubleClickedHandsThePaymentOverOnce) {
-  {
-    const CashierChannel& channel = kCashierChannels[GetParam()];
-    SCOPED_TRACE(channel.name);
-    ASSERT_NO_FATAL_FAILURE(launch(kit::Value::object(
-        {{"services", kit::Value::object({{"wechat", kit::Value::object({{"app_id", kWeChatId}})}})}})));
-    auto& wechat = kit::services::WXApi::shared();
-    auto& alipay = kit::services::AlipaySDK::defaultService();
-    alipay.registerApp("e2e-alipay");
-    ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
-    auto* cashier = toTheCashier();
-    ASSERT_TRUE(cashier) << tree();
-    long row = -1;
-    for (size_t i = 0; i < cashier->payModeDataArray.size(); ++i)
-      if (cashier->payModeDataArray[i]["data"]["code"].textOr("") == channel.service) row = static_cast<long>(i);
-    ASSERT_GE(row, 0) << tree();
-    ASSERT_TRUE(driver.tap(cashier->rowButtons.at(static_cast<size_t>(row))));
-    const size_t handedBefore = wechat.log.count("sendReq.pay") + alipay.log.count("payOrder");
-    click(*cashier->sureButton);
-    ASSERT_TRUE(waitFor([&] { return gateway->requests(channel.service).size() == 1; }, "the payment prepared"));
+  const CashierChannel& channel = kCashierChannels[GetParam()];
+  SCOPED_TRACE(channel.name);
+  ASSERT_NO_FATAL_FAILURE(launch(kit::Value::object(
+      {{"services", kit::Value::object({{"wechat", kit::Value::object({{"app_id", kWeChatId}})}})}})));
+  auto& wechat = kit::services::WXApi::shared();
+  auto& alipay = kit::services::AlipaySDK::defaultService();
+  alipay.registerApp("e2e-alipay");
+  ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
+  auto* cashier = toTheCashier();
+  ASSERT_TRUE(cashier) << tree();
+  long row = -1;
+  for (size_t i = 0; i < cashier->payModeDataArray.size(); ++i)
+    if (cashier->payModeDataArray[i]["data"]["code"].textOr("") == channel.service) row = static_cast<long>(i);
+  ASSERT_GE(row, 0) << tree();
+  ASSERT_TRUE(driver.tap(cashier->rowButtons.at(static_cast<size_t>(row))));
+  const size_t handedBefore = wechat.log.count("sendReq.pay") + alipay.log.count("payOrder");
+  click(*cashier->sureButton);
+  ASSERT_TRUE(waitFor([&] { return gateway->requests(channel.service).size() == 1; }, "the payment prepared"));
+  ASSERT_TRUE(answered());
+  clock.advance(kClickGap);
+  driver.runPending();
+  click(*cashier->sureButton);
+  ASSERT_TRUE(answered());
+  // What the channel's answer sets going (Alipay's outcome asked) is done.
+  for (int i = 0; i < 5; ++i) {
+    clock.advance(1s);
+    kit::RunLoop::main().runUntil([] { return false; }, 50ms);
     ASSERT_TRUE(answered());
-    clock.advance(kClickGap);
-    driver.runPending();
-    click(*cashier->sureButton);
-    ASSERT_TRUE(answered());
-    // What the channel's answer sets going (Alipay's outcome asked) is done.
-    for (int i = 0; i < 5; ++i) {
-      clock.advance(1s);
-      kit::RunLoop::main().runUntil([] { return false; }, 50ms);
-      ASSERT_TRUE(answered());
-    }
-    EXPECT_EQ(gateway->requests(channel.service).size(), 1u) << "one payment prepared per intent";
-    EXPECT_EQ(wechat.log.count("sendReq.pay") + alipay.log.count("payOrder"), handedBefore + 1)
-        << "one hand-over per intent";
-    if (channel.service == wallet::service::kAlipaySDKPay)
-      EXPECT_EQ(gateway->requests(wallet::service::kQueryMerge).size(), 1u) << "the outcome asked once";
   }
+  EXPECT_EQ(gateway->requests(channel.service).size(), 1u) << "one payment prepared per intent";
+  EXPECT_EQ(wechat.log.count("sendReq.pay") + alipay.log.count("payOrder"), handedBefore + 1)
+      << "one hand-over per intent";
+  if (channel.service == wallet::service::kAlipaySDKPay)
+    EXPECT_EQ(gateway->requests(wallet::service::kQueryMerge).size(), 1u) << "the outcome asked once";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryChannel, CashierIntentTest, ::testing::Range<size_t>(0, std::size(kCashierChannels)),
