@@ -113,6 +113,10 @@ bool ListedServerMdl::DealWithSharedNotify(VPSDKCBMessage* body) {
 void ListedServerMdl::AddServer(const std::string& serverId, const ServerAddressList& addresses) {
   SessionPtr session = MakeSession(serverId, addresses);
   if (!session) return;
+  // The tick runs before the session waits (a tick it fires now is read on
+  // this worker, after this): an observer that sees the session waiting sees
+  // the tick that will connect it again.
+  StartTimer(m_timerReconnect, kReconnectPeriodMs);
   std::vector<SessionPtr> replaced;
   {
     std::lock_guard<std::mutex> lock(m_tablesMutex);
@@ -130,7 +134,6 @@ void ListedServerMdl::AddServer(const std::string& serverId, const ServerAddress
     PostClosedLink(old->LinkOwner(), old->ClosedUpTo());
   }
   session->ConnectAndIntroduce();
-  StartTimer(m_timerReconnect, kReconnectPeriodMs);
 }
 
 void ListedServerMdl::RemoveServer(const std::string& serverId) {
@@ -169,6 +172,8 @@ ListedServerMdl::SessionPtr ListedServerMdl::Activate(const std::string& serverI
 }
 
 void ListedServerMdl::Deactivate(const std::string& serverId) {
+  // As in AddServer: the tick runs before the session is seen waiting.
+  StartTimer(m_timerReconnect, kReconnectPeriodMs);
   SessionPtr session;
   {
     std::lock_guard<std::mutex> lock(m_tablesMutex);
@@ -183,7 +188,6 @@ void ListedServerMdl::Deactivate(const std::string& serverId) {
   // replies it delivered before it closed (still on their way through this
   // queue) have been read.
   if (session) PostClosedLink(session->LinkOwner(), session->ClosedUpTo());
-  StartTimer(m_timerReconnect, kReconnectPeriodMs);
 }
 
 // ---- Timers ---------------------------------------------------------------------------------------

@@ -28,10 +28,18 @@ class AlarmServersTest : public AlarmServersStage {
       ASSERT_TRUE(s->command("up") && s->command("unfault"));
       ASSERT_TRUE(s->waitFor([&] { return s->sessionsUp() == 0; }, kStepGuard)) << "the last handle's sessions ended";
     }
+    std::vector<size_t> before;
+    for (size_t i = 0; i < n; ++i) before.push_back(Subscriptions(i));
     ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_Create(kVPSDKClientType, &handle_));
     ASSERT_NO_FATAL_FAILURE(ListAlarmServers(n));
     ASSERT_NO_FATAL_FAILURE(LoginWithTheTree());
-    for (size_t i = 0; i < n; ++i) ASSERT_TRUE(AlarmSessionUp(i)) << AlarmId(i);
+    for (size_t i = 0; i < n; ++i) {
+      ASSERT_TRUE(AlarmSessionUp(i)) << AlarmId(i);
+      // The login's empty scheme has come: a fault told for the next
+      // subscription is not spent on it.
+      ASSERT_TRUE(Ads(i).waitFor([&] { return Subscriptions(i) > before[i]; }, kStepGuard)) << AlarmId(i);
+      Settle(i);
+    }
     ASSERT_TRUE(dms_->waitFor([&] { return dms_->sessionsUp() == 1; }, kStepGuard));
   }
   // The alarm server i drops its client and the module's tick logs in again.
