@@ -50,15 +50,18 @@ int DMessageQueue::Start() {
     }
   }
   workers_.clear();
+  uint64_t run = 0;
   {
     std::lock_guard<std::mutex> lk(shared_->mutex);
     shared_->running = true;
+    run = ++shared_->run;
   }
+  shared_->cond.NotifyAll();  // a worker of an earlier run still waiting ends now
   for (int i = 0; i < workerCount_; ++i) {
     char name[kMaxNameChars + 1];
     DSnprintf(name, sizeof name, "%s_%d", name_.c_str(), i);
     try {
-      workers_.emplace_back(&DMessageQueue::WorkerLoop, shared_, this, std::string(name));
+      workers_.emplace_back(&DMessageQueue::WorkerLoop, shared_, this, std::string(name), run);
     } catch (...) {
       break;
     }
@@ -158,17 +161,18 @@ bool DMessageQueue::WaitUntilPostedHandled(int64_t timeoutMs) {
   return handled;
 }
 
-void DMessageQueue::WorkerLoop(std::shared_ptr<Shared> shared, DMessageQueue* owner, std::string name) {
+void DMessageQueue::WorkerLoop(std::shared_ptr<Shared> shared, DMessageQueue* owner, std::string name, uint64_t run) {
   SetCurrentThreadName(name.c_str());
+  const auto serving = [&] { return shared->running && shared->run == run; };
   for (;;) {
     DRef<DMessage> msg;
     uint64_t ticket = 0;
     {
       std::unique_lock<std::mutex> lk(shared->mutex);
-      while (shared->running && shared->queue.empty()) {
-        shared->cond.WaitForMs(lk, kWaitStepMs, [&] { return !shared->running || !shared->queue.empty(); });
+      while (serving() && shared->queue.empty()) {
+        shared->cond.WaitForMs(lk, kWaitStepMs, [&] { return !serving() || !shared->queue.empty(); });
       }
-      if (!shared->running || shared->destroyed) return;
+      if (!serving() || shared->destroyed) return;
       ticket = shared->queue.front().first;
       msg = std::move(shared->queue.front().second);
       shared->queue.pop_front();

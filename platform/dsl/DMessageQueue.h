@@ -98,10 +98,14 @@ class DMessageQueue : public virtual DRefObj {
     int handledWaiters = 0;
     DCondition handled;  // signalled after a message while someone waits
     bool running = false;
+    // Each Start begins a new run; a worker serves only the run it was made
+    // for, so one that had not yet seen its stop when the queue was started
+    // again ends instead of waiting on with the new run's workers.
+    uint64_t run = 0;
     bool destroyed = false;
     int limit = kDefaultLimit;
   };
-  static void WorkerLoop(std::shared_ptr<Shared> shared, DMessageQueue* owner, std::string name);
+  static void WorkerLoop(std::shared_ptr<Shared> shared, DMessageQueue* owner, std::string name, uint64_t run);
   int Enqueue(DMessage* msg, bool pastLimit);
   void StopWorkers(bool join);
 

@@ -79,6 +79,40 @@ TEST(DMessageQueueTest, StopJoinsWorkersAndRefusesLaterPosts) {
   ASSERT_TRUE(Eventually([&] { return q->Seen().size() == 51; }));
 }
 
+// A queue started again while its stop still joins: the stopped run's
+// worker, busy when the stop came, ends once its message is handled instead
+// of waiting on beside the new run's worker (the stop would then never end),
+// and the new run serves what is posted.
+TEST(DMessageQueueTest, AStopEndsThoughTheQueueIsStartedAgainBeforeItsWorkerSawIt) {
+  dsl::DRef<RecordingQueue> q(new RecordingQueue(100, 1));
+  q->block = true;
+  ASSERT_EQ(q->Start(), 0);
+  ASSERT_EQ(q->PostMessage(dsl::MakeRef<Msg>(1, 1).get()), 0);
+  ASSERT_TRUE(Eventually([&] { return q->GetQueueSize() == 0; })) << "the worker is in its handler";
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    q->Stop();
+    stopped = true;
+  });
+  ASSERT_TRUE(Eventually([&] { return !q->IsRunning(); })) << "the stop was signalled";
+  // The start returns at once when the stop has already taken the workers
+  // (the road under test); else it joins the stopped worker, which needs its
+  // handler released: the guard lets it go then.
+  std::atomic<bool> started{false};
+  std::thread starter([&] {
+    EXPECT_EQ(q->Start(), 0);
+    started = true;
+  });
+  Eventually([&] { return started.load(); }, std::chrono::milliseconds(500));
+  q->block = false;
+  starter.join();
+  EXPECT_TRUE(Eventually([&] { return stopped.load(); })) << "the stop ended";
+  EXPECT_EQ(q->PostMessage(dsl::MakeRef<Msg>(1, 2).get()), 0);
+  EXPECT_TRUE(Eventually([&] { return q->Seen().size() == 2; })) << "the new run serves";
+  if (!stopped) q->Stop();  // frees the stuck stop, so that the failure ends
+  stopper.join();
+}
+
 TEST(DMessageQueueTest, DestructionReleasesUnhandledMessages) {
   gMessagesAlive = 0;
   {
