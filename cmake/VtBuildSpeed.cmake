@@ -17,9 +17,10 @@
 # code is then compiled as position-independent, because a precompiled header
 # only serves units compiled with the same code model.
 #
-# Unity builds (VT_UNITY, on for CI and Run): targets that opt in with the UNITY
-# argument (message families, table units: many small units over the same
-# headers) are compiled in batches.
+# Unity builds (VT_UNITY, on for CI and Run): every target's units are compiled
+# in batches (a unit costs about a second, most of it the same headers again),
+# unless the target says NO_UNITY. Units of one target therefore keep their
+# file-local names apart and leave no macro or using-directive behind.
 
 # No flags: the compiler's default is no optimisation. Plain variables, since
 # project() has already made (empty) cache entries for the build type it was
@@ -97,11 +98,11 @@ if(VT_PCH)
   target_precompile_headers(vt_pch_test PRIVATE ${VT_PCH_BASE_HEADERS} ${VT_PCH_TEST_HEADERS})
 endif()
 
-# vt_speed_up(<target> <product|test> [PCH headers...] [UNITY])
+# vt_speed_up(<target> <product|test> [PCH headers...] [NO_UNITY])
 #   Gives a target the shared precompiled header of its kind, or one of its
-#   own when it names extra headers, and unity batches when it opted in.
+#   own when it names extra headers, and unity batches unless it opted out.
 function(vt_speed_up target kind)
-  cmake_parse_arguments(A "UNITY" "" "PCH" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "" "PCH" ${ARGN})
   if(VT_PCH)
     if(A_PCH)
       if(kind STREQUAL "test")
@@ -115,7 +116,7 @@ function(vt_speed_up target kind)
       target_include_directories(${target} PRIVATE ${VT_PCH_JSONCPP_INCLUDE_DIRS})
     endif()
   endif()
-  if(VT_UNITY AND A_UNITY)
+  if(VT_UNITY AND NOT A_NO_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
 endfunction()

@@ -1,11 +1,12 @@
 # Helpers shared by every module folder.
 #
-#   vt_library(NAME <target> SOURCES ... [DEPS ...] [PCH headers...] [UNITY])
+#   vt_library(NAME <target> SOURCES ... [DEPS ...] [PCH headers...] [NO_UNITY])
 #       A static library; sources include each other from the repository root
 #       ("kit/foundation/RunLoop.h"). PCH names heavy outside headers of this
-#       target worth precompiling (Qt, FFmpeg); UNITY lets the CI build compile
-#       its units in batches (cmake/VtBuildSpeed.cmake).
-#   vt_test(NAME <target> SOURCES ... [DEPS ...] [TIMEOUT s] [LABELS ...] [PCH ...] [UNITY])
+#       target worth precompiling (Qt, FFmpeg). The CI and Run builds compile
+#       its units in batches (cmake/VtBuildSpeed.cmake) unless NO_UNITY says
+#       they cannot share one unit.
+#   vt_test(NAME <target> SOURCES ... [DEPS ...] [TIMEOUT s] [LABELS ...] [PCH ...] [NO_UNITY])
 #       A GoogleTest program registered with CTest. Tests find their data through
 #       VT_FIXTURES_DIR (the module's tests/fixtures) and VT_SOURCE_DIR, never
 #       through the working directory. The label "threads" marks a program
@@ -38,7 +39,7 @@ if(NOT VT_LIBFUZZER AND NOT TARGET vt_fuzz_replay)
 endif()
 
 function(vt_library)
-  cmake_parse_arguments(A "UNITY" "NAME" "SOURCES;DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "NAME" "SOURCES;DEPS;PCH" ${ARGN})
   # Under ThreadSanitizer a library is built only when a test needs it.
   set(exclude "")
   if(VT_TSAN)
@@ -49,14 +50,14 @@ function(vt_library)
   target_link_libraries(${A_NAME} PUBLIC ${A_DEPS} Threads::Threads)
   set_target_properties(${A_NAME} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   set(unity "")
-  if(A_UNITY)
-    set(unity UNITY)
+  if(A_NO_UNITY)
+    set(unity NO_UNITY)
   endif()
   vt_speed_up(${A_NAME} product PCH ${A_PCH} ${unity})
 endfunction()
 
 function(vt_test)
-  cmake_parse_arguments(A "UNITY" "NAME;TIMEOUT;SHARDS" "SOURCES;DEPS;LABELS;PCH" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "NAME;TIMEOUT;SHARDS" "SOURCES;DEPS;LABELS;PCH" ${ARGN})
   if(VT_TSAN AND NOT "threads" IN_LIST A_LABELS)
     return()
   endif()
@@ -103,8 +104,8 @@ function(vt_test)
   # The ctest entries, for properties a caller adds: ${NAME}_TESTS.
   set(${A_NAME}_TESTS ${tests} PARENT_SCOPE)
   set(unity "")
-  if(A_UNITY)
-    set(unity UNITY)
+  if(A_NO_UNITY)
+    set(unity NO_UNITY)
   endif()
   vt_speed_up(${A_NAME} test PCH ${A_PCH} ${unity})
 endfunction()

@@ -10,8 +10,8 @@ using kit::net::ReachabilityStatus;
 
 namespace {
 
-std::mutex gSharedMutex;
-std::shared_ptr<NetWorkWatcher> gShared;  // guarded by gSharedMutex
+std::mutex gSharedWatcherMutex;
+std::shared_ptr<NetWorkWatcher> gSharedWatcher;  // guarded by gSharedWatcherMutex
 
 bool contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
@@ -53,15 +53,15 @@ NetWorkWatcher::~NetWorkWatcher() {
 }
 
 std::shared_ptr<NetWorkWatcher> NetWorkWatcher::sharedInstance() {
-  std::lock_guard lock(gSharedMutex);
-  if (!gShared) gShared = create(ReachabilityMonitor::makeMonitor(), TelephonyNetworkInfo::shared());
-  return gShared;
+  std::lock_guard lock(gSharedWatcherMutex);
+  if (!gSharedWatcher) gSharedWatcher = create(ReachabilityMonitor::makeMonitor(), TelephonyNetworkInfo::shared());
+  return gSharedWatcher;
 }
 
 void NetWorkWatcher::setSharedInstance(std::shared_ptr<NetWorkWatcher> watcher) {
   std::shared_ptr<NetWorkWatcher> old;
-  std::lock_guard lock(gSharedMutex);
-  old = std::exchange(gShared, std::move(watcher));
+  std::lock_guard lock(gSharedWatcherMutex);
+  old = std::exchange(gSharedWatcher, std::move(watcher));
 }
 
 int NetWorkWatcher::currentNetWorkStatus() { return sharedInstance()->insideNetWorkStatus(); }

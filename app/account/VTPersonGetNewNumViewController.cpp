@@ -15,7 +15,7 @@ using kit::ui::Color;
 using kit::ui::Rect;
 
 namespace {
-const Color kCountdownBorder = Color::rgb(240, 142, 80);
+const Color kNewNumCountdownBorder = Color::rgb(240, 142, 80);
 const Color kCountdownTitle = Color::rgb(156, 181, 173);
 const Color kPasswordBox = Color::white(236.0 / 255);
 constexpr std::chrono::milliseconds kCloseDelay{1500};
@@ -172,7 +172,7 @@ void VTPersonGetNewNumViewController::countdownTick(int remaining) {
   if (remaining > 0) {
     flag = true;
     getYanZenBtn->setEnabled(false);
-    getYanZenBtn->borderColor = kCountdownBorder;
+    getYanZenBtn->borderColor = kNewNumCountdownBorder;
     getYanZenBtn->setTitleColor(kCountdownTitle);
     getYanZenBtn->setTitle(account::SmsCountdown::title(remaining));
     return;

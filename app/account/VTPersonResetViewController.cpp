@@ -17,7 +17,7 @@ using kit::ui::Color;
 using kit::ui::Rect;
 
 namespace {
-const Color kPageGrey = Color::rgb(241, 241, 241);
+const Color kResetPageGrey = Color::rgb(241, 241, 241);
 constexpr double kSureTop = 250, kSureHeight = 44;
 const std::string kNetworkFailed = "网络连接失败";
 
@@ -193,7 +193,7 @@ void VTPersonResetViewController::initWithSetMail() {
 
 void VTPersonResetViewController::buildInputBand(bool multiLine) {
   const double W = kit::ui::Screen::main().width(), H = account::layoutHeight();
-  view()->backgroundColor = kPageGrey;
+  view()->backgroundColor = kResetPageGrey;
   const Rect band(12, kNaviHeight + 24 * H / 1334, W - 24, (multiLine ? 250 : 100) * H / 1334);
   if (multiLine) {
     introductionTextView = kit::ui::make<kit::ui::TextView>(band);

@@ -19,7 +19,7 @@ using kit::ui::Color;
 using kit::ui::Rect;
 
 namespace {
-constexpr double kRowHeight = 50;
+constexpr double kReminderRowHeight = 50;
 constexpr long kHourColumn = 0, kMinuteColumn = 2, kLengthColumn = 3;
 constexpr std::chrono::milliseconds kPickerOutDelay{100};
 
@@ -67,9 +67,9 @@ void VTPersonSetMindViewController::viewDidLoad() {
 void VTPersonSetMindViewController::buildRows() {
   const double W = kit::ui::Screen::main().width();
   auto row = [&](double y, const std::string& title) {
-    auto band = kit::ui::make<kit::ui::View>(Rect(0, y, W, kRowHeight));
+    auto band = kit::ui::make<kit::ui::View>(Rect(0, y, W, kReminderRowHeight));
     band->backgroundColor = Color::whiteColor();
-    auto label = kit::ui::make<kit::ui::Label>(Rect(12, 0, 160, kRowHeight));
+    auto label = kit::ui::make<kit::ui::Label>(Rect(12, 0, 160, kReminderRowHeight));
     label->setText(title);
     band->addSubview(label);
     view()->addSubview(band);
@@ -82,22 +82,22 @@ void VTPersonSetMindViewController::buildRows() {
   };
   auto detailRow = [&](const std::shared_ptr<kit::ui::View>& band, std::shared_ptr<kit::ui::Label>& label,
                        void (VTPersonSetMindViewController::*action)(kit::ui::Button*)) {
-    label = kit::ui::make<kit::ui::Label>(Rect(W - 232, 0, 220, kRowHeight));
+    label = kit::ui::make<kit::ui::Label>(Rect(W - 232, 0, 220, kReminderRowHeight));
     label->textAlignment = kit::ui::TextAlignment::Right;
     label->textColor = Color::grayColor();
     band->addSubview(label);
-    auto button = kit::ui::make<kit::ui::Button>(Rect(0, 0, W, kRowHeight));
+    auto button = kit::ui::make<kit::ui::Button>(Rect(0, 0, W, kReminderRowHeight));
     button->addTarget(this, action, kit::ui::ControlEvent::TouchUpInside);
     band->addSubview(button);
     return button;
   };
   double y = kNaviHeight + 10;
   systemSwitch = toggle(row(y, "系统消息"));
-  orderSwitch = toggle(row(y += kRowHeight + 1, "订单消息"));
-  companySwitch = toggle(row(y += kRowHeight + 10, "直播提醒"));
-  companBtn = detailRow(row(y += kRowHeight + 1, "提醒时间"), remindTimeLabel, &VTPersonSetMindViewController::setRemindClick);
+  orderSwitch = toggle(row(y += kReminderRowHeight + 1, "订单消息"));
+  companySwitch = toggle(row(y += kReminderRowHeight + 10, "直播提醒"));
+  companBtn = detailRow(row(y += kReminderRowHeight + 1, "提醒时间"), remindTimeLabel, &VTPersonSetMindViewController::setRemindClick);
   distrbutionBtn =
-      detailRow(row(y += kRowHeight + 10, "免打扰时段"), noRemindTimeLabel, &VTPersonSetMindViewController::onRemindClick);
+      detailRow(row(y += kReminderRowHeight + 10, "免打扰时段"), noRemindTimeLabel, &VTPersonSetMindViewController::onRemindClick);
 
   const double H = kit::ui::Screen::main().height();
   headBackview = kit::ui::make<kit::ui::View>(Rect(0, 0, W, H));

@@ -41,7 +41,7 @@ const std::string kSinaLoginSuccess = "SinaLoginSuccess";
 const std::string kWechatLoginSuccess = "WechatLoginSuccess";
 const std::string kQQAppIdSetting = "services.qq.app_id";
 
-std::string setting(const std::string& key) { return kit::Settings::shared().string(key, ""); }
+std::string serviceSetting(const std::string& key) { return kit::Settings::shared().string(key, ""); }
 
 bool isTeacherListTag(const std::string& tag) {
   return tag == "TeacherList" || tag == "TeacherDetail" || tag == "CompanyTeacherList";
@@ -272,7 +272,7 @@ void VTRegisterViewController::QQLoginButtonClick(kit::ui::Button*) {
   if (auto missing = account::outsideServiceNotConfigured(account::OutsideService::QQ); !missing.empty())
     return Common::ShowHUD(view(), missing);
   tencentOAuth = std::make_unique<kit::services::TencentOAuth>(
-      setting(kQQAppIdSetting), static_cast<kit::services::TencentSessionDelegate*>(this));
+      serviceSetting(kQQAppIdSetting), static_cast<kit::services::TencentSessionDelegate*>(this));
   tencentOAuth->authorize({"get_user_info", "get_simple_userinfo"}, true);
 }
 

@@ -13,7 +13,7 @@ using namespace kit::ui;
 namespace {
 
 const Color kText = Color::rgb(51, 51, 51);
-constexpr double kRowHeight = 50, kStepperWidth = 80, kStepperHeight = 25, kMargin = 12;
+constexpr double kDeviceRowHeight = 50, kStepperWidth = 80, kStepperHeight = 25, kDeviceMargin = 12;
 constexpr long kFieldTagBase = 100;
 
 }  // namespace
@@ -35,11 +35,11 @@ void VTDeviceChooseTableViewCell::setCellWithModel(const VTNoFreeDevice_Model& d
   const double w = screenWidth();
   titleLab->setText(device.name);
   const double titleWidth = Common::getLabelWidthWith(device.name, 16);
-  titleLab->setFrame(Rect(kMargin, 0, titleWidth, kRowHeight));
+  titleLab->setFrame(Rect(kDeviceMargin, 0, titleWidth, kDeviceRowHeight));
   Pricelab->setText(device.fee + "/" + device.unit);
-  Pricelab->setFrame(Rect(kMargin + titleWidth + 30, 0, w / 2, kRowHeight));
+  Pricelab->setFrame(Rect(kDeviceMargin + titleWidth + 30, 0, w / 2, kDeviceRowHeight));
   const auto settings = StepperSettings::deviceChoice(device.stock, number);
-  numberChooseBtn = make<NumberStepper>(Rect(w - kMargin - kStepperWidth, (kRowHeight - kStepperHeight) / 2,
+  numberChooseBtn = make<NumberStepper>(Rect(w - kDeviceMargin - kStepperWidth, (kDeviceRowHeight - kStepperHeight) / 2,
                                              kStepperWidth, kStepperHeight));
   numberChooseBtn->minimum = settings.minimum;
   numberChooseBtn->maximum = settings.maximum;
@@ -68,7 +68,7 @@ void VTDeviceChooseViewController::viewDidLoad() {
   view()->backgroundColor = Color::rgb(242, 243, 243);
   choosedDeviceNumberArr.resize(deiceArr.size(), 0);
   tableView = make<TableView>(Rect(0, kNaviHeight, screenWidth(), screenHeight() - kNaviHeight));
-  tableView->rowHeight = kRowHeight;
+  tableView->rowHeight = kDeviceRowHeight;
   tableView->dataSource = static_cast<TableViewDataSource*>(this);  // the table lives in our view
   tableView->delegate = static_cast<TableViewDelegate*>(this);
   view()->addSubview(tableView);

@@ -23,7 +23,7 @@ const Color kGrey245 = Color::rgb(245, 245, 245);
 const Color kLine = Color::rgb(234, 234, 234);
 constexpr long kRefusedAlertTag = 10;
 
-std::shared_ptr<Label> label(const Rect& frame, const std::string& text, double size,
+std::shared_ptr<Label> listLabel(const Rect& frame, const std::string& text, double size,
                              const Color& color = Color::white(0.2)) {
   auto l = make<Label>(frame);
   l->setText(text);
@@ -57,15 +57,15 @@ void VTLayoutListTableViewCell::initWithDetailOrdingCell(const VTPersonODetial_o
   const double w = screenWidth();
   auto* c = contentView().get();
   c->addSubview(strip(Rect(0, 0, w, 12), kGrey245));
-  c->addSubview(label(Rect(10, 24, 250, 20), b.sname, 16));
+  c->addSubview(listLabel(Rect(10, 24, 250, 20), b.sname, 16));
   c->addSubview(strip(Rect(10, 54, w - 10, 1), kLine));
-  c->addSubview(label(Rect(10, 55, 200, 35), b.type_desc, 14));
-  auto count = label(Rect(w - 30, 55, 20, 35), "x" + b.room_count, 16);
+  c->addSubview(listLabel(Rect(10, 55, 200, 35), b.type_desc, 14));
+  auto count = listLabel(Rect(w - 30, 55, 20, 35), "x" + b.room_count, 16);
   count->textAlignment = TextAlignment::Right;
   c->addSubview(count);
-  c->addSubview(label(Rect(10, 90, 250, 35), dateText(b.start_date) + " - " + dateText(b.end_date), 14));
-  c->addSubview(label(Rect(10, 125, w - 44, 35), weekdayListText(b.repeat), 14));
-  c->addSubview(label(Rect(10, 160, 200, 35), timeOfDayText(b.start_time) + " - " + timeOfDayText(b.end_time), 14,
+  c->addSubview(listLabel(Rect(10, 90, 250, 35), dateText(b.start_date) + " - " + dateText(b.end_date), 14));
+  c->addSubview(listLabel(Rect(10, 125, w - 44, 35), weekdayListText(b.repeat), 14));
+  c->addSubview(listLabel(Rect(10, 160, 200, 35), timeOfDayText(b.start_time) + " - " + timeOfDayText(b.end_time), 14,
                       Color::rgb(20, 20, 20)));
   c->addSubview(strip(Rect(10, 195, w - 10, 1), kLine));
   const Color tint = pressed ? Color::white(0.2) : accent();

@@ -30,7 +30,7 @@ constexpr double kTextGap = 8;  // between a device row's texts and its stepper
 
 enum Section : long { kChoiceSection = 0, kDeviceSection = 1 };
 
-std::shared_ptr<Label> label(const Rect& frame, const std::string& text, double size, const Color& color) {
+std::shared_ptr<Label> roomLabel(const Rect& frame, const std::string& text, double size, const Color& color) {
   auto l = make<Label>(frame);
   l->setText(text);
   l->font = Font::systemFontOfSize(size);
@@ -134,9 +134,9 @@ std::shared_ptr<TableViewCell> VTLayoutRoomViewController::choiceCell(long row) 
   auto icon = make<ImageView>(Rect(12, 17, 37, 37));
   icon->image = Image::imageNamed(kIcons[i]);
   cell->contentView()->addSubview(icon);
-  cell->contentView()->addSubview(label(Rect(60, 17, 111, 21), kTitles[i], 16, accent()));
-  cell->contentView()->addSubview(label(Rect(60, 34, 130, 21), kHints[i], 12, Color::white(0.3)));
-  auto value = label(Rect(screenWidth() - 150, 25, 138, 20), shownValues[i], 14, Color::white(0.2));
+  cell->contentView()->addSubview(roomLabel(Rect(60, 17, 111, 21), kTitles[i], 16, accent()));
+  cell->contentView()->addSubview(roomLabel(Rect(60, 34, 130, 21), kHints[i], 12, Color::white(0.3)));
+  auto value = roomLabel(Rect(screenWidth() - 150, 25, 138, 20), shownValues[i], 14, Color::white(0.2));
   value->textAlignment = TextAlignment::Right;
   cell->contentView()->addSubview(value);
   return cell;
@@ -151,9 +151,9 @@ std::shared_ptr<TableViewCell> VTLayoutRoomViewController::deviceCell(size_t ind
   // The texts take the row up to the stepper, so that a longer device name
   // ("上课需要儿童桌椅数量") is drawn whole rather than cut at a fixed width.
   const double textWidth = stepperX - kTextGap - 12;
-  cell->contentView()->addSubview(label(Rect(12, 17, textWidth, 21), device.name + "数量", 16, accent()));
+  cell->contentView()->addSubview(roomLabel(Rect(12, 17, textWidth, 21), device.name + "数量", 16, accent()));
   cell->contentView()->addSubview(
-      label(Rect(12, 34, textWidth, 21), "上课需要" + device.name + "数量", 12, Color::white(0.3)));
+      roomLabel(Rect(12, 34, textWidth, 21), "上课需要" + device.name + "数量", 12, Color::white(0.3)));
   const auto settings = StepperSettings::arrangement(deviceMaximum(device.people_relation, device.recommend), device.num);
   auto stepper = make<NumberStepper>(Rect(stepperX, 35 - h / 2, booking::byWidth(170), h));
   stepper->minimum = settings.minimum;

@@ -13,7 +13,7 @@ using booking::accent;
 
 namespace {
 const Color kLineGrey = Color::rgb(238, 238, 238);
-const Color kBackground = Color::rgb(245, 245, 245);
+const Color kTypeBackground = Color::rgb(245, 245, 245);
 }  // namespace
 
 double VTLayoutTypeViewController::firstColumnX(size_t groups, double width) {
@@ -27,13 +27,13 @@ void VTLayoutTypeViewController::viewDidLoad() {
   leftCustomButtonImage = "arrow_back";
   setTitleStr("课室用途");
   VTBaseViewController::viewDidLoad();
-  view()->backgroundColor = kBackground;
+  view()->backgroundColor = kTypeBackground;
   topScrollView = make<ScrollView>(Rect(0, kNaviHeight, screenWidth(), kTabHeight));
   topScrollView->backgroundColor = Color::whiteColor();
   view()->addSubview(topScrollView);
   const double listTop = kNaviHeight + kTabHeight + 1;
   mainTableView = make<TableView>(Rect(0, listTop, screenWidth(), screenHeight() - listTop));
-  mainTableView->backgroundColor = kBackground;
+  mainTableView->backgroundColor = kTypeBackground;
   mainTableView->rowHeight = 48;
   mainTableView->dataSource = static_cast<TableViewDataSource*>(this);  // the table lives in our view
   mainTableView->delegate = static_cast<TableViewDelegate*>(this);

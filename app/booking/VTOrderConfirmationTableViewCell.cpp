@@ -19,13 +19,13 @@ using namespace kit::ui;
 
 namespace {
 
-const Color kDarkGrey = Color::rgb(51, 51, 51);
+const Color kCellDarkGrey = Color::rgb(51, 51, 51);
 const Color kLightGrey = Color::rgb(129, 132, 132);
-const Color kAccent = Color::rgb(30, 180, 130);
+const Color kCellAccent = Color::rgb(30, 180, 130);
 const Color kPriceBlue = Color::rgb(26, 161, 230);
 const Color kBand = Color::rgb(245, 245, 245);
 const Color kHeadingGrey = Color::rgb(153, 153, 153);
-constexpr double kMargin = 12;
+constexpr double kCellMargin = 12;
 constexpr double kBandUnits = 25, kHeaderUnits = 80, kLineUnits = 60, kDeviceLineUnits = 70;
 constexpr double kDayLineHeight = 18, kBlockGap = 10, kArrowSize = 18;
 // The keyboard's height when the remark field scrolls the contact row into view.
@@ -73,7 +73,7 @@ std::shared_ptr<Label> VTOrderConfirmationTableViewCell::label(const Rect& frame
                                                               double size) {
   auto l = make<Label>(frame);
   l->font = VTFont::systemFontOfSize(size);
-  l->textColor = kDarkGrey;
+  l->textColor = kCellDarkGrey;
   l->setText(text);
   contentView()->addSubview(l);
   return l;
@@ -102,7 +102,7 @@ void VTOrderConfirmationTableViewCell::cartRow(const IndexPath& indexPath, const
   const VTOrder_Model& entry = entries[static_cast<size_t>(indexPath.row)];
   const double w = screenWidth();
   double y = units(kBandUnits);
-  label(Rect(kMargin, y, w - 124, units(kHeaderUnits)), entry.sname, 16);
+  label(Rect(kCellMargin, y, w - 124, units(kHeaderUnits)), entry.sname, 16);
   auto price = label(Rect(w - 112, y, 100, units(kHeaderUnits)), priceText(entries.front().fee), 16);
   price->textAlignment = TextAlignment::Right;
   price->textColor = kPriceBlue;
@@ -112,15 +112,15 @@ void VTOrderConfirmationTableViewCell::cartRow(const IndexPath& indexPath, const
   price->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { priceTapClick(); }));
   y += units(kHeaderUnits);
   auto line = separator(y);
-  line->setFrame(Rect(kMargin, y, w - kMargin, 1));
+  line->setFrame(Rect(kCellMargin, y, w - kCellMargin, 1));
   contentView()->addSubview(line);
   y += 1;
   const std::string lines[] = {
       entry.type_desc, dateText(entry.start_date) + " - " + dateText(entry.end_date), weekdayListText(entry.repeat),
       timeOfDayText(entry.start_time) + " - " + timeOfDayText(entry.end_time)};
   for (size_t i = 0; i < std::size(lines); ++i) {
-    label(Rect(kMargin, y, w - 2 * kMargin - 30, units(kLineUnits)), lines[i], 14);
-    if (i == 0) label(Rect(w - kMargin - 30, y, 30, units(kLineUnits)), "x" + entry.room_count, 14)->textAlignment =
+    label(Rect(kCellMargin, y, w - 2 * kCellMargin - 30, units(kLineUnits)), lines[i], 14);
+    if (i == 0) label(Rect(w - kCellMargin - 30, y, 30, units(kLineUnits)), "x" + entry.room_count, 14)->textAlignment =
                      TextAlignment::Right;
     y += units(kLineUnits);
   }
@@ -136,19 +136,19 @@ double VTOrderConfirmationTableViewCell::adjustBlock(const VTOrder_Model& entry,
   const double w = screenWidth();
   double y = top;
   contentView()->addSubview(separator(y));
-  label(Rect(kMargin, y, w - 2 * kMargin, units(kHeaderUnits)), "个别日期调整", 16);
+  label(Rect(kCellMargin, y, w - 2 * kCellMargin, units(kHeaderUnits)), "个别日期调整", 16);
   y += units(kHeaderUnits);
   contentView()->addSubview(separator(y));
   auto list = [&](const std::string& heading, const std::vector<VTAddOrCancelDate_Model>& days) {
-    auto h = label(Rect(kMargin, y, 200, 35), heading, 14);
+    auto h = label(Rect(kCellMargin, y, 200, 35), heading, 14);
     h->textColor = kHeadingGrey;
     y += 35;
     for (const auto& day : days) {
-      label(Rect(kMargin, y, w * 280 / 750, kDayLineHeight), dateText(day.date), 12);
-      label(Rect(kMargin + w * 280 / 750, y, w * 280 / 750, kDayLineHeight),
+      label(Rect(kCellMargin, y, w * 280 / 750, kDayLineHeight), dateText(day.date), 12);
+      label(Rect(kCellMargin + w * 280 / 750, y, w * 280 / 750, kDayLineHeight),
             timeOfDayText(day.start_time) + " - " + timeOfDayText(day.end_time), 12);
-      const double x = kMargin + 2 * w * 280 / 750;
-      label(Rect(x, y, w - kMargin - x, kDayLineHeight), "x" + day.room_count, 14)->textAlignment =
+      const double x = kCellMargin + 2 * w * 280 / 750;
+      label(Rect(x, y, w - kCellMargin - x, kDayLineHeight), "x" + day.room_count, 14)->textAlignment =
           TextAlignment::Right;
       y += 2 * kDayLineHeight;
     }
@@ -166,12 +166,12 @@ double VTOrderConfirmationTableViewCell::deviceBlock(const VTOrder_Model& entry,
   const double w = screenWidth();
   double y = top;
   contentView()->addSubview(separator(y));
-  label(Rect(kMargin, y, w - 2 * kMargin, units(kHeaderUnits)), "可选设备", 16);
+  label(Rect(kCellMargin, y, w - 2 * kCellMargin, units(kHeaderUnits)), "可选设备", 16);
   y += units(kHeaderUnits);
   contentView()->addSubview(separator(y));
   for (const auto& device : entry.device_nofree) {
-    label(Rect(kMargin, y, 200, units(kDeviceLineUnits)), device.device_name, 14);
-    label(Rect(w - kMargin - 60, y, 60, units(kDeviceLineUnits)), "x" + device.num, 14)->textAlignment =
+    label(Rect(kCellMargin, y, 200, units(kDeviceLineUnits)), device.device_name, 14);
+    label(Rect(w - kCellMargin - 60, y, 60, units(kDeviceLineUnits)), "x" + device.num, 14)->textAlignment =
         TextAlignment::Right;
     y += units(kDeviceLineUnits);
   }
@@ -203,26 +203,26 @@ void VTOrderConfirmationTableViewCell::contactRow(const OrderDraft& draft) {
   auto panel = make<View>(Rect(0.5, y, w - 1, h));
   panel->backgroundColor = Color::whiteColor();
   contentView()->addSubview(panel);
-  label(Rect(kMargin, y, 80, h), "联系方式", 16);
-  auto arrow = make<ImageView>(Rect(w - kMargin - kArrowSize, y + (h - kArrowSize) / 2, kArrowSize, kArrowSize));
+  label(Rect(kCellMargin, y, 80, h), "联系方式", 16);
+  auto arrow = make<ImageView>(Rect(w - kCellMargin - kArrowSize, y + (h - kArrowSize) / 2, kArrowSize, kArrowSize));
   arrow->image = Image::imageNamed("more_btn_icon");
   contentView()->addSubview(arrow);
   const auto name = draft.count("name") ? draft.at("name") : "";
   const auto mobile = draft.count("mobile") ? draft.at("mobile") : "";
   const bool filled = !name.empty() && !mobile.empty();
-  auto value = label(Rect(92, y, w - 92 - kMargin - kArrowSize - 3, h), filled ? name + "    " + mobile : "必填", 14);
+  auto value = label(Rect(92, y, w - 92 - kCellMargin - kArrowSize - 3, h), filled ? name + "    " + mobile : "必填", 14);
   value->textAlignment = TextAlignment::Right;
-  value->textColor = filled ? kLightGrey : kAccent;
+  value->textColor = filled ? kLightGrey : kCellAccent;
   if (!filled && draft.count("isShowBorder") && draft.at("isShowBorder") == "showBorder") {
     panel->borderWidth = 1;
-    panel->borderColor = kAccent;
+    panel->borderColor = kCellAccent;
   }
 }
 
 void VTOrderConfirmationTableViewCell::remarkRow(const OrderDraft& draft) {
   const double w = screenWidth(), y = units(kBandUnits), h = units(kHeaderUnits);
-  label(Rect(kMargin, y, 80, h), "订单备注", 16);
-  remarkField = make<TextField>(Rect(92, y, w - 92 - kMargin, h));
+  label(Rect(kCellMargin, y, 80, h), "订单备注", 16);
+  remarkField = make<TextField>(Rect(92, y, w - 92 - kCellMargin, h));
   remarkField->font = VTFont::systemFontOfSize(14);
   remarkField->textAlignment = TextAlignment::Right;
   remarkField->placeholder = kRemarkPlaceholder;
@@ -234,22 +234,22 @@ void VTOrderConfirmationTableViewCell::remarkRow(const OrderDraft& draft) {
 
 void VTOrderConfirmationTableViewCell::couponRow(const OrderDraft& draft) {
   const double w = screenWidth(), y = units(kBandUnits), h = units(kHeaderUnits);
-  label(Rect(kMargin, y, 80, h), "优惠券", 16);
-  auto arrow = make<ImageView>(Rect(w - kMargin - kArrowSize, y + (h - kArrowSize) / 2, kArrowSize, kArrowSize));
+  label(Rect(kCellMargin, y, 80, h), "优惠券", 16);
+  auto arrow = make<ImageView>(Rect(w - kCellMargin - kArrowSize, y + (h - kArrowSize) / 2, kArrowSize, kArrowSize));
   arrow->image = Image::imageNamed("more_btn_icon");
   contentView()->addSubview(arrow);
   const auto name = draft.count("couponName") ? draft.at("couponName") : "";
-  auto value = label(Rect(w - kMargin - kArrowSize - 3 - 100, y, 100, h), name.empty() ? "使用优惠券" : name, 14);
+  auto value = label(Rect(w - kCellMargin - kArrowSize - 3 - 100, y, 100, h), name.empty() ? "使用优惠券" : name, 14);
   value->textAlignment = TextAlignment::Right;
 }
 
 void VTOrderConfirmationTableViewCell::depositRow() {
   const double y = units(kBandUnits), h = units(kHeaderUnits);
   const std::string text = "温馨提示：到店需另付押金";
-  auto note = label(Rect(kMargin, y, screenWidth() - 2 * kMargin, h), text, 14);
+  auto note = label(Rect(kCellMargin, y, screenWidth() - 2 * kCellMargin, h), text, 14);
   note->textColor = kLightGrey;
   const double textWidth = Common::getLabelWidthWith(text, 14);
-  auto ask = make<Button>(Rect(kMargin + textWidth - 5, y, units(80), units(80)));
+  auto ask = make<Button>(Rect(kCellMargin + textWidth - 5, y, units(80), units(80)));
   ask->setBackgroundImage(Image::imageNamed("shoppcart_ask"));
   ask->addTarget(this, &VTOrderConfirmationTableViewCell::depositButtonClick, ControlEvent::TouchUpInside);
   contentView()->addSubview(ask);

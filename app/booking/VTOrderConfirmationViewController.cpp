@@ -25,8 +25,8 @@ using namespace kit::ui;
 
 namespace {
 
-const Color kAccent = Color::rgb(30, 180, 130);
-const Color kBackground = Color::rgb(245, 245, 245);
+const Color kConfirmAccent = Color::rgb(30, 180, 130);
+const Color kConfirmBackground = Color::rgb(245, 245, 245);
 enum ConfirmSection : long { kCartSection = 0, kDraftSection = 1 };
 enum DraftRow : long { kContactRow = 0, kRemarkRow = 1, kCouponRow = 2, kDepositRow = 3 };
 
@@ -52,7 +52,7 @@ void VTOrderConfirmationViewController::viewDidLoad() {
   setTitleStr("提交订单");
   VTBaseViewController::viewDidLoad();
   MainViewController::setTabbarHidden(this, true);
-  view()->backgroundColor = kBackground;
+  view()->backgroundColor = kConfirmBackground;
   VTInitializeQvoPay().initQvoPayWithNetWorking();
   handOver_.registerFor(this);
   orderDataArray.clear();
@@ -79,7 +79,7 @@ void VTOrderConfirmationViewController::refreshNoWiFiView() {
 void VTOrderConfirmationViewController::initTableView() {
   orderConfirmationTableView = make<TableView>(
       Rect(0, kNaviHeight, screenWidth(), screenHeight() - kNaviHeight - kBottomHeight), TableViewStyle::Plain);
-  orderConfirmationTableView->backgroundColor = kBackground;
+  orderConfirmationTableView->backgroundColor = kConfirmBackground;
   orderConfirmationTableView->separatorStyle = TableViewCellSeparatorStyle::None;
   orderConfirmationTableView->dataSource = static_cast<TableViewDataSource*>(this);  // the table lives in our view
   orderConfirmationTableView->delegate = static_cast<TableViewDelegate*>(this);
@@ -92,7 +92,7 @@ void VTOrderConfirmationViewController::initBottomView() {
   bottomView->backgroundColor = Color::whiteColor();
   const double payWidth = w * 270 / 750;
   toPayButton = make<Button>(Rect(w - payWidth, 0, payWidth, kBottomHeight));
-  toPayButton->backgroundColor = kAccent;
+  toPayButton->backgroundColor = kConfirmAccent;
   toPayButton->setTitle("立即支付");
   toPayButton->setTitleColor(Color::whiteColor());
   toPayButton->titleLabel()->font = VTFont::systemFontOfSize(16);
@@ -109,7 +109,7 @@ void VTOrderConfirmationViewController::initBottomView() {
 void VTOrderConfirmationViewController::setSum(const std::string& amount) {
   const std::string head = "合计: ";
   AttributedString text(head + "￥" + amount);
-  text.addColor(TextRange{kit::utf16::length(head), kit::utf16::length("￥" + amount)}, kAccent);
+  text.addColor(TextRange{kit::utf16::length(head), kit::utf16::length("￥" + amount)}, kConfirmAccent);
   sumLabel->setAttributedText(text);
 }
 

@@ -19,7 +19,7 @@ using namespace kit::ui;
 
 namespace {
 
-const Color kAccent = Color::rgb(30, 180, 130);
+const Color kPayAccent = Color::rgb(30, 180, 130);
 const Color kDark = Color::white(0.2);
 constexpr double kButtonWidth = 110, kButtonHeight = 35, kGap = 12;
 
@@ -92,7 +92,7 @@ void VTPayResultController::viewDidLoad() {
     auto line = centred(head, y, 14);
     AttributedString text(head + number);
     text.addFont(TextRange{kit::utf16::length(head), kit::utf16::length(number)}, Font::systemFontOfSize(15));
-    text.addColor(TextRange{kit::utf16::length(head), kit::utf16::length(number)}, kAccent);
+    text.addColor(TextRange{kit::utf16::length(head), kit::utf16::length(number)}, kPayAccent);
     line->setAttributedText(text);
     view()->addSubview(line);
     auto call = make<Button>(Rect((screenWidth() - 200) / 2, y, 200, 30));
@@ -132,12 +132,12 @@ std::shared_ptr<Button> VTPayResultController::button(const std::string& title, 
   auto b = make<Button>(Rect(x, y, kButtonWidth, kButtonHeight));
   b->setTitle(title);
   b->cornerRadius = 2;
-  b->backgroundColor = filled ? kAccent : Color::whiteColor();
-  b->setTitleColor(filled ? Color::whiteColor() : kAccent);
+  b->backgroundColor = filled ? kPayAccent : Color::whiteColor();
+  b->setTitleColor(filled ? Color::whiteColor() : kPayAccent);
   b->titleLabel()->font = Font::systemFontOfSize(filled ? 17 : 15);
   if (!filled) {
     b->borderWidth = 1;
-    b->borderColor = kAccent;
+    b->borderColor = kPayAccent;
   }
   b->addTarget(this, action, ControlEvent::TouchUpInside);
   view()->addSubview(b);

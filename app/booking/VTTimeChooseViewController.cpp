@@ -16,7 +16,7 @@ using namespace kit::ui;
 
 namespace {
 
-const Color kAccent = Color::rgb(30, 180, 130);
+const Color kTimeAccent = Color::rgb(30, 180, 130);
 constexpr double kSheetUnits = 546, kBarUnits = 80, kTitleBottomUnits = 210, kWheelTop = 218, kWheelBottom = 496;
 constexpr double kDim = 0.85;
 
@@ -26,7 +26,7 @@ double units(double n) {
   return n * h / 1334;
 }
 
-std::string part(const std::string& time, const char* type) { return CalendarCommon::getStartTimeOrEndTime(time, type); }
+std::string timePart(const std::string& time, const char* type) { return CalendarCommon::getStartTimeOrEndTime(time, type); }
 
 // The row of a wheel for a time part as a row of the screen shows it: the row
 // of the same number (a compact time's "08" is the wheel's "8"), else the
@@ -205,7 +205,7 @@ std::pair<std::string, std::string> VTTimeChooseViewController::shownParts(long 
   const std::string& time = row == 0 ? startTime : endTime;
   const std::string& hour = row == 0 ? chooseStartHour : chooseEndHour;
   const std::string& minute = row == 0 ? chooseStartMinute : chooseEndMinute;
-  return {hour.empty() ? part(time, "hour") : hour, minute.empty() ? part(time, "minute") : minute};
+  return {hour.empty() ? timePart(time, "hour") : hour, minute.empty() ? timePart(time, "minute") : minute};
 }
 
 std::string VTTimeChooseViewController::rowTime(long row) const {
@@ -218,7 +218,7 @@ std::shared_ptr<TableViewCell> VTTimeChooseViewController::cellForRowAtIndexPath
   cell->selectionStyle = TableViewCellSelectionStyle::None;
   cell->textLabel()->setText(path.row == 0 ? "上课开始时间" : "上课结束时间");
   cell->detailTextLabel()->setText(rowTime(path.row));
-  cell->detailTextLabel()->textColor = kAccent;
+  cell->detailTextLabel()->textColor = kTimeAccent;
   return cell;
 }
 
@@ -237,19 +237,19 @@ void VTTimeChooseViewController::openSheet(long row) {
   };
   sheet->roomStartTime = roomStartTime;
   sheet->roomEndTime = roomEndTime;
-  sheet->endTime = part(roomEndTime, "hour");
+  sheet->endTime = timePart(roomEndTime, "hour");
   view()->addSubview(sheet);
   if (row == 0) {
     sheet->chooseType = VTChooseTimePickerView::kStart;
-    sheet->startTime = part(roomStartTime, "hour");
+    sheet->startTime = timePart(roomStartTime, "hour");
     const auto [hour, minute] = shownParts(0);
     sheet->setStartView(hour, minute);
     return;
   }
   sheet->chooseType = VTChooseTimePickerView::kEnd;
   const bool chosen = !chooseStartHour.empty();
-  sheet->chooseStartHour = chosen ? chooseStartHour : part(roomStartTime, "hour");
-  sheet->chooseStartMinute = chosen ? chooseStartMinute : part(roomStartTime, "minute");
+  sheet->chooseStartHour = chosen ? chooseStartHour : timePart(roomStartTime, "hour");
+  sheet->chooseStartMinute = chosen ? chooseStartMinute : timePart(roomStartTime, "minute");
   // Also after a new start: the end its row still shows, or the nearest end
   // the new start allows.
   const auto [hour, minute] = shownParts(1);
@@ -258,7 +258,7 @@ void VTTimeChooseViewController::openSheet(long row) {
 
 void VTTimeChooseViewController::endFollowsStart() {
   const auto ends =
-      CalendarCommon::getEndHourArr(chooseStartHour, roomEndTime, chooseStartMinute, part(roomEndTime, "hour"));
+      CalendarCommon::getEndHourArr(chooseStartHour, roomEndTime, chooseStartMinute, timePart(roomEndTime, "hour"));
   if (ends.empty()) return;
   const auto [hour, minute] = shownParts(1);
   const long endHour = intValue(hour);
@@ -285,10 +285,10 @@ void VTTimeChooseViewController::returnChooseTime(const std::string& hour, const
 
 void VTTimeChooseViewController::rightCustomButtonClick(Button*) {
   if (auto* d = delegate.get())
-    d->resetTime(chooseStartHour.empty() ? part(roomStartTime, "hour") : chooseStartHour,
-                 chooseStartMinute.empty() ? part(roomStartTime, "minute") : chooseStartMinute,
-                 chooseEndHour.empty() ? part(roomEndTime, "hour") : chooseEndHour,
-                 chooseEndMinute.empty() ? part(roomEndTime, "minute") : chooseEndMinute);
+    d->resetTime(chooseStartHour.empty() ? timePart(roomStartTime, "hour") : chooseStartHour,
+                 chooseStartMinute.empty() ? timePart(roomStartTime, "minute") : chooseStartMinute,
+                 chooseEndHour.empty() ? timePart(roomEndTime, "hour") : chooseEndHour,
+                 chooseEndMinute.empty() ? timePart(roomEndTime, "minute") : chooseEndMinute);
   if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
 

@@ -17,10 +17,10 @@ constexpr double kPictureX = 12, kPictureY = 6, kPictureW = 144, kPictureH = 108
 constexpr double kTextGap = 16, kNameTop = 20, kTextWidth = 180, kNameH = 25, kLineH = 20, kNameToTeacher = 4;
 constexpr double kPriceRightInset = 24;
 constexpr double kNameFont = 16, kSmallTextFont = 12, kPriceFont = 14, kPriceUnitFont = 10;
-const Color kAccent = Color::hex(0x1EB482);
-const Color kText = Color::hex(0x333333);
-const Color kSecondary = Color::hex(0x999999);
-const Color kLine = Color::hex(0xF5F5F5);
+const Color kRowAccent = Color::hex(0x1EB482);
+const Color kRowText = Color::hex(0x333333);
+const Color kRowSecondary = Color::hex(0x999999);
+const Color kRowLine = Color::hex(0xF5F5F5);
 }  // namespace
 
 std::shared_ptr<Label> makeCoursePriceLabel(const std::string& single_price, double fontSize, double smallFontSize) {
@@ -32,7 +32,7 @@ std::shared_ptr<Label> makeCoursePriceLabel(const std::string& single_price, dou
   attributed.addFont({length - 1, 1}, VTFont::systemFontOfSize(smallFontSize));
   label->font = VTFont::systemFontOfSize(fontSize);
   label->setAttributedText(attributed);
-  label->textColor = kAccent;
+  label->textColor = kRowAccent;
   label->textAlignment = kit::ui::TextAlignment::Right;
   return label;
 }
@@ -41,7 +41,7 @@ void buildCourseRow(kit::ui::View& contentView, const CourseRowTexts& texts, con
   const double W = screenWidth();
   if (look.topLine) {
     auto line = kit::ui::make<kit::ui::View>(Rect(0, 0, W, 1));
-    line->backgroundColor = kLine;
+    line->backgroundColor = kRowLine;
     contentView.addSubview(line);
   }
 
@@ -56,14 +56,14 @@ void buildCourseRow(kit::ui::View& contentView, const CourseRowTexts& texts, con
   const Rect pf = picture->frame();
   const double textX = pf.maxX() + scaled(kTextGap);
   auto name = kit::ui::make<Label>(Rect(textX, pf.y() + scaled(kNameTop), scaled(kTextWidth), scaled(kNameH)));
-  name->textColor = kText;
+  name->textColor = kRowText;
   name->font = VTFont::systemFontOfSize(scaled(kNameFont));
   name->setText(texts.name);
   contentView.addSubview(name);
 
   auto teacher = kit::ui::make<Label>(
       Rect(textX, name->frame().maxY() + scaled(kNameToTeacher), scaled(kTextWidth), scaled(kLineH)));
-  teacher->textColor = kSecondary;
+  teacher->textColor = kRowSecondary;
   teacher->font = VTFont::systemFontOfSize(scaled(kSmallTextFont));
   teacher->setText(texts.real_name);
   contentView.addSubview(teacher);
@@ -78,7 +78,7 @@ void buildCourseRow(kit::ui::View& contentView, const CourseRowTexts& texts, con
 
   auto school = kit::ui::make<Label>(
       Rect(textX, teacher->frame().maxY(), scaled(kTextWidth) - priceWidth, scaled(kLineH)));
-  school->textColor = kSecondary;
+  school->textColor = kRowSecondary;
   school->font = VTFont::systemFontOfSize(scaled(kSmallTextFont));
   school->setText(texts.school_name);
   contentView.addSubview(school);

@@ -28,7 +28,7 @@ constexpr double kRowHeight = 120;
 constexpr double kStoreColumnShare = 0.28;
 constexpr long kPriceHighToLowRow = 2;
 
-std::string storedText(const std::string& key) {
+std::string storedListText(const std::string& key) {
   auto value = VTTools::oobjectForkey(key);
   return value ? value->textOr("") : "";
 }
@@ -69,8 +69,8 @@ void VTCourseListViewController::viewWillAppear(bool animated) {
 }
 
 void VTCourseListViewController::readStoredPosition() {
-  lng_g = storedText(keys::longitude);
-  lat_g = storedText(keys::latitude);
+  lng_g = storedListText(keys::longitude);
+  lat_g = storedListText(keys::latitude);
 }
 
 void VTCourseListViewController::initWithMenuData() {

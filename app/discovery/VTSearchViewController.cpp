@@ -25,7 +25,7 @@ using kit::ui::Rect;
 using kit::ui::View;
 
 namespace {
-const Color kGreen = Color::hex(0x1EA77E);
+const Color kSearchGreen = Color::hex(0x1EA77E);
 const Color kTitleGrey = Color::hex(0x8F8F8F);
 constexpr double kBoxHeight = 28, kClearSide = 24;
 constexpr double kSectionGap = 18, kHotButtonHeight = 30, kHotRowPitch = 36, kHotGap = 12;
@@ -228,10 +228,10 @@ void VTSearchViewController::createHotSearchView() {
     const double c = static_cast<double>(i % kHotColumns), r = static_cast<double>(i / kHotColumns);
     auto button = kit::ui::make<Button>(Rect((w + kHotGap) * c, title->frame().maxY() + 10 + kHotRowPitch * r, w, kHotButtonHeight));
     button->borderWidth = 1;
-    button->borderColor = kGreen;
+    button->borderColor = kSearchGreen;
     button->cornerRadius = 3;
     button->setTitle(hotSearchArray[i]);
-    button->setTitleColor(kGreen);
+    button->setTitleColor(kSearchGreen);
     button->titleLabel()->font = VTFont::systemFontOfSize(14);
     button->addTarget(this, &VTSearchViewController::hotSearchButtonClick, kit::ui::ControlEvent::TouchUpInside);
     hotSearchView->addSubview(button);
@@ -293,7 +293,7 @@ void VTSearchViewController::createHistorySearchView() {
   auto clear = kit::ui::make<Button>(Rect((width - kClearHistoryWidth) / 2, y, kClearHistoryWidth, kClearHistoryHeight));
   clear->setTitle("清除历史");
   clear->setImage(kit::ui::Image::imageNamed("delete_history"));
-  clear->setTitleColor(kGreen);
+  clear->setTitleColor(kSearchGreen);
   clear->titleLabel()->font = VTFont::systemFontOfSize(14);
   clear->addTarget(this, &VTSearchViewController::deleteButtonClick, kit::ui::ControlEvent::TouchUpInside);
   historySearchView->addSubview(clear);

@@ -25,7 +25,7 @@ using kit::ui::View;
 
 namespace {
 const Color kAccent = Color::hex(0x1EB482);
-const Color kText = Color::hex(0x333333);
+const Color kTeacherText = Color::hex(0x333333);
 const Color kBand = Color::hex(0xF5F5F5);
 constexpr double kInfoFont = 12;
 constexpr double kNoHeight = 0.01;
@@ -168,7 +168,7 @@ std::shared_ptr<View> VTTeacherDetailViewController::headView() {
   const double nameFont = W * 15 / 375;
   const double x = avatar->frame().maxX() + 12;
   auto name = plainLabel(Rect(x, P + 25, Common::getLabelWidthWith(teacher->real_name, nameFont) + 2, 20),
-                         teacher->real_name, nameFont, kText);
+                         teacher->real_name, nameFont, kTeacherText);
   head->addSubview(name);
   double right = name->frame().maxX();
 
@@ -189,7 +189,7 @@ std::shared_ptr<View> VTTeacherDetailViewController::headView() {
     head->addSubview(icon);
     head->addSubview(plainLabel(Rect(icon->frame().maxX() + W * 12 / 375, P + 25,
                                      Common::getLabelWidthWith(teacher->org_name, nameFont) + 5, 20),
-                                teacher->org_name, nameFont, kText));
+                                teacher->org_name, nameFont, kTeacherText));
   }
 
   auto tags = kit::ui::make<VTFillLabelView>(Rect(x, name->frame().maxY() + 8, W - 100 - 24 - 18, 42));
@@ -212,7 +212,7 @@ std::shared_ptr<View> VTTeacherDetailViewController::setOtherHeadView(long secti
   const double font = W * 15 / 375;
   bar->addSubview(plainLabel(
       Rect(mark->frame().maxX() + 12, W * 2 / 375, Common::getLabelWidthWith("老师简介", font), W * 20 / 375),
-      section == 1 ? "老师简介" : "已开课程", font, kText));
+      section == 1 ? "老师简介" : "已开课程", font, kTeacherText));
   return header;
 }
 

@@ -25,8 +25,8 @@ using kit::ui::TableViewCell;
 using kit::ui::View;
 
 namespace {
-constexpr double kHeaderHeight = 30, kRowHeightSpecial = 118, kRowHeightTeacher = 120, kBand = 10;
-constexpr double kNoHeader = 0.1, kNoHeight = 0.01;
+constexpr double kHeaderHeight = 30, kRowHeightSpecial = 118, kRowHeightTeacher = 120, kBandHeight = 10;
+constexpr double kNoHeader = 0.1, kNoSectionHeight = 0.01;
 }  // namespace
 
 VTTeacherMainViewController::VTTeacherMainViewController() : TabRootScreen(kTitle, kPagePath) {}
@@ -137,8 +137,8 @@ std::optional<double> VTTeacherMainViewController::heightForRowAtIndexPath(Table
 
 std::optional<double> VTTeacherMainViewController::heightForHeaderInSection(TableView*, long section) {
   if (section == 0) return specialArray.empty() ? kNoHeader : scaled(kHeaderHeight);
-  if (section == 1) return !specialArray.empty() && organizationArray.empty() ? kNoHeight : scaled(kHeaderHeight);
-  return personalArray.empty() ? kNoHeight : scaled(kHeaderHeight);
+  if (section == 1) return !specialArray.empty() && organizationArray.empty() ? kNoSectionHeight : scaled(kHeaderHeight);
+  return personalArray.empty() ? kNoSectionHeight : scaled(kHeaderHeight);
 }
 
 std::shared_ptr<View> VTTeacherMainViewController::viewForHeaderInSection(TableView*, long section) {
@@ -166,14 +166,14 @@ std::shared_ptr<View> VTTeacherMainViewController::viewForHeaderInSection(TableV
 }
 
 std::optional<double> VTTeacherMainViewController::heightForFooterInSection(TableView*, long section) {
-  if (section == 0) return specialArray.empty() ? kNoHeight : scaled(kBand);
-  if (section == 1) return organizationArray.empty() ? kNoHeight : scaled(kBand);
-  return kNoHeight;
+  if (section == 0) return specialArray.empty() ? kNoSectionHeight : scaled(kBandHeight);
+  if (section == 1) return organizationArray.empty() ? kNoSectionHeight : scaled(kBandHeight);
+  return kNoSectionHeight;
 }
 
 std::shared_ptr<View> VTTeacherMainViewController::viewForFooterInSection(TableView*, long section) {
   if (section != 0 || specialArray.empty()) return nullptr;
-  auto band = kit::ui::make<View>(Rect(0, 0, screenWidth(), scaled(kBand)));
+  auto band = kit::ui::make<View>(Rect(0, 0, screenWidth(), scaled(kBandHeight)));
   band->backgroundColor = Color::hex(0xF5F5F5);
   return band;
 }

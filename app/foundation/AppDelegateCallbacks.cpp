@@ -24,7 +24,7 @@ const std::string kWechatLoginSuccess = "WechatLoginSuccess";
 const std::string kWechatSecretSetting = "services.wechat.app_secret";
 const std::string kWechatApiBaseSetting = "services.wechat.api_base";
 
-std::string setting(const std::string& key) { return kit::Settings::shared().string(key, ""); }
+std::string settingText(const std::string& key) { return kit::Settings::shared().string(key, ""); }
 
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -81,9 +81,9 @@ std::string AppDelegate::ownScheme() {
 bool AppDelegate::openURL(kit::ui::Application*, const std::string& url, const std::string&, const kit::Value&) {
   using namespace kit::services;
   const auto [scheme, host] = split(url);
-  const std::string qqId = setting("services.qq.app_id");
-  const std::string wechatId = setting("services.wechat.app_id");
-  const std::string weiboKey = setting("services.weibo.app_key");
+  const std::string qqId = settingText("services.qq.app_id");
+  const std::string wechatId = settingText("services.wechat.app_id");
+  const std::string weiboKey = settingText("services.weibo.app_key");
   auto is = [&scheme = scheme](const std::string& id, const std::string& expected) {
     return !id.empty() && sameIgnoringCase(scheme, expected);
   };
@@ -143,9 +143,9 @@ void AppDelegate::onResp(const kit::services::BaseResp& resp) {
 // screen keeps waiting, as for a failed request. Both requests run without
 // blocking the main thread; a reply with an error posts nothing.
 void AppDelegate::exchangeWechatCode(const std::string& code) {
-  const std::string appId = setting("services.wechat.app_id");
-  const std::string secret = setting(kWechatSecretSetting);
-  std::string base = setting(kWechatApiBaseSetting);
+  const std::string appId = settingText("services.wechat.app_id");
+  const std::string secret = settingText(kWechatSecretSetting);
+  std::string base = settingText(kWechatApiBaseSetting);
   if (appId.empty() || secret.empty() || base.empty() || code.empty()) return;
   if (base.back() != '/') base += "/";
   AFServer::GET(

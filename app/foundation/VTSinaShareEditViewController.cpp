@@ -16,7 +16,7 @@ namespace app {
 using namespace kit::ui;
 
 namespace {
-const Color kGreen = Color::rgb(30, 180, 130);
+const Color kSinaGreen = Color::rgb(30, 180, 130);
 const Color kFrameGrey = Color::rgb(226, 226, 226);
 }  // namespace
 
@@ -70,7 +70,7 @@ void VTSinaShareEditViewController::initShareEditView() {
   white->addSubview(wordNumLabel);
 
   shareButton = std::make_shared<Button>(Rect(12, frameView->frame().maxY() + H / 1334 * 68, W - 24, h / 1334 * 88));
-  shareButton->backgroundColor = kGreen;
+  shareButton->backgroundColor = kSinaGreen;
   shareButton->setTitle("分享");
   shareButton->setTitleColor(Color::whiteColor());
   shareButton->titleLabel()->font = VTFont::systemFontOfSize(16);

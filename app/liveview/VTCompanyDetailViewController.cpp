@@ -41,9 +41,9 @@ namespace {
 constexpr double kShortScreenHeight = 480;
 constexpr double kFullScreenBarDrop = 8.1;
 const double kPi = std::acos(-1.0);
-const Color kGreen = Color::rgb(30, 180, 130);
+const Color kDetailGreen = Color::rgb(30, 180, 130);
 const Color kLightGrey = Color::rgb(234, 234, 234);
-const Color kDark = Color::rgb(51, 51, 51);
+const Color kDetailDark = Color::rgb(51, 51, 51);
 constexpr auto kShareTextTimeout = std::chrono::seconds(20);
 
 struct ShareButton {
@@ -534,7 +534,7 @@ void VTCompanyDetailViewController::initShareView() {
   panel->backgroundColor = Color::whiteColor();
   shareBackgroundView->addSubview(panel);
   auto line = make<View>(Rect(0, 0, width, 1));
-  line->backgroundColor = kGreen;
+  line->backgroundColor = kDetailGreen;
   panel->addSubview(line);
   const double gap = (width - 4 * kShareButtonSize - 34) / 3;
   double x = 17, labelBottom = 0;
@@ -545,7 +545,7 @@ void VTCompanyDetailViewController::initShareView() {
     panel->addSubview(button);
     auto label = make<Label>(Rect(x, button->frame().maxY() + 6, kShareButtonSize, 12));
     label->setText(b.label);
-    label->textColor = kDark;
+    label->textColor = kDetailDark;
     label->textAlignment = TextAlignment::Center;
     label->font = VTFont::systemFontOfSize(12);
     panel->addSubview(label);
@@ -554,10 +554,10 @@ void VTCompanyDetailViewController::initShareView() {
   }
   auto cancel = make<Button>(Rect(12, labelBottom + 24, width - 24, 34));
   cancel->setTitle("取消");
-  cancel->setTitleColor(kGreen);
+  cancel->setTitleColor(kDetailGreen);
   cancel->titleLabel()->font = VTFont::systemFontOfSize(15);
   cancel->borderWidth = 1;
-  cancel->borderColor = kGreen;
+  cancel->borderColor = kDetailGreen;
   cancel->cornerRadius = 2;
   cancel->addTarget(this, &VTCompanyDetailViewController::cancelShareButtonClick, ControlEvent::TouchUpInside);
   panel->addSubview(cancel);
@@ -685,7 +685,7 @@ void VTCompanyDetailViewController::initWithUI() {
   view()->addSubview(map);
   addressLabel = make<Label>(Rect(map->frame().maxX() + w(10), bottom + 5, width - w(96), h(80)));
   addressLabel->setText(dataModel.address);
-  addressLabel->textColor = kDark;
+  addressLabel->textColor = kDetailDark;
   addressLabel->numberOfLines = 0;
   addressLabel->font = VTFont::systemFontOfSize(16);
   view()->addSubview(addressLabel);
@@ -696,7 +696,7 @@ void VTCompanyDetailViewController::initWithUI() {
   auto heading = make<Label>(Rect(12, below + h(10), 100, 20));
   heading->setText("老师推荐");
   heading->font = VTFont::systemFontOfSize(18);
-  heading->textColor = kGreen;
+  heading->textColor = kDetailGreen;
   view()->addSubview(heading);
   auto refreshIcon = make<ImageView>(Rect(width - 92, below + h(12), 20, 20));
   refreshIcon->image = Image::imageNamed("refresh");
@@ -704,7 +704,7 @@ void VTCompanyDetailViewController::initWithUI() {
   auto refreshLabel = make<Label>(Rect(refreshIcon->frame().maxX() + 2, below + h(12), 100, 20));
   refreshLabel->setText("换一组");
   refreshLabel->font = VTFont::systemFontOfSize(17);
-  refreshLabel->textColor = kGreen;
+  refreshLabel->textColor = kDetailGreen;
   view()->addSubview(refreshLabel);
   auto refresh = make<Button>(Rect(width - 92, below + h(10), 92, 20));
   refresh->addTarget(this, &VTCompanyDetailViewController::refreshBtnClick, ControlEvent::TouchUpInside);

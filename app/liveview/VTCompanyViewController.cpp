@@ -27,7 +27,7 @@ constexpr double kSureY = 195, kSureHeight = 50, kSureInset = 12;
 constexpr double kBoxY = 90, kBoxHeight = 50;
 constexpr double kMonthSeconds = 2592000, kDaySeconds = 86400, kHourSeconds = 3600, kMinuteSeconds = 60;
 
-std::chrono::milliseconds seconds(double s) { return std::chrono::milliseconds(static_cast<long long>(s * 1000)); }
+std::chrono::milliseconds millisFromSeconds(double s) { return std::chrono::milliseconds(static_cast<long long>(s * 1000)); }
 
 std::string replaced(std::string format, const std::string& token, const std::string& value) {
   const size_t at = format.find(token);
@@ -170,10 +170,10 @@ void VTCompanyViewController::sureBtnClick() {
   view()->endEditing(true);
   sureBtn->startLoadingAnimation();
   std::weak_ptr<VTCompanyViewController> weak = sharedAs<VTCompanyViewController>();
-  kit::RunLoop::main().postAfter(seconds(kRevertDelay), [weak] {
+  kit::RunLoop::main().postAfter(millisFromSeconds(kRevertDelay), [weak] {
     if (auto self = weak.lock()) self->sureBtn->revertAnimation();
   });
-  kit::RunLoop::main().postAfter(seconds(kCheckDelay), [weak] {
+  kit::RunLoop::main().postAfter(millisFromSeconds(kCheckDelay), [weak] {
     if (auto self = weak.lock()) self->fixPassWord();
   });
 }

@@ -18,7 +18,7 @@ using orders::label;
 
 namespace {
 
-constexpr double kTitleTop = 134, kLine = 20;
+constexpr double kTitleTop = 134, kTextLineHeight = 20;
 
 }  // namespace
 
@@ -60,8 +60,8 @@ void VTCancelResultController::initCancelSuccessView() {
   const double w = screenWidth();
   double y = titleGroup(true) + 30;
   for (const std::string& text : {sname, "共" + sumClassRooms + "间 x " + sumDays + "天课室", totalLine(totalPrice)}) {
-    view()->addSubview(label(Rect(0, y, w, kLine), text, 15, orders::kDarkText, TextAlignment::Center));
-    y += kLine + 5;
+    view()->addSubview(label(Rect(0, y, w, kTextLineHeight), text, 15, orders::kDarkText, TextAlignment::Center));
+    y += kTextLineHeight + 5;
   }
   buttons(y - 5 + 100);
 }
@@ -69,12 +69,12 @@ void VTCancelResultController::initCancelSuccessView() {
 void VTCancelResultController::initCancelFailedView() {
   const double w = screenWidth();
   double y = titleGroup(false) + 30;
-  view()->addSubview(label(Rect(0, y, w, kLine), sname, 15, orders::kDarkText, TextAlignment::Center));
-  y += kLine + 5;
-  view()->addSubview(label(Rect(0, y, w, kLine), saddress, 14, orders::kDarkText, TextAlignment::Center));
-  y += kLine + 5;
-  view()->addSubview(label(Rect(0, y, w, kLine), "订单编号：" + orderId, 14, orders::kDarkText, TextAlignment::Center));
-  y += kLine + 18;
+  view()->addSubview(label(Rect(0, y, w, kTextLineHeight), sname, 15, orders::kDarkText, TextAlignment::Center));
+  y += kTextLineHeight + 5;
+  view()->addSubview(label(Rect(0, y, w, kTextLineHeight), saddress, 14, orders::kDarkText, TextAlignment::Center));
+  y += kTextLineHeight + 5;
+  view()->addSubview(label(Rect(0, y, w, kTextLineHeight), "订单编号：" + orderId, 14, orders::kDarkText, TextAlignment::Center));
+  y += kTextLineHeight + 18;
   view()->addSubview(orders::band(Rect(0, y, w, 0.7), Color::rgb(238, 238, 238)));
   y += 0.7 + 15;
   const std::string caption = "联系客服：", number = orders::hotlineDisplay();
@@ -82,13 +82,13 @@ void VTCancelResultController::initCancelFailedView() {
   const TextRange range{utf16Length(caption), utf16Length(number)};
   text.addColor(range, booking::accent());
   text.addFont(range, Font::systemFontOfSize(15));
-  auto hotline = label(Rect(0, y, w, kLine), "", 14, orders::kDarkText, TextAlignment::Center);
+  auto hotline = label(Rect(0, y, w, kTextLineHeight), "", 14, orders::kDarkText, TextAlignment::Center);
   hotline->setAttributedText(text);
   view()->addSubview(hotline);
   auto call = make<Button>(Rect((w - 200) / 2, y - 2, 200, 25));
   call->addTarget(this, &VTCancelResultController::telephoneButtonClick, ControlEvent::TouchUpInside);
   view()->addSubview(call);
-  buttons(y + kLine + 40);
+  buttons(y + kTextLineHeight + 40);
 }
 
 void VTCancelResultController::buttons(double top) {

@@ -17,7 +17,7 @@ using namespace kit::ui;
 namespace {
 
 const Color kFieldGrey = Color::rgb(143, 143, 143);
-const Color kLine = Color::rgb(239, 239, 239);
+const Color kContacterRule = Color::rgb(239, 239, 239);
 constexpr double kRowHeight = 52;
 
 // A field whose placeholder reads in grey and whose text, as typed or as
@@ -93,7 +93,7 @@ void VTNewOrEditContacterViewController::initMainContentView() {
   for (const auto& f : {nameTextField, mobileTextField}) {
     f->delegate = static_cast<TextFieldDelegate*>(this);  // the fields live in our view
     view()->addSubview(f);
-    view()->addSubview(orders::band(Rect(0, y + kRowHeight, w, 0.7), kLine));
+    view()->addSubview(orders::band(Rect(0, y + kRowHeight, w, 0.7), kContacterRule));
     y += kRowHeight + 0.7;
   }
   view()->addSubview(orders::label(Rect(12, y, 150, kRowHeight), "设为默认联系人", 15, kFieldGrey));
@@ -101,7 +101,7 @@ void VTNewOrEditContacterViewController::initMainContentView() {
   defaultSwitch->onTintColor = booking::accent();
   defaultSwitch->setOn(isdefault == "1");
   view()->addSubview(defaultSwitch);
-  view()->addSubview(orders::band(Rect(0, y + kRowHeight, w, 0.7), kLine));
+  view()->addSubview(orders::band(Rect(0, y + kRowHeight, w, 0.7), kContacterRule));
 }
 
 void VTNewOrEditContacterViewController::initBottomView() {

@@ -20,7 +20,7 @@ namespace {
 
 const Color kRowGrey = Color::rgb(238, 238, 238);
 const Color kLight = Color::rgb(200, 200, 200);
-constexpr double kLineStep = 30;
+constexpr double kClassLineStep = 30;
 
 long long nowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(kit::Dates::now().time_since_epoch()).count();
@@ -173,7 +173,7 @@ std::shared_ptr<View> VTPersonClassDetialViewController::headViewIndection(long 
 std::optional<double> VTPersonClassDetialViewController::heightForRowAtIndexPath(TableView*, const IndexPath& path) {
   const auto* list = allDataArrGroup.at(static_cast<size_t>(path.section));
   if (list == &cancelTypeArrGroup) return 25.0;
-  return 36 + kLineStep * static_cast<double>(list->at(static_cast<size_t>(path.row)).size());
+  return 36 + kClassLineStep * static_cast<double>(list->at(static_cast<size_t>(path.row)).size());
 }
 
 std::shared_ptr<TableViewCell> VTPersonClassDetialViewController::cellForRowAtIndexPath(TableView*,
@@ -193,7 +193,7 @@ std::shared_ptr<TableViewCell> VTPersonClassDetialViewController::cellForRowAtIn
   const bool pending = list == &weiTypeArrGroup;
   c->addSubview(band(Rect(12, 30, w - 24, 1), kRowGrey));
   for (size_t i = 0; i < group.size(); ++i) {
-    const double y = 36 + kLineStep * static_cast<double>(i);
+    const double y = 36 + kClassLineStep * static_cast<double>(i);
     const auto& d = group[i];
     std::string text = "课室:" + d.room_no + "   密码:****";
     if (pending) text = d.video_pas.empty() ? "课室:" + d.room_no + " " : "课室:" + d.room_no + "   密码:" + d.video_pas;
@@ -202,7 +202,7 @@ std::shared_ptr<TableViewCell> VTPersonClassDetialViewController::cellForRowAtIn
     icon->image = Image::imageNamed(pending ? "share_highligh_icon" : "share_grey_icon");
     c->addSubview(icon);
     if (!pending) continue;
-    auto share = make<Button>(Rect(200, y, w - 200, kLineStep));
+    auto share = make<Button>(Rect(200, y, w - 200, kClassLineStep));
     share->tag = static_cast<int>(path.row * 100 + static_cast<long>(i));
     // The button knows its room-date itself: the tag repeats itself from the
     // hundredth room-date of a group on (row 0, room 100 is row 1, room 0).
@@ -214,7 +214,7 @@ std::shared_ptr<TableViewCell> VTPersonClassDetialViewController::cellForRowAtIn
         ControlEvent::TouchUpInside);
     c->addSubview(share);
   }
-  c->addSubview(band(Rect(0, 35 + kLineStep * static_cast<double>(group.size()), w, 1), kRowGrey));
+  c->addSubview(band(Rect(0, 35 + kClassLineStep * static_cast<double>(group.size()), w, 1), kRowGrey));
   return cell;
 }
 

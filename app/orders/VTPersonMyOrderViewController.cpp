@@ -35,7 +35,7 @@ constexpr double kBlockHeight = 114, kBlockStep = 118, kButtonW = 90, kButtonH =
 constexpr long kCloseAlertTag = 1, kDeleteAlertTag = 2;
 
 
-std::shared_ptr<Label> label(const Rect& frame, const std::string& text, double size, const Color& color = kGrey) {
+std::shared_ptr<Label> orderCellLabel(const Rect& frame, const std::string& text, double size, const Color& color = kGrey) {
   auto l = make<Label>(frame);
   l->setText(text);
   l->font = Font::systemFontOfSize(size);
@@ -95,8 +95,8 @@ void VTPersonOrderTableViewCell::initWithOrderCellContent(const std::vector<VTPe
   auto* c = contentView().get();
   const std::string& status = totalModel.status;
 
-  c->addSubview(label(Rect(12, 10, 200, 20), "订单编号:" + totalModel.id, scaled(15)));
-  stateLabel = label(Rect(w - 200, 10, 188, 20), getStatusOfOrder(status), 15, kBlue);
+  c->addSubview(orderCellLabel(Rect(12, 10, 200, 20), "订单编号:" + totalModel.id, scaled(15)));
+  stateLabel = orderCellLabel(Rect(w - 200, 10, 188, 20), getStatusOfOrder(status), 15, kBlue);
   stateLabel->textAlignment = TextAlignment::Right;
   c->addSubview(stateLabel);
   double y = 30;
@@ -118,7 +118,7 @@ void VTPersonOrderTableViewCell::initWithOrderCellContent(const std::vector<VTPe
       timeLabel->start();
     }
     c->addSubview(timeLabel);
-    c->addSubview(label(Rect(87, y, 100, 20), "内须完成支付", scaled(12)));
+    c->addSubview(orderCellLabel(Rect(87, y, 100, 20), "内须完成支付", scaled(12)));
     y += 20 + 5;
   } else {
     y += 10;
@@ -133,19 +133,19 @@ void VTPersonOrderTableViewCell::initWithOrderCellContent(const std::vector<VTPe
     picture->setImageWithURL(d.pic_url, Image::imageNamed("placeHolder_1v1"));
     block->addSubview(picture);
     const double tw = Common::getLabelWidthWith(d.type_desc, scaled(16));
-    block->addSubview(label(Rect(126, 15, tw, 21), d.type_desc, scaled(16)));
+    block->addSubview(orderCellLabel(Rect(126, 15, tw, 21), d.type_desc, scaled(16)));
     const std::string capacity = "(最多容纳" + d.max_member + "人)";
-    block->addSubview(label(Rect(126 + tw + 10, 15, Common::getLabelWidthWith(capacity, scaled(12)) + 5, 21), capacity,
+    block->addSubview(orderCellLabel(Rect(126 + tw + 10, 15, Common::getLabelWidthWith(capacity, scaled(12)) + 5, 21), capacity,
                             scaled(12)));
-    block->addSubview(label(Rect(126, 46, 250, 20), d.sname, scaled(12)));
-    block->addSubview(label(Rect(126, 66, 250, 20), slashDate(d.start_date) + " - " + slashDate(d.end_date), scaled(12)));
-    block->addSubview(label(Rect(126, 86, 250, 20), "共" + d.total_hour + "小时课室使用时长", scaled(12)));
+    block->addSubview(orderCellLabel(Rect(126, 46, 250, 20), d.sname, scaled(12)));
+    block->addSubview(orderCellLabel(Rect(126, 66, 250, 20), slashDate(d.start_date) + " - " + slashDate(d.end_date), scaled(12)));
+    block->addSubview(orderCellLabel(Rect(126, 86, 250, 20), "共" + d.total_hour + "小时课室使用时长", scaled(12)));
     c->addSubview(block);
   }
   if (!totallDataArr.empty()) y += kBlockStep * static_cast<double>(totallDataArr.size()) - (kBlockStep - kBlockHeight);
   y += 10;
-  c->addSubview(label(Rect(12, y, 80, 20), "共" + std::to_string(totallDataArr.size()) + "件", scaled(14)));
-  auto total = label(Rect(w - 200, y, 188, 25), "合计 ￥" + totalModel.real_fee, scaled(16));
+  c->addSubview(orderCellLabel(Rect(12, y, 80, 20), "共" + std::to_string(totallDataArr.size()) + "件", scaled(14)));
+  auto total = orderCellLabel(Rect(w - 200, y, 188, 25), "合计 ￥" + totalModel.real_fee, scaled(16));
   total->textAlignment = TextAlignment::Right;
   c->addSubview(total);
   y += 25 + 5;
@@ -338,11 +338,11 @@ void VTPersonMyOrderViewController::setNilView() {
   image->image = Image::imageNamed("order_empty_cart_icon");
   nilView->addSubview(image);
   double y = image->frame().maxY() + booking::byHeight(70);
-  auto first = label(Rect(0, y, w, 20), kEmptyText, 17, Color::white(143.0 / 255));
+  auto first = orderCellLabel(Rect(0, y, w, 20), kEmptyText, 17, Color::white(143.0 / 255));
   first->textAlignment = TextAlignment::Center;
   nilView->addSubview(first);
   y += 26;
-  auto second = label(Rect(0, y, w, 20), "看看别的吧", 14, Color::white(143.0 / 255));
+  auto second = orderCellLabel(Rect(0, y, w, 20), "看看别的吧", 14, Color::white(143.0 / 255));
   second->textAlignment = TextAlignment::Center;
   nilView->addSubview(second);
   y += 20 + booking::byHeight(80);

@@ -36,7 +36,7 @@ constexpr OutcomeTexts kStoppingTexts{"报警已停止", "停止报警被拒绝�
 // The row's columns: device, channel, type, event, time. The names share
 // what the fixed columns leave (0 here); the margin is at both ends.
 constexpr double kColumnWidth[] = {0, 0, 40, 40, 100};
-constexpr double kRowMargin = 5, kRowHeight = 44;
+constexpr double kRowMargin = 5, kAlarmRowHeight = 44;
 constexpr int kNameLines = 2;
 }  // namespace
 
@@ -45,7 +45,7 @@ CustomCell::CustomCell(kit::ui::TableViewCellStyle style, std::string reuseIdent
   std::shared_ptr<kit::ui::Label>* labels[] = {&deviceIDLabel, &channelIDLabel, &alarmTypeLabel, &eventTypeLabel,
                                                &timeLabel};
   for (size_t i = 0; i < 5; ++i) {
-    auto label = std::make_shared<kit::ui::Label>(kit::ui::Rect{0, 0, kColumnWidth[i], kRowHeight});
+    auto label = std::make_shared<kit::ui::Label>(kit::ui::Rect{0, 0, kColumnWidth[i], kAlarmRowHeight});
     label->font = kit::ui::Font::systemFontOfSize(12);
     if (kColumnWidth[i] == 0) {
       label->numberOfLines = kNameLines;

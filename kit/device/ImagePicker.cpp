@@ -21,7 +21,7 @@ bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
 }
 
 namespace {
-constexpr double kStatusBar = 20, kBarBottom = 64, kButtonWidth = 60;
+constexpr double kPickerStatusBar = 20, kPickerBarBottom = 64, kPickerButtonWidth = 60;
 const kit::ui::Color kTint = kit::ui::Color::rgb(0, 122, 255);
 }  // namespace
 
@@ -33,16 +33,16 @@ void ImagePickerController::loadView() {
   root->backgroundColor = kit::ui::Color::whiteColor();
   const bool camera = sourceType == ImagePickerSourceType::Camera;
 
-  auto bar = kit::ui::make<kit::ui::View>(Rect(0, 0, W, kBarBottom));
+  auto bar = kit::ui::make<kit::ui::View>(Rect(0, 0, W, kPickerBarBottom));
   bar->backgroundColor = kit::ui::Color::white(0.97);
-  auto title = kit::ui::make<kit::ui::Label>(Rect(kButtonWidth, kStatusBar, W - 2 * kButtonWidth, kBarBottom - kStatusBar));
+  auto title = kit::ui::make<kit::ui::Label>(Rect(kPickerButtonWidth, kPickerStatusBar, W - 2 * kPickerButtonWidth, kPickerBarBottom - kPickerStatusBar));
   title->textAlignment = kit::ui::TextAlignment::Center;
   title->setText(camera ? kCameraTitle : kLibraryTitle);
   bar->addSubview(title);
   // The controls act on the picker while it lives (its view may outlast it).
   std::weak_ptr<kit::ui::Responder> weak = weak_from_this();
   auto self = [weak] { return std::static_pointer_cast<ImagePickerController>(weak.lock()); };
-  cancelButton = kit::ui::make<kit::ui::Button>(Rect(W - kButtonWidth, kStatusBar, kButtonWidth, kBarBottom - kStatusBar));
+  cancelButton = kit::ui::make<kit::ui::Button>(Rect(W - kPickerButtonWidth, kPickerStatusBar, kPickerButtonWidth, kPickerBarBottom - kPickerStatusBar));
   cancelButton->setTitle(kCancelTitle);
   cancelButton->isBackControl = true;  // the picker's way back
   cancelButton->setTitleColor(kTint);
@@ -52,7 +52,7 @@ void ImagePickerController::loadView() {
   bar->addSubview(cancelButton);
   root->addSubview(bar);
 
-  const Rect content(0, kBarBottom, W, bounds.height() - kBarBottom);
+  const Rect content(0, kPickerBarBottom, W, bounds.height() - kPickerBarBottom);
   auto say = [&](const std::string& text) {
     emptyLabel = kit::ui::make<kit::ui::Label>(Rect(0, content.y() + content.height() / 3, W, 30));
     emptyLabel->textAlignment = kit::ui::TextAlignment::Center;

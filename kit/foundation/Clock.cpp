@@ -13,12 +13,12 @@ namespace {
 // rescheduling itself at the same instant cannot hold the caller forever.
 constexpr size_t kMaxAdvanceSteps = 1'000'000;
 
-struct Installed {
+struct InstalledClock {
   std::mutex mutex;
   std::shared_ptr<Clock> clock = std::make_shared<RealClock>();
 };
-Installed& installed() {
-  static Installed* i = new Installed();  // outlives every static user
+InstalledClock& installedClock() {
+  static InstalledClock* i = new InstalledClock();  // outlives every static user
   return *i;
 }
 
@@ -35,7 +35,7 @@ Listeners& listeners() {
 }  // namespace
 
 std::shared_ptr<Clock> Clock::current() {
-  auto& i = installed();
+  auto& i = installedClock();
   std::lock_guard lock(i.mutex);
   return i.clock;
 }
@@ -43,7 +43,7 @@ std::shared_ptr<Clock> Clock::current() {
 void Clock::install(std::shared_ptr<Clock> clock) {
   if (!clock) clock = std::make_shared<RealClock>();
   {
-    auto& i = installed();
+    auto& i = installedClock();
     std::lock_guard lock(i.mutex);
     i.clock = std::move(clock);
   }

@@ -14,12 +14,12 @@ const std::thread::id gProcessMainThread = std::this_thread::get_id();
 
 constexpr std::chrono::milliseconds kMinRepeatInterval{1};
 
-struct Registry {
+struct LoopRegistry {
   std::mutex mutex;
   std::vector<RunLoop*> loops;
 };
-Registry& registry() {
-  static Registry* r = new Registry();
+LoopRegistry& loopRegistry() {
+  static LoopRegistry* r = new LoopRegistry();
   return *r;
 }
 
@@ -32,7 +32,7 @@ RunLoop::RunLoop() : thread_(std::this_thread::get_id()) {
     std::lock_guard lock(mutex_);
     wake();
   });
-  auto& r = registry();
+  auto& r = loopRegistry();
   std::lock_guard lock(r.mutex);
   r.loops.push_back(this);
 }
@@ -40,7 +40,7 @@ RunLoop::RunLoop() : thread_(std::this_thread::get_id()) {
 RunLoop::~RunLoop() {
   Clock::removeAdvanceListener(listener_);
   {
-    auto& r = registry();
+    auto& r = loopRegistry();
     std::lock_guard lock(r.mutex);
     r.loops.erase(std::remove(r.loops.begin(), r.loops.end(), this), r.loops.end());
   }
@@ -58,7 +58,7 @@ RunLoop& RunLoop::main() {
 
 std::vector<RunLoop*> RunLoop::loopsOfCurrentThread() {
   std::vector<RunLoop*> out;
-  auto& r = registry();
+  auto& r = loopRegistry();
   std::lock_guard lock(r.mutex);
   for (RunLoop* loop : r.loops) {
     if (loop->isMainThread()) out.push_back(loop);

@@ -35,7 +35,7 @@ int64_t dayKey() { return std::stoll(transport::CoreHelper::today()); }
 
 std::mutex eventClientMutex;
 std::shared_ptr<api::AnalysisCalls> eventClient;
-std::mutex sharedMutex;
+std::mutex analysisSharedMutex;
 std::shared_ptr<AnalysisManager> sharedManager;
 
 }  // namespace
@@ -189,7 +189,7 @@ void TrafficStatistics::flush() { writeQueue_.sync([this] { writePending(); }); 
 // ---- AnalysisManager
 
 std::shared_ptr<AnalysisManager> AnalysisManager::sharedInstance() {
-  std::lock_guard lock(sharedMutex);
+  std::lock_guard lock(analysisSharedMutex);
   if (!sharedManager) {
     std::shared_ptr<api::AnalysisCalls> events;
     {
@@ -205,7 +205,7 @@ std::shared_ptr<AnalysisManager> AnalysisManager::sharedInstance() {
 void AnalysisManager::purgeSharedInstance() {
   std::shared_ptr<AnalysisManager> manager;
   {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(analysisSharedMutex);
     manager = std::move(sharedManager);
   }
   if (manager) manager->setTrafficStatistics(nullptr);

@@ -29,13 +29,13 @@ std::string threeDecimals(double value) {
   return text;
 }
 
-std::mutex sharedMutex;
+std::mutex innerSharedMutex;
 std::shared_ptr<InnerAnalysis> sharedInner;
 
 }  // namespace
 
 std::shared_ptr<InnerAnalysis> InnerAnalysis::sharedInstance() {
-  std::lock_guard lock(sharedMutex);
+  std::lock_guard lock(innerSharedMutex);
   if (!sharedInner)
     sharedInner = std::make_shared<InnerAnalysis>(kit::Paths::documents() / kDatabaseName,
                                                   AnalysisManager::sharedInstance());
@@ -43,7 +43,7 @@ std::shared_ptr<InnerAnalysis> InnerAnalysis::sharedInstance() {
 }
 
 void InnerAnalysis::purgeSharedInstance() {
-  std::lock_guard lock(sharedMutex);
+  std::lock_guard lock(innerSharedMutex);
   sharedInner.reset();
 }
 

@@ -38,7 +38,7 @@ int64_t nowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(kit::Clock::wallClockNow().time_since_epoch()).count();
 }
 
-std::mutex sharedMutex;
+std::mutex logvexSharedMutex;
 std::shared_ptr<Logvex> sharedStore;
 
 }  // namespace
@@ -51,7 +51,7 @@ std::string CryptUtil::crypt(std::string_view bytes, int32_t key) {
 }
 
 std::shared_ptr<Logvex> Logvex::sharedInstance() {
-  std::lock_guard lock(sharedMutex);
+  std::lock_guard lock(logvexSharedMutex);
   if (!sharedStore)
     sharedStore = std::make_shared<Logvex>(kit::Paths::documents() / kDatabaseName, kit::UserDefaults::standard());
   return sharedStore;
@@ -59,7 +59,7 @@ std::shared_ptr<Logvex> Logvex::sharedInstance() {
 
 void Logvex::purgeSharedInstance() {
   {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(logvexSharedMutex);
     sharedStore.reset();
   }
   // The store's shutdown drops the side channel's shared queue with it.

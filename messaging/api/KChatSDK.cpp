@@ -42,7 +42,7 @@ constexpr const char* kRegisterArgumentsMissing = "clientId or appUDID can't be 
 constexpr const char* kInitFailed = "init sdk error";
 constexpr const char* kTransportDomain = "HttpTransport";
 
-std::mutex sharedMutex;
+std::mutex sdkSharedMutex;
 std::shared_ptr<KChatSDK> sharedSdk;
 
 void fail(Error* error, const transport::KChatError& e) {
@@ -56,7 +56,7 @@ std::string jsonOf(const kit::Value& object) { return object.toJson(); }
 // ---- Instance
 
 std::shared_ptr<KChatSDK> KChatSDK::sharedInstance() {
-  std::lock_guard lock(sharedMutex);
+  std::lock_guard lock(sdkSharedMutex);
   if (!sharedSdk) sharedSdk = std::shared_ptr<KChatSDK>(new KChatSDK(), &KChatSDK::end);
   return sharedSdk;
 }
@@ -64,7 +64,7 @@ std::shared_ptr<KChatSDK> KChatSDK::sharedInstance() {
 void KChatSDK::purgeSharedInstance() {
   std::shared_ptr<KChatSDK> sdk;
   {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(sdkSharedMutex);
     sdk = std::move(sharedSdk);
   }
   if (!sdk) return;

@@ -17,8 +17,8 @@ using ServiceRequest::serviceError;
 
 constexpr const char* kBadUser = "参数错误, userId参数错误";
 constexpr const char* kBadGroup = "参数错误, 群组参数错误";
-constexpr const char* kFutureTimestamp = "参数错误, 时间戳不能大于当前时间";
-constexpr const char* kBadCount = "参数错误, 获取数据的条数不能小于0";
+constexpr const char* kServiceFutureTimestamp = "参数错误, 时间戳不能大于当前时间";
+constexpr const char* kServiceBadCount = "参数错误, 获取数据的条数不能小于0";
 constexpr const char* kBadHours = "参数错误, 开始时间,结束时间 必须 => 0 且 <= 24";
 constexpr const char* kBlockingUnsupported = "group blocking is not offered by the service";
 constexpr const char* kGroupProps = R"({"related_object_type":"opensdk"})";
@@ -26,7 +26,7 @@ constexpr const char* kNullText = "(null)";
 constexpr const char* kBlacklistCount = "10";
 constexpr size_t kMinIdLength = 4;
 
-std::string api(const std::string& path) { return transport::CoreHelper::apiUrl() + path; }
+std::string serviceApi(const std::string& path) { return transport::CoreHelper::apiUrl() + path; }
 
 std::string pushUrl(const std::string& path) { return transport::CoreHelper::pushBase() + path; }
 
@@ -45,8 +45,8 @@ int64_t nowSeconds() {
 
 // The history checks, in the order the caller learns of them.
 std::optional<std::string> historyRefusal(int64_t timestamp, int64_t size) {
-  if (timestamp > nowSeconds()) return kFutureTimestamp;
-  if (size <= 0) return kBadCount;
+  if (timestamp > nowSeconds()) return kServiceFutureTimestamp;
+  if (size <= 0) return kServiceBadCount;
   return std::nullopt;
 }
 
@@ -73,12 +73,12 @@ void listUnder(const std::optional<Value>& reply, const Error& error, const char
 
 void KChatServiceCalls::boolCall(const std::string& method, const std::string& path, const kit::net::Fields& params,
                                  const BoolCompletion& completion) {
-  ServiceRequest::boolCall(runningUser_, method, api(path), params, completion);
+  ServiceRequest::boolCall(runningUser_, method, serviceApi(path), params, completion);
 }
 
 void KChatServiceCalls::objectCall(const std::string& method, const std::string& path,
                                    const kit::net::Fields& params, const ResultCompletion& completion) {
-  ServiceRequest::request(runningUser_, method, api(path), params, ReplyMode::Api, ServiceRequest::kTimeoutSeconds,
+  ServiceRequest::request(runningUser_, method, serviceApi(path), params, ReplyMode::Api, ServiceRequest::kTimeoutSeconds,
                           [completion](const std::optional<Value>& reply, const Error& error) {
                             if (error) return completion(std::nullopt, error);
                             const Value& result = (*reply)["result"];
@@ -89,7 +89,7 @@ void KChatServiceCalls::objectCall(const std::string& method, const std::string&
 // ---- Groups
 
 void KChatServiceCalls::createGroupWithCompletionHandler(const TextCompletion& completion) {
-  ServiceRequest::request(runningUser_, "POST", api("/group/create"), {{"props", kGroupProps}}, ReplyMode::Api,
+  ServiceRequest::request(runningUser_, "POST", serviceApi("/group/create"), {{"props", kGroupProps}}, ReplyMode::Api,
                           ServiceRequest::kTimeoutSeconds,
                           [completion](const std::optional<Value>& reply, const Error& error) {
                             if (error) return completion(std::nullopt, error);
@@ -105,7 +105,7 @@ void KChatServiceCalls::groupCreateName(const std::optional<std::string>& name,
   kit::net::Fields fields{{"props", kGroupProps}};
   appendOptional(fields, name, description);
   fields.emplace_back("cat1", std::to_string(categary));
-  ServiceRequest::request(runningUser_, "POST", api("/group/create"), fields, ReplyMode::Api,
+  ServiceRequest::request(runningUser_, "POST", serviceApi("/group/create"), fields, ReplyMode::Api,
                           ServiceRequest::kTimeoutSeconds,
                           [completion](const std::optional<Value>& reply, const Error& error) {
                             if (error) return completion(std::nullopt, error);
@@ -136,7 +136,7 @@ void KChatServiceCalls::exitGroup(const std::string& gid, const BoolCompletion& 
 
 void KChatServiceCalls::getGroupUsers(const std::string& gid, const TextsCompletion& completion) {
   ServiceRequest::request(
-      runningUser_, "GET", api("/groupuser/list"), {{"gid", gid}}, ReplyMode::Api, ServiceRequest::kTimeoutSeconds,
+      runningUser_, "GET", serviceApi("/groupuser/list"), {{"gid", gid}}, ReplyMode::Api, ServiceRequest::kTimeoutSeconds,
       [completion](const std::optional<Value>& reply, const Error& error) {
         listUnder(reply, error, "roles", [&](const std::optional<Value>& roles, const Error& failure) {
           if (failure) return completion(std::nullopt, failure);
@@ -149,7 +149,7 @@ void KChatServiceCalls::getGroupUsers(const std::string& gid, const TextsComplet
 
 void KChatServiceCalls::getUserGroupsWithCompletionHandler(const ResultCompletion& completion) {
   ServiceRequest::request(
-      runningUser_, "GET", api("/group/list"),
+      runningUser_, "GET", serviceApi("/group/list"),
       {{"uid", userId()}, {"showtype", "1"}, {"cat1", "0,1,2"}, {"cat2", "0,1"}, {"cat3", "0"}}, ReplyMode::Api,
       ServiceRequest::kTimeoutSeconds, [completion](const std::optional<Value>& reply, const Error& error) {
         listUnder(reply, error, "groups", completion);
@@ -157,7 +157,7 @@ void KChatServiceCalls::getUserGroupsWithCompletionHandler(const ResultCompletio
 }
 
 void KChatServiceCalls::groupGetMember(const std::string& gid, const ResultCompletion& completion) {
-  ServiceRequest::request(runningUser_, "GET", api("/groupuser/list"), {{"gid", gid}}, ReplyMode::Api,
+  ServiceRequest::request(runningUser_, "GET", serviceApi("/groupuser/list"), {{"gid", gid}}, ReplyMode::Api,
                           ServiceRequest::kTimeoutSeconds,
                           [completion](const std::optional<Value>& reply, const Error& error) {
                             listUnder(reply, error, "roles", completion);
@@ -206,7 +206,7 @@ void KChatServiceCalls::blacklistDelUser(const std::string& uid, const BoolCompl
 }
 
 void KChatServiceCalls::blacklistWithCompletionHandler(const ResultCompletion& completion) {
-  ServiceRequest::request(runningUser_, "GET", api("/graph/blacklist"), {{"count", kBlacklistCount}}, ReplyMode::Api,
+  ServiceRequest::request(runningUser_, "GET", serviceApi("/graph/blacklist"), {{"count", kBlacklistCount}}, ReplyMode::Api,
                           ServiceRequest::kTimeoutSeconds,
                           [completion](const std::optional<Value>& reply, const Error& error) {
                             if (error) return completion(std::nullopt, error);

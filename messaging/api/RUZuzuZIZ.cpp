@@ -10,7 +10,7 @@ namespace messaging::api {
 
 namespace {
 
-std::mutex sharedMutex;
+std::mutex zizSharedMutex;
 std::shared_ptr<RUZuzuZIZ> sharedPush;
 
 // Where the host's launch options keep the remote-notification payload.
@@ -44,7 +44,7 @@ std::string trimmed(std::string text, const std::string& set) {
 // ---- Instance
 
 std::shared_ptr<RUZuzuZIZ> RUZuzuZIZ::sharedInstance() {
-  std::lock_guard lock(sharedMutex);
+  std::lock_guard lock(zizSharedMutex);
   if (!sharedPush) sharedPush.reset(new RUZuzuZIZ());
   return sharedPush;
 }
@@ -52,7 +52,7 @@ std::shared_ptr<RUZuzuZIZ> RUZuzuZIZ::sharedInstance() {
 void RUZuzuZIZ::purgeSharedInstance() {
   std::shared_ptr<RUZuzuZIZ> push;
   {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(zizSharedMutex);
     push = std::move(sharedPush);
   }
 }

@@ -30,7 +30,7 @@ uint32_t configuredPieceSize() { return transport::KWCoreManager::sharedInstance
 // Slices of an upload after the first, and the requests for further batches
 // of a download, are covered by the operation's timer, not a tag of their own.
 constexpr double kSliceWriteTimeoutSeconds = 5;
-constexpr int64_t kUntaggedWrite = 0;
+constexpr int64_t kUntaggedSendWrite = 0;
 // The write time-out of a file meta's sync request.
 constexpr double kFileMetaTimeoutSeconds = 120;
 // Downloads of fewer slices come whole in one reply.
@@ -195,12 +195,12 @@ void KWSessionManager::onProcessSendFileData(const wire::FileData& reply) {
     // Only a slice of the file is sent: a number outside it would wrap the offset.
     if (auto next = KWFileTransfers::nextUploadSlice(*record, reply)) {
       record->index = *next;
-      sendSlice(*record, *next, kSliceWriteTimeoutSeconds, kUntaggedWrite);
+      sendSlice(*record, *next, kSliceWriteTimeoutSeconds, kUntaggedSendWrite);
     }
     return;
   }
   // The server holds every slice: publish the file.
-  queueFileMeta(*record, kUntaggedWrite);
+  queueFileMeta(*record, kUntaggedSendWrite);
 }
 
 void KWSessionManager::sendFileMeta(const std::string& receiver, int64_t type, int64_t targetType,
@@ -339,7 +339,7 @@ void KWSessionManager::onProcessGetFileData(const wire::FileData& reply) {
     case Outcome::More:
       // From the first slice still missing, so a skipped slice is asked again.
       return send(wire::KWGetFileMessage(fid, record->limit, record->firstMissing()).messageData(),
-                  kSliceWriteTimeoutSeconds, kUntaggedWrite);
+                  kSliceWriteTimeoutSeconds, kUntaggedSendWrite);
     default:
       // A refused slice, or slices missing that no further request would
       // bring: the download fails, once, and leaves the running tasks.

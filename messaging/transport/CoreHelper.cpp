@@ -98,11 +98,11 @@ std::string today() {
 }  // namespace CoreHelper
 
 namespace {
-std::mutex& classLock() {
+std::mutex& hostsClassLock() {
   static std::mutex m;
   return m;
 }
-std::shared_ptr<HostsManager>& slot() {
+std::shared_ptr<HostsManager>& hostsSlot() {
   static std::shared_ptr<HostsManager> s;
   return s;
 }
@@ -118,18 +118,18 @@ HostsManager::HostsManager() : defaultHosts_(hostsWithPort({CoreHelper::host()})
 }
 
 std::shared_ptr<HostsManager> HostsManager::sharedInstance() {
-  std::lock_guard lock(classLock());
-  if (!slot()) slot().reset(new HostsManager());
-  return slot();
+  std::lock_guard lock(hostsClassLock());
+  if (!hostsSlot()) hostsSlot().reset(new HostsManager());
+  return hostsSlot();
 }
 
 void HostsManager::purgeSharedInstance() {
-  std::lock_guard lock(classLock());
-  if (slot()) {
-    std::lock_guard inner(slot()->mutex_);
-    slot()->isRelease_ = true;
+  std::lock_guard lock(hostsClassLock());
+  if (hostsSlot()) {
+    std::lock_guard inner(hostsSlot()->mutex_);
+    hostsSlot()->isRelease_ = true;
   }
-  slot().reset();
+  hostsSlot().reset();
 }
 
 std::vector<HostEntry> HostsManager::hostsWithPort(const std::vector<std::string>& names) {

@@ -5,25 +5,25 @@
 namespace messaging::transport {
 
 namespace {
-std::mutex& classLock() {
+std::mutex& queueClassLock() {
   static std::mutex m;
   return m;
 }
-std::shared_ptr<HttpRequestQueue>& slot() {
+std::shared_ptr<HttpRequestQueue>& queueSlot() {
   static std::shared_ptr<HttpRequestQueue> queue;
   return queue;
 }
 }  // namespace
 
 std::shared_ptr<HttpRequestQueue> HttpRequestQueue::sharedInstance() {
-  std::lock_guard lock(classLock());
-  if (!slot()) slot().reset(new HttpRequestQueue());
-  return slot();
+  std::lock_guard lock(queueClassLock());
+  if (!queueSlot()) queueSlot().reset(new HttpRequestQueue());
+  return queueSlot();
 }
 
 void HttpRequestQueue::purgeSharedInstance() {
-  std::lock_guard lock(classLock());
-  slot().reset();
+  std::lock_guard lock(queueClassLock());
+  queueSlot().reset();
 }
 
 HttpRequestQueue::OperationId HttpRequestQueue::addOperation(Operation operation) {

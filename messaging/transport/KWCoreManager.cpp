@@ -4,11 +4,11 @@
 
 namespace messaging::transport {
 namespace {
-std::mutex& classLock() {
+std::mutex& coreClassLock() {
   static std::mutex m;
   return m;
 }
-std::shared_ptr<KWCoreManager>& slot() {
+std::shared_ptr<KWCoreManager>& coreSlot() {
   static std::shared_ptr<KWCoreManager> s;
   return s;
 }
@@ -20,33 +20,33 @@ std::string& deviceIdentifier() {
 
 KWCoreManager::KWCoreManager() {
   fields_.encryptKey = AESCrypto::generateEncryptKey();
-  std::lock_guard lock(classLock());
+  std::lock_guard lock(coreClassLock());
   fields_.udid = deviceIdentifier();
 }
 
 std::shared_ptr<KWCoreManager> KWCoreManager::sharedInstance() {
   {
-    std::lock_guard lock(classLock());
-    if (slot()) return slot();
+    std::lock_guard lock(coreClassLock());
+    if (coreSlot()) return coreSlot();
   }
   std::shared_ptr<KWCoreManager> made(new KWCoreManager());
-  std::lock_guard lock(classLock());
-  if (!slot()) slot() = std::move(made);
-  return slot();
+  std::lock_guard lock(coreClassLock());
+  if (!coreSlot()) coreSlot() = std::move(made);
+  return coreSlot();
 }
 
 void KWCoreManager::purgeSharedInstance() {
-  std::lock_guard lock(classLock());
-  slot().reset();
+  std::lock_guard lock(coreClassLock());
+  coreSlot().reset();
 }
 
 void KWCoreManager::setDeviceIdentifier(std::string udid) {
-  std::lock_guard lock(classLock());
+  std::lock_guard lock(coreClassLock());
   deviceIdentifier() = std::move(udid);
 }
 
 std::string KWCoreManager::currentDeviceIdentifier() {
-  std::lock_guard lock(classLock());
+  std::lock_guard lock(coreClassLock());
   return deviceIdentifier();
 }
 

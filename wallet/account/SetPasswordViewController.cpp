@@ -14,7 +14,7 @@ namespace wallet {
 using namespace kit::ui;
 
 namespace {
-constexpr size_t kDigits = 6;
+constexpr size_t kNewPasswordDigits = 6;
 constexpr long kBoxTag = 1;
 }  // namespace
 
@@ -28,7 +28,7 @@ PasswordEntry makePasswordEntry(View& parent, const std::string& title, double l
   e.label->textAlignment = TextAlignment::Center;
   parent.addSubview(e.label);
   e.box = std::make_shared<PasswordTextView>(Rect(k * 25, e.label->frame().maxY() + k * 20, W - k * 50, k * 50));
-  e.box->setElementCount(kDigits);
+  e.box->setElementCount(kNewPasswordDigits);
   e.box->setElementColor(Color::blackColor());
   e.box->setElementMargin(0);
   e.box->borderColor = CommonTool::colorWithHexString("0x4f4f4f");
@@ -67,7 +67,7 @@ void SetPasswordViewController::viewDidDisappear(bool animated) {
 void SetPasswordViewController::sendPassWord(const std::string& password, long tag) {
   if (tag != kBoxTag) return;
   passwordText = password;
-  if (passwordText.size() != kDigits) return;
+  if (passwordText.size() != kNewPasswordDigits) return;
   auto next = std::make_shared<AffirmPasswordViewController>();
   next->passwordText = passwordText;
   next->comFrom = comFrom;
@@ -103,11 +103,11 @@ Button* AffirmPasswordViewController::affirmButton() {
 void AffirmPasswordViewController::sendPassWord(const std::string& password, long tag) {
   if (tag != kBoxTag) return;
   passwordAgainText = password;
-  if (passwordAgainText.size() == kDigits && passwordAgainText == passwordText) {
+  if (passwordAgainText.size() == kNewPasswordDigits && passwordAgainText == passwordText) {
     views::setMainButtonEnabled(*affirmButton(), true);
     return;
   }
-  if (passwordAgainText.size() == kDigits) {
+  if (passwordAgainText.size() == kNewPasswordDigits) {
     CommonTool::showWeakTips("两次密码输入不一致，请重新输入", view().get());
     passwordAgainTextView->editAgain();
     wipe(passwordAgainText);

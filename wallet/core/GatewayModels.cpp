@@ -56,4 +56,14 @@ std::string cardKindText(const std::string& kind) {
   return {};
 }
 
+// This file's macros end with it: a unit compiled after it in one batch must not see them.
+#undef TEXT
+#undef INT
+#undef INT_KEY
+#undef AMOUNT
+#undef FLAG
+#undef LIST
+#undef REPLY
+#undef FIELDS
+
 }  // namespace wallet

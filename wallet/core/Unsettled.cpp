@@ -16,7 +16,7 @@ namespace wallet {
 
 namespace {
 
-QvoPaySingleton& state() { return QvoPaySingleton::sharedQvoPaySingleton(); }
+QvoPaySingleton& unsettledState() { return QvoPaySingleton::sharedQvoPaySingleton(); }
 
 // Bounds of what a damaged or foreign item can bring back: what a run ever
 // files of both kinds, so that nothing filed is left behind.
@@ -41,12 +41,12 @@ std::string text(const kit::Value& v) {
 }
 
 size_t pendingWithdrawals() {
-  return static_cast<size_t>(std::count_if(state().pendingRequestIds.begin(), state().pendingRequestIds.end(),
+  return static_cast<size_t>(std::count_if(unsettledState().pendingRequestIds.begin(), unsettledState().pendingRequestIds.end(),
                                            [](const auto& p) { return p.second.service == service::kWithdraw; }));
 }
 
 size_t unsettledPayments() {
-  return static_cast<size_t>(std::count_if(state().paymentsOut.begin(), state().paymentsOut.end(),
+  return static_cast<size_t>(std::count_if(unsettledState().paymentsOut.begin(), unsettledState().paymentsOut.end(),
                                            [](const auto& p) { return !p.second.settled; }));
 }
 
@@ -60,7 +60,7 @@ std::string moneyOf(int64_t cents) {
 // still needed to tell the two lines apart, however long ago it was made.
 bool mayBeMixedUp(const QvoPaySingleton::AnsweredWithdrawal& made) {
   const std::string money = moneyOf(made.cents);
-  return std::any_of(state().pendingRequestIds.begin(), state().pendingRequestIds.end(), [&](const auto& p) {
+  return std::any_of(unsettledState().pendingRequestIds.begin(), unsettledState().pendingRequestIds.end(), [&](const auto& p) {
     const auto& request = p.second;
     return request.service == service::kWithdraw && request.cardId == made.cardId &&
            ExchangeHandle::twoDecimals(kit::Value(request.amount)) == money &&
@@ -71,7 +71,7 @@ bool mayBeMixedUp(const QvoPaySingleton::AnsweredWithdrawal& made) {
 // Withdrawals learnt as made longer ago than a statement can mix up are let
 // go, unless an unsettled one may still be mixed up with them.
 void forgetOldAnswered() {
-  auto& answered = state().answeredWithdrawals;
+  auto& answered = unsettledState().answeredWithdrawals;
   const int64_t since = ExchangeHandle::nowMilliseconds() - Unsettled::kAnsweredKeptForMs;
   answered.erase(std::remove_if(answered.begin(), answered.end(),
                                 [since](const auto& a) { return a.answeredAtMs < since && !mayBeMixedUp(a); }),
@@ -81,7 +81,7 @@ void forgetOldAnswered() {
 }  // namespace
 
 void Unsettled::keep() {
-  const auto& s = state();
+  const auto& s = unsettledState();
   if (s.memberId.empty()) return;
   forgetOldAnswered();
   std::vector<std::pair<int64_t, kit::Value>> paid, withdrawn;
@@ -136,7 +136,7 @@ void Unsettled::keep() {
 }
 
 void Unsettled::restore() {
-  auto& s = state();
+  auto& s = unsettledState();
   if (s.memberId.empty()) return;
   const auto data = kit::Keychain::shared().get(kKeychainService, s.memberId);
   if (!data) return;
@@ -244,7 +244,7 @@ void Unsettled::restore() {
 }
 
 void Unsettled::withdrawalMade(const std::string& cardId, int64_t cents, int64_t sentAtMs) {
-  auto& answered = state().answeredWithdrawals;
+  auto& answered = unsettledState().answeredWithdrawals;
   answered.push_back({cardId, cents, sentAtMs, ExchangeHandle::nowMilliseconds()});
   if (answered.size() > QvoPaySingleton::kAnsweredWithdrawals) {
     // Oldest first: the oldest no unsettled withdrawal may be mixed up with,
@@ -258,7 +258,7 @@ void Unsettled::withdrawalMade(const std::string& cardId, int64_t cents, int64_t
 bool Unsettled::roomForWithdrawal() { return pendingWithdrawals() < kBound; }
 
 bool Unsettled::roomForPayment(const std::string& mergeId) {
-  if (auto at = state().paymentsOut.find(mergeId); at != state().paymentsOut.end() && !at->second.settled) return true;
+  if (auto at = unsettledState().paymentsOut.find(mergeId); at != unsettledState().paymentsOut.end() && !at->second.settled) return true;
   return unsettledPayments() < kBound;
 }
 

@@ -24,8 +24,8 @@ using namespace kit::ui;
 
 namespace {
 
-constexpr long kPasswordTag = 10;
-constexpr size_t kDigits = 6;
+constexpr long kCardPasswordTag = 10;
+constexpr size_t kCardPasswordDigits = 6;
 
 bool hasFields(const GatewayReply& reply) { return reply && reply->isObject() && reply->size() > 0; }
 
@@ -63,15 +63,15 @@ void BankCardPayViewController::setUI() {
                               "￥" + pay::twoDecimals(kit::Value(amount)), "，请输入支付密码");
   view()->addSubview(line);
   passwordTextView = pay::passwordBox(Rect(k() * 25, line->frame().maxY() + 15, W - k() * 50, k() * 50),
-                                      kPasswordTag, this);
+                                      kCardPasswordTag, this);
   view()->addSubview(passwordTextView);
   passwordTextView->textField()->becomeFirstResponder();
 }
 
 void BankCardPayViewController::sendPassWord(const std::string& password, long tag) {
-  if (tag != kPasswordTag) return;
+  if (tag != kCardPasswordTag) return;
   passwordText = password;
-  if (passwordText.size() != kDigits) return;
+  if (passwordText.size() != kCardPasswordDigits) return;
   certificatePayPassword([this](const kit::Value& reply) { passwordChecked(reply); });
 }
 

@@ -32,7 +32,7 @@ using namespace kit::ui;
 
 namespace {
 
-QvoPaySingleton& state() { return QvoPaySingleton::sharedQvoPaySingleton(); }
+QvoPaySingleton& channelsState() { return QvoPaySingleton::sharedQvoPaySingleton(); }
 
 }  // namespace
 
@@ -47,15 +47,15 @@ void ChoosePayModeViewController::sureButtonClick() {
     // whose outcome is not known: their orders are asked first, and it waits
     // until one of them settles.
     if (!Unsettled::roomForPayment(orderMergeId_)) return askKeptPayments();
-    state().payMode = "PayFail";
+    channelsState().payMode = "PayFail";
     if (type == kBalanceEntry) return confirmBalance();
     if (type == kCardEntry) return confirmCard(entry["data"], pay::centsOrZero(kit::Value(payAmount)));
     if (type == kToolEntry) return confirmTool(entry["data"]["code"].textOr(""));
     return;
   }
   if (isRecharge()) {
-    state().payMode = "RechargeFail";
-    state().amount = amount;
+    channelsState().payMode = "RechargeFail";
+    channelsState().amount = amount;
     // A recharge lists no balance row (offered()).
     if (type == kCardEntry) return confirmCard(entry["data"], pay::centsOrZero(kit::Value(amount)));
     if (type == kToolEntry) return confirmTool(entry["data"]["code"].textOr(""));
@@ -92,7 +92,7 @@ void ChoosePayModeViewController::askOpenPayments() {
                              }
                              // Nothing of it can pay any more: the confirmation goes
                              // on, while the member is still here.
-                             auto navi = state().naviController.lock();
+                             auto navi = channelsState().naviController.lock();
                              if (navi && navi->topViewController() == raw) raw->sureButtonClick();
                            });
 }
@@ -114,7 +114,7 @@ void ChoosePayModeViewController::askKeptPayments() {
   // its own (its host shows no way to pay it), and would hold every other
   // payment back for ever.
   std::vector<std::string> kept;
-  for (const auto& [mergeId, out] : state().paymentsOut)
+  for (const auto& [mergeId, out] : channelsState().paymentsOut)
     if (!out.settled) kept.push_back(mergeId);
   askingKept_ = true;
   ProgressOverlay::showOn(view().get(), true);
@@ -130,7 +130,7 @@ void ChoosePayModeViewController::askKeptPayments() {
     if (!Unsettled::roomForPayment(raw->orderMergeId_))
       return CommonTool::showRefusal(Unsettled::kTooManyPaymentsText, raw->view().get());
     // Room now: the confirmation goes on, while the member is still here.
-    auto navi = state().naviController.lock();
+    auto navi = channelsState().naviController.lock();
     if (navi && navi->topViewController() == raw) raw->sureButtonClick();
   };
   if (kept.empty()) return answered();
@@ -155,7 +155,7 @@ void ChoosePayModeViewController::confirmCard(const kit::Value& data, int64_t am
   }
   auto next = std::make_shared<BankCardPayViewController>();
   next->comFrom = comFrom;
-  next->orderId = state().mergeId;
+  next->orderId = channelsState().mergeId;
   next->amount = isPay() ? orderAmountText() : amount;
   next->cardId = card.cardId ? std::to_string(*card.cardId) : std::string();
   WalletScreens::push(next);
@@ -191,7 +191,7 @@ void ChoosePayModeViewController::payPasswordGate(bool balance) {
     if (balance) {
       auto next = std::make_shared<PayViewController>();
       next->comFrom = Settlement::kPayMode;
-      next->orderId = state().mergeId;
+      next->orderId = channelsState().mergeId;
       next->payMode = "PayWithBalance";
       next->cardId = "1";
       next->amount = self->orderAmountText();
@@ -200,8 +200,8 @@ void ChoosePayModeViewController::payPasswordGate(bool balance) {
     }
     auto bind = WalletScreens::make(WalletScreen::BindCard, {.comFrom = self->comFrom});
     if (!bind) return;
-    state().bindCard = bind;
-    state().bindCardComesFromVC = weak;
+    channelsState().bindCard = bind;
+    channelsState().bindCardComesFromVC = weak;
     self->bindingStarted_ = true;
     WalletScreens::push(bind);
   });

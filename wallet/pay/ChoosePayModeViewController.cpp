@@ -28,7 +28,7 @@ using namespace kit::ui;
 
 namespace {
 
-QvoPaySingleton& state() { return QvoPaySingleton::sharedQvoPaySingleton(); }
+QvoPaySingleton& chooserState() { return QvoPaySingleton::sharedQvoPaySingleton(); }
 
 // Heights in 375ths of the screen width.
 constexpr double kBandHeight = 67;
@@ -163,7 +163,7 @@ void ChoosePayModeViewController::orderArrived(const GatewayReply& reply) {
   // The wallet's merged order is the newest one, whatever the code (an absent
   // id, 0, or one an answer that says nothing carries, is written empty); the
   // cashier's own is one an answer named.
-  state().mergeId = replaces ? named : Settlement::saysNothing(reply) ? std::string() : Settlement::carriedOrder(reply);
+  chooserState().mergeId = replaces ? named : Settlement::saysNothing(reply) ? std::string() : Settlement::carriedOrder(reply);
   orderMergeId_ = named;
   if (!named.empty() && std::find(namedOrders_.begin(), namedOrders_.end(), named) == namedOrders_.end())
     namedOrders_.push_back(named);
@@ -213,7 +213,7 @@ void ChoosePayModeViewController::orderNotNamed(const GatewayReply& reply) {
   // A busy or erring gateway, an empty or HTML body, a refusal that names no
   // order: nothing of this cashier's order has changed (it may be paid by
   // now), so it stays the order leaving asks about, and the wallet's.
-  state().mergeId = orderMergeId_;
+  chooserState().mergeId = orderMergeId_;
   CommonTool::showRefusal(notNamedText(reply), view().get());
 }
 
@@ -270,7 +270,7 @@ void ChoosePayModeViewController::initPayModeViewWithModel() {
   };
   const kit::Value& tools = model.tools;
   for (const auto& t : tools.items())
-    if (t["code"].textOr("") == service::kBalancePay) payModeDataArray.append(entry(kBalanceEntry, state().balance));
+    if (t["code"].textOr("") == service::kBalancePay) payModeDataArray.append(entry(kBalanceEntry, chooserState().balance));
   for (const auto& t : tools.items())
     if (t["code"].textOr("") == service::kWeixinSDKPay) payModeDataArray.append(entry(kToolEntry, t));
   for (const auto& t : tools.items())
@@ -504,7 +504,7 @@ void ChoosePayModeViewController::leftAfterAsking(Settlement::Outcome outcome, c
     case Settlement::Outcome::NotYetKnown:
       pay::postResult(QvoPaySDK::kQvoPayResultNotification, Settlement::unknownResult(), this);
       CommonTool::showRefusal(Settlement::kNotYetKnownText, CommonTool::frontWindow());
-      WalletScreens::popTo(state().comeFromVC);
+      WalletScreens::popTo(chooserState().comeFromVC);
       return;
   }
 }

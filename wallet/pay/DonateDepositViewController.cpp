@@ -13,7 +13,7 @@ namespace wallet {
 using namespace kit::ui;
 
 namespace {
-double widthOf(const std::string& text, double size) {
+double depositTextWidth(const std::string& text, double size) {
   return TextMeasurer::current().widthOfText(text, QVFont::systemFontOfSize(size));
 }
 }  // namespace
@@ -32,7 +32,7 @@ void DonateDepositViewController::viewDidLoad() {
   panel->backgroundColor = Color::whiteColor();
   view()->addSubview(panel);
   const double half = k() * 45;
-  const double dw = widthOf("参拍保证金", 15);
+  const double dw = depositTextWidth("参拍保证金", 15);
   panel->addSubview(views::label(Rect(10, 0, dw, half), "参拍保证金", 15));
   auto deposit = views::label(Rect(10 + dw + k() * 25, 0, W - dw - k() * 25 - 20, half), "￥9000.00", 30);
   deposit->font = Font::boldSystemFontOfSize(30);
@@ -49,9 +49,9 @@ void DonateDepositViewController::viewDidLoad() {
   const double y = noteLabel->frame().maxY() + 10, tick = k() * 15;
   checkImageView = views::picture(Rect(10, y, tick, tick), "icon_OK");
   view()->addSubview(checkImageView);
-  const double aw = widthOf("竞拍需同意", 14);
+  const double aw = depositTextWidth("竞拍需同意", 14);
   view()->addSubview(views::label(Rect(checkImageView->frame().maxX() + 5, y, aw, tick), "竞拍需同意", 14, "0x6b6b6b"));
-  auto link = make<Button>(Rect(checkImageView->frame().maxX() + 5 + aw, y, widthOf("《竞拍与保证金协议》", 14), tick));
+  auto link = make<Button>(Rect(checkImageView->frame().maxX() + 5 + aw, y, depositTextWidth("《竞拍与保证金协议》", 14), tick));
   link->setTitle("《竞拍与保证金协议》");
   link->setTitleColor(CommonTool::colorWithHexString("0x2d92e0"));
   link->titleLabel()->font = QVFont::systemFontOfSize(14);

@@ -16,8 +16,8 @@ namespace wallet {
 using namespace kit::ui;
 
 namespace {
-constexpr long kPasswordTag = 10;
-constexpr size_t kDigits = 6;
+constexpr long kPayPasswordTag = 10;
+constexpr size_t kPayPasswordDigits = 6;
 }  // namespace
 
 PayViewController::~PayViewController() { wipe(passwordText); }
@@ -37,7 +37,7 @@ void PayViewController::initPayView() {
                               "，请输入支付密码");
   view()->addSubview(line);
   passwordTextView = pay::passwordBox(Rect(k() * 25, line->frame().maxY() + 15, W - k() * 50, k() * 50),
-                                      kPasswordTag, this);
+                                      kPayPasswordTag, this);
   view()->addSubview(passwordTextView);
   passwordTextView->textField()->becomeFirstResponder();
   sureButton = views::mainButton(
@@ -54,8 +54,8 @@ void PayViewController::viewWillDisappear(bool animated) {
 void PayViewController::touchesBegan(const Touch&) { passwordTextView->endEditing(true); }
 
 void PayViewController::sendPassWord(const std::string& password, long tag) {
-  if (tag == kPasswordTag) passwordText = password;
-  views::setMainButtonEnabled(*sureButton, passwordText.size() == kDigits);
+  if (tag == kPayPasswordTag) passwordText = password;
+  views::setMainButtonEnabled(*sureButton, passwordText.size() == kPayPasswordDigits);
 }
 
 void PayViewController::sureButtonClick() {

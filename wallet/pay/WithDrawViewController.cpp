@@ -16,12 +16,12 @@ using namespace kit::ui;
 
 namespace {
 
-QvoPaySingleton& state() { return QvoPaySingleton::sharedQvoPaySingleton(); }
+QvoPaySingleton& withdrawState() { return QvoPaySingleton::sharedQvoPaySingleton(); }
 
 // After the panel is built, the field takes the keyboard this much later.
 constexpr std::chrono::milliseconds kFocusDelay{500};
 
-double widthOf(const std::string& text, double size) {
+double withdrawTextWidth(const std::string& text, double size) {
   return TextMeasurer::current().widthOfText(text, QVFont::systemFontOfSize(size));
 }
 
@@ -118,7 +118,7 @@ void WithDrawViewController::initMidView() {
   midView = make<View>(Rect(0, topViewButton->frame().maxY() + 10, W, k() * 100));
   midView->backgroundColor = Color::whiteColor();
   view()->addSubview(midView);
-  const double cw = widthOf("提现金额", 15), rowH = k() * 60;
+  const double cw = withdrawTextWidth("提现金额", 15), rowH = k() * 60;
   midView->addSubview(views::label(Rect(10, 0, cw, rowH), "提现金额", 15));
   midView->addSubview(views::line(Rect(10 + cw + 15, (rowH - 10) / 2, 0.7, 10)));
   auto yuan = views::label(Rect(10 + cw + 30.7, 0, 15, rowH), "￥", 15);
@@ -129,9 +129,9 @@ void WithDrawViewController::initMidView() {
   midView->addSubview(priceTextField);
   midView->addSubview(views::line(Rect(0, rowH, W, 1)));
   const std::string balanceText = "可用余额￥" + pay::twoDecimals(amountBalance) + "，";
-  const double bw = widthOf(balanceText, 14);
+  const double bw = withdrawTextWidth(balanceText, 14);
   midView->addSubview(views::label(Rect(10, rowH + 1, bw, k() * 40), balanceText, 14, "0x6b6b6b"));
-  auto all = make<Button>(Rect(10 + bw, rowH + 1, widthOf("全部提现", 14), k() * 40));
+  auto all = make<Button>(Rect(10 + bw, rowH + 1, withdrawTextWidth("全部提现", 14), k() * 40));
   all->setTitle("全部提现");
   all->setTitleColor(CommonTool::colorWithHexString("0x136baf"));
   all->titleLabel()->font = QVFont::systemFontOfSize(14);
@@ -158,7 +158,7 @@ void WithDrawViewController::updateNextButton() {
 }
 
 void WithDrawViewController::topViewButtonClick() {
-  state().bindCardComesFromVC = sharedController();
+  withdrawState().bindCardComesFromVC = sharedController();
   if (!queryCardsArray.empty()) {
     auto choose = std::make_shared<ChooseBankCardViewController>();
     choose->delegate = static_cast<ChooseBankCardViewControllerDelegate*>(this);
@@ -168,7 +168,7 @@ void WithDrawViewController::topViewButtonClick() {
   }
   auto bind = WalletScreens::make(WalletScreen::BindCard, {.comFrom = "WithDraw"});
   if (!bind) return;
-  state().bindCard = bind;
+  withdrawState().bindCard = bind;
   WalletScreens::push(bind);
 }
 

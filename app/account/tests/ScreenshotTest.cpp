@@ -41,7 +41,7 @@ namespace {
 using namespace kit::ui;
 
 constexpr std::chrono::seconds kWaitLimit{20};
-constexpr double kScale = 2;
+constexpr double kShotScale = 2;
 constexpr int kMinimumInk = 3000;
 
 class AccountScreenshotTest : public kit::render::testing::RenderTest {
@@ -80,9 +80,9 @@ class AccountScreenshotTest : public kit::render::testing::RenderTest {
     driver.finishAnimations();
     EXPECT_TRUE(kit::RunLoop::main().runUntil(ready, kWaitLimit)) << "no data shown in time\n" << tree();
     driver.finishAnimations();
-    QImage img = kit::render::Renderer::render(*window, kScale, Qt::black);
+    QImage img = kit::render::Renderer::render(*window, kShotScale, Qt::black);
     img.save(QString::fromStdString(screenshotPath(name).string()));
-    EXPECT_GT(ink(img, QRectF(0, contentTop, 375, 667 - contentTop), Qt::white, kScale), kMinimumInk) << tree();
+    EXPECT_GT(ink(img, QRectF(0, contentTop, 375, 667 - contentTop), Qt::white, kShotScale), kMinimumInk) << tree();
     window->setRootViewController(nullptr);
     driver.finishAnimations();
   }
@@ -134,9 +134,9 @@ TEST_F(AccountScreenshotTest, TheCentreDrawsItsHeaderBackgroundAndRowIcons) {
   window->setRootViewController(nav);
   driver.finishAnimations();
   const auto green = [](QColor c) { return std::abs(c.red() - 30) < 40 && c.green() > 140 && c.blue() > 90 && c.blue() < 170; };
-  QImage img = kit::render::Renderer::render(*window, kScale, Qt::black);
+  QImage img = kit::render::Renderer::render(*window, kShotScale, Qt::black);
   const Rect header = centre->backgroundView->convertRectTo(centre->backgroundView->bounds(), window.get());
-  EXPECT_GT(countWhere(img, q(header), kScale, green), static_cast<int>(header.width() * header.height() * kScale * kScale / 2))
+  EXPECT_GT(countWhere(img, q(header), kShotScale, green), static_cast<int>(header.width() * header.height() * kShotScale * kShotScale / 2))
       << "the header is mostly the background's green";
   int rowsSeen = 0;
   for (long section = 2; section < centre->tableView->numberOfSections(); ++section)
@@ -147,20 +147,20 @@ TEST_F(AccountScreenshotTest, TheCentreDrawsItsHeaderBackgroundAndRowIcons) {
       auto cell = centre->tableView->cellForRowAtIndexPath(at);
       if (auto strip = std::dynamic_pointer_cast<VTPersonOrderStateTableViewCell>(cell)) {
         // The order-state strip: the three states' pictures, each in its third.
-        img = kit::render::Renderer::render(*window, kScale, Qt::black);
+        img = kit::render::Renderer::render(*window, kShotScale, Qt::black);
         ASSERT_EQ(strip->stateImages.size(), 3u);
         for (const auto& state : strip->stateImages) {
           ASSERT_TRUE(state->image);
           const Rect frame = state->convertRectTo(state->bounds(), window.get());
-          EXPECT_GT(countWhere(img, q(frame), kScale, green), 20) << state->image->name() << " is not drawn";
+          EXPECT_GT(countWhere(img, q(frame), kShotScale, green), 20) << state->image->name() << " is not drawn";
         }
         continue;
       }
       ASSERT_TRUE(cell && cell->imageView()->image) << section << "/" << row;
-      img = kit::render::Renderer::render(*window, kScale, Qt::black);
+      img = kit::render::Renderer::render(*window, kShotScale, Qt::black);
       const Rect icon = cell->imageView()->convertRectTo(cell->imageView()->bounds(), window.get());
       EXPECT_GT(icon.width(), 0) << cell->textLabel()->text();
-      EXPECT_GT(countWhere(img, q(icon), kScale, green), 20) << cell->textLabel()->text() << " has no drawn icon";
+      EXPECT_GT(countWhere(img, q(icon), kShotScale, green), 20) << cell->textLabel()->text() << " has no drawn icon";
       ++rowsSeen;
     }
   EXPECT_EQ(rowsSeen, 9);  // orders, the four wallet and follow rows, the three service rows, more
@@ -190,8 +190,8 @@ TEST_F(AccountScreenshotTest, TheDoNotDisturbRowOpensThePeriodWheels) {
   auto drawn = [&](const std::shared_ptr<View>& part) {
     window->layoutIfNeeded();
     const Rect r = part->convertRectTo(part->bounds(), window.get());
-    return kit::render::Renderer::render(*window, kScale, Qt::black)
-        .copy(QRectF(r.x() * kScale, r.y() * kScale, r.width() * kScale, r.height() * kScale).toAlignedRect());
+    return kit::render::Renderer::render(*window, kShotScale, Qt::black)
+        .copy(QRectF(r.x() * kShotScale, r.y() * kShotScale, r.width() * kShotScale, r.height() * kShotScale).toAlignedRect());
   };
   auto differing = [](const QImage& a, const QImage& b) {
     int n = 0;

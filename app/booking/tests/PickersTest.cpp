@@ -16,7 +16,7 @@ namespace {
 
 using namespace kit::ui;
 
-const std::string kOrderPath = "/api_v6/order_api.php";
+const std::string kPickersOrderPath = "/api_v6/order_api.php";
 
 // Stands for the confirmation under a picker: records what the pickers hand back.
 class Opener : public NeighbourStandInViewController,
@@ -45,11 +45,11 @@ class PickersTest : public BookingScreenTest {
   }
   template <class Picker>
   std::shared_ptr<Picker> open(const std::string& className, const kit::Value& properties, const std::string& action) {
-    const size_t before = api.requests(kOrderPath, action).size();
+    const size_t before = api.requests(kPickersOrderPath, action).size();
     auto picker = std::dynamic_pointer_cast<Picker>(NeighbourScreens::make(className, properties));
     nav->pushViewController(picker, false);
     driver.finishAnimations();
-    waitFor([&] { return api.requests(kOrderPath, action).size() > before && idle(); });
+    waitFor([&] { return api.requests(kPickersOrderPath, action).size() > before && idle(); });
     return picker;
   }
   bool idle() { return ProgressOverlay::overlayFor(nav->view().get()) == nullptr &&
@@ -60,7 +60,7 @@ class PickersTest : public BookingScreenTest {
 TEST_F(PickersTest, CouponsAreListedWithTheChosenOneBordered) {
   auto picker = open<VTCouponListController>("VTCouponListController",
                                              kit::Value::object({{"couponId", "502"}, {"order2Id", "9001"}}), "user_coupon");
-  const auto asked = api.requests(kOrderPath, "user_coupon").at(0)["form"];
+  const auto asked = api.requests(kPickersOrderPath, "user_coupon").at(0)["form"];
   EXPECT_EQ(asked["uid"].textOr(""), "88");
   EXPECT_EQ(asked["order2_id"].textOr(""), "9001");
   ASSERT_EQ(picker->couponList.size(), 2u);
@@ -86,16 +86,16 @@ TEST_F(PickersTest, ChoosingACouponSendsItsDiscountAndCloses) {
   auto picker = open<VTCouponListController>("VTCouponListController",
                                              kit::Value::object({{"couponId", ""}, {"order2Id", "9001"}}), "user_coupon");
   EXPECT_FALSE(picker->cardIsChosen(0));
-  ASSERT_TRUE(api.reply(kOrderPath, "coupon_fee", R"({"code":"0","data":"50"})"));
+  ASSERT_TRUE(api.reply(kPickersOrderPath, "coupon_fee", R"({"code":"0","data":"50"})"));
   auto card = driver.find<Button>(picker->rowViews.at(0).get());
   ASSERT_TRUE(driver.tap(card));
-  waitFor([&] { return api.requests(kOrderPath, "coupon_fee").size() == 1 && idle(); });
+  waitFor([&] { return api.requests(kPickersOrderPath, "coupon_fee").size() == 1 && idle(); });
   EXPECT_TRUE(opener->discounts.empty());  // any other code: the picker stays
   EXPECT_EQ(nav->topViewController(), picker.get());
 
   ASSERT_TRUE(driver.tap(card));
   waitFor([&] { return !opener->discounts.empty(); });
-  const auto sent = api.requests(kOrderPath, "coupon_fee").at(1)["form"];
+  const auto sent = api.requests(kPickersOrderPath, "coupon_fee").at(1)["form"];
   EXPECT_EQ(sent["coupon_id"].textOr(""), "501");
   EXPECT_EQ(sent["order2_id"].textOr(""), "9001");
   EXPECT_EQ(opener->discounts.at(0), (std::vector<std::string>{"50", "501", "新用户立减券", "0"}));
@@ -104,7 +104,7 @@ TEST_F(PickersTest, ChoosingACouponSendsItsDiscountAndCloses) {
 }
 
 TEST_F(PickersTest, NoCouponsShowThePlaceholderAndAReloadShowsTheNewList) {
-  ASSERT_TRUE(api.reply(kOrderPath, "user_coupon", R"({"code":"0","data":[]})"));
+  ASSERT_TRUE(api.reply(kPickersOrderPath, "user_coupon", R"({"code":"0","data":[]})"));
   auto picker = open<VTCouponListController>("VTCouponListController", kit::Value::object({{"order2Id", "9001"}}),
                                              "user_coupon");
   EXPECT_TRUE(picker->noCouponView);
@@ -124,7 +124,7 @@ TEST_F(PickersTest, ContactsShowTheChosenMarkAndTheDefaultBadge) {
   EXPECT_EQ(std::dynamic_pointer_cast<Label>(driver.findByText("王小明"))->textColor, Color::rgb(131, 131, 131));
   // A second load shows each contact once.
   picker->reloadContacterListData();
-  waitFor([&] { return api.requests(kOrderPath, "get_mail").size() == 2 && idle(); });
+  waitFor([&] { return api.requests(kPickersOrderPath, "get_mail").size() == 2 && idle(); });
   EXPECT_EQ(picker->rows.size(), 2u);
   EXPECT_EQ(driver.findAllByText("王小明").size(), 1u);
 
@@ -151,7 +151,7 @@ TEST_F(PickersTest, LeavingSendsTheChosenContactAsItNowIs) {
   };
   for (const auto& c : cases) {
     opener->contacts.clear();
-    ASSERT_TRUE(api.reply(kOrderPath, "get_mail", c.reply));
+    ASSERT_TRUE(api.reply(kPickersOrderPath, "get_mail", c.reply));
     auto picker = open<VTContacterListViewController>("VTContacterListViewController",
                                                       kit::Value::object({{"contactID", c.chosen}}), "get_mail");
     picker->baseBackButtonClick();

@@ -15,7 +15,7 @@ namespace {
 
 using namespace kit::ui;
 
-const std::string kOrderPath = "/api_v6/order_api.php";
+const std::string kStaleOrderPath = "/api_v6/order_api.php";
 
 class StaleBookingTest : public BookingScreenTest {
  protected:
@@ -43,7 +43,7 @@ TEST_F(StaleBookingTest, TheAlertSaysWhyAndItsButtonsLeaveWithoutCancelling) {
     driver.finishAnimations();
     waitFor([&] { return !screen->orderDataArray.empty() && !ProgressOverlay::overlayFor(nav->view().get()); });
 
-    ASSERT_TRUE(api.reply(kOrderPath, "commit_cart", std::string(R"({"code":")") + c.code + R"(","msg":"x"})"));
+    ASSERT_TRUE(api.reply(kStaleOrderPath, "commit_cart", std::string(R"({"code":")") + c.code + R"(","msg":"x"})"));
     ASSERT_TRUE(driver.tapText("立即支付")) << tree();
     waitFor([&] { return !AlertView::visibleAlerts().empty(); });
     EXPECT_EQ(driver.alertTitle(), "提示");

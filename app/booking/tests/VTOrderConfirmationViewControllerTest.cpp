@@ -21,7 +21,7 @@ namespace {
 
 using namespace kit::ui;
 
-const std::string kOrderPath = "/api_v6/order_api.php";
+const std::string kConfirmOrderPath = "/api_v6/order_api.php";
 const std::string kPayPath = "/api_v6/pay_api.php";
 
 class ConfirmationTest : public BookingScreenTest {
@@ -95,7 +95,7 @@ TEST_F(ConfirmationTest, WithoutAContactNothingIsSentAndTheRowIsMarked) {
   screen->toPayButtonClick();
   EXPECT_TRUE(driver.findByText("请选择联系方式")) << tree();
   EXPECT_EQ(screen->DataDic["isShowBorder"], "showBorder");
-  EXPECT_TRUE(api.requests(kOrderPath, "commit_cart").empty());
+  EXPECT_TRUE(api.requests(kConfirmOrderPath, "commit_cart").empty());
 }
 
 TEST_F(ConfirmationTest, TheRemarkKeepsAHundredUnitsWithoutSplittingACharacterAndBlanksReadAsNone) {
@@ -154,8 +154,8 @@ TEST_P(RemarkThenCouponTest, TheRemarkReachesTheCommittedCart) {
   EXPECT_TRUE(std::dynamic_pointer_cast<TextField>(driver.findByText(whole)))
       << "the rebuilt form shows the remark\n" << tree();
   ASSERT_TRUE(driver.tapText("立即支付")) << tree();
-  waitFor([&] { return !api.requests(kOrderPath, "commit_cart").empty(); });
-  const auto commit = api.requests(kOrderPath, "commit_cart");
+  waitFor([&] { return !api.requests(kConfirmOrderPath, "commit_cart").empty(); });
+  const auto commit = api.requests(kConfirmOrderPath, "commit_cart");
   ASSERT_EQ(commit.size(), 1u);
   EXPECT_EQ(commit[0]["form"]["remark"].textOr("-"), whole);
   EXPECT_EQ(commit[0]["form"]["coupon_id"].textOr("-"), "501");
@@ -189,7 +189,7 @@ TEST_F(ConfirmationTest, PayCommitsTheCartThenHandsTheOrderToTheWallet) {
   screen->sendDiscount("50", "c1", "满减券", 0);
   ASSERT_TRUE(driver.tapText("立即支付")) << tree();
   waitFor([&] { return !api.requests(kPayPath, "create_order").empty(); });
-  const auto commit = api.requests(kOrderPath, "commit_cart");
+  const auto commit = api.requests(kConfirmOrderPath, "commit_cart");
   ASSERT_EQ(commit.size(), 1u);
   const auto form = commit[0]["form"];
   const std::pair<std::string, std::string> expected[] = {
@@ -229,18 +229,18 @@ TEST_F(ConfirmationTest, ASecondPayTapWhileThePaymentIsHandedOverSendsNothing) {
   screen->toPayButtonClick();
   screen->toPayButtonClick();
   waitFor([&] { return !api.requests(kPayPath, "create_order").empty(); });
-  EXPECT_EQ(api.requests(kOrderPath, "commit_cart").size(), 1u);
+  EXPECT_EQ(api.requests(kConfirmOrderPath, "commit_cart").size(), 1u);
   // Once the wallet answered (no gateway here: it could not start), paying again sends again.
   waitFor([&] { return keysFetchedAfterTheOrder(); });
   kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
   screen->toPayButtonClick();
-  waitFor([&] { return api.requests(kOrderPath, "commit_cart").size() == 2; });
-  EXPECT_EQ(api.requests(kOrderPath, "commit_cart").size(), 2u);
+  waitFor([&] { return api.requests(kConfirmOrderPath, "commit_cart").size() == 2; });
+  EXPECT_EQ(api.requests(kConfirmOrderPath, "commit_cart").size(), 2u);
 }
 
 TEST_F(ConfirmationTest, ARefusedCommitCreatesNoOrder) {
   auto screen = showConfirmation();
-  ASSERT_TRUE(api.reply(kOrderPath, "commit_cart", R"({"code":"50025","msg":"x"})"));
+  ASSERT_TRUE(api.reply(kConfirmOrderPath, "commit_cart", R"({"code":"50025","msg":"x"})"));
   screen->toPayButtonClick();
   waitFor([&] { return !AlertView::visibleAlerts().empty(); });
   EXPECT_EQ(AlertView::visibleAlerts()[0]->message, "页面停留时间过长，课室库存已被占用\n请重新预订");

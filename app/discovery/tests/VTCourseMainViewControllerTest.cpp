@@ -15,7 +15,7 @@
 namespace app {
 namespace {
 
-const std::string kPath = "/api_v6/course_api.php";
+const std::string kCourseMainPath = "/api_v6/course_api.php";
 
 class VTCourseMainViewControllerTest : public testing::DiscoveryScreenTest {
  protected:
@@ -65,7 +65,7 @@ TEST_F(VTCourseMainViewControllerTest, EmptySectionsHaveNoHeadersAndAnEmptyStore
       {R"({"code":"0","msg":"失败","data":{"special":[{"id":"1"}]}})", 0, 0, false, false},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(api.script(kPath, "get_course_index_list", {c.reply}));
+    ASSERT_TRUE(api.script(kCourseMainPath, "get_course_index_list", {c.reply}));
     auto tab = showTab();
     EXPECT_EQ(tab->mainTableView->numberOfRowsInSection(0), c.topics) << c.reply;
     EXPECT_EQ(tab->mainTableView->numberOfRowsInSection(1), c.courses) << c.reply;
@@ -78,7 +78,7 @@ TEST_F(VTCourseMainViewControllerTest, EmptySectionsHaveNoHeadersAndAnEmptyStore
 }
 
 TEST_F(VTCourseMainViewControllerTest, FailedRequestShowsOneNoNetworkViewWhoseRefreshAsksAgain) {
-  ASSERT_TRUE(api.drop(kPath, "get_course_index_list"));
+  ASSERT_TRUE(api.drop(kCourseMainPath, "get_course_index_list"));
   auto tab = showTab();
   ASSERT_TRUE(waitFor([&] { return tab->noWiFiView != nullptr; }));
   EXPECT_EQ(tab->noWiFiView->frame(), kit::ui::Rect(0, 64, 375, 667 - 64 - 49));

@@ -9,7 +9,7 @@
 namespace app {
 namespace {
 
-const std::string kPath = "/api_v6/teacher_api.php";
+const std::string kTeacherPath = "/api_v6/teacher_api.php";
 
 std::string teachers(int count, int first) {
   std::string out;
@@ -37,7 +37,7 @@ class VTMoreTeacherListViewControllerTest : public testing::DiscoveryScreenTest 
 };
 
 TEST_F(VTMoreTeacherListViewControllerTest, TwelveTeachersComeInPagesOfFiveFiveAndTwo) {
-  ASSERT_TRUE(api.script(kPath, "get_teacher_list", {teachers(5, 1), teachers(5, 6), teachers(2, 11)}));
+  ASSERT_TRUE(api.script(kTeacherPath, "get_teacher_list", {teachers(5, 1), teachers(5, 6), teachers(2, 11)}));
   auto list = openList("更多个人老师");
   loadMore(*list);
   EXPECT_FALSE(footer(*list).hidden);
@@ -54,7 +54,7 @@ TEST_F(VTMoreTeacherListViewControllerTest, TwelveTeachersComeInPagesOfFiveFiveA
 }
 
 TEST_F(VTMoreTeacherListViewControllerTest, ARefusedLoadMoreHidesTheFooterUntilAPullToRefresh) {
-  ASSERT_TRUE(api.script(kPath, "get_teacher_list",
+  ASSERT_TRUE(api.script(kTeacherPath, "get_teacher_list",
                          {teachers(5, 1), R"({"code":"0","msg":"稍后再试"})", teachers(5, 1)}));
   auto list = openList("更多机构老师");
   EXPECT_EQ(api.requests("get_teacher_list").at(0)["type"].textOr(""), "1");

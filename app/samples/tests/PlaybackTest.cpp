@@ -104,7 +104,7 @@ TEST_F(PlayControlBarDelegateTest, AnAnsweringDelegateGetsNewPositionsBelowTheEn
   EXPECT_EQ((std::vector<bool>{true, false}), delegate.mutes);
 }
 
-constexpr int kMediaToken = 77;
+constexpr int kPlaybackMediaToken = 77;
 
 class PlaybackTest : public test::PlaybackStage {
  protected:
@@ -123,7 +123,7 @@ class PlaybackTest : public test::PlaybackStage {
 
   void SetUp() override {
     ASSERT_FALSE(transit_test::ReadFile(record_).empty()) << "no recording was made";
-    openPlaybackScreen({.clip = clip_, .record = record_, .token = kMediaToken, .pace = pace_, .loop = true},
+    openPlaybackScreen({.clip = clip_, .record = record_, .token = kPlaybackMediaToken, .pace = pace_, .loop = true},
                        cmsFaults_);
   }
   void TearDown() override {

@@ -11,7 +11,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kWait = 5s;
+constexpr auto kObserverWait = 5s;
 
 TEST(NotificationCenter, DeliversToMatchingObserversInRegistrationOrderOnThePostingThread) {
   kit::NotificationCenter center;
@@ -98,13 +98,13 @@ TEST(NotificationCenter, RemovalWaitsForACallRunningOnAnotherThread) {
     std::unique_lock lock(m);
     inside = true;
     cv.notify_all();
-    cv.wait_for(lock, kWait, [&] { return release; });
+    cv.wait_for(lock, kObserverWait, [&] { return release; });
     finished = true;
   });
   std::thread poster([&] { center.post("n"); });
   {
     std::unique_lock lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, kWait, [&] { return inside; }));
+    ASSERT_TRUE(cv.wait_for(lock, kObserverWait, [&] { return inside; }));
   }
   std::atomic<bool> finishedWhenRemoved{false};
   std::thread remover([&] {

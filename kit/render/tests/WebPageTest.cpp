@@ -21,7 +21,7 @@ namespace {
 using namespace kit::ui;
 using namespace std::chrono_literals;
 
-constexpr auto kWait = 10s;
+constexpr auto kPageWait = 10s;
 
 std::string png(QColor color, int w, int h) {
   QImage img(w, h, QImage::Format_RGB32);
@@ -95,7 +95,7 @@ class WebPageTest : public testing::RenderTest {
 
   // Runs the main loop (real time, bounded) until the load in flight ended.
   void settle() {
-    RunLoop::main().runUntil([this] { return !web->isLoading(); }, kWait);
+    RunLoop::main().runUntil([this] { return !web->isLoading(); }, kPageWait);
     ASSERT_FALSE(web->isLoading()) << "the page did not arrive";
   }
   // Runs the main loop until the page's pictures arrived (or the time is up).
@@ -107,7 +107,7 @@ class WebPageTest : public testing::RenderTest {
             for (const auto& url : page->pictureAddresses()) have += Pictures::shared().loaded(url) != nullptr;
           return have >= n;
         },
-        kWait);
+        kPageWait);
   }
   // Taps the page at a point of the web view (its own coordinates).
   void tap(Point p) { window->sendTap(web->convertPointTo(p, nullptr), 1); }

@@ -119,7 +119,7 @@ TEST_F(ApplicationObject, KeyWindowIsTheLastMadeKeyAndGoneWithIt) {
   EXPECT_TRUE(window->isKeyWindow());
 }
 
-class CountingLayout : public View {
+class RunLoopCountingLayout : public View {
  public:
   using View::View;
   int passes = 0;
@@ -127,7 +127,7 @@ class CountingLayout : public View {
 };
 
 TEST_F(ApplicationObject, LayoutRunsOnTheNextTurnOfTheRunLoop) {
-  auto v = make<CountingLayout>(Rect(0, 0, 10, 10));
+  auto v = make<RunLoopCountingLayout>(Rect(0, 0, 10, 10));
   window->addSubview(v);
   EXPECT_EQ(v->passes, 0);
   RunLoop::main().runOnce();

@@ -29,12 +29,12 @@ using namespace std::chrono_literals;
 // How long a probe may take to end: a clean one ends within a second.
 constexpr auto kProbePatience = 30s;
 
-struct Outcome {
+struct ProbeOutcome {
   std::string status;  // "exit N", "signal N" or "did not end"
   std::string output;
 };
 
-Outcome runProbe(const std::filesystem::path& dir, const std::string& how) {
+ProbeOutcome runProbe(const std::filesystem::path& dir, const std::string& how) {
   std::filesystem::create_directories(dir);
   const std::string data = (dir / "data").string();
   const std::string log = (dir / "output.log").string();
@@ -51,7 +51,7 @@ Outcome runProbe(const std::filesystem::path& dir, const std::string& how) {
     _exit(127);
   }
   close(out);
-  Outcome outcome{"did not end", ""};
+  ProbeOutcome outcome{"did not end", ""};
   const auto end = std::chrono::steady_clock::now() + kProbePatience;
   for (int status = 0;;) {
     if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -76,7 +76,7 @@ Outcome runProbe(const std::filesystem::path& dir, const std::string& how) {
 TEST(FacadeExitTest, AProcessEndsCleanlyWhileItsFacadeRunsOrEnds) {
   kit::testing::TempRoot root;
   for (const std::string how : {"live", "purge-in-callback", "purge-in-answer"}) {
-    const Outcome outcome = runProbe(root.path / how, how);
+    const ProbeOutcome outcome = runProbe(root.path / how, how);
     EXPECT_EQ(outcome.status, "exit 0") << how << "\n" << outcome.output;
     EXPECT_NE(outcome.output.find("delegate ended"), std::string::npos)
         << how << ": the facade had not ended when the process did\n" << outcome.output;

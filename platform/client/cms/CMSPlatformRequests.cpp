@@ -39,7 +39,7 @@ namespace {
 enum SyncStep : int32_t { kSyncFirstStep = 1, kSyncAnswerStep = 2, kSyncThirdStep = 3, kSyncDoneStep = 4 };
 
 // A pushed synchronisation's device id, as far as it is read.
-constexpr size_t kDeviceIdMax = 63;
+constexpr size_t kPlatformDeviceIdMax = 63;
 
 // The "step", "time" and "_devId" values of a pushed syncTime form.
 struct SyncForm {
@@ -61,7 +61,7 @@ SyncForm ReadSyncForm(const std::string& form) {
       const std::string value = piece.substr(eq + 1);
       if (key == "step") out.step = std::atoll(value.c_str());
       if (key == "time") out.time = static_cast<int64_t>(std::strtoul(value.c_str(), nullptr, 10));
-      if (key == "_devId") out.devId = value.substr(0, kDeviceIdMax);
+      if (key == "_devId") out.devId = value.substr(0, kPlatformDeviceIdMax);
     }
     start = amp + 1;
   }

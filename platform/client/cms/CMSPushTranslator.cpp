@@ -40,7 +40,7 @@ constexpr size_t kTextMax = 4095;           // msg1 and msg2 joined
 constexpr size_t kMsgTextMax = 3071;        // one of msg1, msg2
 // A message request keeps at most 3,070 bytes of msg1 and of msg2.
 constexpr uint32_t kRequestTextMax = 3071;
-constexpr const char* kRootCoding = "001";
+constexpr const char* kPushRootCoding = "001";
 constexpr const char* kSecondGroupPrefix = "061";
 constexpr size_t kCodingHead = 3;
 // The kind of a pushed TrafficMsg that carries a device's 3G data flow.
@@ -107,7 +107,7 @@ std::vector<std::string> SecondGroupEntries(const std::string& msg1) {
     const size_t dollar = entry.find('$');
     const std::string head = dollar == std::string::npos ? entry.substr(0, kCodingHead)
                                                          : entry.substr(dollar + 1, kCodingHead);
-    if (head != kRootCoding && entry.compare(0, kCodingHead, kSecondGroupPrefix) == 0) second.push_back(entry);
+    if (head != kPushRootCoding && entry.compare(0, kCodingHead, kSecondGroupPrefix) == 0) second.push_back(entry);
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
@@ -480,7 +480,7 @@ int32_t CMSPushTranslator::ReloadTree(cfl::CFLCUMessageRequest&, const PushedCod
   b->m_sequence = static_cast<int32_t>(m_context.NextSequence());
   b->m_firstNumber = 0;
   b->m_subType = -1;
-  BoundedCopy(b->m_coding, kRootCoding);
+  BoundedCopy(b->m_coding, kPushRootCoding);
   return PostToSelf(reload.get(), 0);
 }
 

@@ -536,6 +536,4 @@ int32_t VPSDKGeneral::SendDataToMdl(const std::string& data, int32_t mdlType, in
   return Send(msg.get(), target);
 }
 
-#undef VPSDK_MAKE_REQUEST
-
 }  // namespace VPSdk

@@ -37,7 +37,7 @@ namespace VPSdk {
 
 namespace {
 
-constexpr int32_t kOpHeartbeat = 43;
+constexpr int32_t kDmsOpHeartbeat = 43;
 constexpr int32_t kOpConnectToDms = 66;
 constexpr int32_t kOpSaveCruise = 77;
 constexpr int32_t kOpPtzArrange = 106;
@@ -85,7 +85,7 @@ std::string ServerIdOf(VPSDKCBMessage* body) {
   return std::string();
 }
 
-int32_t StatusOf(cfl::CFLMessage* reply) {
+int32_t DmsStatusOf(cfl::CFLMessage* reply) {
   auto* response = dynamic_cast<cfl::CFLMessageResponse*>(reply);
   return response ? response->statusCode : 0;
 }
@@ -374,10 +374,10 @@ void DMSClientMdl::OnReply(cfl::CFLMessage* reply, const char* body, int32_t bod
     AnswerUnreadReply(unpaired.get());
     return;
   }
-  if (reply->operation == kOpHeartbeat) return;
+  if (reply->operation == kDmsOpHeartbeat) return;
   VPSDKMessagePtr waiting;
   if (TakeWaitingMsg(static_cast<int32_t>(reply->sequence), &waiting) != 0 || !waiting) return;
-  const int32_t status = StatusOf(reply);
+  const int32_t status = DmsStatusOf(reply);
   if (status < 200 || status > 299) {
     AnswerRefusal(reply, status, waiting.get());
     return;

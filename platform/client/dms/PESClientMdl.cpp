@@ -57,7 +57,7 @@ const EnvQueryForm* EnvQueryFormOf(int32_t type) {
 
 // A received message's body: the one collected apart (a large body), else
 // the PDU's own.
-std::string_view BodyOf(cfl::CFLMessage* request, const char* body, int32_t length) {
+std::string_view PesBodyOf(cfl::CFLMessage* request, const char* body, int32_t length) {
   if (body != nullptr) return {body, static_cast<size_t>(std::max(length, 0))};
   return {reinterpret_cast<const char*>(request->pdu().getBody()),
           static_cast<size_t>(std::max(request->pdu().getBodyLength(), 0))};
@@ -136,7 +136,7 @@ int32_t PESClientMdl::DealWithOneNotify(VPSDKMessage* msg) {
       OnResponse(pdu, bytes, bytes ? notice->m_body.length : 0);
     } else if (pdu != nullptr) {
       const char* bytes = notice->m_body.data ? notice->m_body.data.get() : nullptr;
-      OnPushedRequest(pdu, BodyOf(pdu, bytes, bytes ? notice->m_body.length : 0));
+      OnPushedRequest(pdu, PesBodyOf(pdu, bytes, bytes ? notice->m_body.length : 0));
     }
   } else if (body->m_cmd == VPSDK_CMD_SERVER_DIS_CONNECT) {
     Deactivate(static_cast<ServerDisConnectMsg*>(body)->m_serverId);
@@ -257,7 +257,7 @@ void PESClientMdl::OnReply(cfl::CFLMessage* reply, VPSDKMessage* waiting, int32_
     return;
   }
   auto* answer = dynamic_cast<cfl::CFLCUEnvQueryResponse*>(reply);
-  const std::string_view text = BodyOf(reply, body, bodyLength);
+  const std::string_view text = PesBodyOf(reply, body, bodyLength);
   if (answer == nullptr || answer->parseLargeBody(text.data(), static_cast<int32_t>(text.size())) != 0) {
     AnswerUnreadReply(waiting);
     return;

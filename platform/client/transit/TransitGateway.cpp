@@ -20,7 +20,7 @@ namespace VPSdk {
 
 namespace {
 
-constexpr int32_t kRightView = 1;
+constexpr int32_t kGatewayRightView = 1;
 constexpr size_t kCameraFormMax = 63;
 constexpr size_t kUrlMax = kStreamUrlLen - 1;
 
@@ -116,7 +116,7 @@ int32_t TransitModule::HandleOpenVideoExMgw(VPSDKMessage* msg) {
   auto* b = msg->Body<OpenVideoExMgw>();
   if (!b) return VPSDK_RET_NULL_MESSAGE;
   if (m_entity) {
-    const int32_t r = m_entity->CheckChannelRight(b->m_cameraId, kRightView);
+    const int32_t r = m_entity->CheckChannelRight(b->m_cameraId, kGatewayRightView);
     if (r != 0) return r;
   }
   dsl::DRef<RealSession> s = EnterRealSession(*b);

@@ -11,7 +11,7 @@ namespace playsdk {
 namespace {
 
 constexpr double kCatchUpSpeed = 1.2;
-constexpr float kEpsilon = 0.000001f;
+constexpr float kRateEpsilon = 0.000001f;
 
 bool IsKeyEntry(const PlayItem& item) { return IsKeySubType(item.node.frame.nSubType); }
 
@@ -248,7 +248,7 @@ int CPlayMethod::PlayNext(int skip, int audioSkip, int* delay, bool draining) {
       --m_videoCount;
       m_bufferedVideoTime.fetch_sub(interval);
       WakeDecoderIfFed();
-      if (realTime && std::fabs(item.frameRate) > kEpsilon) *delay = 0;
+      if (realTime && std::fabs(item.frameRate) > kRateEpsilon) *delay = 0;
       it = m_queue.erase(it);
       handedVideo = true;
       continue;

@@ -40,7 +40,7 @@ void LoadMpeg4Library() {
   });
 }
 
-void StoreState(RefFrame* ref, int32_t value) {
+void StoreRefState(RefFrame* ref, int32_t value) {
   if (ref && ref->pState) std::atomic_ref<int32_t>(*ref->pState).store(value, std::memory_order_release);
 }
 
@@ -262,7 +262,7 @@ int MjpegDecode::Decode(DecodeInParam* in, DecodeOutParam* out) {
     const bool copied = FitsRef(ref, w, h) && c.CopyOut(planes, ref->stride);
     av_frame_unref(c.frame.get());
     if (!copied) return -1;
-    StoreState(ref, kRefStateReleased);
+    StoreRefState(ref, kRefStateReleased);
     FillOutFromRef(ref, w, h, out);
     out->nIsUseful = 1;
     return in->nDataLen;
@@ -344,7 +344,7 @@ int H26LDecoder::DecodeEx(DecodeInParam* in, DecodeOutParam* out, DecodeExtraInf
     out->nHeight[1] = out->nHeight[2] = h / 2;
     out->nIsUseful = r > 0 ? 1 : 0;
     out->index = ref->index;
-    StoreState(ref, kRefStateReleased);
+    StoreRefState(ref, kRefStateReleased);
     (void)extra;  // the frame value it carries means nothing to this decoder
     return in->nDataLen;
   } catch (...) {
@@ -420,7 +420,7 @@ int Mpeg4Decoder::Decode(DecodeInParam* in, DecodeOutParam* out) {
         m_height = stats.data.vol.height;
       } else if (stats.type > 0) {
         if (!fits) return -1;  // the picture does not fit the frame its header announced
-        StoreState(ref, kRefStateReleased);
+        StoreRefState(ref, kRefStateReleased);
         FillOutFromRef(ref, m_width, m_height, out);
         out->nIsUseful = 1;
         return in->nDataLen;

@@ -51,7 +51,7 @@ constexpr int64_t kProbeBytes = 32 * 1024;
 constexpr int32_t kHeaderScanBytes = 8192;
 // Distinct unknown codec tags a stream's records name; more are "unknown".
 constexpr size_t kMaxCodecNames = 16;
-constexpr int32_t kDefaultFrameRate = 25;
+constexpr int32_t kDemuxDefaultFrameRate = 25;
 constexpr int32_t kMaxFrameRate = 255;
 constexpr int32_t kAdtsHeaderLength = 7;
 constexpr int32_t kAdtsMaxFrameLength = 0x1FFF;
@@ -519,7 +519,7 @@ void CFFDemuxStream::EmitVideo(Session& session, AVStream& stream, AVPacket* pac
       record.nRateDenominator = static_cast<uint16_t>(rate.den);
     }
   } else if (record.nFrameRate <= 0 || record.nFrameRate > kMaxFrameRate) {
-    record.nFrameRate = lastKey_.nFrameRate > 0 ? lastKey_.nFrameRate : kDefaultFrameRate;
+    record.nFrameRate = lastKey_.nFrameRate > 0 ? lastKey_.nFrameRate : kDemuxDefaultFrameRate;
   }
   if (key) lastKey_ = record;
   record.nSequence = videoCount_.Take();

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int32_t kKeyHeader = 16;
 constexpr int32_t kOtherHeader = 8;
-constexpr int32_t kNextStartCode = 4;
+constexpr int32_t kNewNextStartCode = 4;
 constexpr int32_t kDataMinimum = 17;
 constexpr int32_t kVideoMinimum = 20;
 constexpr int32_t kHbAudioHeader = 16;
@@ -117,7 +117,7 @@ bool CNewStream::ParseVideo(CLogicData& window, int32_t position, ParsedFrameInf
     record.nCheckResult = FRAME_CHECK_DAMAGED;
     return true;
   }
-  if (window.length() - position < n + kOtherHeader + kNextStartCode) return false;
+  if (window.length() - position < n + kOtherHeader + kNewNextStartCode) return false;
   const uint8_t* frame = window.span(position, n + kOtherHeader);
   if (!frame) return false;
   frame = WithClearedByte(frame, n + kOtherHeader, kOtherHeader - 1);
@@ -153,7 +153,7 @@ bool CNewStream::ParseKeyFrame(CLogicData& window, int32_t position, const uint8
     record.nCheckResult = FRAME_CHECK_DAMAGED;
     return true;
   }
-  if (window.length() - position < n + kKeyHeader + kNextStartCode) return false;
+  if (window.length() - position < n + kKeyHeader + kNewNextStartCode) return false;
   const uint8_t* frame = window.span(position, n + kKeyHeader);
   if (!frame) return false;
   frame = WithClearedByte(frame, n + kKeyHeader, kKeyHeader - 1);
@@ -292,7 +292,7 @@ bool CHBStream::ParseHeader(CLogicData& window, int32_t position, ParsedFrameInf
     record.nSequence = audioCount_.Take();
     return true;
   }
-  if (window.length() - position < kHbPacketLength + kNextStartCode) return false;
+  if (window.length() - position < kHbPacketLength + kNewNextStartCode) return false;
   const uint8_t* packet = window.span(position, kHbPacketLength);
   if (!packet) return false;
   record.nType = FRAME_TYPE_VIDEO;

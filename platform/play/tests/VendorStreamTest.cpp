@@ -730,5 +730,8 @@ TEST(VendorStreamPortTest, VsptAndNewStreamVideoDecodesThroughAPort) {
   EXPECT_GE(PicturesShown(fresh, 352, 288), fresh.size() - 2);
 }
 
+// This file's macros end with it: a unit compiled after it in one batch must not see them.
+#undef NEED
+
 }  // namespace
 }  // namespace Daver::StreamParser

@@ -14,7 +14,7 @@ namespace cfl {
 
 namespace {
 constexpr uint16_t kSchemePiece = 128;
-constexpr CFLBodyLayout kRawReply = rawBody();
+constexpr CFLBodyLayout kSchemeRawReply = rawBody();
 // The list reply announces XML around a body its sender placed.
 constexpr CFLBodyLayout kSchemeListReply = [] {
   CFLBodyLayout layout = rawBody();
@@ -31,7 +31,7 @@ const CFLAttachedLayout kSaveSchemePairs{kCFLCUSaveSchemeFileRequestFields,
 CFL_TABLE_FIELDS(CFLGetAlarmSchemeRequest, CFL_GET_ALARM_SCHEME_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLGetAlarmSchemeRequest, CFLTableRequest, 309,
                       checkedForm(kCFLGetAlarmSchemeRequestFields, kSchemePiece, kSchemePiece))
-CFL_TABLE_CONSTRUCTOR(CFLGetAlarmSchemeResponse, CFLTableResponse, 309, kRawReply)
+CFL_TABLE_CONSTRUCTOR(CFLGetAlarmSchemeResponse, CFLTableResponse, 309, kSchemeRawReply)
 
 CFL_TABLE_FIELDS(CFLNotifyAlarmSchemeInfoRequest, CFL_NOTIFY_SCHEME_INFO_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLNotifyAlarmSchemeInfoRequest, CFLTableRequest, 310,
@@ -96,7 +96,7 @@ CFL_TABLE_FIELDS(CFLCUGetSchemeInfoRequest, CFL_SCHEME_ID_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUGetSchemeInfoRequest, CFLTableRequest, 1033,
                       checkedForm(kCFLCUGetSchemeInfoRequestFields, kSchemePiece, kSchemePiece))
 
-CFLCUGetSchemeInfoResponse::CFLCUGetSchemeInfoResponse() : CFLTableResponse(1033, kRawReply) {}
+CFLCUGetSchemeInfoResponse::CFLCUGetSchemeInfoResponse() : CFLTableResponse(1033, kSchemeRawReply) {}
 
 int32_t CFLCUGetSchemeInfoResponse::parseBody(const char* text, int32_t length) {
   if (text == nullptr) return -1;

@@ -7,15 +7,15 @@
 namespace cfl {
 
 namespace {
-constexpr uint16_t kWidePiece = 4224;  // one formatted pair of the burn forms
-constexpr uint16_t kNarrowPiece = 128;
-constexpr CFLBodyLayout kRawBody = rawBody();
-constexpr CFLBodyLayout kAttached = attachedDataBody();
+constexpr uint16_t kBurnWidePiece = 4224;  // one formatted pair of the burn forms
+constexpr uint16_t kBurnNarrowPiece = 128;
+constexpr CFLBodyLayout kBurnRawBody = rawBody();
+constexpr CFLBodyLayout kBurnAttached = attachedDataBody();
 }  // namespace
 
 #define CFL_BURN_FORM(Name, LIST, opcode)                                                               \
   CFL_TABLE_FIELDS(Name, LIST)                                                                          \
-  CFL_TABLE_CONSTRUCTOR(Name, CFLTableRequest, opcode, checkedForm(k##Name##Fields, kWidePiece, kWidePiece))
+  CFL_TABLE_CONSTRUCTOR(Name, CFLTableRequest, opcode, checkedForm(k##Name##Fields, kBurnWidePiece, kBurnWidePiece))
 
 CFL_BURN_FORM(CFLCUSetBurnRecordFormatRequest, CFL_BURN_FORMAT_FIELDS, 2098)
 CFL_TABLE_CONSTRUCTOR(CFLCUSetBurnRecordFormatResponse, CFLTableResponse, 2098, kEmptyReplyUselessRequired)
@@ -31,10 +31,10 @@ CFL_TABLE_CONSTRUCTOR(CFLCUSetBurnerFullConfigResponse, CFLTableResponse, 2108, 
 
 CFL_TABLE_FIELDS(CFLCUDownLoadLogoPicRequest, CFL_LOGO_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUDownLoadLogoPicRequest, CFLGetQueryRequest, 2102,
-                      queryUrl(checkedForm(kCFLCUDownLoadLogoPicRequestFields, kNarrowPiece, kNarrowPiece)))
-CFL_TABLE_CONSTRUCTOR(CFLCUDownLoadLogoPicResponse, CFLTableResponse, 2102, kRawBody)
+                      queryUrl(checkedForm(kCFLCUDownLoadLogoPicRequestFields, kBurnNarrowPiece, kBurnNarrowPiece)))
+CFL_TABLE_CONSTRUCTOR(CFLCUDownLoadLogoPicResponse, CFLTableResponse, 2102, kBurnRawBody)
 
-CFLCUUploadFileBurnedRequest::CFLCUUploadFileBurnedRequest() : CFLTableRequest(2103, kAttached) {}
+CFLCUUploadFileBurnedRequest::CFLCUUploadFileBurnedRequest() : CFLTableRequest(2103, kBurnAttached) {}
 
 void CFLCUUploadFileBurnedRequest::setData(const void* bytes, uint32_t length) {
   data_.clear();

@@ -10,13 +10,13 @@ namespace cfl {
 
 namespace {
 constexpr uint16_t kPlanPiece = 4224;  // one formatted pair; bounds "_encodeType"
-constexpr uint16_t kNarrowPiece = 512;
-constexpr CFLBodyLayout kRawBody = rawBody();
+constexpr uint16_t kPlanNarrowPiece = 512;
+constexpr CFLBodyLayout kPlanRawBody = rawBody();
 }  // namespace
 
 CFL_TABLE_FIELDS(CFLCUGetEncodePlanRequest, CFL_GET_ENCODE_PLAN_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUGetEncodePlanRequest, CFLTableRequest, 2074,
-                      checkedForm(kCFLCUGetEncodePlanRequestFields, kNarrowPiece, kNarrowPiece))
+                      checkedForm(kCFLCUGetEncodePlanRequestFields, kPlanNarrowPiece, kPlanNarrowPiece))
 
 CFLCUGetEncodePlanResponse::CFLCUGetEncodePlanResponse() { CFLMessage::operation = 2074; }
 
@@ -94,22 +94,22 @@ CFL_TABLE_CONSTRUCTOR(CFLCUSetEncodePlanResponse, CFLTableResponse, 2075, kEmpty
 
 CFL_TABLE_FIELDS(CFLCUGetDiskInfoRequest, CFL_GET_DISK_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUGetDiskInfoRequest, CFLTableRequest, 2076,
-                      checkedForm(kCFLCUGetDiskInfoRequestFields, kNarrowPiece, kNarrowPiece))
-CFL_TABLE_CONSTRUCTOR(CFLCUGetDiskInfoResponse, CFLTableResponse, 2076, kRawBody)
+                      checkedForm(kCFLCUGetDiskInfoRequestFields, kPlanNarrowPiece, kPlanNarrowPiece))
+CFL_TABLE_CONSTRUCTOR(CFLCUGetDiskInfoResponse, CFLTableResponse, 2076, kPlanRawBody)
 
 CFL_TABLE_FIELDS(CFLCUControlDiskRequest, CFL_CONTROL_DISK_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUControlDiskRequest, CFLTableRequest, 2077,
-                      checkedForm(kCFLCUControlDiskRequestFields, kNarrowPiece, kNarrowPiece))
+                      checkedForm(kCFLCUControlDiskRequestFields, kPlanNarrowPiece, kPlanNarrowPiece))
 CFL_TABLE_CONSTRUCTOR(CFLCUControlDiskResponse, CFLTableResponse, 2077, kEmptyReplyUselessRequired)
 
 CFL_TABLE_FIELDS(CFLCUDiskRecordParamRequest, CFL_DISK_RECORD_PARAM_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUDiskRecordParamRequest, CFLTableRequest, 2094,
-                      checkedForm(kCFLCUDiskRecordParamRequestFields, kNarrowPiece, kNarrowPiece))
-CFL_TABLE_CONSTRUCTOR(CFLCUDiskRecordParamResponse, CFLTableResponse, 2094, withCheck(kRawBody, kStrict))
+                      checkedForm(kCFLCUDiskRecordParamRequestFields, kPlanNarrowPiece, kPlanNarrowPiece))
+CFL_TABLE_CONSTRUCTOR(CFLCUDiskRecordParamResponse, CFLTableResponse, 2094, withCheck(kPlanRawBody, kStrict))
 
 CFL_TABLE_FIELDS(CFLCUVsspOperateRecordTagRequest, CFL_VSSP_RECORD_TAG_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUVsspOperateRecordTagRequest, CFLTableRequest, 2097,
-                      checkedForm(kCFLCUVsspOperateRecordTagRequestFields, kNarrowPiece, kNarrowPiece))
-CFL_TABLE_CONSTRUCTOR(CFLCUVsspOperateRecordTagResponse, CFLTableResponse, 2097, withCheck(kRawBody, kStrict))
+                      checkedForm(kCFLCUVsspOperateRecordTagRequestFields, kPlanNarrowPiece, kPlanNarrowPiece))
+CFL_TABLE_CONSTRUCTOR(CFLCUVsspOperateRecordTagResponse, CFLTableResponse, 2097, withCheck(kPlanRawBody, kStrict))
 
 }  // namespace cfl

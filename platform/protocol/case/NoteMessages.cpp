@@ -13,8 +13,8 @@ namespace cfl {
 
 namespace {
 constexpr uint16_t kNotePiece = 512;  // one formatted pair: a 255-character text behind its key
-constexpr CFLBodyLayout kRawBody = rawBody();
-constexpr CFLBodyLayout kAttached = attachedDataBody();
+constexpr CFLBodyLayout kNoteRawBody = rawBody();
+constexpr CFLBodyLayout kNoteAttached = attachedDataBody();
 
 CFL_TABLE_FIELDS(CFLCUCommonSentenceRequest, CFL_COMMON_SENTENCE_FIELDS)
 const CFLAttachedLayout kSentencePairs{kCFLCUCommonSentenceRequestFields,
@@ -24,9 +24,10 @@ const CFLAttachedLayout kTemplatePairs{kCFLCUNoteTemplateRequestFields, std::siz
                                        "elecNote"};
 }  // namespace
 
-CFLCUCommonSentenceRequest::CFLCUCommonSentenceRequest() : CFLAttachedDataRequest(2079, kAttached, kSentencePairs) {}
+CFLCUCommonSentenceRequest::CFLCUCommonSentenceRequest()
+    : CFLAttachedDataRequest(2079, kNoteAttached, kSentencePairs) {}
 
-CFL_TABLE_CONSTRUCTOR(CFLCUCommonSentenceResponse, CFLTableResponse, 2079, withCheck(kRawBody, kStrict))
+CFL_TABLE_CONSTRUCTOR(CFLCUCommonSentenceResponse, CFLTableResponse, 2079, withCheck(kNoteRawBody, kStrict))
 
 int32_t CFLCUCommonSentenceResponse::parseBody(const char* body, int32_t length) {
   if (body == nullptr) return -1;
@@ -75,9 +76,9 @@ int32_t CFLCUCommonSentenceResponse::parseBody(const char* body, int32_t length)
 CFL_TABLE_FIELDS(CFLCUDownLoadNoteRequest, CFL_DOWNLOAD_NOTE_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUDownLoadNoteRequest, CFLGetQueryRequest, 2080,
                       queryUrl(checkedForm(kCFLCUDownLoadNoteRequestFields, kNotePiece, kNotePiece)))
-CFL_TABLE_CONSTRUCTOR(CFLCUDownLoadNoteResponse, CFLTableResponse, 2080, kRawBody)
+CFL_TABLE_CONSTRUCTOR(CFLCUDownLoadNoteResponse, CFLTableResponse, 2080, kNoteRawBody)
 
-CFLCUNoteTemplateRequest::CFLCUNoteTemplateRequest() : CFLAttachedDataRequest(2086, kAttached, kTemplatePairs) {}
+CFLCUNoteTemplateRequest::CFLCUNoteTemplateRequest() : CFLAttachedDataRequest(2086, kNoteAttached, kTemplatePairs) {}
 CFL_TABLE_FIELDS(CFLCUNoteTemplateResponse, CFL_NOTE_TEMPLATE_REPLY_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUNoteTemplateResponse, CFLTableResponse, 2086,
                       withCheck(checkedForm(kCFLCUNoteTemplateResponseFields, kNotePiece, kNotePiece), kLargeBody))
@@ -161,7 +162,7 @@ int32_t CFLCUNotifyAllResponse::decodeParams(XmlDoc& document) {
   return document.ok() ? 0 : -2;
 }
 
-CFL_TABLE_CONSTRUCTOR(CFLCUPElecNoteTemplateRequest, CFLTableRequest, 2156, kAttached)
-CFL_TABLE_CONSTRUCTOR(CFLCUPElecNoteTemplateResponse, CFLTableResponse, 2156, kRawBody)
+CFL_TABLE_CONSTRUCTOR(CFLCUPElecNoteTemplateRequest, CFLTableRequest, 2156, kNoteAttached)
+CFL_TABLE_CONSTRUCTOR(CFLCUPElecNoteTemplateResponse, CFLTableResponse, 2156, kNoteRawBody)
 
 }  // namespace cfl

@@ -4,9 +4,9 @@ namespace cfl {
 
 namespace {
 constexpr uint16_t kLoginPiece = 128;  // bounds the login name's pair
-constexpr uint16_t kQueryPiece = 256;
+constexpr uint16_t kRoomQueryPiece = 256;
 constexpr uint16_t kGeneralPiece = 1152;
-constexpr CFLBodyLayout kRawBody = rawBody();
+constexpr CFLBodyLayout kRoomRawBody = rawBody();
 }  // namespace
 
 CFL_TABLE_FIELDS(CFLCUAddSignRequest, CFL_ADD_SIGN_FIELDS)
@@ -16,20 +16,20 @@ CFL_TABLE_CONSTRUCTOR(CFLCUAddSignResponse, CFLTableResponse, 2073, kEmptyReplyU
 
 CFL_TABLE_FIELDS(CFLCUGeneralMessageRequest, CFL_GENERAL_MESSAGE_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUGeneralMessageRequest, CFLTableRequest, 2081,
-                      checkedForm(kCFLCUGeneralMessageRequestFields, kQueryPiece, kGeneralPiece))
+                      checkedForm(kCFLCUGeneralMessageRequestFields, kRoomQueryPiece, kGeneralPiece))
 CFL_TABLE_FIELDS(CFLCUGeneralMessageResponse, CFL_GENERAL_MESSAGE_REPLY_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUGeneralMessageResponse, CFLTableResponse, 2081,
                       elementXmlBody(kCFLCUGeneralMessageResponseFields))
 
 CFL_TABLE_FIELDS(CFLCUGetInterrogateLabelInfoRequest, CFL_LABEL_QUERY_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUGetInterrogateLabelInfoRequest, CFLGetQueryRequest, 2087,
-                      queryUrl(checkedForm(kCFLCUGetInterrogateLabelInfoRequestFields, kQueryPiece, kQueryPiece,
+                      queryUrl(checkedForm(kCFLCUGetInterrogateLabelInfoRequestFields, kRoomQueryPiece, kRoomQueryPiece,
                                            CFL_BODY_TRAILING_AMP)))
 CFL_LARGE_REPLY_CONSTRUCTOR(CFLCUGetInterrogateLabelInfoResponse, 2087)
 
 CFL_TABLE_FIELDS(CFLCUGetSingleCaseInfoRequest, CFL_SINGLE_CASE_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUGetSingleCaseInfoRequest, CFLGetQueryRequest, 2083,
-                      queryUrl(checkedForm(kCFLCUGetSingleCaseInfoRequestFields, kQueryPiece, kQueryPiece,
+                      queryUrl(checkedForm(kCFLCUGetSingleCaseInfoRequestFields, kRoomQueryPiece, kRoomQueryPiece,
                                            CFL_BODY_TRAILING_AMP)))
 CFL_LARGE_REPLY_CONSTRUCTOR(CFLCUGetSingleCaseInfoResponse, 2083)
 
@@ -37,11 +37,11 @@ CFL_TABLE_FIELDS(CFLCUGetInterrogationUserGroupsRequest, CFL_USER_GROUPS_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUGetInterrogationUserGroupsRequest, CFLPostQueryRequest, 2082,
                       queryUrl(checkedForm(kCFLCUGetInterrogationUserGroupsRequestFields, kLoginPiece, kLoginPiece,
                                            CFL_BODY_TRAILING_AMP)))
-CFL_TABLE_CONSTRUCTOR(CFLCUGetInterrogationUserGroupsResponse, CFLTableResponse, 2082, kRawBody)
+CFL_TABLE_CONSTRUCTOR(CFLCUGetInterrogationUserGroupsResponse, CFLTableResponse, 2082, kRoomRawBody)
 
 CFL_TABLE_FIELDS(CFLCUInterrogationSeqRequest, CFL_INTERROGATION_SEQ_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUInterrogationSeqRequest, CFLGetRequest, 2084,
-                      checkedForm(kCFLCUInterrogationSeqRequestFields, kQueryPiece, kQueryPiece,
+                      checkedForm(kCFLCUInterrogationSeqRequestFields, kRoomQueryPiece, kRoomQueryPiece,
                                   CFL_BODY_TRAILING_AMP))
 CFL_TABLE_FIELDS(CFLCUInterrogationSeqResponse, CFL_INTERROGATION_SEQ_REPLY_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUInterrogationSeqResponse, CFLTableResponse, 2084,

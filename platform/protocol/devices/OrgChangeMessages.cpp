@@ -7,7 +7,7 @@ namespace cfl {
 
 namespace {
 constexpr int32_t kGenericMessageOpcode = 47;
-constexpr CFLBodyLayout kRawNoUrl = rawBody();
+constexpr CFLBodyLayout kOrgRawNoUrl = rawBody();
 
 // The client unit on a message its constructor made.
 template <class T>
@@ -50,7 +50,7 @@ int32_t CFLCUGetOrgByIDRequest::decode(const char* bytes, int32_t count) {
   return r;
 }
 
-const CFLBodyLayout kCFLCUGetOrgByIDResponseBody = kRawNoUrl;
+const CFLBodyLayout kCFLCUGetOrgByIDResponseBody = kOrgRawNoUrl;
 CFLCUGetOrgByIDResponse::CFLCUGetOrgByIDResponse() : CFLTableResponse(1030, kCFLCUGetOrgByIDResponseBody) {
   clientUnit(*this);
 }

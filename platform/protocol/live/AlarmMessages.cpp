@@ -12,13 +12,13 @@ namespace cfl {
 
 namespace {
 
-const CFLField kLoginFields[] = {
+const CFLField kAlarmLoginFields[] = {
     CFL_FIELD(CFLLoginRequest, Expires, "Expires"),
     CFL_FIELD(CFLLoginRequest, Param, "Param"),
     CFL_FIELD(CFLLoginRequest, userId, "userId"),
     CFL_FIELD(CFLLoginRequest, mac, "mac"),
 };
-const CFLBodyLayout kLoginBody = formBody(kLoginFields, 4224, 4224);
+const CFLBodyLayout kAlarmLoginBody = formBody(kAlarmLoginFields, 4224, 4224);
 
 const CFLField kQueryAlarmFields[] = {
     CFL_FIELD(CFLQueryAlarmRequest, Action, "Action"),
@@ -68,7 +68,7 @@ int64_t toI64(std::string_view v) { return std::atoll(std::string(v).c_str()); }
 
 }  // namespace
 
-CFLLoginRequest::CFLLoginRequest() : CFLLiveRequest(318, kLoginBody) {}
+CFLLoginRequest::CFLLoginRequest() : CFLLiveRequest(318, kAlarmLoginBody) {}
 CFLLoginResponse::CFLLoginResponse() : CFLLiveResponse(318, kEmptyReplyWaiting) {}
 CFLSetAlarmEnableRequest::CFLSetAlarmEnableRequest() : CFLLiveRequest(312, kRawRequestBody) {}
 CFLSetAlarmEnableResponse::CFLSetAlarmEnableResponse() : CFLLiveResponse(312, kEmptyReplyRequired) {}

@@ -9,18 +9,18 @@
 namespace cfl {
 
 namespace {
-constexpr CFLBodyLayout kRawReply = rawBody();
-constexpr CFLBodyLayout kWholeRawReply = withCheck(rawBody(), CFLCompleteness::WholeBody);
+constexpr CFLBodyLayout kPipRawReply = rawBody();
+constexpr CFLBodyLayout kPipWholeRawReply = withCheck(rawBody(), CFLCompleteness::WholeBody);
 }  // namespace
 
 CFL_TABLE_FIELDS(CFLGetScanBeamBandInfoRequest, CFL_SCAN_BEAM_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLGetScanBeamBandInfoRequest, CFLTableRequest, 2109,
                       keyValueBody(kCFLGetScanBeamBandInfoRequestFields))
-CFL_TABLE_CONSTRUCTOR(CFLGetScanBeamBandInfoResponse, CFLTableResponse, 2109, kRawReply)
+CFL_TABLE_CONSTRUCTOR(CFLGetScanBeamBandInfoResponse, CFLTableResponse, 2109, kPipRawReply)
 CFL_TABLE_FIELDS(CFLNotifyScanBeamChangeRequest, CFL_SCAN_BEAM_CHANGE_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLNotifyScanBeamChangeRequest, CFLTableRequest, 2110,
                       keyValueBody(kCFLNotifyScanBeamChangeRequestFields))
-CFL_TABLE_CONSTRUCTOR(CFLNotifyScanBeamChangeResponse, CFLTableResponse, 2110, kWholeRawReply)
+CFL_TABLE_CONSTRUCTOR(CFLNotifyScanBeamChangeResponse, CFLTableResponse, 2110, kPipWholeRawReply)
 
 namespace {
 // Head only, no URL and no Content-Type of its own (the send-with-body call
@@ -61,16 +61,16 @@ CFL_TABLE_FIELDS(CFLSanLianPicInPicResponse, CFL_PIC_IN_PIC_REPLY_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLSanLianPicInPicResponse, CFLTableResponse, 2140,
                       keyValueBody(kCFLSanLianPicInPicResponseFields))
 
-CFL_TABLE_CONSTRUCTOR(CFLCUSetPicInPicRequest, CFLTableRequest, 2148, kWholeRawReply)
+CFL_TABLE_CONSTRUCTOR(CFLCUSetPicInPicRequest, CFLTableRequest, 2148, kPipWholeRawReply)
 CFL_TABLE_CONSTRUCTOR(CFLCUSetPicInPicResponse, CFLTableResponse, 2148, kEmptyReplyUselessRequired)
 
 CFL_TABLE_FIELDS(CFLCUGetPicInPicCapRequest, CFL_PIC_IN_PIC_ID_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUGetPicInPicCapRequest, CFLTableRequest, 2150,
                       checkedForm(kCFLCUGetPicInPicCapRequestFields, 128, 128))
-CFL_TABLE_CONSTRUCTOR(CFLCUGetPicInPicCapResponse, CFLTableResponse, 2150, kWholeRawReply)
+CFL_TABLE_CONSTRUCTOR(CFLCUGetPicInPicCapResponse, CFLTableResponse, 2150, kPipWholeRawReply)
 CFL_TABLE_FIELDS(CFLCUGetPicInPicRequest, CFL_PIC_IN_PIC_ID_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUGetPicInPicRequest, CFLTableRequest, 2151,
                       checkedForm(kCFLCUGetPicInPicRequestFields, 128, 128))
-CFL_TABLE_CONSTRUCTOR(CFLCUGetPicInPicResponse, CFLTableResponse, 2151, kWholeRawReply)
+CFL_TABLE_CONSTRUCTOR(CFLCUGetPicInPicResponse, CFLTableResponse, 2151, kPipWholeRawReply)
 
 }  // namespace cfl

@@ -10,7 +10,7 @@ namespace cfl {
 
 namespace {
 constexpr CFLCompleteness kSmallBody = CFLCompleteness::ShortBodyMalformed;
-constexpr CFLBodyLayout kWholeRawReply = withCheck(rawBody(), CFLCompleteness::WholeBody);
+constexpr CFLBodyLayout kPtzWholeRawReply = withCheck(rawBody(), CFLCompleteness::WholeBody);
 
 // A raw body with a content type and the short-body check reporting -1.
 constexpr CFLBodyLayout smallRaw(int8_t contentType, uint32_t options = 0) {
@@ -34,7 +34,7 @@ CFL_TABLE_CONSTRUCTOR(CFLCUGetFocuseControlValueResponse, CFLTableResponse, 2162
 CFL_TABLE_FIELDS(CFLCUFocuseControlRequest, CFL_FOCUS_CONTROL_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUFocuseControlRequest, CFLTableRequest, 2164,
                       checkedForm(kCFLCUFocuseControlRequestFields, 128, 128, CFL_BODY_TRAILING_AMP))
-CFLCUFocuseControlResponse::CFLCUFocuseControlResponse() : CFLTableResponse(2164, kWholeRawReply) {}
+CFLCUFocuseControlResponse::CFLCUFocuseControlResponse() : CFLTableResponse(2164, kPtzWholeRawReply) {}
 
 CFL_TABLE_FIELDS(CFLCUGetPtzCfgRequset, CFL_GET_PTZ_CFG_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUGetPtzCfgRequset, CFLTableRequest, 2198,

@@ -11,7 +11,7 @@
 namespace cfl {
 
 namespace {
-constexpr CFLBodyLayout kRawBody = rawBody();
+constexpr CFLBodyLayout kQueryRawBody = rawBody();
 constexpr size_t kListTextMax = 1023;   // characters of a received record-type list
 constexpr size_t kListNumberMax = 31;   // characters of one number of it
 constexpr uint16_t kNotifyPiece = 128;
@@ -58,7 +58,7 @@ int32_t CFLQueryRecordRequest::decode(const char* bytes, int32_t count) {
   return r;
 }
 
-CFL_TABLE_CONSTRUCTOR(CFLQueryRecordResponse, CFLTableResponse, 72, kRawBody)
+CFL_TABLE_CONSTRUCTOR(CFLQueryRecordResponse, CFLTableResponse, 72, kQueryRawBody)
 
 namespace {
 CFL_TABLE_FIELDS(CFLFunRecordFileNotifyRequest, CFL_RECORD_FILE_NOTIFY_FIELDS)
@@ -121,12 +121,12 @@ CFL_TABLE_CONSTRUCTOR(CFLFunRecordFileNotifyResponse, CFLTableResponse, 111,
 CFL_TABLE_FIELDS(CFLDeviceRecordStatusRequest, CFL_DEVICE_RECORD_STATUS_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLDeviceRecordStatusRequest, CFLTableRequest, 112,
                       checkedForm(kCFLDeviceRecordStatusRequestFields, 1088, 1024))
-CFL_TABLE_CONSTRUCTOR(CFLDeviceRecordStatusResponse, CFLTableResponse, 112, kRawBody)
+CFL_TABLE_CONSTRUCTOR(CFLDeviceRecordStatusResponse, CFLTableResponse, 112, kQueryRawBody)
 
 CFL_TABLE_FIELDS(CFLCUQueryRecordByAlarmRequest, CFL_QUERY_RECORD_BY_ALARM_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUQueryRecordByAlarmRequest, CFLTableRequest, 114,
                       checkedForm(kCFLCUQueryRecordByAlarmRequestFields, 256, 1024))
-CFL_TABLE_CONSTRUCTOR(CFLCUQueryRecordByAlarmResponse, CFLTableResponse, 114, kRawBody)
+CFL_TABLE_CONSTRUCTOR(CFLCUQueryRecordByAlarmResponse, CFLTableResponse, 114, kQueryRawBody)
 
 CFL_TABLE_FIELDS(CFLCUGetRecordStatusRequest, CFL_CU_GET_RECORD_STATUS_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUGetRecordStatusRequest, CFLTableRequest, 157,
@@ -144,6 +144,6 @@ CFL_TABLE_CONSTRUCTOR(CFLGetRecordStatusResponse, CFLTableResponse, 158, element
 CFL_TABLE_FIELDS(CFLCUQueryRecordByAlarmInfoRequest, CFL_QUERY_RECORD_BY_ALARM_INFO_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUQueryRecordByAlarmInfoRequest, CFLTableRequest, 359,
                       checkedForm(kCFLCUQueryRecordByAlarmInfoRequestFields, 256, 1024))
-CFL_TABLE_CONSTRUCTOR(CFLCUQueryRecordByAlarmInfoResponse, CFLTableResponse, 359, kRawBody)
+CFL_TABLE_CONSTRUCTOR(CFLCUQueryRecordByAlarmInfoResponse, CFLTableResponse, 359, kQueryRawBody)
 
 }  // namespace cfl

@@ -10,7 +10,7 @@ namespace cfl {
 
 namespace {
 constexpr uint16_t kBackupPiece = 300;  // a 255-character name or path behind its key
-constexpr CFLBodyLayout kRawReply = rawBody();
+constexpr CFLBodyLayout kStatusRawReply = rawBody();
 // The status requests: no URL, Content-Type text/xml around the sender's body.
 constexpr CFLBodyLayout kStatusPlusRequest = [] {
   CFLBodyLayout layout = rawBody();
@@ -79,12 +79,12 @@ CFL_TABLE_FIELDS(CFLCUWriteBackupRecordRequest, CFL_WRITE_BACKUP_RECORD_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUWriteBackupRecordRequest, CFLTableRequest, 2144,
                       checkedForm(kCFLCUWriteBackupRecordRequestFields, kBackupPiece, kBackupPiece,
                                   CFL_BODY_TRAILING_AMP))
-CFL_TABLE_CONSTRUCTOR(CFLCUWriteBackupRecordResponse, CFLTableResponse, 2144, kRawReply)
+CFL_TABLE_CONSTRUCTOR(CFLCUWriteBackupRecordResponse, CFLTableResponse, 2144, kStatusRawReply)
 
 CFL_TABLE_FIELDS(CFLCUQueryBackupRecordRequest, CFL_QUERY_BACKUP_RECORD_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUQueryBackupRecordRequest, CFLTableRequest, 2145,
                       checkedForm(kCFLCUQueryBackupRecordRequestFields, 128, 128, CFL_BODY_TRAILING_AMP))
-CFL_TABLE_CONSTRUCTOR(CFLCUQueryBackupRecordResponse, CFLTableResponse, 2145, kRawReply)
+CFL_TABLE_CONSTRUCTOR(CFLCUQueryBackupRecordResponse, CFLTableResponse, 2145, kStatusRawReply)
 
 CFL_TABLE_FIELDS(CFLCUQueryRecordStatusRequest, CFL_QUERY_RECORD_STATUS_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUQueryRecordStatusRequest, CFLTableRequest, 2146,
@@ -102,7 +102,7 @@ CFL_TABLE_FIELDS(CFLCUQueryPointTimeRequest, CFL_QUERY_POINT_TIME_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUQueryPointTimeRequest, CFLTableRequest, 2155,
                       checkedForm(kCFLCUQueryPointTimeRequestFields, 128, 128))
 
-CFLCUQueryPointTimeResponse::CFLCUQueryPointTimeResponse() : CFLTableResponse(2155, kRawReply) {}
+CFLCUQueryPointTimeResponse::CFLCUQueryPointTimeResponse() : CFLTableResponse(2155, kStatusRawReply) {}
 
 int32_t CFLCUQueryPointTimeResponse::encode() {
   const size_t bytes = std::min<size_t>(pointCount, kMaxRecords) * PointTimeRecord::kSize;

@@ -10,8 +10,8 @@
 namespace cfl {
 
 namespace {
-constexpr CFLBodyLayout kRawBody = rawBody();
-constexpr CFLBodyLayout xmlTypedRaw() {
+constexpr CFLBodyLayout kTagRawBody = rawBody();
+constexpr CFLBodyLayout xmlTypedTagRaw() {
   CFLBodyLayout layout = rawBody();
   layout.contentType = HTTP_CONTENT_TEXT_XML;
   return layout;
@@ -27,16 +27,16 @@ CFL_TABLE_CONSTRUCTOR(CFLCUSaveVideoTagResponse, CFLTableResponse, 138, elementX
 CFL_TABLE_FIELDS(CFLCUQueryVideoTagRequest, CFL_QUERY_VIDEO_TAG_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUQueryVideoTagRequest, CFLTableRequest, 139,
                       checkedForm(kCFLCUQueryVideoTagRequestFields, 192, 256))
-CFL_TABLE_CONSTRUCTOR(CFLCUQueryVideoTagResponse, CFLTableResponse, 139, kRawBody)
-CFL_TABLE_CONSTRUCTOR(CFLCUQueryVideoTagTypeRequest, CFLTableRequest, 140, kRawBody)
-CFL_TABLE_CONSTRUCTOR(CFLCUQueryVideoTagTypeResponse, CFLTableResponse, 140, kRawBody)
+CFL_TABLE_CONSTRUCTOR(CFLCUQueryVideoTagResponse, CFLTableResponse, 139, kTagRawBody)
+CFL_TABLE_CONSTRUCTOR(CFLCUQueryVideoTagTypeRequest, CFLTableRequest, 140, kTagRawBody)
+CFL_TABLE_CONSTRUCTOR(CFLCUQueryVideoTagTypeResponse, CFLTableResponse, 140, kTagRawBody)
 
 CFL_TABLE_FIELDS(CFLCUQueryRecordTagRequest, CFL_QUERY_RECORD_TAG_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUQueryRecordTagRequest, CFLTableRequest, 369,
                       checkedForm(kCFLCUQueryRecordTagRequestFields, 192, 256))
 
 namespace {
-constexpr CFLBodyLayout kRecordTagReply = xmlTypedRaw();
+constexpr CFLBodyLayout kRecordTagReply = xmlTypedTagRaw();
 }  // namespace
 CFLCUQueryRecordTagResponse::CFLCUQueryRecordTagResponse() : CFLTableResponse(369, kRecordTagReply) {}
 

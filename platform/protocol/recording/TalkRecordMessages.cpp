@@ -12,12 +12,12 @@ namespace cfl {
 
 namespace {
 constexpr CFLBodyLayout kTalkLogRequest = withCheck(rawBody(CFL_BODY_URL_STEP), CFLCompleteness::WholeBody);
-constexpr CFLBodyLayout kWholeRawReply = withCheck(rawBody(), CFLCompleteness::WholeBody);
+constexpr CFLBodyLayout kTalkWholeRawReply = withCheck(rawBody(), CFLCompleteness::WholeBody);
 constexpr CFLBodyLayout kRawReply = rawBody();
 }  // namespace
 
 CFL_TABLE_CONSTRUCTOR(CFLCU_TalkLogRequest, CFLTableRequest, 2054, kTalkLogRequest)
-CFL_TABLE_CONSTRUCTOR(CFLCU_TalkLogResponse, CFLTableResponse, 2054, kWholeRawReply)
+CFL_TABLE_CONSTRUCTOR(CFLCU_TalkLogResponse, CFLTableResponse, 2054, kTalkWholeRawReply)
 
 int32_t CFLWideFormRequest::decode(const char* bytes, int32_t count) {
   const int32_t r = CFLTableRequest::decode(bytes, count);

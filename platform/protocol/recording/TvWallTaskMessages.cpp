@@ -8,7 +8,7 @@ namespace cfl {
 
 namespace {
 constexpr uint16_t kTaskPiece = 640;  // a 511-character description behind its key
-constexpr CFLBodyLayout kRawReply = rawBody();
+constexpr CFLBodyLayout kTvWallRawReply = rawBody();
 constexpr CFLBodyLayout kWholeRawReply = withCheck(rawBody(), CFLCompleteness::WholeBody);
 // The task list reply announces XML around a body its sender placed.
 constexpr CFLBodyLayout kTaskListReply = [] {
@@ -64,12 +64,12 @@ std::string CFLCUQueryTVWallTaskListResponse::writeBody(const std::list<TVWallTa
 CFL_TABLE_FIELDS(CFLCUGetTVWallTaskInfoRequest, CFL_TV_WALL_TASK_INFO_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUGetTVWallTaskInfoRequest, CFLTableRequest, 373,
                       checkedForm(kCFLCUGetTVWallTaskInfoRequestFields, 128, 128))
-CFLCUGetTVWallTaskInfoResponse::CFLCUGetTVWallTaskInfoResponse() : CFLCountDataResponse(373, kRawReply) {}
+CFLCUGetTVWallTaskInfoResponse::CFLCUGetTVWallTaskInfoResponse() : CFLCountDataResponse(373, kTvWallRawReply) {}
 
 CFL_TABLE_FIELDS(CFLFunGetTVWallTaskInfoRequest, CFL_TV_WALL_TASK_INFO_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLFunGetTVWallTaskInfoRequest, CFLTableRequest, 374,
                       checkedForm(kCFLFunGetTVWallTaskInfoRequestFields, 128, 128))
-CFL_TABLE_CONSTRUCTOR(CFLFunGetTVWallTaskInfoResponse, CFLTableResponse, 374, kRawReply)
+CFL_TABLE_CONSTRUCTOR(CFLFunGetTVWallTaskInfoResponse, CFLTableResponse, 374, kTvWallRawReply)
 
 CFL_TABLE_FIELDS(CFLCUDeleteUserfileRequest, CFL_DELETE_USERFILE_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUDeleteUserfileRequest, CFLTableRequest, 375,
@@ -91,6 +91,6 @@ CFL_TABLE_CONSTRUCTOR(CFLCUMatrixPlaybackControlResponse, CFLTableResponse, 2147
 CFL_TABLE_FIELDS(CFLCUVideoWallRecordRequest, CFL_VIDEO_WALL_RECORD_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUVideoWallRecordRequest, CFLTableRequest, 2226,
                       keyValueBody(kCFLCUVideoWallRecordRequestFields))
-CFL_TABLE_CONSTRUCTOR(CFLCUVideoWallRecordResponse, CFLTableResponse, 2226, kRawReply)
+CFL_TABLE_CONSTRUCTOR(CFLCUVideoWallRecordResponse, CFLTableResponse, 2226, kTvWallRawReply)
 
 }  // namespace cfl

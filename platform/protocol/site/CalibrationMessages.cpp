@@ -11,7 +11,7 @@
 namespace cfl {
 
 namespace {
-constexpr CFLBodyLayout kStrictRaw = rawLayout(kContentTypeByFamily, kStrict);
+constexpr CFLBodyLayout kCalibrationStrictRaw = rawLayout(kContentTypeByFamily, kStrict);
 CFL_TABLE_FIELDS(CFLSaveMCaliInfoRequest, CFL_SAVE_MCALI_FIELDS)
 const CFLAttachedLayout kSavePairs{kCFLSaveMCaliInfoRequestFields, std::size(kCFLSaveMCaliInfoRequestFields), "data"};
 constexpr CFLBodyLayout kAttached = attachedDataBody();
@@ -75,8 +75,8 @@ int32_t CFLLoadMCaliInfoResponse::parseBody(const char* body, int32_t length) {
 }
 
 CFL_URL_FORM(CFLMCaliInfoNotifyRequest, CFLTableRequest, CFL_MCALI_NOTIFY_FIELDS, 2044, kStrict)
-CFL_TABLE_CONSTRUCTOR(CFLMCaliInfoNotifyResponse, CFLTableResponse, 2044, kStrictRaw)
+CFL_TABLE_CONSTRUCTOR(CFLMCaliInfoNotifyResponse, CFLTableResponse, 2044, kCalibrationStrictRaw)
 CFL_URL_FORM(CFLOilFieldInfoRequest, CFLTableRequest, CFL_OIL_FIELD_FIELDS, 2059, kStrict)
-CFL_TABLE_CONSTRUCTOR(CFLOilFieldInfoResponse, CFLTableResponse, 2059, kStrictRaw)
+CFL_TABLE_CONSTRUCTOR(CFLOilFieldInfoResponse, CFLTableResponse, 2059, kCalibrationStrictRaw)
 
 }  // namespace cfl

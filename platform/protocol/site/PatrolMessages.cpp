@@ -11,7 +11,7 @@ namespace cfl {
 namespace {
 constexpr uint16_t kPatrolPiece = 1024;
 constexpr CFLBodyLayout kStrictRaw = rawLayout(kContentTypeByFamily, kStrict);
-constexpr CFLBodyLayout kWaitingRaw = rawLayout(kContentTypeByFamily, kLargeBody);
+constexpr CFLBodyLayout kPatrolWaitingRaw = rawLayout(kContentTypeByFamily, kLargeBody);
 constexpr const char* kPatrolWebPath = "/customize-patrol/reflash.action";
 
 constexpr CFLBodyLayout taskBody() {
@@ -38,7 +38,7 @@ CFL_PATROL_FORM(CFLCUPatrolCallRecordRequest, CFL_PATROL_CALL_FIELDS, 2039, CFLC
 #undef CFL_PATROL_FORM
 
 #define CFL_PATROL_RAW(Name, opcode, Reply)                          \
-  CFL_TABLE_CONSTRUCTOR(Name, CFLTableRequest, opcode, kWaitingRaw) \
+  CFL_TABLE_CONSTRUCTOR(Name, CFLTableRequest, opcode, kPatrolWaitingRaw) \
   CFL_TABLE_CONSTRUCTOR(Reply, CFLTableResponse, opcode, kStrictRaw)
 CFL_PATROL_RAW(CFLCUPatrolMapGroupsRequest, 2035, CFLCUPatrolMapGroupsResponse)
 CFL_PATROL_RAW(CFLCUPatrolLinePlanRequest, 2036, CFLCUPatrolLinePlanResponse)

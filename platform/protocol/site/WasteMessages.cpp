@@ -9,7 +9,7 @@
 namespace cfl {
 
 namespace {
-constexpr CFLBodyLayout kWaitingRaw = rawLayout(kNoContentType, kLargeBody);
+constexpr CFLBodyLayout kWasteWaitingRaw = rawLayout(kNoContentType, kLargeBody);
 constexpr CFLBodyLayout kStrictXmlRaw = rawLayout(kXmlContent, kStrict, true);
 constexpr CFLBodyLayout kStrictOctetRaw = rawLayout(kOctetContent, kStrict);
 
@@ -54,9 +54,9 @@ CFL_TABLE_CONSTRUCTOR(CFLFiveUnionListInResponse, CFLTableResponse, 2112,
                       helperXmlBody(kCFLFiveUnionListInResponseFields))
 
 CFL_URL_FORM(CFLGetWasteLabelRequest, CFLTableRequest, CFL_WASTE_LABEL_FIELDS, 2113, kStrict)
-CFL_TABLE_CONSTRUCTOR(CFLGetWasteLabelResponse, CFLTableResponse, 2113, kWaitingRaw)
+CFL_TABLE_CONSTRUCTOR(CFLGetWasteLabelResponse, CFLTableResponse, 2113, kWasteWaitingRaw)
 CFL_URL_FORM(CFLGetFiveUnionInfoRequest, CFLTableRequest, CFL_FIVE_UNION_INFO_FIELDS, 2114, kStrict)
-CFL_TABLE_CONSTRUCTOR(CFLGetFiveUnionInfoResponse, CFLTableResponse, 2114, kWaitingRaw)
+CFL_TABLE_CONSTRUCTOR(CFLGetFiveUnionInfoResponse, CFLTableResponse, 2114, kWasteWaitingRaw)
 CFL_URL_FORM(CFLGetLabelByFormCodeRequest, CFLTableRequest, CFL_FORM_CODE_FIELDS, 2127, kStrict)
 
 CFL_TABLE_CONSTRUCTOR(CFLGetLabelByFormCodeResponse, CFLTableResponse, 2127, kStrictOctetRaw)

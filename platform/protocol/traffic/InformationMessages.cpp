@@ -114,7 +114,7 @@ std::string writeInformationRecords(const InformationRecords& records) {
 // -- Messages ------------------------------------------------------------------
 
 namespace {
-constexpr CFLBodyLayout kRawReply = rawBody();
+constexpr CFLBodyLayout kInformationRawReply = rawBody();
 constexpr CFLBodyLayout kNoticeBody = [] {
   CFLBodyLayout layout = rawBody(CFL_BODY_URL_STEP | CFL_BODY_OCTET_STREAM);
   return layout;
@@ -125,7 +125,7 @@ CFL_TABLE_FIELDS(CFLCUQueryInformationRequest, CFL_QUERY_INFORMATION_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLCUQueryInformationRequest, CFLTableRequest, 2135,
                       checkedForm(kCFLCUQueryInformationRequestFields, 384, 384))
 
-CFLCUQueryInformationResponse::CFLCUQueryInformationResponse() : CFLTableResponse(2135, kRawReply) {}
+CFLCUQueryInformationResponse::CFLCUQueryInformationResponse() : CFLTableResponse(2135, kInformationRawReply) {}
 
 InformationRecords CFLCUQueryInformationResponse::records(uint32_t type) const {
   const size_t held = static_cast<size_t>(std::max(0, std::min(ContentLength, getBodyLength())));
@@ -208,7 +208,7 @@ InformationRecords CFLCUNotifyInformationRequest::records() const {
   return readInformationRecords(notifyInformationLayout(type), data_.get(), held, count);
 }
 
-CFL_TABLE_CONSTRUCTOR(CFLCUNotifyInformationResponse, CFLTableResponse, 2141, kRawReply)
+CFL_TABLE_CONSTRUCTOR(CFLCUNotifyInformationResponse, CFLTableResponse, 2141, kInformationRawReply)
 
 CFL_TABLE_FIELDS(CFLWriteTrafficViolationRequest, CFL_WRITE_VIOLATION_FIELDS)
 CFL_TABLE_CONSTRUCTOR(CFLWriteTrafficViolationRequest, CFLTableRequest, 2138,

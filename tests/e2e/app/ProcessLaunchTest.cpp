@@ -15,7 +15,7 @@
 namespace e2e {
 namespace {
 
-const std::string kStoreListPath = "/dubboServiceConsumer/redis/findClassroom_api.action";
+const std::string kLaunchStoreListPath = "/dubboServiceConsumer/redis/findClassroom_api.action";
 constexpr int kScreenshotDelayMs = 3000;
 constexpr std::chrono::seconds kProcessWait{60};
 
@@ -59,8 +59,8 @@ TEST(ProcessLaunch, TheExecutableShowsTheRealHomeTabAgainstTheStandIns) {
   std::ifstream(screenshot, std::ios::binary).read(signature.data(), 8);
   EXPECT_EQ(signature, std::string("\x89PNG\r\n\x1a\n", 8)) << "no screenshot in PNG";
   EXPECT_EQ(api.requests("/weburl.html").size(), 1u);
-  EXPECT_FALSE(api.requests(kStoreListPath).empty()) << "the home tab did not ask for the stores";
-  EXPECT_TRUE(api.requests("/unswitched" + kStoreListPath).empty());
+  EXPECT_FALSE(api.requests(kLaunchStoreListPath).empty()) << "the home tab did not ask for the stores";
+  EXPECT_TRUE(api.requests("/unswitched" + kLaunchStoreListPath).empty());
   std::error_code ec;
   std::filesystem::remove_all(work, ec);
 #endif

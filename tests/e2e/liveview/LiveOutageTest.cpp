@@ -25,7 +25,7 @@ using namespace liveview_test;
 using cms_test::ConnectionReports;
 
 // Logins the central stand-in accepted (answered 200).
-size_t AcceptedLogins(cms_test::CmsStandIn& cms) {
+size_t OutageAcceptedLogins(cms_test::CmsStandIn& cms) {
   size_t accepted = 0;
   for (const std::string& line : cms.linesOf("cuLogin"))
     if (line.find("\"status\": 200") != std::string::npos) ++accepted;
@@ -82,9 +82,9 @@ TEST_F(LiveOutageTest, AUserWhoLeftDuringAnOutageGetsInAgain) {
   nav.reset();
 
   ASSERT_TRUE(cms_->command("up"));
-  const size_t accepted = AcceptedLogins(*cms_);
+  const size_t accepted = OutageAcceptedLogins(*cms_);
   ASSERT_TRUE(cms_test::PassTheReconnectionTick(clock_, handle()));
-  EXPECT_EQ(accepted, AcceptedLogins(*cms_)) << "no login behind the user's back";
+  EXPECT_EQ(accepted, OutageAcceptedLogins(*cms_)) << "no login behind the user's back";
 
   const size_t asked = cms_->linesOf("cuRequestVideo").size();
   live = enterAndWatch();
@@ -126,12 +126,12 @@ TEST_F(LiveOutageTest, APlayAfterTheClientsOwnReconnectionUsesTheLoginItRenewed)
   ASSERT_NE(live, nullptr);
   ConnectionReports reports;
   ASSERT_TRUE(reports.Watch(handle()));
-  const size_t accepted = AcceptedLogins(*cms_);
+  const size_t accepted = OutageAcceptedLogins(*cms_);
   ASSERT_TRUE(cms_->command("drop"));
   ASSERT_TRUE(reports.WaitFor(ConnectionReports::kDown));
   clock_.jump(VPSdk::CMSClientMdl::kReconnectPeriodMs);
   ASSERT_TRUE(reports.WaitFor(ConnectionReports::kUp)) << "the client's own reconnection";
-  EXPECT_EQ(accepted + 1, AcceptedLogins(*cms_));
+  EXPECT_EQ(accepted + 1, OutageAcceptedLogins(*cms_));
 
   const size_t asked = cms_->linesOf("cuRequestVideo").size();
   ASSERT_TRUE(stopAndPlay(*live)) << tree();
@@ -139,7 +139,7 @@ TEST_F(LiveOutageTest, APlayAfterTheClientsOwnReconnectionUsesTheLoginItRenewed)
   ASSERT_TRUE(until([&] { return frames(*live) >= before + 5; }))
       << "pictures after the play: " << frames(*live) - before << "\n" << tree();
   EXPECT_EQ(asked + 1, cms_->linesOf("cuRequestVideo").size());
-  EXPECT_EQ(accepted + 1, AcceptedLogins(*cms_)) << "the play used the renewed login, its tree loaded again";
+  EXPECT_EQ(accepted + 1, OutageAcceptedLogins(*cms_)) << "the play used the renewed login, its tree loaded again";
   EXPECT_FALSE(saysConnectError(*live));
   ASSERT_TRUE(leave(*live));
 }

@@ -12,8 +12,8 @@
 namespace e2e {
 namespace {
 
-const std::string kSchedule = "/api_v6/schedule_api.php", kOrder = "/api_v6/order_api.php",
-                  kPay = "/api_v6/pay_api.php";
+const std::string kScheduleRoute = "/api_v6/schedule_api.php", kOrderRoute = "/api_v6/order_api.php",
+                  kPayRoute = "/api_v6/pay_api.php";
 // The client's time-out in these rows (the answers come late around it).
 constexpr double kTimeoutSeconds = 1;
 
@@ -77,7 +77,7 @@ TEST_P(LeavingRefusedTest, TheBackLeadsOffTheScreenToldWhatBecameOfTheCart) {
   if (row.payFirst) ASSERT_TRUE(api->control(kit::Value::object({{"rules", rulesOf(payRules)}})));
   for (int pay = 1; row.payFirst && pay <= row.pays; ++pay) {
     ASSERT_TRUE(driver.tapText("立即支付")) << tree();
-    ASSERT_TRUE(waitFor([&] { return api->requests(kOrder, "commit_cart").size() == static_cast<size_t>(pay); },
+    ASSERT_TRUE(waitFor([&] { return api->requests(kOrderRoute, "commit_cart").size() == static_cast<size_t>(pay); },
                         "commit_cart"));
     ASSERT_TRUE(answered());
     kit::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(1500));  // late answers come
@@ -112,7 +112,7 @@ TEST_P(LeavingRefusedTest, TheBackLeadsOffTheScreenToldWhatBecameOfTheCart) {
   EXPECT_EQ(topOf<app::VTOrderConfirmationViewController>(0), nullptr) << "kept on the screen\n" << tree();
   EXPECT_NE(topOf<app::VTReserveViewController>(0), nullptr) << "not back on the form\n" << tree();
   EXPECT_EQ(kit::ui::AlertView::visibleAlerts().size(), 0u);
-  EXPECT_EQ(api->requests(kSchedule, "cart_cancel").size(), row.cancels);
+  EXPECT_EQ(api->requests(kScheduleRoute, "cart_cancel").size(), row.cancels);
 
   // The world's own record of the cart: show_cart answers a cart that stands
   // (a committed one too) and refuses one that went.
@@ -123,50 +123,50 @@ TEST_P(LeavingRefusedTest, TheBackLeadsOffTheScreenToldWhatBecameOfTheCart) {
 // Each row fails on the old screen: it stayed, tipping "删除失败" or asking
 // again, whatever the world had done.
 const Row kRows[] = {
-    {"CancelAnsweredLateBeforeTheTimeOut", false, {{kSchedule, "cart_cancel", "delay", 400}}, true, "删除成功", 1,
+    {"CancelAnsweredLateBeforeTheTimeOut", false, {{kScheduleRoute, "cart_cancel", "delay", 400}}, true, "删除成功", 1,
      "gone"},
-    {"CancelRefused", false, {{kSchedule, "cart_cancel", "status", 0, kRefusal}}, true, "删除失败", 1, "standing"},
-    {"CancelRefusedWithAnotherCode", false, {{kSchedule, "cart_cancel", "status", 0, kOtherCode}}, true, "删除失败", 1,
+    {"CancelRefused", false, {{kScheduleRoute, "cart_cancel", "status", 0, kRefusal}}, true, "删除失败", 1, "standing"},
+    {"CancelRefusedWithAnotherCode", false, {{kScheduleRoute, "cart_cancel", "status", 0, kOtherCode}}, true, "删除失败", 1,
      "standing"},
     // No answer that says what the world did: it is asked, and while the
     // cart stands the cancel may still come, so the user is told it is not known.
-    {"CancelFailedWith500", false, {{kSchedule, "cart_cancel", "status", 0, "oops", 500}}, true, kUnknown, 1,
+    {"CancelFailedWith500", false, {{kScheduleRoute, "cart_cancel", "status", 0, "oops", 500}}, true, kUnknown, 1,
      "standing"},
-    {"CancelAnsweredWithNoEnvelope", false, {{kSchedule, "cart_cancel", "nonjson"}}, true, kUnknown, 1, "standing"},
-    {"CancelNeverAnswered", false, {{kSchedule, "cart_cancel", "drop"}}, true, kUnknown, 1, "standing"},
-    {"CancelDoneButItsAnswerLost", false, {{kSchedule, "cart_cancel", "lose"}}, true, "删除成功", 1, "gone"},
-    {"CancelAnsweredAfterTheTimeOut", false, {{kSchedule, "cart_cancel", "delay", 1600}}, true, kUnknown, 1, "gone"},
+    {"CancelAnsweredWithNoEnvelope", false, {{kScheduleRoute, "cart_cancel", "nonjson"}}, true, kUnknown, 1, "standing"},
+    {"CancelNeverAnswered", false, {{kScheduleRoute, "cart_cancel", "drop"}}, true, kUnknown, 1, "standing"},
+    {"CancelDoneButItsAnswerLost", false, {{kScheduleRoute, "cart_cancel", "lose"}}, true, "删除成功", 1, "gone"},
+    {"CancelAnsweredAfterTheTimeOut", false, {{kScheduleRoute, "cart_cancel", "delay", 1600}}, true, kUnknown, 1, "gone"},
     {"NothingAnswersAfterTheCancel",
      false,
-     {{kSchedule, "cart_cancel", "drop"}, {kOrder, "order_list", "drop"}},
+     {{kScheduleRoute, "cart_cancel", "drop"}, {kOrderRoute, "order_list", "drop"}},
      true,
      kUnknown,
      1,
      "standing"},
     {"CommittedOrderWhoseWalletCouldNotStart",
      true,
-     {{kPay, "create_order", "status", 0, "oops", 500}},
+     {{kPayRoute, "create_order", "status", 0, "oops", 500}},
      false,
      app::VTOrderConfirmationViewController::kCommittedText,
      0,
      "standing"},
     {"CommitDoneButItsAnswerLost",
      true,
-     {{kOrder, "commit_cart", "lose"}},
+     {{kOrderRoute, "commit_cart", "lose"}},
      false,
      app::VTOrderConfirmationViewController::kCommittedText,
      0,
      "standing"},
     {"CommitUnansweredAndTheWorldSilentAfter",
      true,
-     {{kOrder, "commit_cart", "drop"}, {kOrder, "order_list", "drop"}},
+     {{kOrderRoute, "commit_cart", "drop"}, {kOrderRoute, "order_list", "drop"}},
      false,
      app::VTOrderConfirmationViewController::kCommitUnconfirmedText,
      0,
      "standing"},
     {"CommitNeverAnsweredAndNotDone",
      true,
-     {{kOrder, "commit_cart", "drop"}},
+     {{kOrderRoute, "commit_cart", "drop"}},
      true,
      "删除成功",
      1,
@@ -178,21 +178,21 @@ const Row kRows[] = {
     // cart).
     {"CancelRefusedAndTheCartAskedWhileTheWorldIsBusy",
      false,
-     {{kSchedule, "cart_cancel", "status", 0, kRefusal}, {kSchedule, "show_cart", "status", 0, kOtherCode}},
+     {{kScheduleRoute, "cart_cancel", "status", 0, kRefusal}, {kScheduleRoute, "show_cart", "status", 0, kOtherCode}},
      true,
      kUnknown,
      1,
      "standing"},
     {"CancelNeverAnsweredAndTheCartAskedToLogInAgain",
      false,
-     {{kSchedule, "cart_cancel", "drop"}, {kSchedule, "show_cart", "status", 0, kLogInAgain}},
+     {{kScheduleRoute, "cart_cancel", "drop"}, {kScheduleRoute, "show_cart", "status", 0, kLogInAgain}},
      true,
      kUnknown,
      1,
      "standing"},
     {"CommitUnansweredAndTheCartAskedWhileTheWorldIsBusy",
      true,
-     {{kOrder, "commit_cart", "drop"}, {kSchedule, "show_cart", "status", 0, kOtherCode}},
+     {{kOrderRoute, "commit_cart", "drop"}, {kScheduleRoute, "show_cart", "status", 0, kOtherCode}},
      false,
      app::VTOrderConfirmationViewController::kCommitUnconfirmedText,
      0,
@@ -203,7 +203,7 @@ const Row kRows[] = {
     // "确定放弃该订单吗？" of the order).
     {"ASecondCommitRefusedAfterAFirstWhoseAnswerWasLost",
      true,
-     {{kOrder, "commit_cart", "lose"}, {kOrder, "commit_cart", "status", 0, kCommittedRefusal}},
+     {{kOrderRoute, "commit_cart", "lose"}, {kOrderRoute, "commit_cart", "status", 0, kCommittedRefusal}},
      false,
      app::VTOrderConfirmationViewController::kCommittedText,
      0,
@@ -211,7 +211,7 @@ const Row kRows[] = {
      2},
     {"ASecondCommitUnreadableAfterAFirstWhoseAnswerWasLost",
      true,
-     {{kOrder, "commit_cart", "lose"}, {kOrder, "commit_cart", "nonjson"}},
+     {{kOrderRoute, "commit_cart", "lose"}, {kOrderRoute, "commit_cart", "nonjson"}},
      false,
      app::VTOrderConfirmationViewController::kCommittedText,
      0,

@@ -16,7 +16,7 @@ namespace e2e {
 namespace {
 
 // The application's WeChat id in the settings of this walk.
-constexpr const char* kWeChatId = "wxe2e0000";
+constexpr const char* kHandOffWeChatId = "wxe2e0000";
 
 class OpenHandOffRoadsTest : public PayWalkStage {
  protected:
@@ -65,7 +65,7 @@ class OpenHandOffRoadsTest : public PayWalkStage {
 
 TEST_F(OpenHandOffRoadsTest, NoRoadPaysABookingAgainWhileWeChatHasNotAnswered) {
   ASSERT_NO_FATAL_FAILURE(launchWithWallet(kit::Value::object(
-      {{"services", kit::Value::object({{"wechat", kit::Value::object({{"app_id", kWeChatId}})}})}})));
+      {{"services", kit::Value::object({{"wechat", kit::Value::object({{"app_id", kHandOffWeChatId}})}})}})));
   ASSERT_NO_FATAL_FAILURE(bookToTheConfirmation());
   auto token = watchPayResults();
   const int64_t before = balanceCents();
@@ -141,7 +141,7 @@ TEST_F(OpenHandOffRoadsTest, NoRoadPaysABookingAgainWhileWeChatHasNotAnswered) {
   EXPECT_EQ(gatewayOrder()["state"].textOr(""), "open");
 
   // WeChat answers that nothing was paid: the balance pays the order, once.
-  delegate->openURL(&kit::ui::Application::shared(), std::string(kWeChatId) + "://pay/?ret=-2", "", kit::Value());
+  delegate->openURL(&kit::ui::Application::shared(), std::string(kHandOffWeChatId) + "://pay/?ret=-2", "", kit::Value());
   passSeconds(8);
   stack(0)->popToViewController(confirmation.get(), false);
   driver.finishAnimations();

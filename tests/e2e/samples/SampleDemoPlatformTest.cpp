@@ -40,7 +40,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kMediaToken = 77;
+constexpr int kDemoPlatformMediaToken = 77;
 const char* const kWorldZone = "Asia/Shanghai";
 
 class SampleDemoPlatformTest : public test::SampleProgramStage {
@@ -57,7 +57,7 @@ class SampleDemoPlatformTest : public test::SampleProgramStage {
     options.ads = true;
     options.cmsArgs = {"--playback-url", std::string(kMediaAddress) + "/playback/1", "--rights", "111"};
     options.adsArgs = {"--alarm-every", "2"};
-    ASSERT_NO_FATAL_FAILURE(startStage(kMediaToken, {"--lifetime", "300"}, options));
+    ASSERT_NO_FATAL_FAILURE(startStage(kDemoPlatformMediaToken, {"--lifetime", "300"}, options));
   }
   void TearDown() override {
     SampleProgramStage::TearDown();

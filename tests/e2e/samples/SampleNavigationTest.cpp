@@ -33,7 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kMediaToken = 84;
+constexpr int kNavigationMediaToken = 84;
 // Between two clicks of a quick double click: well within the stack's move.
 constexpr std::chrono::milliseconds kClickGap{120};
 
@@ -43,7 +43,7 @@ class SampleNavigationTest : public test::SampleProgramStage {
 
   void SetUp() override {
     test::SamplePlatform::Options options;
-    ASSERT_NO_FATAL_FAILURE(startStage(kMediaToken, {}, options));
+    ASSERT_NO_FATAL_FAILURE(startStage(kNavigationMediaToken, {}, options));
     router_ = std::make_unique<kit::render::InputRouter>(window.get());
   }
   void TearDown() override {

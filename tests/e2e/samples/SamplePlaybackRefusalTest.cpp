@@ -17,7 +17,7 @@
 namespace app::samples {
 namespace {
 
-constexpr int kMediaToken = 78;
+constexpr int kRefusalMediaToken = 78;
 // The playback mount's packets a second: the file's pieces keep coming for
 // some seconds, as a recording does.
 constexpr int kPace = 20;
@@ -40,7 +40,7 @@ class SamplePlaybackRefusalTest : public test::PlaybackStage {
 
   void SetUp() override {
     ASSERT_FALSE(clip_.empty() || isoMedia_.empty()) << "ffmpeg could not make the files";
-    openPlaybackScreen({.clip = clip_, .record = isoMedia_, .token = kMediaToken, .pace = kPace});
+    openPlaybackScreen({.clip = clip_, .record = isoMedia_, .token = kRefusalMediaToken, .pace = kPace});
   }
 
   static inline std::string clip_, isoMedia_;

@@ -28,7 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kMediaToken = 85;
+constexpr int kSessionsMediaToken = 85;
 
 class SampleSessionsTest : public test::SampleProgramStage {
  protected:
@@ -39,7 +39,7 @@ class SampleSessionsTest : public test::SampleProgramStage {
     options.dms = true;
     options.ads = true;
     options.adsArgs = {"--alarm-every", "0.5"};
-    ASSERT_NO_FATAL_FAILURE(startStage(kMediaToken, {}, options));
+    ASSERT_NO_FATAL_FAILURE(startStage(kSessionsMediaToken, {}, options));
   }
 
   // Whether the central, device-management and alarm servers come to hold

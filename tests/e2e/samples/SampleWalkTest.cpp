@@ -51,11 +51,11 @@ namespace {
 using namespace std::chrono_literals;
 using e2e::sweep::ScreenCrawler;
 
-constexpr int kMediaToken = 83;
+constexpr int kWalkMediaToken = 83;
 
 // A microphone that starts and says nothing: a talk runs only with its
 // microphone on.
-class SilentMicrophone : public kit::media::AudioCapture {
+class WalkSilentMicrophone : public kit::media::AudioCapture {
  public:
   bool start(const kit::media::CaptureFormat&, kit::media::CaptureBlock) override { return true; }
   void stop() override {}
@@ -74,13 +74,13 @@ class SampleWalkTest : public test::SampleProgramStage {
   static void SetUpTestSuite() { clip_ = transit_test::MakeClip(4); }
 
   void SetUp() override {
-    kit::media::setMicrophoneFactory([] { return std::make_unique<SilentMicrophone>(); });
+    kit::media::setMicrophoneFactory([] { return std::make_unique<WalkSilentMicrophone>(); });
     test::SamplePlatform::Options options;
     options.dms = true;
     options.ads = true;
     options.cmsArgs = {"--playback-url", std::string(kMediaAddress) + "/playback/1"};
     options.adsArgs = {"--alarm-every", "5"};
-    ASSERT_NO_FATAL_FAILURE(startStage(kMediaToken, {"--pace", "25", "--lifetime", "600"}, options));
+    ASSERT_NO_FATAL_FAILURE(startStage(kWalkMediaToken, {"--pace", "25", "--lifetime", "600"}, options));
     freePorts_ = FreePorts();
   }
   void TearDown() override {

@@ -29,14 +29,14 @@ using VPSdk::RoadGateRecord;
 // What the stand-in holds: card C1001 of 张三, door D1 "东门", gate G1
 // "north gate", the fleet car 粤B12345.
 constexpr const char* kCard = "C1001";
-constexpr const char* kDoor = "D1";
+constexpr const char* kGateDoor = "D1";
 constexpr const char* kDoorName = "东门";
 constexpr const char* kGate = "G1";
 constexpr const char* kGateName = "north gate";
 constexpr const char* kCar = "粤B12345";
 constexpr int64_t kSwipeTime = 1797206400;
 // The platform's refusals as the caller hears them: 400 is 70, 404 is 65.
-constexpr int32_t kRefused = 70;
+constexpr int32_t kGateRefused = 70;
 constexpr int32_t kUnknownHolder = 65;
 constexpr const char* kFirstLinks =
     R"(<LinkedResources><Link id="1" camera="1000001$1$0$1" alarm="1000002$3$0$1"/></LinkedResources>)";
@@ -84,7 +84,7 @@ class DoorGate : public Stage {
 
   static DoorSwipeRecord Swipe(const char* doorName, int32_t open) {
     DoorSwipeRecord r;
-    VPSdk::BoundedCopy(r.doorID, kDoor);
+    VPSdk::BoundedCopy(r.doorID, kGateDoor);
     VPSdk::BoundedCopy(r.doorName, doorName);
     VPSdk::BoundedCopy(r.orgCode, "001");
     VPSdk::BoundedCopy(r.orgName, "HQ");
@@ -118,7 +118,7 @@ TEST_F(DoorGate, ADoorSwipeReachesThePlatformWholeAndTheCardsHolderThenShowsIt) 
   const DoorSwipeRecord swipe = Swipe(kDoorName, 1);
   EXPECT_EQ(VPSDK_RET_SUCCESS, answers_.ResultOf(pec_->SaveDoorInfo(&swipe)));
   const std::map<std::string, std::string> sent = {
-      {"type", "0"},      {"doorID", kDoor},          {"doorName", kDoorName},
+      {"type", "0"},      {"doorID", kGateDoor},          {"doorName", kDoorName},
       {"orgCode", "001"}, {"orgName", "HQ"},          {"cardID", kCard},
       {"swipeName", "张三"}, {"time", std::to_string(kSwipeTime)}, {"username", kUser},
       {"open", "1"},      {"operation", "4294967301"}, {"url", "http://127.0.0.1/s/1.jpg"},
@@ -133,7 +133,7 @@ TEST_F(DoorGate, ADoorSwipeReachesThePlatformWholeAndTheCardsHolderThenShowsIt) 
       << "a name that would start a new pair is refused before the wire";
   EXPECT_EQ(records, cms_->linesOf("cuSaveCarInfo").size());
   const DoorSwipeRecord wrongDoor = Swipe("west door", 0);
-  EXPECT_EQ(kRefused, answers_.ResultOf(pec_->SaveDoorInfo(&wrongDoor))) << "a door named otherwise is refused";
+  EXPECT_EQ(kGateRefused, answers_.ResultOf(pec_->SaveDoorInfo(&wrongDoor))) << "a door named otherwise is refused";
   EXPECT_EQ(kUnknownHolder, answers_.ResultOf(pec_->QueryCardInfo("C9999")));
   EXPECT_EQ(-1, pec_->SaveDoorInfo(nullptr));
 }
@@ -162,7 +162,7 @@ TEST_F(DoorGate, AVehicleAtARoadGateIsRecordedAndItsHolderCarriesThePass) {
   EXPECT_EQ("fleet car|0|transport|13800000002||north gate in|http://127.0.0.1/p/b12345.jpg", Holder(true, kCar));
 
   VPSdk::BoundedCopy(pass.state, "");
-  EXPECT_EQ(kRefused, answers_.ResultOf(pec_->SaveRoadGateInfo(&pass))) << "a pass without its state is refused";
+  EXPECT_EQ(kGateRefused, answers_.ResultOf(pec_->SaveRoadGateInfo(&pass))) << "a pass without its state is refused";
 }
 
 TEST_F(DoorGate, LinkedResourcesAreAnsweredAndChangedByTheCallersDocument) {
@@ -173,7 +173,7 @@ TEST_F(DoorGate, LinkedResourcesAreAnsweredAndChangedByTheCallersDocument) {
   EXPECT_EQ(changed, Links(pec_->GetLinkResource())) << "the platform keeps the change";
 
   const std::string broken = "<Links>";
-  EXPECT_EQ("rc " + std::to_string(kRefused),
+  EXPECT_EQ("rc " + std::to_string(kGateRefused),
             Links(pec_->GetLinkChangeResource(broken.data(), static_cast<int32_t>(broken.size()))));
   EXPECT_EQ(changed, Links(pec_->GetLinkResource()));
   EXPECT_EQ(-1, pec_->GetLinkChangeResource(nullptr, 3));

@@ -36,7 +36,7 @@ namespace {
 
 using VPSdk::VPSDKCBMessage;
 
-constexpr int kMediaToken = 83;
+constexpr int kExceptionMediaToken = 83;
 constexpr int kMediaServerFailed = 72;  // the platform's pushed code
 constexpr int kTalkType = 1;
 constexpr size_t kBytesWanted = 20000;
@@ -145,7 +145,7 @@ class MediaException : public Stage {
     talkIn_ = transit_test::TempPath("media_exception_talk");
     ASSERT_NO_FATAL_FAILURE(StartMedia(0));
     ASSERT_NO_FATAL_FAILURE(
-        StartCms({"--media-url", MediaUrl("/live/1"), "--media-token", std::to_string(kMediaToken)}));
+        StartCms({"--media-url", MediaUrl("/live/1"), "--media-token", std::to_string(kExceptionMediaToken)}));
     ASSERT_NO_FATAL_FAILURE(LogIn());
     client_ = VPSdk::LookupHandle(handle_);
     ASSERT_TRUE(client_);
@@ -173,7 +173,7 @@ class MediaException : public Stage {
   void StartMedia(int port) {
     media_ = std::make_unique<transit_test::StandIn>(
         "tools/media_server/media_server.py",
-        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--loop", "--talk-in",
+        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kExceptionMediaToken), "--loop", "--talk-in",
                                  talkIn_, "--port", std::to_string(port), "--lifetime", "120", "--control"});
     ASSERT_GT(media_->port(), 0);
     if (port != 0) ASSERT_EQ(port, media_->port());
@@ -183,7 +183,7 @@ class MediaException : public Stage {
   }
   // What the central stand-in hands out for the next stream.
   void NextStreamAt(const std::string& path) {
-    ASSERT_TRUE(cms_->command("media " + MediaUrl(path) + " " + std::to_string(kMediaToken)));
+    ASSERT_TRUE(cms_->command("media " + MediaUrl(path) + " " + std::to_string(kExceptionMediaToken)));
   }
 
   // Opens a live view of camera A; its session (the open's sequence).

@@ -28,7 +28,7 @@
 namespace periphery {
 namespace {
 
-constexpr int kMediaToken = 78;
+constexpr int kPlaybackMediaToken = 78;
 constexpr int kWidth = 352;
 constexpr int kHeight = 288;
 constexpr int kPoolSize = 2 * 1024 * 1024;
@@ -41,10 +41,10 @@ constexpr const char* kPace = "5";
 // Bytes of the recording delivered before the test pauses: three payloads,
 // leaving some 2.6 s of the recording for the pause to land in.
 constexpr size_t kBeforePause = 4 * 1024;
-constexpr int64_t kBegin = 1797206400;
+constexpr int64_t kPlaybackBegin = 1797206400;
 // The tree the central stand-in serves: one camera the user may watch live,
 // play back and fetch recordings of (rights, in binary, 1, 2 and 4).
-const std::string kTree = cms_test::TreeDocument({"1000001"}, cms_test::kHallDevice);
+const std::string kPlaybackTree = cms_test::TreeDocument({"1000001"}, cms_test::kHallDevice);
 // The play clock's step: one play-timer cycle, well under the clip's 40 ms
 // frame interval, so that each picture is handed over on time and drawn.
 constexpr uint64_t kPlayStepUs = 4000;
@@ -143,12 +143,12 @@ class Playback : public Stage {
     ASSERT_FALSE(transit_test::ReadFile(record_).empty()) << "no recording was made";
     media_ = std::make_unique<transit_test::StandIn>(
         "tools/media_server/media_server.py",
-        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--record", record_,
+        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kPlaybackMediaToken), "--record", record_,
                                  "--pace", kPace, "--lifetime", "120"});
     ASSERT_GT(media_->port(), 0);
     const std::string live = "rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/live/1";
-    ASSERT_NO_FATAL_FAILURE(StartCms({"--media-url", live, "--media-token", std::to_string(kMediaToken)}));
-    ASSERT_TRUE(cms_->layTree(kTree));
+    ASSERT_NO_FATAL_FAILURE(StartCms({"--media-url", live, "--media-token", std::to_string(kPlaybackMediaToken)}));
+    ASSERT_TRUE(cms_->layTree(kPlaybackTree));
     ASSERT_TRUE(cms_->command("playback rtsp://127.0.0.1:" + std::to_string(media_->port()) + "/playback/1"));
     ASSERT_NO_FATAL_FAILURE(LogIn());
   }
@@ -169,8 +169,8 @@ TEST_F(Playback, AFileOfTheQueriedListPlaysIntoTheViewWithPauseAndResume) {
   snprintf(query.channelId, sizeof query.channelId, "%s", kCameraA);
   query.rightFlag = 1;
   query.recordSource = 1;
-  query.beginTime = kBegin;
-  query.endTime = kBegin + 3600;
+  query.beginTime = kPlaybackBegin;
+  query.endTime = kPlaybackBegin + 3600;
   int count = 0;
   ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_QueryRecord(handle_, &query, &count, kTimeoutMs));
   ASSERT_GT(count, 2);
@@ -224,8 +224,8 @@ TEST_F(Playback, ATimeRangePlaysIntoTheViewUntilStopped) {
   snprintf(range.channelId, sizeof range.channelId, "%s", kCameraA);
   range.rightFlag = 1;
   range.recordSource = 1;
-  range.beginTime = kBegin;
-  range.endTime = kBegin + 60;
+  range.beginTime = kPlaybackBegin;
+  range.endTime = kPlaybackBegin + 60;
   int seq = 0;
   ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_StartPlaybackByTime(handle_, &seq, &range, &OnBlock, &screen.sink, kTimeoutMs))
       << ::testing::PrintToString(media_->journal());

@@ -30,7 +30,7 @@ namespace {
 
 using namespace VPSdk;
 
-constexpr int kMediaToken = 81;
+constexpr int kAddressMediaToken = 81;
 constexpr int32_t kSenderSession = 55;
 constexpr int32_t kUnknownShare = 16;  // the central client's refusal of a play id no push named
 constexpr int kPlayIdWord = 1;
@@ -102,7 +102,7 @@ class PlayedAddress : public Stage {
     ASSERT_FALSE(clip_.empty()) << "ffmpeg could not make the clip";
     media_ = std::make_unique<transit_test::StandIn>(
         "tools/media_server/media_server.py",
-        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--pace", "25", "--loop",
+        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kAddressMediaToken), "--pace", "25", "--loop",
                                  "--lifetime", "120"});
     ASSERT_GT(media_->port(), 0);
     ASSERT_NO_FATAL_FAILURE(StartCms({"--control"}));
@@ -125,14 +125,14 @@ class PlayedAddress : public Stage {
   int32_t Share() {
     const size_t before = NoticeCount();
     const std::string form = "_operateCode=1&_fromCameraID=1000002$1$0$1&_toCameraID=1000001$1$0$1&_rtspUrl=" +
-                             MediaUrl() + "&_shareCameraID=1000002$1$0$1&_token=" + std::to_string(kMediaToken) +
+                             MediaUrl() + "&_shareCameraID=1000002$1$0$1&_token=" + std::to_string(kAddressMediaToken) +
                              "&_grade=1&_sessionId=" + std::to_string(kSenderSession);
     EXPECT_TRUE(cms_->command("push ShareRtspUrl " + form));
     if (!got_.Wait([&] { return got_.notices.size() > before; })) return -1;
     std::lock_guard<std::mutex> lock(got_.mutex);
     const ShareNotice& n = got_.notices.back();
     EXPECT_EQ(MediaUrl(), n.url);
-    EXPECT_EQ(kMediaToken, n.token);
+    EXPECT_EQ(kAddressMediaToken, n.token);
     EXPECT_EQ(kSenderSession, n.ids[0]);
     return n.ids[kPlayIdWord];
   }
@@ -149,7 +149,7 @@ class PlayedAddress : public Stage {
     b->m_ids[0] = kSenderSession;
     b->m_ids[kPlayIdWord] = playId;
     BoundedCopy(b->m_url, MediaUrl().c_str());
-    b->m_token = kMediaToken;
+    b->m_token = kAddressMediaToken;
     b->m_mediaCallback = &OnBlock;
     b->m_userData = &blocks_;
     return PostToTransit(msg);

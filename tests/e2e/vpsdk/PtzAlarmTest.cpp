@@ -45,7 +45,7 @@ class PtzAndAlarms : public Stage {
   }
 };
 
-size_t Occurrences(const std::string& text, const std::string& piece) {
+size_t PtzOccurrences(const std::string& text, const std::string& piece) {
   size_t n = 0;
   for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
   return n;
@@ -139,8 +139,8 @@ TEST_F(PtzAndAlarms, EachSubscriptionSendsTheWholeSchemeToTheAlarmServer) {
   ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_EnableAlarm(handle_, &none, kTimeoutMs));
   ASSERT_EQ(1u, documents().size()) << ::testing::PrintToString(ads_->journalLines());
   const std::string first = documents()[0];
-  EXPECT_EQ(1u, Occurrences(first, "<AlarmPeriod")) << first;
-  EXPECT_EQ(0u, Occurrences(first, "<AlarmEnable")) << "no rule: " << first;
+  EXPECT_EQ(1u, PtzOccurrences(first, "<AlarmPeriod")) << first;
+  EXPECT_EQ(0u, PtzOccurrences(first, "<AlarmEnable")) << "no rule: " << first;
   EXPECT_NE(std::string::npos, first.find("23:59:59")) << first;
 
   tagAlarmSingleEnableInfo items[2] = {};
@@ -156,10 +156,10 @@ TEST_F(PtzAndAlarms, EachSubscriptionSendsTheWholeSchemeToTheAlarmServer) {
   ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_EnableAlarm(handle_, &two, kTimeoutMs));
   ASSERT_EQ(2u, documents().size());
   const std::string second = documents()[1];
-  EXPECT_EQ(2u, Occurrences(second, "<AlarmPeriod")) << "one more period per call: " << second;
-  EXPECT_EQ(2u, Occurrences(second, "<AlarmEnable")) << second;
-  EXPECT_EQ(1u, Occurrences(second, "<Channel ")) << "the item without numbers has none: " << second;
-  EXPECT_EQ(1u, Occurrences(second, "<Input ")) << second;
+  EXPECT_EQ(2u, PtzOccurrences(second, "<AlarmPeriod")) << "one more period per call: " << second;
+  EXPECT_EQ(2u, PtzOccurrences(second, "<AlarmEnable")) << second;
+  EXPECT_EQ(1u, PtzOccurrences(second, "<Channel ")) << "the item without numbers has none: " << second;
+  EXPECT_EQ(1u, PtzOccurrences(second, "<Input ")) << second;
 }
 
 TEST_F(PtzAndAlarms, ACancellationReachesTheAlarmServerAndTheNextSubscriptionStartsAnew) {
@@ -176,7 +176,7 @@ TEST_F(PtzAndAlarms, ACancellationReachesTheAlarmServerAndTheNextSubscriptionSta
   ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_DisableAlarm(handle_, kTimeoutMs));
   ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_EnableAlarm(handle_, &none, kTimeoutMs));
   const std::string last = FormField(ads_->linesOf("SetAlarmEnable").back(), "xml");
-  EXPECT_EQ(1u, Occurrences(last, "<AlarmPeriod")) << "the cancelled scheme is not sent again: " << last;
+  EXPECT_EQ(1u, PtzOccurrences(last, "<AlarmPeriod")) << "the cancelled scheme is not sent again: " << last;
   EXPECT_EQ(2u, ads_->linesOf("NotifyAlarmSchemeChange").size());
 }
 
@@ -221,8 +221,8 @@ TEST_F(RepeatedSubscription, ASubscriptionMadeAgainIsReportedOnce) {
     const size_t sent = ads_->linesOf("SetAlarmEnable").size();
     ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_EnableAlarm(handle_, call.info, kTimeoutMs));
     ASSERT_EQ(sent + 1, ads_->linesOf("SetAlarmEnable").size()) << "the scheme is sent each time";
-    EXPECT_EQ(1u, Occurrences(last(), "<AlarmEnable")) << last();
-    EXPECT_EQ(1u, Occurrences(last(), "<AlarmPeriod")) << last();
+    EXPECT_EQ(1u, PtzOccurrences(last(), "<AlarmEnable")) << last();
+    EXPECT_EQ(1u, PtzOccurrences(last(), "<AlarmPeriod")) << last();
   }
   // The site's own record of the reports of the last subscription (each
   // answered subscription ends the reports of the one before): one per
@@ -245,8 +245,8 @@ TEST_F(RepeatedSubscription, ASubscriptionMadeAgainIsReportedOnce) {
   tagAlarmSingleEnableInfo pair[2] = {gate, other};
   const tagAlarmEnableInfo added{2, pair};
   ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_EnableAlarm(handle_, &added, kTimeoutMs));
-  EXPECT_EQ(2u, Occurrences(last(), "<AlarmEnable")) << last();
-  EXPECT_EQ(2u, Occurrences(last(), "<AlarmPeriod")) << last();
+  EXPECT_EQ(2u, PtzOccurrences(last(), "<AlarmEnable")) << last();
+  EXPECT_EQ(2u, PtzOccurrences(last(), "<AlarmPeriod")) << last();
 }
 
 // The values of one alarm callback, copied during the call.

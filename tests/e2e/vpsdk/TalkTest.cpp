@@ -20,7 +20,7 @@
 namespace periphery {
 namespace {
 
-constexpr int kMediaToken = 77;
+constexpr int kTalkMediaToken = 77;
 // What the media stand-in's talk mount sends once: a ramp of this many bytes.
 constexpr size_t kDeviceAudioBytes = 8000;
 // Audio type 0: 8-bit samples whose top bit the client flips.
@@ -68,11 +68,11 @@ class Talk : public Stage {
     talkIn_ = transit_test::TempPath("vpsdk_talk_in");
     media_ = std::make_unique<transit_test::StandIn>(
         "tools/media_server/media_server.py",
-        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kMediaToken), "--talk-in", talkIn_,
+        std::vector<std::string>{"--h264", clip_, "--token", std::to_string(kTalkMediaToken), "--talk-in", talkIn_,
                                  "--lifetime", "120"});
     ASSERT_GT(media_->port(), 0);
     ASSERT_NO_FATAL_FAILURE(
-        StartCms({"--media-url", MediaUrl("/talk/1"), "--media-token", std::to_string(kMediaToken)}));
+        StartCms({"--media-url", MediaUrl("/talk/1"), "--media-token", std::to_string(kTalkMediaToken)}));
     ASSERT_NO_FATAL_FAILURE(LogIn());
   }
   void TearDown() override {
@@ -159,7 +159,7 @@ TEST_F(Talk, TwoTalksEachGetOnlyTheirOwnBlocks) {
   int seqA = 0, seqB = 0;
   const tagGetTalkStreamInfo cameraA = Camera(kCameraA), cameraB = Camera(kCameraB);
   ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_StartTalk(handle_, &seqA, &cameraA, &OnTalkBlock, &first, kTimeoutMs));
-  ASSERT_TRUE(cms_->command("media " + MediaUrl("/talk/2") + " " + std::to_string(kMediaToken)));
+  ASSERT_TRUE(cms_->command("media " + MediaUrl("/talk/2") + " " + std::to_string(kTalkMediaToken)));
   ASSERT_EQ(VPSDK_RET_SUCCESS, VPSDK_StartTalk(handle_, &seqB, &cameraB, &OnTalkBlock, &second, kTimeoutMs));
   ASSERT_NE(seqA, seqB);
 

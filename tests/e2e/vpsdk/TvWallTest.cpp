@@ -385,7 +385,7 @@ std::string ScreensOf(const std::string& document) {
 }
 
 // The status the platform answered a journaled request with ("" when none).
-std::string AnsweredStatus(const std::string& line) {
+std::string TvWallAnsweredStatus(const std::string& line) {
   static const std::regex status(R"re("status": (\d+))re");
   std::smatch m;
   return std::regex_search(line, m, status) ? m[1].str() : "";
@@ -427,7 +427,7 @@ TEST_F(TvWallMatrix, APlaybackSpeedIsAnsweredOnceSentAndReachesThePort) {
     EXPECT_TRUE(FormFieldsAre(got, {{"devid", row.decoder},
                                     {"speed", std::to_string(row.speed) + ".000000"},
                                     {"port", std::to_string(row.port)}}));
-    EXPECT_EQ(row.status, AnsweredStatus(got));
+    EXPECT_EQ(row.status, TvWallAnsweredStatus(got));
   }
   EXPECT_EQ(-1, wall_->TvWallSNVDPlayPort(nullptr, 1, 0)) << "no decoder, nothing posted";
 }

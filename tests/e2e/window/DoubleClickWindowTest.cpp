@@ -17,10 +17,10 @@ namespace e2e {
 namespace {
 
 // Where the user clicks in the 375 x 667 window (points).
-constexpr int kTabY = 645, kTeacherTabX = 234, kMineTabX = 328;
+constexpr int kTabRowY = 645, kTeacherTabX = 234, kMineTabCentreX = 328;
 constexpr int kMiddleX = 187;
 constexpr int kFirstTeacherY = 310;                  // the teacher tab's first teacher
-constexpr int kHeartX = 309, kBarY = 42;             // a detail page's heart, in its bar
+constexpr int kHeartX = 309, kDetailBarY = 42;             // a detail page's heart, in its bar
 constexpr int kOrganisationRowY = 245;               // the personal centre's "我的机构"
 constexpr int kIntroEditX = 340, kIntroEditY = 449;  // the organisation page's introduction "编辑"
 constexpr int kIntroTextY = 150;                     // the introduction editor's text
@@ -112,14 +112,14 @@ class DoubleClickWindowTest : public WindowStage {
 TEST_F(DoubleClickWindowTest, TheTeacherPagesHeartDoubleClickedTurnsTheFollowOnce) {
   std::optional<WindowArea> window;
   ASSERT_NO_FATAL_FAILURE(launch(window));
-  clickAndSettle(*window, kTeacherTabX, kTabY, "teachers");
+  clickAndSettle(*window, kTeacherTabX, kTabRowY, "teachers");
   clickAndSettle(*window, kMiddleX, kFirstTeacherY, "teacher");
   const std::string teacher = lastTeacherAsked();
   ASSERT_FALSE(teacher.empty()) << "no teacher page was asked for";
   const bool followed = worldFollows(teacher);
   const size_t before = received("interest") + received("uninterest");
   const QImage page = drawnFrame();
-  ASSERT_TRUE(doubleClick(*window, kHeartX, kBarY));
+  ASSERT_TRUE(doubleClick(*window, kHeartX, kDetailBarY));
   EXPECT_EQ(requestsAfter({"interest", "uninterest"}, before), 1u) << "one follow request per intent";
   EXPECT_NE(worldFollows(teacher), followed) << "the world's follow of teacher " << teacher << " was not turned";
   auto shown = settle(*window, [&](const QImage& drawn) { return differingPixels(drawn, page) > 0; });
@@ -130,14 +130,14 @@ TEST_F(DoubleClickWindowTest, TheTeacherPagesHeartDoubleClickedTurnsTheFollowOnc
 TEST_F(DoubleClickWindowTest, TheOrganisationIntroductionsDoneDoubleClickedSavesOnce) {
   std::optional<WindowArea> window;
   ASSERT_NO_FATAL_FAILURE(launch(window));
-  clickAndSettle(*window, kMineTabX, kTabY, "centre");
+  clickAndSettle(*window, kMineTabCentreX, kTabRowY, "centre");
   clickAndSettle(*window, kMiddleX, kOrganisationRowY, "organisation");
   clickAndSettle(*window, kIntroEditX, kIntroEditY, "introduction-editor");
   ASSERT_TRUE(click(*window, kMiddleX, kIntroTextY));
   ASSERT_TRUE(run(x("xdotool type --delay 30 abc")));
   const size_t before = received("edit_organization_info");
   const QImage editor = drawnFrame();
-  ASSERT_TRUE(doubleClick(*window, kDoneX, kBarY));
+  ASSERT_TRUE(doubleClick(*window, kDoneX, kDetailBarY));
   EXPECT_EQ(requestsAfter({"edit_organization_info"}, before), 1u) << "one edit per intent";
   // The editor goes back a second after its save.
   auto page = settle(*window, [&](const QImage& drawn) { return differingPixels(drawn, editor) > 20000; });

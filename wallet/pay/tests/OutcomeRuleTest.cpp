@@ -39,7 +39,7 @@ bool saysNothing(Kind k) {
 }
 
 // The cashier's rows for the demo member: balance, WeChat Pay, Alipay, cards.
-constexpr size_t kAlipayRow = 2;
+constexpr size_t kOutcomeAlipayRow = 2;
 
 class OutcomeRuleTest : public testing::PayTest {
  protected:
@@ -91,7 +91,7 @@ class OutcomeRuleTest : public testing::PayTest {
     alipay.registerApp("alipay-test-app");
     auto* cashier = startPayment("30");
     if (!cashier) return nullptr;
-    driver.tap(cashier->rowButtons.at(kAlipayRow));
+    driver.tap(cashier->rowButtons.at(kOutcomeAlipayRow));
     kit::services::AlipaySDK::defaultService().queueResult(kit::Value::object({{"resultStatus", status}}));
     driver.tap(cashier->sureButton);
     waitFor([&] { return kit::services::AlipaySDK::defaultService().log.count("payOrder") == 1; });

@@ -17,7 +17,7 @@ namespace {
 
 using testing::DemoMember;
 
-constexpr long kFirstCardRow = 3;  // balance, WeChat Pay, Alipay, then the saved cards
+constexpr long kLockFirstCardRow = 3;  // balance, WeChat Pay, Alipay, then the saved cards
 // What the gateway says of a locked pay password (its own words name the period).
 const std::string kLockedWords = "支付密码错误次数过多，请3小时后再试";
 constexpr int kTriesBeforeTheLock = 5;
@@ -68,7 +68,7 @@ class PayPasswordLockTest : public testing::PayTest {
          [this]() -> BaseViewController* {
            auto* cashier = startPayment("30");
            if (!cashier) return nullptr;
-           driver.tap(cashier->rowButtons.at(kFirstCardRow));
+           driver.tap(cashier->rowButtons.at(kLockFirstCardRow));
            driver.tap(cashier->sureButton);
            return waitTop<BankCardPayViewController>();
          },

@@ -23,7 +23,7 @@
 namespace VPSdk::server_test {
 namespace {
 
-constexpr const char* kPassword = "pw-closed";
+constexpr const char* kClosedPassword = "pw-closed";
 
 class ClosedConnectionTest : public ServerModuleTest {
  protected:
@@ -37,7 +37,7 @@ class ClosedConnectionTest : public ServerModuleTest {
     switch (stage) {
       case Stage::kCentral:
       case Stage::kCentralSignedOut:
-        return StartCentral(kPassword, {{"dev1", 1, 1, 2}});
+        return StartCentral(kClosedPassword, {{"dev1", 1, 1, 2}});
       case Stage::kDms:
         return StartListed("tools/dms_server/dms_server.py", {"--control"}, {{"dev1", 1, 1, 2, 2}},
                            VPSDK_MODULE_KIND_DMS,

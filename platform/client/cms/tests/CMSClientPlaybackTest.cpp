@@ -19,13 +19,14 @@ namespace {
 
 using ::cms_test::JournalField;
 
-constexpr const char* kMediaUrl = "rtsp://127.0.0.1:8554/live/1";
-constexpr const char* kChannel = "1000001$1$0$1";  // vouched for: named by its text
+constexpr const char* kPlaybackMediaUrl = "rtsp://127.0.0.1:8554/live/1";
+constexpr const char* kPlaybackChannel = "1000001$1$0$1";  // vouched for: named by its text
 
 class CmsPlaybackTest : public CmsRequestTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartLoggedIn({"--devices", "2", "--media-url", kMediaUrl, "--media-token", "4242"}));
+    ASSERT_NO_FATAL_FAILURE(
+        StartLoggedIn({"--devices", "2", "--media-url", kPlaybackMediaUrl, "--media-token", "4242"}));
     sequence_ = 8000;
   }
 };
@@ -42,7 +43,7 @@ TEST_F(CmsPlaybackTest, RecordQueryReadsEveryFileOfTheList) {
       ASSERT_TRUE(server_->command("records 0"));
     }
     VPSDKMessagePtr answer = Ask<QueryRecordMsg>(VPSDK_CMD_QUERY_RECORD, [&](QueryRecordMsg& b) {
-      BoundedCopy(b.m_cameraId, kChannel);
+      BoundedCopy(b.m_cameraId, kPlaybackChannel);
       b.m_right = 1;
       b.m_recordSource = 3;
       b.m_beginTime = 1700000000;
@@ -74,7 +75,7 @@ TEST_F(CmsPlaybackTest, StartsCarryTheFileOrSpanAndKeepTheAnswer) {
   ASSERT_TRUE(server_->command("playback rtsp://127.0.0.1:8554/playback"));
   const std::string longName(100, 'f');
   VPSDKMessagePtr byFile = Ask<StartPbByFileExMsg>(VPSDK_CMD_START_PB_BY_FILE, [&](StartPbByFileExMsg& b) {
-    BoundedCopy(b.m_cameraId, kChannel);
+    BoundedCopy(b.m_cameraId, kPlaybackChannel);
     b.m_right = 1;
     BoundedCopy(b.m_fileName, longName.c_str());
     BoundedCopy(b.m_diskId, "disk-1");
@@ -93,7 +94,7 @@ TEST_F(CmsPlaybackTest, StartsCarryTheFileOrSpanAndKeepTheAnswer) {
   EXPECT_EQ("119", JournalField(start, "handle"));
 
   VPSDKMessagePtr byTime = Ask<StartPbByTimeExMsg>(VPSDK_CMD_START_PB_BY_TIME, [&](StartPbByTimeExMsg& b) {
-    BoundedCopy(b.m_cameraId, kChannel);
+    BoundedCopy(b.m_cameraId, kPlaybackChannel);
     b.m_right = 1;
     b.m_recordSource = 3;
     b.m_beginTime = 1700000000;

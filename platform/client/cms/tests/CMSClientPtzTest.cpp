@@ -13,7 +13,7 @@ namespace {
 
 using ::cms_test::JournalField;
 
-constexpr const char* kChannel = "1000001$1$0$1";  // channel 1 of device 1000001 in the stand-in's tree
+constexpr const char* kPtzChannel = "1000001$1$0$1";  // channel 1 of device 1000001 in the stand-in's tree
 
 class CmsPtzTest : public CmsRequestTest {
  protected:
@@ -28,7 +28,7 @@ TEST_F(CmsPtzTest, PresetPointsComeBackAsRecordsOrAsTheExtendedList) {
   // 40-character name keeps its first 31.
   ASSERT_TRUE(server_->command("points 1000001$1 3:gate 260:" + std::string(40, 'n') + ":1:30:1"));
   VPSDKMessagePtr plain = Ask<PtzPointQueryMsg>(VPSDK_CMD_PTZ_POINT_QUERY,
-                                                [](PtzPointQueryMsg& b) { BoundedCopy(b.m_channelId, kChannel); });
+                                                [](PtzPointQueryMsg& b) { BoundedCopy(b.m_channelId, kPtzChannel); });
   ASSERT_TRUE(plain);
   ASSERT_EQ(0, plain->GetInnerMsg()->m_retVal);
   const auto* points = plain->Body<PtzPointQueryMsg>();
@@ -46,12 +46,12 @@ TEST_F(CmsPtzTest, PresetPointsComeBackAsRecordsOrAsTheExtendedList) {
   // The extended list's JSON carries 260 as it is: no 8-bit code, so the
   // reply does not read (never the cut 4); with the code 4 it does.
   VPSDKMessagePtr wide = Ask<PtzPointQueryEXMsg>(
-      VPSDK_CMD_PTZ_POINT_QUERY_EX, [](PtzPointQueryEXMsg& b) { BoundedCopy(b.m_channelId, kChannel); });
+      VPSDK_CMD_PTZ_POINT_QUERY_EX, [](PtzPointQueryEXMsg& b) { BoundedCopy(b.m_channelId, kPtzChannel); });
   ASSERT_TRUE(wide);
   EXPECT_EQ(VPSDK_RET_BAD_REPLY, wide->GetInnerMsg()->m_retVal);
   ASSERT_TRUE(server_->command("points 1000001$1 3:gate 4:" + std::string(40, 'n') + ":1:30:1"));
   VPSDKMessagePtr extended = Ask<PtzPointQueryEXMsg>(
-      VPSDK_CMD_PTZ_POINT_QUERY_EX, [](PtzPointQueryEXMsg& b) { BoundedCopy(b.m_channelId, kChannel); });
+      VPSDK_CMD_PTZ_POINT_QUERY_EX, [](PtzPointQueryEXMsg& b) { BoundedCopy(b.m_channelId, kPtzChannel); });
   ASSERT_TRUE(extended);
   ASSERT_EQ(0, extended->GetInnerMsg()->m_retVal);
   const auto* ex = extended->Body<PtzPointQueryEXMsg>();
@@ -79,7 +79,7 @@ TEST_F(CmsPtzTest, UnknownChannelsSendNothing) {
 TEST_F(CmsPtzTest, SavedCruiseRouteLoadsBack) {
   const std::string route = "<Cruise><Point>3</Point><Point>5</Point></Cruise>";
   VPSDKMessagePtr saved = Ask<PtzSaveCruiseMsg>(VPSDK_CMD_PTZ_SAVE_CRUISE, [&](PtzSaveCruiseMsg& b) {
-    BoundedCopy(b.m_channelId, kChannel);
+    BoundedCopy(b.m_channelId, kPtzChannel);
     b.m_cruiseText.AssignText(route.c_str(), static_cast<int32_t>(route.size()));
     b.m_cruiseTextLength = static_cast<uint32_t>(route.size());
   });
@@ -92,7 +92,7 @@ TEST_F(CmsPtzTest, SavedCruiseRouteLoadsBack) {
   // The caller's number goes out as the client id; -1 leaves the login's.
   for (int32_t callerNumber : {-1, 7}) {
     VPSDKMessagePtr loaded = Ask<PtzCruiseQueryMsg>(VPSDK_CMD_PTZ_CRUISE_QUERY, [&](PtzCruiseQueryMsg& b) {
-      BoundedCopy(b.m_channelId, kChannel);
+      BoundedCopy(b.m_channelId, kPtzChannel);
       b.m_cruiseId = callerNumber;
     });
     ASSERT_TRUE(loaded);
@@ -107,7 +107,7 @@ TEST_F(CmsPtzTest, SavedCruiseRouteLoadsBack) {
   const size_t sends = server_->linesOf("cuSaveCruise").size();
   const std::string longRoute(7168, 'r');
   VPSDKMessagePtr refused = Ask<PtzSaveCruiseMsg>(VPSDK_CMD_PTZ_SAVE_CRUISE, [&](PtzSaveCruiseMsg& b) {
-    BoundedCopy(b.m_channelId, kChannel);
+    BoundedCopy(b.m_channelId, kPtzChannel);
     b.m_cruiseText.AssignText(longRoute.c_str(), static_cast<int32_t>(longRoute.size()));
     b.m_cruiseTextLength = static_cast<uint32_t>(longRoute.size());
   });

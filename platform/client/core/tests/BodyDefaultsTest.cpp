@@ -200,4 +200,7 @@ TEST(BodyDefaults, AlarmTypeTextKeepsLengthPlusOneAndNothingWhenEmpty) {
   EXPECT_STREQ("12,13", b->m_typeText.c_str());
 }
 
+// This file's macros end with it: a unit compiled after it in one batch must not see them.
+#undef DESCRIBE
+
 }  // namespace

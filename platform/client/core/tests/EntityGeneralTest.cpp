@@ -22,7 +22,7 @@ using coretest::RecordingModule;
 
 namespace {
 
-struct Answers {
+struct EntityAnswers {
   std::mutex mutex;
   std::vector<coretest::Seen> seen;
   size_t size() {
@@ -35,8 +35,8 @@ struct Answers {
   }
 };
 
-int32_t OnAnswer(int32_t, VPSDKCBMessage* b, void* user) {
-  auto* a = static_cast<Answers*>(user);
+int32_t OnEntityAnswer(int32_t, VPSDKCBMessage* b, void* user) {
+  auto* a = static_cast<EntityAnswers*>(user);
   std::lock_guard<std::mutex> lock(a->mutex);
   a->seen.push_back({b->m_msgKind, b->m_cmd, b->m_sequence, b->m_retVal});
   return 0;
@@ -140,24 +140,24 @@ TEST_F(EntityTest, InitStartsTheModulesAndStandInsAnswerNotSupported) {
   EXPECT_EQ("pcsClient", entity->GetPCSClientMdl()->GetName());
   EXPECT_EQ("cmsForSnvd", entity->GetSnvdClientMdl()->GetName());
   EXPECT_EQ("scsmdl", entity->GetSCSClientMdl()->GetName());
-  Answers answers;
-  ASSERT_EQ(0, entity->GetInterface(VPSDK_INTERFACE_TVWALL)->SetCallback(OnAnswer, &answers));
-  EXPECT_EQ(-1, entity->GetInterface(VPSDK_INTERFACE_TVWALL)->SetCallback(OnAnswer, &answers));
+  EntityAnswers answers;
+  ASSERT_EQ(0, entity->GetInterface(VPSDK_INTERFACE_TVWALL)->SetCallback(OnEntityAnswer, &answers));
+  EXPECT_EQ(-1, entity->GetInterface(VPSDK_INTERFACE_TVWALL)->SetCallback(OnEntityAnswer, &answers));
   VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_GET_TV_WALL_LIST);
   msg->GetInnerMsg()->m_sequence = 5;
   ASSERT_EQ(0, msg->Post(entity->GetPCSClientMdl(), entity->GetMsgCallbackModule(), 0));
   ASSERT_TRUE(Eventually([&] { return answers.size() == 1; }));
   EXPECT_EQ(VPSDK_RET_NOT_SUPPORTED, answers.at(0).retVal);
   EXPECT_EQ(5, answers.at(0).sequence);
-  EXPECT_EQ(0, entity->GetInterface(VPSDK_INTERFACE_TVWALL)->RemoveCallback(OnAnswer, &answers));
+  EXPECT_EQ(0, entity->GetInterface(VPSDK_INTERFACE_TVWALL)->RemoveCallback(OnEntityAnswer, &answers));
   EXPECT_EQ(0, entity->UnInit());
   EXPECT_EQ(-1, NewMessage(VPSDK_CMD_LOGOUT)->Post(entity->GetPCSClientMdl(), nullptr, 0));
 }
 
 TEST_F(EntityTest, LoginAndLogoutRequests) {
   ASSERT_EQ(0, entity->Init());
-  Answers answers;
-  ASSERT_EQ(0, general->SetCallback(OnAnswer, &answers));
+  EntityAnswers answers;
+  ASSERT_EQ(0, general->SetCallback(OnEntityAnswer, &answers));
   EXPECT_EQ(-1, general->Login("127.0.0.1", 80, "u", nullptr, 1));
   EXPECT_EQ(VPSDK_RET_RESOLVE_FAILED, general->Login("bad host\r\n", 80, "u", "p", 1));
   EXPECT_EQ(0u, cms->count());

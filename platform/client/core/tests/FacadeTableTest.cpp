@@ -49,7 +49,7 @@ void RegisterRouted(int32_t number) {
   RegisterFacadeMaker(number, [](VPSDKEntityImpl* e) { return std::make_unique<Routed<Facade>>(e); });
 }
 
-int Media(int32_t, int32_t, const char*, int32_t, const uint8_t*, int32_t, void*) { return 0; }
+int DropMedia(int32_t, int32_t, const char*, int32_t, const uint8_t*, int32_t, void*) { return 0; }
 int32_t Callback(int32_t, VPSDKCBMessage*, void*) { return 0; }
 
 class FacadeTableTest : public ::testing::Test {
@@ -129,7 +129,7 @@ const T& BodyOf(const VPSDKMessagePtr& msg) {
   return b ? *b : empty;
 }
 
-std::string N(double v) {
+std::string Num(double v) {
   std::string s = std::to_string(v);
   s.erase(s.find_last_not_of('0') + 1);
   if (!s.empty() && s.back() == '.') s.pop_back();
@@ -160,8 +160,8 @@ TEST_F(FacadeTableTest, EachOperationPostsItsTypeToItsRouteWithItsFields) {
        "server manager",
        [](auto& m) {
          auto& b = BodyOf<PtzDirectionMsg>(m);
-         return N(b.m_direct) + "," + N(b.m_step) + "," + N(b.m_stop) + "," + b.m_sn + "," +
-                N(std::strlen(b.m_channelId));
+         return Num(b.m_direct) + "," + Num(b.m_step) + "," + Num(b.m_stop) + "," + b.m_sn + "," +
+                Num(std::strlen(b.m_channelId));
        },
        "4,44,1,sn1,63"},
       {"camera operation 6 leaves both bytes 0",
@@ -169,7 +169,7 @@ TEST_F(FacadeTableTest, EachOperationPostsItsTypeToItsRouteWithItsFields) {
        "server manager",
        [](auto& m) {
          auto& b = BodyOf<PtzCameraOperationMsg>(m);
-         return N(b.m_operation) + "/" + N(b.m_operationType) + "," + N(b.m_step);
+         return Num(b.m_operation) + "/" + Num(b.m_operationType) + "," + Num(b.m_step);
        },
        "0/0,5"},
       {"camera operation 4 is operation 2 the other way",
@@ -177,33 +177,33 @@ TEST_F(FacadeTableTest, EachOperationPostsItsTypeToItsRouteWithItsFields) {
        "server manager",
        [](auto& m) {
          auto& b = BodyOf<PtzCameraOperationMsg>(m);
-         return N(b.m_operation) + "/" + N(b.m_operationType);
+         return Num(b.m_operation) + "/" + Num(b.m_operationType);
        },
        "2/2"},
       {"lock mode 2 goes to the CMS", [](auto& t) { return t.ptz->PtzLockCamera("ch", 0, 2); },
        VPSDK_CMD_PTZ_LOCK_CAMERA, "cms",
        [](auto& m) {
          auto& b = BodyOf<PtzLockCameraMsg>(m);
-         return N(b.m_command) + "," + N(b.m_lockMode) + "," + N(b.m_entityValue);
+         return Num(b.m_command) + "," + Num(b.m_lockMode) + "," + Num(b.m_entityValue);
        },
        "0,2,5"},
       {"lock mode 1 goes to the device", [](auto& t) { return t.ptz->PtzLockCamera("ch", 1, 1); },
        VPSDK_CMD_PTZ_LOCK_CAMERA, "server manager",
-       [](auto& m) { return N(BodyOf<PtzLockCameraMsg>(m).m_lockMode); }, "1"},
+       [](auto& m) { return Num(BodyOf<PtzLockCameraMsg>(m).m_lockMode); }, "1"},
       {"open operation 20", [](auto& t) { return t.ptz->PtzOpenOper20("ch", 1); }, VPSDK_CMD_PTZ_OPEN_OPER,
        "server manager",
-       [](auto& m) { return N(BodyOf<PtzOpenOperMsg>(m).m_operCode) + "," + N(BodyOf<PtzOpenOperMsg>(m).m_open); },
+       [](auto& m) { return Num(BodyOf<PtzOpenOperMsg>(m).m_operCode) + "," + Num(BodyOf<PtzOpenOperMsg>(m).m_open); },
        "20,1"},
       {"direction 35 with a negative stop argument",
        [](auto& t) { return t.ptz->PtzDirection35("ch", 3, -5); }, VPSDK_CMD_PTZ_DIRECTION, "server manager",
-       [](auto& m) { return N(BodyOf<PtzDirectionMsg>(m).m_direct) + "," + N(BodyOf<PtzDirectionMsg>(m).m_stop); },
+       [](auto& m) { return Num(BodyOf<PtzDirectionMsg>(m).m_direct) + "," + Num(BodyOf<PtzDirectionMsg>(m).m_stop); },
        "35,0"},
       {"cruise Ex is sent as 210 with the text",
        [](auto& t) { return t.ptz->SavePtzCruiseEx("ch", "<Cruise/>", 9); }, VPSDK_CMD_PTZ_SAVE_CRUISE_EX,
        "server manager",
        [](auto& m) {
          auto& b = BodyOf<PtzSaveCruiseMsg>(m);
-         return std::string(b.m_cruiseText.c_str()) + "," + N(b.m_cruiseTextLength) + "," + N(b.m_cruiseId);
+         return std::string(b.m_cruiseText.c_str()) + "," + Num(b.m_cruiseTextLength) + "," + Num(b.m_cruiseId);
        },
        "<Cruise/>,9,-1"},
       {"status query with no channel still posts", [](auto& t) { return t.ptz->QueryPtzStatus(nullptr); },
@@ -217,14 +217,14 @@ TEST_F(FacadeTableTest, EachOperationPostsItsTypeToItsRouteWithItsFields) {
        VPSDK_CMD_PTZ_CTRL_OUT, "server manager",
        [](auto& m) {
          auto& b = BodyOf<PtzCtrlOutMsg>(m);
-         return std::string(b.m_deviceId) + "," + N(b.m_channelNo) + "," + N(b.m_command);
+         return std::string(b.m_deviceId) + "," + Num(b.m_channelNo) + "," + Num(b.m_command);
        },
        "dev7,3,2"},
       {"lot points go to the CMS", [](auto& t) { return t.ptz->QueryLotPoints("abcdef", 3); },
        VPSDK_CMD_LOT_POINTS_QUERY, "cms",
        [](auto& m) {
          auto& b = BodyOf<LotPointsQueryMsg>(m);
-         return std::string(b.m_queryText.c_str()) + "," + N(b.m_queryTextLength);
+         return std::string(b.m_queryText.c_str()) + "," + Num(b.m_queryTextLength);
        },
        "abc,3"},
       {"query record with no alarm id and the low byte of the flag",
@@ -232,19 +232,19 @@ TEST_F(FacadeTableTest, EachOperationPostsItsTypeToItsRouteWithItsFields) {
        VPSDK_CMD_QUERY_RECORD, "cms",
        [](auto& m) {
          auto& b = BodyOf<QueryRecordMsg>(m);
-         return std::string("[") + b.m_alarmId + "]," + N(b.m_flag) + "," + N(b.m_recordSource) + "," +
-                N(b.m_beginTime) + "," + N(b.m_right);
+         return std::string("[") + b.m_alarmId + "]," + Num(b.m_flag) + "," + Num(b.m_recordSource) + "," +
+                Num(b.m_beginTime) + "," + Num(b.m_right);
        },
        "[],1,3,100,0"},
       {"playback by time builds the request and keeps its fields",
        [](auto& t) {
-         return t.playback->StartPlaybackByTime("ch", 3, 10, 20, 1, Media, nullptr, 1, 0, "track-7", 1, 0, 0, 1);
+         return t.playback->StartPlaybackByTime("ch", 3, 10, 20, 1, DropMedia, nullptr, 1, 0, "track-7", 1, 0, 0, 1);
        },
        VPSDK_CMD_START_PB_BY_TIME, "transit",
        [](auto& m) {
          auto& b = BodyOf<StartPbByTimeExMsg>(m);
-         return N(b.m_recordSource) + "," + N(b.m_endTime) + "," + N(b.m_right) + "," + b.m_trackID + "," +
-                (b.m_mediaCallback == &Media ? "cb" : "none");
+         return Num(b.m_recordSource) + "," + Num(b.m_endTime) + "," + Num(b.m_right) + "," + b.m_trackID + "," +
+                (b.m_mediaCallback == &DropMedia ? "cb" : "none");
        },
        "3,20,1,track-7,cb"},
       {"pause posts whether logged in or not", [](auto& t) {
@@ -252,28 +252,30 @@ TEST_F(FacadeTableTest, EachOperationPostsItsTypeToItsRouteWithItsFields) {
          return t.playback->PausePlayback(9, 2);
        },
        VPSDK_CMD_PAUSE_PLAYBACK, "transit",
-       [](auto& m) { return N(BodyOf<PausePlaybackMsg>(m).m_sessionId) + "," + N(BodyOf<PausePlaybackMsg>(m).m_playModeWord); },
+       [](auto& m) {
+         return Num(BodyOf<PausePlaybackMsg>(m).m_sessionId) + "," + Num(BodyOf<PausePlaybackMsg>(m).m_playModeWord);
+       },
        "9,2"},
       {"talk start carries the audio format and relay flags",
-       [](auto& t) { return t.talk->StartTalk("dev1", 3, 0, 16, 8000, 1, Media, nullptr, 1, 0); },
+       [](auto& t) { return t.talk->StartTalk("dev1", 3, 0, 16, 8000, 1, DropMedia, nullptr, 1, 0); },
        VPSDK_CMD_START_TALK, "transit",
        [](auto& m) {
          auto& b = BodyOf<StartTalkExMsg>(m);
-         return N(b.m_talkType) + "," + N(b.m_audioType) + "," + N(b.m_sampleRate) + "," + N(b.m_relayToAll);
+         return Num(b.m_talkType) + "," + Num(b.m_audioType) + "," + Num(b.m_sampleRate) + "," + Num(b.m_relayToAll);
        },
        "3,0,8000,1"},
       {"talk pause posts while logged out", [](auto& t) {
          t.cms->loggedIn = false;
          return t.talk->PauseTalk(4);
        },
-       VPSDK_CMD_PAUSE_TALK, "transit", [](auto& m) { return N(BodyOf<PauseTalkMsg>(m).m_sessionId); }, "4"},
+       VPSDK_CMD_PAUSE_TALK, "transit", [](auto& m) { return Num(BodyOf<PauseTalkMsg>(m).m_sessionId); }, "4"},
       {"alarm enable copies exactly the text's length",
        [](auto& t) { return t.alarm->SetAlarmEnable("<Alarm/>xyz", 10); }, VPSDK_CMD_SET_ALARM_ENABLE,
        "server manager",
        [](auto& m) {
          auto& b = BodyOf<SetAlarmEnableMsg>(m);
-         return std::string(b.m_alarmXml.c_str()) + "," + N(b.m_alarmXmlLength) + "," +
-                N(b.m_alarmXml.data ? b.m_alarmXml.data[10] : 99);
+         return std::string(b.m_alarmXml.c_str()) + "," + Num(b.m_alarmXmlLength) + "," +
+                Num(b.m_alarmXml.data ? b.m_alarmXml.data[10] : 99);
        },
        "<Alarm/>xy,10,0"},
       {"face picture length counts the terminator",
@@ -281,28 +283,29 @@ TEST_F(FacadeTableTest, EachOperationPostsItsTypeToItsRouteWithItsFields) {
        VPSDK_CMD_EXTRACT_FACE_PIC, "server manager",
        [](auto& m) {
          auto& b = BodyOf<ExtractFacePicMsg>(m);
-         return N(b.m_picDataLength) + "," + N(b.m_picData.data[0]) + "," + N(b.m_picWidth) + "," + N(b.m_userValue);
+         return Num(b.m_picDataLength) + "," + Num(b.m_picData.data[0]) + "," + Num(b.m_picWidth) + "," +
+                Num(b.m_userValue);
        },
        "101,7,640,5"},
       {"alarm picture length does not",
        [&picture](auto& t) { return t.alarm->GetIvsfAlarmPic("ch", 5, picture, 100); }, VPSDK_CMD_GET_IVSF_ALARM_PIC,
-       "server manager", [](auto& m) { return N(BodyOf<GetIvsfAlarmPicMsg>(m).m_picDataLength); }, "100"},
+       "server manager", [](auto& m) { return Num(BodyOf<GetIvsfAlarmPicMsg>(m).m_picDataLength); }, "100"},
       {"face data query posts while logged out", [](auto& t) {
          t.cms->loggedIn = false;
          return t.alarm->QueryFaceData("ch", 1, 2, 3);
        },
        VPSDK_CMD_QUERY_FACE_DATA, "server manager",
-       [](auto& m) { return N(BodyOf<QueryFaceDataMsg>(m).m_needCount); }, "3"},
+       [](auto& m) { return Num(BodyOf<QueryFaceDataMsg>(m).m_needCount); }, "3"},
       {"alarm query copies the condition whole",
        [&condition](auto& t) { return t.alarm->QueryAlarm(&condition, 1, 20, nullptr); }, VPSDK_CMD_QUERY_ALARM,
        "server manager",
        [](auto& m) {
          auto& b = BodyOf<QueryAlarmMsg>(m);
-         return std::string(b.m_condition.cameraId) + "," + N(b.m_condition.alarmType) + "," + N(b.m_count);
+         return std::string(b.m_condition.cameraId) + "," + Num(b.m_condition.alarmType) + "," + Num(b.m_count);
        },
        "dev1$1$0$2,250,20"},
       {"scheme list flag becomes 1", [](auto& t) { return t.alarm->GetSchemeList(7); }, VPSDK_CMD_GET_SCHEME_LIST,
-       "cms", [](auto& m) { return N(BodyOf<GetSchemeListMsg>(m).m_param); }, "1"},
+       "cms", [](auto& m) { return Num(BodyOf<GetSchemeListMsg>(m).m_param); }, "1"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -340,7 +343,7 @@ TEST_F(FacadeTableTest, RefusalsPostNothingAndKeepTheCounter) {
       {"the empty alarm slot", true, [&] { return alarm->Reserved21(); }, 0},
       {"the empty playback slot", true, [&] { return playback->Reserved23(); }, 0},
       {"playback by file without a request posts nothing",
-       true, [&] { return playback->StartPlaybackByFile("ch", &info, Media, nullptr); }, -1},
+       true, [&] { return playback->StartPlaybackByFile("ch", &info, DropMedia, nullptr); }, -1},
       {"playback to a destination without a port", true,
        [&] { return playback->StartPlaybackByTimeEx("ch", 3, 1, 2, 1, "10.0.0.1", 0, "", 0, 1, 1.0f, ""); }, -1},
       {"talk stop without a camera", true, [&] { return talk->StopTalk(nullptr, 1, 5); }, -1},

@@ -46,7 +46,7 @@ class FakeTransit : public RecordingModule, public IRealSessionControl {
 
 int Media(int32_t, int32_t, const char*, int32_t, const uint8_t*, int32_t, void*) { return 0; }
 
-struct Answers {
+struct RealAnswers {
   std::mutex mutex;
   std::vector<coretest::Seen> seen;
   size_t size() {
@@ -55,8 +55,8 @@ struct Answers {
   }
 };
 
-int32_t OnAnswer(int32_t, VPSDKCBMessage* b, void* user) {
-  auto* a = static_cast<Answers*>(user);
+int32_t OnRealAnswer(int32_t, VPSDKCBMessage* b, void* user) {
+  auto* a = static_cast<RealAnswers*>(user);
   std::lock_guard<std::mutex> lock(a->mutex);
   a->seen.push_back({b->m_msgKind, b->m_cmd, b->m_sequence, b->m_retVal});
   return 0;
@@ -270,15 +270,15 @@ TEST_F(RealFacadeTest, SessionControlsSetTheStatusBeforePosting) {
 }
 
 TEST_F(RealFacadeTest, CloseWithSequenceIsAnsweredUnderTheCallersSequence) {
-  Answers answers;
-  ASSERT_EQ(0, real->SetCallback(OnAnswer, &answers));
+  RealAnswers answers;
+  ASSERT_EQ(0, real->SetCallback(OnRealAnswer, &answers));
   transit->requestAnswer = 16;  // the transit answers at once
   EXPECT_EQ(0, real->CloseVideoWithSequence(7, 40));
   ASSERT_TRUE(Eventually([&] { return answers.size() == 1; }));
   EXPECT_EQ(40, answers.seen[0].sequence);
   EXPECT_EQ(VPSDK_CMD_CLOSE_VIDEO, answers.seen[0].type);
   EXPECT_EQ(16, answers.seen[0].retVal);
-  EXPECT_EQ(0, real->RemoveCallback(OnAnswer, &answers));
+  EXPECT_EQ(0, real->RemoveCallback(OnRealAnswer, &answers));
 }
 
 }  // namespace

@@ -23,10 +23,10 @@ namespace {
 
 // Answers device-server queries from a table; ids it does not know stay
 // unanswered, ids mapped to "!" are refused.
-class FakeCms : public RecordingModule {
+class FakeServerListCms : public RecordingModule {
  public:
-  explicit FakeCms(VPSDKEntityImpl* e) : RecordingModule(VPSDK_MODULE_KIND_CMS, e) { keepMessages = true; }
-  ~FakeCms() override { Stop(); }
+  explicit FakeServerListCms(VPSDKEntityImpl* e) : RecordingModule(VPSDK_MODULE_KIND_CMS, e) { keepMessages = true; }
+  ~FakeServerListCms() override { Stop(); }
   static std::map<std::string, std::string>& servers() {
     static std::map<std::string, std::string> s;
     return s;
@@ -61,7 +61,7 @@ struct Made {
   }
 };
 
-struct Answers {
+struct ServerAnswers {
   std::mutex mutex;
   std::vector<coretest::Seen> seen;
   void Add(VPSDKCBMessage* b) {
@@ -78,8 +78,8 @@ struct Answers {
   }
 };
 
-int32_t OnAnswer(int32_t, VPSDKCBMessage* body, void* user) {
-  static_cast<Answers*>(user)->Add(body);
+int32_t OnServerAnswer(int32_t, VPSDKCBMessage* body, void* user) {
+  static_cast<ServerAnswers*>(user)->Add(body);
   return 0;
 }
 
@@ -89,10 +89,10 @@ class ServerMgrTest : public ::testing::Test {
     coretest::ScriptedTree::channels() = {{"cam1", {"dev1", 1, 1}}, {"cam1b", {"dev1", 1, 1}},
                                           {"cam2", {"dev2", 1, 1}}, {"cam3", {"dev3", 1, 1}},
                                           {"pec1", {"pdev1", 1, 1}}};
-    FakeCms::servers() = {{"dev1", "dmsA"}, {"dev3", "!"}, {"pdev1", "pesA"}};
+    FakeServerListCms::servers() = {{"dev1", "dmsA"}, {"dev3", "!"}, {"pdev1", "pesA"}};
     SetDeviceTreeMaker([] { return std::make_unique<coretest::ScriptedTree>(); });
     RegisterModuleMaker(VPSDK_MODULE_KIND_CMS, [](VPSDKEntityImpl* e, dsl::DNetEngine*, int32_t) {
-      return VPSDKModulePtr(new FakeCms(e));
+      return VPSDKModulePtr(new FakeServerListCms(e));
     });
     for (int32_t kind : {VPSDK_MODULE_KIND_DMS, VPSDK_MODULE_KIND_ADS, VPSDK_MODULE_KIND_PES}) {
       RegisterModuleMaker(kind, [this, kind](VPSDKEntityImpl* e, dsl::DNetEngine*, int32_t) {
@@ -106,12 +106,12 @@ class ServerMgrTest : public ::testing::Test {
     entity = std::make_unique<VPSDKEntityImpl>();
     ASSERT_EQ(0, entity->Init());
     mgr = entity->GetServerMgrMdl();
-    cms = dynamic_cast<FakeCms*>(entity->GetCMSClientMdl());
+    cms = dynamic_cast<FakeServerListCms*>(entity->GetCMSClientMdl());
     helper = dsl::MakeRef<RecordingModule>();
     helper->keepMessages = true;
     helper->Start();
     for (int32_t n : {VPSDK_INTERFACE_PTZ, VPSDK_INTERFACE_ALARM, VPSDK_INTERFACE_PEC, VPSDK_INTERFACE_GENERAL}) {
-      entity->GetMsgCallbackModule()->AddCallbackInfo(n, OnAnswer, &answers);
+      entity->GetMsgCallbackModule()->AddCallbackInfo(n, OnServerAnswer, &answers);
     }
   }
   void TearDown() override {
@@ -153,17 +153,17 @@ class ServerMgrTest : public ::testing::Test {
   }
 
   Made made;
-  Answers answers;
+  ServerAnswers answers;
   std::unique_ptr<VPSDKEntityImpl> entity;
   ServerMgrMdl* mgr = nullptr;
-  FakeCms* cms = nullptr;
+  FakeServerListCms* cms = nullptr;
   dsl::DRef<RecordingModule> helper;
 };
 
 TEST_F(ServerMgrTest, RequestsOfAnUnknownDeviceAreParkedThenForwardedInOrder) {
   ServerList(VPSDK_SERVER_TYPE_DMS, {"dmsA", "dmsB"});
   ASSERT_EQ(2u, made.ofKind(VPSDK_MODULE_KIND_DMS).size());
-  FakeCms::servers().erase("dev1");  // hold the answer back
+  FakeServerListCms::servers().erase("dev1");  // hold the answer back
   ASSERT_EQ(0, Request(VPSDK_CMD_PTZ_DIRECTION, "cam1", 11));
   ASSERT_EQ(0, Request(VPSDK_CMD_PTZ_CAMERA_OPERATION, "cam1", 12));
   ASSERT_EQ(0, Request(VPSDK_CMD_PTZ_SIT, "cam1b", 13));  // another camera of the device: its own list
@@ -380,15 +380,16 @@ TEST(ServerMgrTimeout, UnansweredQueryFailsItsRequestsAfterTheLimit) {
   dsl::VirtualClock clock;
   dsl::ScopedClock scoped(&clock);
   coretest::ScriptedTree::channels() = {{"cam2", {"dev2", 1, 1}}};
-  FakeCms::servers().clear();
+  FakeServerListCms::servers().clear();
   SetDeviceTreeMaker([] { return std::make_unique<coretest::ScriptedTree>(); });
-  RegisterModuleMaker(VPSDK_MODULE_KIND_CMS,
-                      [](VPSDKEntityImpl* e, dsl::DNetEngine*, int32_t) { return VPSDKModulePtr(new FakeCms(e)); });
+  RegisterModuleMaker(VPSDK_MODULE_KIND_CMS, [](VPSDKEntityImpl* e, dsl::DNetEngine*, int32_t) {
+    return VPSDKModulePtr(new FakeServerListCms(e));
+  });
   {
-    Answers answers;
+    ServerAnswers answers;
     VPSDKEntityImpl entity;
     entity.Init();
-    entity.GetMsgCallbackModule()->AddCallbackInfo(VPSDK_INTERFACE_PTZ, OnAnswer, &answers);
+    entity.GetMsgCallbackModule()->AddCallbackInfo(VPSDK_INTERFACE_PTZ, OnServerAnswer, &answers);
     VPSDKMessagePtr msg = NewMessage(VPSDK_CMD_PTZ_DIRECTION);
     BoundedCopy(msg->Body<ServerBaseMsg>()->m_channelId, "cam2");
     msg->GetInnerMsg()->m_sequence = 71;

@@ -34,7 +34,7 @@ using namespace transit_support;
 
 constexpr int32_t kModuleId = 4101;
 constexpr size_t kDatagramsWanted = 20;
-constexpr const char* kDebianPython = "/usr/bin/python3";
+constexpr const char* kDropPython = "/usr/bin/python3";
 
 // The module's answers (kept whole) and notices.
 class Caller : public VPSDKModule {
@@ -111,7 +111,7 @@ class RtspDrop : public ::testing::Test {
   void StartPeer(int port = 0) {
     server_ = std::make_unique<StandIn>(
         "tools/rtsp_peer/rtsp_peer.py",
-        std::vector<std::string>{"--port", std::to_string(port), "--lifetime", "90"}, false, kDebianPython);
+        std::vector<std::string>{"--port", std::to_string(port), "--lifetime", "90"}, false, kDropPython);
     ASSERT_GT(server_->port(), 0);
     if (port != 0) ASSERT_EQ(port, server_->port());
     url_ = "rtsp://127.0.0.1:" + std::to_string(server_->port()) + "/test";
@@ -253,7 +253,7 @@ TEST_F(RtspDrop, ForgedContentLengthRefusesTheOpenAndTheModuleStopsAtOnce) {
 }
 
 TEST_F(RtspDrop, KilledGStreamerPeerIsReportedOnceAndTheNextCommandConnectsAgain) {
-  if (access(kDebianPython, X_OK) != 0) GTEST_SKIP() << "Debian's python3 is missing";
+  if (access(kDropPython, X_OK) != 0) GTEST_SKIP() << "Debian's python3 is missing";
   ASSERT_NO_FATAL_FAILURE(StreamKillAndComeBack([this](int port) { StartPeer(port); }));
 }
 

@@ -30,10 +30,10 @@ using transit_support::kMediaToken;
 using transit_support::MediaSink;
 using transit_support::OnMedia;
 
-constexpr const char* kCamera = "dev01$1$0$3";
-constexpr int32_t kAlaw = 0;
-constexpr int32_t kBits = 16;
-constexpr int32_t kRate = 8000;
+constexpr const char* kFailureCamera = "dev01$1$0$3";
+constexpr int32_t kFailureAlaw = 0;
+constexpr int32_t kFailureBits = 16;
+constexpr int32_t kFailureRate = 8000;
 constexpr size_t kLiveBytesWanted = 20000;
 
 // A failure the platform pushes, naming the failed server's address.
@@ -81,14 +81,14 @@ class ServerFailure : public transit_support::RoadTest, public ::testing::WithPa
   }
   int32_t StartTalkAt(const std::string& url, MediaSink* sink) {
     if (!server_->command("media " + url + " " + std::to_string(kMediaToken))) return -1;
-    return talk_->StartTalk(kCamera, 1, kAlaw, kBits, kRate, 1, OnMedia, sink, 0, 0);
+    return talk_->StartTalk(kFailureCamera, 1, kFailureAlaw, kFailureBits, kFailureRate, 1, OnMedia, sink, 0, 0);
   }
   int32_t StartPlayback(MediaSink* sink) {
     PlaybackFileInfo info;
     InitPlaybackParam(&info);
     BoundedCopy(info.fileName, "rec0001.vsav");
     BoundedCopy(info.diskId, "disk-1");
-    return playback_->StartPlaybackByFileInfo(kCamera, &info, OnMedia, sink, 1, 1, 0, 0);
+    return playback_->StartPlaybackByFileInfo(kFailureCamera, &info, OnMedia, sink, 1, 1, 0, 0);
   }
   int32_t Send(const std::string& block) {
     return send_(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int32_t>(block.size()), &param_);
@@ -112,7 +112,7 @@ class ServerFailure : public transit_support::RoadTest, public ::testing::WithPa
 TEST_P(ServerFailure, EndsEverySessionOnTheServerAndTheHealthyTalkStillSends) {
   ASSERT_NO_FATAL_FAILURE(StartPeers());
   MediaSink live, recorded, talked, broadcastBack, healthyBack;
-  const int32_t liveSeq = real_->OpenVideo(kCamera, 1, 3, 1, OnMedia, &live, 1, nullptr);
+  const int32_t liveSeq = real_->OpenVideo(kFailureCamera, 1, 3, 1, OnMedia, &live, 1, nullptr);
   ASSERT_EQ(0, AnswerCode(liveSeq, VPSDK_CMD_OPEN_VIDEO));
   const int32_t playbackSeq = StartPlayback(&recorded);
   ASSERT_EQ(0, AnswerCode(playbackSeq, VPSDK_CMD_START_PB_BY_FILE));
@@ -145,7 +145,7 @@ TEST_P(ServerFailure, EndsEverySessionOnTheServerAndTheHealthyTalkStillSends) {
   }, 1)) << "the live view's notice";
   EXPECT_TRUE(WaitCount([&](const Event& e) {
     return e.type == VPSDK_CMD_SS_EXPECTION && e.kind == VPSDK_MSG_NOTIFY && e.value == playbackSeq &&
-           e.text == kCamera;
+           e.text == kFailureCamera;
   }, 1)) << "the playback's notice";
   for (int32_t seq : {talkSeq, broadcastSeq}) {
     EXPECT_TRUE(WaitCount([seq](const Event& e) {
@@ -167,7 +167,7 @@ TEST_P(ServerFailure, EndsEverySessionOnTheServerAndTheHealthyTalkStillSends) {
   EXPECT_TRUE(healthy_->waitFor([&] {
     return transit_test::ReadFile(talkInHealthy_ + "_talk_1") == before + after;
   })) << transit_test::ReadFile(talkInHealthy_ + "_talk_1").size() << " bytes reached the healthy talk";
-  EXPECT_EQ(0, AnswerCode(talk_->StopTalk(kCamera, 1, healthySeq), VPSDK_CMD_STOP_TALK));
+  EXPECT_EQ(0, AnswerCode(talk_->StopTalk(kFailureCamera, 1, healthySeq), VPSDK_CMD_STOP_TALK));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pushed, ServerFailure,

@@ -29,7 +29,7 @@ using transit_support::kMediaToken;
 using transit_test::Field;
 using transit_test::Requests;
 
-constexpr const char* kCamera = "dev01$1$0$3";
+constexpr const char* kTalkCamera = "dev01$1$0$3";
 constexpr int32_t kAlaw = 0;  // audio type 0: 8-bit samples whose top bit the client flips
 constexpr int32_t kBits = 16;
 constexpr int32_t kRate = 8000;
@@ -96,7 +96,7 @@ class TalkRoad : public transit_support::RoadTest {
   }
   // transport: 1 interleaved on the RTSP connection, 0 UDP.
   int32_t StartTalk(AudioSink* sink, int32_t audioType = kAlaw, int32_t transport = 1) {
-    return talk_->StartTalk(kCamera, 1, audioType, kBits, kRate, transport, OnAudio, sink, 0, 0);
+    return talk_->StartTalk(kTalkCamera, 1, audioType, kBits, kRate, transport, OnAudio, sink, 0, 0);
   }
   int32_t Send(const std::string& block) {
     return send_(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int32_t>(block.size()), &param_);
@@ -143,7 +143,7 @@ TEST_F(TalkRoad, TalkCarriesAudioBothWaysOnceItPlays) {
 
   // The stop is answered 300 ms of virtual time after it was handled.
   StopTicker();
-  const int32_t stop = talk_->StopTalk(kCamera, 1, seq);
+  const int32_t stop = talk_->StopTalk(kTalkCamera, 1, seq);
   ASSERT_TRUE(WaitJournalCount("cuStopTalk", 1));
   EXPECT_EQ(JournalField(start, "cameraid"), JournalField(server_->linesOf("cuStopTalk").at(0), "cameraid"));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the worker sets its timer
@@ -214,10 +214,10 @@ TEST_F(TalkRoad, RelayModeHandsEachDevicesAudioToTheOtherTalk) {
   ASSERT_NO_FATAL_FAILURE(StartPeers());
   StartTicker();
   AudioSink first, second;
-  const int32_t a = talk_->StartTalk(kCamera, 3, kAlaw, kBits, kRate, 1, OnAudio, &first, 0, 0);
+  const int32_t a = talk_->StartTalk(kTalkCamera, 3, kAlaw, kBits, kRate, 1, OnAudio, &first, 0, 0);
   ASSERT_EQ(0, AnswerCode(a, VPSDK_CMD_START_TALK));
   ASSERT_TRUE(server_->command("media " + MediaUrl("/talk/2") + " " + std::to_string(kMediaToken)));
-  const int32_t b = talk_->StartTalk(kCamera, 3, kAlaw, kBits, kRate, 1, OnAudio, &second, 0, 0);
+  const int32_t b = talk_->StartTalk(kTalkCamera, 3, kAlaw, kBits, kRate, 1, OnAudio, &second, 0, 0);
   ASSERT_EQ(0, AnswerCode(b, VPSDK_CMD_START_TALK));
   // Each device gets whole blocks of the other device's ramp.
   auto wholeBlocks = [](const std::string& got) {
@@ -237,12 +237,12 @@ TEST_F(TalkRoad, RelayModeHandsEachDevicesAudioToTheOtherTalk) {
   }
   EXPECT_TRUE(first.snapshot().empty());
   EXPECT_TRUE(second.snapshot().empty());
-  for (int32_t seq : {a, b}) EXPECT_EQ(0, AnswerCode(talk_->StopTalk(kCamera, 1, seq), VPSDK_CMD_STOP_TALK));
+  for (int32_t seq : {a, b}) EXPECT_EQ(0, AnswerCode(talk_->StopTalk(kTalkCamera, 1, seq), VPSDK_CMD_STOP_TALK));
 }
 
 TEST_F(TalkRoad, StopOfAnUnknownTalkAnswers16) {
   ASSERT_NO_FATAL_FAILURE(StartPeers());
-  EXPECT_EQ(kAnswerUnknownSession, AnswerCode(talk_->StopTalk(kCamera, 1, 4242), VPSDK_CMD_STOP_TALK));
+  EXPECT_EQ(kAnswerUnknownSession, AnswerCode(talk_->StopTalk(kTalkCamera, 1, 4242), VPSDK_CMD_STOP_TALK));
   EXPECT_EQ(kAnswerUnknownSession, AnswerCode(talk_->PauseTalk(4242), VPSDK_CMD_PAUSE_TALK));
   EXPECT_TRUE(server_->linesOf("cuStopTalk").empty());
 }

@@ -14,7 +14,7 @@ namespace {
 
 // The core's right flag means "skip the check"; this interface's means "do
 // check". The client-side channel check stays on whatever the caller asks.
-constexpr int32_t kKeepChannelCheck = 0;
+constexpr int32_t kRealKeepChannelCheck = 0;
 constexpr const char* kNoTrackText = "";
 
 }  // namespace
@@ -88,7 +88,7 @@ int32_t CRealStream::Open(const VPSDKRealInfo& info, VPSDKMediaDataCallback call
   char channel[sizeof info.channelId];
   BoundedCopy(channel, info.channelId);
   const int32_t seq = m_pReal->OpenVideo(channel, info.streamType, info.mediaType, info.transType,
-                                         &CRealStream::OnData, this, kKeepChannelCheck, kNoTrackText);
+                                         &CRealStream::OnData, this, kRealKeepChannelCheck, kNoTrackText);
   if (seq < 0) {
     ClearCallback();
     return VPSDK_RET_SEND_FAILED;

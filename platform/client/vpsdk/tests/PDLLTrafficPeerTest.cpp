@@ -20,7 +20,7 @@
 namespace VPSdk::pdll {
 namespace {
 
-constexpr auto kGuard = std::chrono::seconds(10);
+constexpr auto kTrafficGuard = std::chrono::seconds(10);
 
 // The alarm as the platform pushes it, every field set.
 struct Pushed {
@@ -69,7 +69,7 @@ class TrafficFromThePlatform : public server_test::ServerModuleTest {
   template <class E>
   E* WaitEvent() {
     std::unique_lock<std::mutex> lock(mutex_);
-    translated_.wait_for(lock, kGuard, [&] { return !sink_.events.empty(); });
+    translated_.wait_for(lock, kTrafficGuard, [&] { return !sink_.events.empty(); });
     return sink_.At<E>(0);
   }
 

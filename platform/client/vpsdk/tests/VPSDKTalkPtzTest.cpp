@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kCamera = "1000001$1$0$1";
+constexpr const char* kTalkPtzCamera = "1000001$1$0$1";
 // Real time a call that must not wait may take on a loaded machine.
 constexpr auto kAtOnce = std::chrono::seconds(5);
 
@@ -42,7 +42,7 @@ class VPSDKTalkPtz : public VPSdk::test::VPSDKStandIn {
 
   tagGetTalkStreamInfo TalkInfo() const {
     tagGetTalkStreamInfo info{};
-    snprintf(info.szCameraId, sizeof info.szCameraId, "%s", kCamera);
+    snprintf(info.szCameraId, sizeof info.szCameraId, "%s", kTalkPtzCamera);
     info.nAudioType = 1;
     info.nTalkType = 1;
     info.nBitsType = 16;
@@ -90,7 +90,7 @@ TEST_F(VPSDKTalkPtz, ARefusedTalkStartLeavesNoCallbackBehind) {
 TEST_F(VPSDKTalkPtz, AFailedStopKeepsTheTalkButNotItsCallback) {
   auto client = VPSdk::LookupHandle(handle_);
   auto queue = client->Queue();
-  ASSERT_EQ(0, queue->AddTalk(55, kCamera, 1));  // a talk the platform does not know
+  ASSERT_EQ(0, queue->AddTalk(55, kTalkPtzCamera, 1));  // a talk the platform does not know
   client->SetTalkCallback(55, &CountBlock, nullptr);
   ASSERT_EQ(0, client->NewAudioCell(client->Talk()));  // as a successful start leaves it
   void* func = nullptr;
@@ -139,7 +139,7 @@ TEST_F(VPSDKTalkPtz, TalkDataReachesOnlyTheCallbackOfItsSequence) {
 
 TEST_F(VPSDKTalkPtz, ARefusedPtzPostIsAnsweredAtOnce) {
   VPSDKPtzInfo info{};
-  snprintf(info.channelId, sizeof info.channelId, "%s", kCamera);
+  snprintf(info.channelId, sizeof info.channelId, "%s", kTalkPtzCamera);
   info.command = 4;
   info.step = 5;
   // Not logged in: nothing can be posted, so nothing will answer.

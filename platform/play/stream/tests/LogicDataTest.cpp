@@ -12,7 +12,7 @@
 namespace Daver::StreamParser {
 namespace {
 
-std::vector<uint8_t> Bytes(size_t n, uint8_t first) {
+std::vector<uint8_t> RisingBytes(size_t n, uint8_t first) {
   std::vector<uint8_t> v(n);
   std::iota(v.begin(), v.end(), first);
   return v;
@@ -30,8 +30,8 @@ TEST(GrowBuffer, GrowthStepsDoubleThenAdd64K) {
 TEST(GrowBuffer, AppendKeepsContentAcrossGrowth) {
   GrowBuffer b;
   ASSERT_EQ(b.initialise(16), 0);
-  const auto first = Bytes(10, 0);
-  const auto second = Bytes(20000, 50);
+  const auto first = RisingBytes(10, 0);
+  const auto second = RisingBytes(20000, 50);
   ASSERT_EQ(b.append(first.data(), 10), 0);
   ASSERT_EQ(b.append(second.data(), 20000), 0);
   EXPECT_EQ(b.length(), 20010);
@@ -45,10 +45,10 @@ TEST(GrowBuffer, AppendKeepsContentAcrossGrowth) {
 TEST(LogicData, PositionsRunThroughCarriedBytesIntoTheInput) {
   CLogicData w;
   ASSERT_EQ(w.prepare(), 0);
-  const auto a = Bytes(10, 0);
+  const auto a = RisingBytes(10, 0);
   ASSERT_EQ(w.setInput(a.data(), 10), 0);
   ASSERT_EQ(w.keepFrom(6), 0);  // carries 6..9
-  const auto b = Bytes(10, 100);
+  const auto b = RisingBytes(10, 100);
   ASSERT_EQ(w.setInput(b.data(), 10), 0);
   EXPECT_EQ(w.length(), 14);
   EXPECT_EQ(w.byteAt(0), 6);
@@ -63,10 +63,10 @@ TEST(LogicData, PositionsRunThroughCarriedBytesIntoTheInput) {
 TEST(LogicData, SpanAcrossTheBoundaryMovesExactlyTheMissingInputBytes) {
   CLogicData w;
   ASSERT_EQ(w.prepare(), 0);
-  const auto a = Bytes(10, 0);
+  const auto a = RisingBytes(10, 0);
   ASSERT_EQ(w.setInput(a.data(), 10), 0);
   ASSERT_EQ(w.keepFrom(6), 0);
-  const auto b = Bytes(10, 100);
+  const auto b = RisingBytes(10, 100);
   ASSERT_EQ(w.setInput(b.data(), 10), 0);
 
   const uint8_t* s = w.span(2, 5);  // 8, 9, 100, 101, 102
@@ -87,10 +87,10 @@ TEST(LogicData, SpanAcrossTheBoundaryMovesExactlyTheMissingInputBytes) {
 TEST(LogicData, SpansHandedOutStayValidWhenTheCarriedBufferGrows) {
   CLogicData w;
   ASSERT_EQ(w.prepare(), 0);
-  const auto a = Bytes(16000, 0);
+  const auto a = RisingBytes(16000, 0);
   ASSERT_EQ(w.setInput(a.data(), 16000), 0);
   ASSERT_EQ(w.keepFrom(0), 0);
-  const auto b = Bytes(40000, 7);
+  const auto b = RisingBytes(40000, 7);
   ASSERT_EQ(w.setInput(b.data(), 40000), 0);
   const uint8_t* early = w.span(0, 100);  // in the carried bytes
   ASSERT_NE(early, nullptr);
@@ -106,7 +106,7 @@ TEST(LogicData, KeepFromRefusesPositionsOutsideTheWindow) {
   CLogicData w;
   ASSERT_EQ(w.prepare(), 0);
   EXPECT_EQ(w.keepFrom(0), kWindowNoMemory);  // no input yet
-  const auto a = Bytes(8, 0);
+  const auto a = RisingBytes(8, 0);
   ASSERT_EQ(w.setInput(a.data(), 8), 0);
   EXPECT_EQ(w.keepFrom(8), kWindowBadArgument);
   EXPECT_EQ(w.keepFrom(-1), kWindowBadArgument);
@@ -121,9 +121,9 @@ TEST(LogicData, KeepFromRefusesPositionsOutsideTheWindow) {
 TEST(LogicData, InputWithoutKeepDropsEverythingBefore) {
   CLogicData w;
   ASSERT_EQ(w.prepare(), 0);
-  const auto a = Bytes(8, 0);
+  const auto a = RisingBytes(8, 0);
   ASSERT_EQ(w.setInput(a.data(), 8), 0);
-  const auto b = Bytes(4, 50);
+  const auto b = RisingBytes(4, 50);
   ASSERT_EQ(w.setInput(b.data(), 4), 0);
   EXPECT_EQ(w.length(), 4);
   EXPECT_EQ(w.byteAt(0), 50);
@@ -134,7 +134,7 @@ TEST(LogicData, InputWithoutKeepDropsEverythingBefore) {
 TEST(LogicData, ResetEmptiesBytesAndTotals) {
   CLogicData w;
   ASSERT_EQ(w.prepare(), 0);
-  const auto a = Bytes(8, 0);
+  const auto a = RisingBytes(8, 0);
   ASSERT_EQ(w.setInput(a.data(), 8), 0);
   ASSERT_EQ(w.keepFrom(2), 0);
   ASSERT_EQ(w.setInput(a.data(), 8), 0);
@@ -152,7 +152,7 @@ TEST(LogicData, ManySmallInputsOfOneFrameCopyEachPieceOnce) {
   // frame start. The kept bytes must stay in place, not be copied again per input.
   CLogicData w;
   ASSERT_EQ(w.prepare(), 0);
-  const auto piece = Bytes(1400, 0);
+  const auto piece = RisingBytes(1400, 0);
   const uint8_t* firstCarried = nullptr;
   for (int i = 0; i < 8; ++i) {  // 11,200 bytes: within the first buffer
     ASSERT_EQ(w.setInput(piece.data(), 1400), 0);

@@ -18,7 +18,7 @@ namespace {
 using cfl::testing::bodyOf;
 using cfl::testing::decodeText;
 
-std::string reply(const char* operation, const std::string& body, int32_t contentLength = -1) {
+std::string resourceReply(const char* operation, const std::string& body, int32_t contentLength = -1) {
   if (contentLength < 0) contentLength = static_cast<int32_t>(body.size());
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(contentLength) + "\r\nCFL_Asynch:operation=" +
          operation + "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
@@ -83,16 +83,16 @@ TEST_F(Resources, EmapReplyAndQueryFile) {
   EXPECT_STREQ(back.addr.c_str(), "h1:8080|h2");
 
   CFLCUGetEmapInfoResponse notXml;
-  wire = reply("getEmapInfo", "not xml at all");
+  wire = resourceReply("getEmapInfo", "not xml at all");
   EXPECT_EQ(decodeText(notXml, wire), -1) << "a reply that is no document does not read";
   CFLCUGetEmapInfoResponse badPort;
-  wire = reply("getEmapInfo", "<body><ip>a</ip><port>80x</port></body>");
+  wire = resourceReply("getEmapInfo", "<body><ip>a</ip><port>80x</port></body>");
   EXPECT_EQ(decodeText(badPort, wire), -1) << "a port that is no number does not read";
 
   CFLCUQueryFileResponse file;
-  EXPECT_EQ(decodeText(file, reply("cuQueryFile", "<body>", 100)), -2);
+  EXPECT_EQ(decodeText(file, resourceReply("cuQueryFile", "<body>", 100)), -2);
   std::strcpy(file.wanUrl, "old");
-  EXPECT_EQ(decodeText(file, reply("cuQueryFile", "<body><wanUrl>w</wanUrl></body>")), -1);
+  EXPECT_EQ(decodeText(file, resourceReply("cuQueryFile", "<body><wanUrl>w</wanUrl></body>")), -1);
   EXPECT_STREQ(file.wanUrl, "old");
 }
 

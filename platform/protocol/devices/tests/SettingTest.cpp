@@ -18,7 +18,7 @@ namespace {
 using cfl::testing::bodyOf;
 using cfl::testing::decodeText;
 
-std::string xmlReply(const char* operation, const std::string& elements, int32_t contentLength = -1) {
+std::string settingReply(const char* operation, const std::string& elements, int32_t contentLength = -1) {
   std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<body>" + elements + "</body>\n";
   if (contentLength < 0) contentLength = static_cast<int32_t>(body.size());
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(contentLength) + "\r\nCFL_Asynch:operation=" +
@@ -82,23 +82,23 @@ TEST_F(Settings, SaveDataCarriesItsPayloadByLength) {
 
 TEST_F(Settings, ReplyChecks) {
   CFLCUDeviceSetResponse set;
-  EXPECT_EQ(decodeText(set, xmlReply("cuDevSet", "", 100)), -2);
+  EXPECT_EQ(decodeText(set, settingReply("cuDevSet", "", 100)), -2);
   CFLCUDeviceSetResponse noUseless;
-  EXPECT_EQ(decodeText(noUseless, xmlReply("cuDevSet", "<clientname>c</clientname><level>300</level>")), -1);
+  EXPECT_EQ(decodeText(noUseless, settingReply("cuDevSet", "<clientname>c</clientname><level>300</level>")), -1);
   EXPECT_STREQ(noUseless.clientname, "c");
   EXPECT_EQ(noUseless.level, 0u);  // 300 is no 8-bit value: not read
 
   CFLCUQueryDeviceSettingResponse query;
-  EXPECT_EQ(decodeText(query, xmlReply("cuQueryDevSetting", "<rate>1</rate><size>2</size>")), -1);
+  EXPECT_EQ(decodeText(query, settingReply("cuQueryDevSetting", "<rate>1</rate><size>2</size>")), -1);
   EXPECT_EQ(query.rate, 1u);
   EXPECT_EQ(query.size, 0u);  // after the missing quality: not read
 
   CFLCUResetDeviceResponse reset;
-  std::string bytes = xmlReply("cuResetDevice", "");
+  std::string bytes = settingReply("cuResetDevice", "");
   EXPECT_EQ(decodeText(reset, bytes), static_cast<int32_t>(bytes.size()));
   CFLCUSaveConfigResponse config;
-  EXPECT_EQ(decodeText(config, xmlReply("cuSaveConfig", "")), -1);
+  EXPECT_EQ(decodeText(config, settingReply("cuSaveConfig", "")), -1);
 
   CFLBatchSetDevPropResponse batch;
-  EXPECT_EQ(decodeText(batch, xmlReply("BatchSetDevProp", "", 100)), -1);
+  EXPECT_EQ(decodeText(batch, settingReply("BatchSetDevProp", "", 100)), -1);
 }

@@ -19,14 +19,14 @@ namespace {
 using cfl::testing::bodyOf;
 using cfl::testing::decodeText;
 
-std::string request(const char* operation, const std::string& body, int32_t contentLength = -1) {
+std::string statusRequest(const char* operation, const std::string& body, int32_t contentLength = -1) {
   if (contentLength < 0) contentLength = static_cast<int32_t>(body.size());
   return std::string("POST http://h:1/") + operation + " HTTP/1.1\r\nContent-Length: " +
          std::to_string(contentLength) + "\r\nCFL_Asynch:operation=" + operation +
          "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
 }
 
-std::string reply(const char* operation, const std::string& body, int32_t contentLength = -1) {
+std::string statusReply(const char* operation, const std::string& body, int32_t contentLength = -1) {
   if (contentLength < 0) contentLength = static_cast<int32_t>(body.size());
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(contentLength) + "\r\nCFL_Asynch:operation=" +
          operation + "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
@@ -48,7 +48,7 @@ TEST_F(Status, PushedStatusIsReadInThirtyTwoBits) {
   } cases[] = {{"1", kDeviceOnline}, {"257", kDeviceOffline}, {"0", kDeviceOffline}, {"x", kDeviceOffline}};
   for (const auto& c : cases) {
     CFLCUDeviceStatusRequest m;
-    std::string bytes = request("cuDeviceStatus", std::string("status=") + c.value + "&id=d1");
+    std::string bytes = statusRequest("cuDeviceStatus", std::string("status=") + c.value + "&id=d1");
     ASSERT_EQ(decodeText(m, bytes), static_cast<int32_t>(bytes.size())) << c.value;
     EXPECT_EQ(onlineStatusOf(m.status), c.online) << c.value;
     EXPECT_STREQ(m.id, "d1");
@@ -70,7 +70,8 @@ TEST_F(Status, PushedStatusIsReadInThirtyTwoBits) {
 
 TEST_F(Status, DevDmsReplyNeedsBothElements) {
   CFLCUGetDevDmsResponse partial;
-  EXPECT_EQ(decodeText(partial, reply("cuGetDevDms", "<body><dmsId>" + std::string(20, 'i') + "</dmsId></body>")), -1);
+  EXPECT_EQ(
+      decodeText(partial, statusReply("cuGetDevDms", "<body><dmsId>" + std::string(20, 'i') + "</dmsId></body>")), -1);
   EXPECT_EQ(std::string(partial.dmsId), std::string(15, 'i'));
 
   CFLCUGetDeviceInfoRequest info;
@@ -119,12 +120,12 @@ TEST_F(Status, AllDeviceStatusFlags) {
             "</body>\n");
 
   CFLAllDeviceStatusRequest back;
-  std::string bytes = request("AllDeviceStatus",
-                              "<body><flag>d=true</flag><flag>d=false</flag><flag>dev1=TRUE</flag>"
-                              "<flag>true</flag></body>");
+  std::string bytes = statusRequest("AllDeviceStatus",
+                                    "<body><flag>d=true</flag><flag>d=false</flag><flag>dev1=TRUE</flag>"
+                                    "<flag>true</flag></body>");
   ASSERT_EQ(decodeText(back, bytes), static_cast<int32_t>(bytes.size()));
   EXPECT_EQ(back.flags, (std::map<std::string, bool>{{"d", true}, {"dev1", false}, {"true", true}}));
 
   CFLAllDeviceStatusResponse shortReply;
-  EXPECT_EQ(decodeText(shortReply, reply("AllDeviceStatus", "ab", 10)), -1);
+  EXPECT_EQ(decodeText(shortReply, statusReply("AllDeviceStatus", "ab", 10)), -1);
 }

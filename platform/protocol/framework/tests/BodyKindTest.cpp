@@ -21,7 +21,7 @@ namespace {
 using cfl::testing::bodyOf;
 using cfl::testing::decodeText;
 
-std::string streamOf(CFLMessage& m) {
+std::string messageStreamOf(CFLMessage& m) {
   HTTPCommon& p = m.pdu();
   return std::string(p.getStream(), static_cast<size_t>(p.getStreamLength()));
 }
@@ -117,7 +117,7 @@ TEST(BodyKinds, FormKnobsShapeTheWire) {
     std::strcpy(m.name, "ab");
     ASSERT_EQ(m.encode(), 0) << c.what;
     EXPECT_EQ(bodyOf(m), c.body) << c.what;
-    std::string wire = streamOf(m);
+    std::string wire = messageStreamOf(m);
     EXPECT_EQ(wire.rfind(c.head, 0), 0u) << c.what << "\n" << wire;
     if (c.contentType) {
       EXPECT_NE(wire.find(c.contentType), std::string::npos) << c.what;
@@ -174,7 +174,7 @@ TEST(BodyKinds, WebPostWritesPathTypeAndPairs) {
   c.id = 3;
   std::strcpy(c.name, "001");
   ASSERT_EQ(c.encode(), 0);
-  std::string wire = streamOf(c);
+  std::string wire = messageStreamOf(c);
   EXPECT_EQ(wire.rfind("POST http://10.0.0.1:8080/admin/cascade_deleteOrg.action HTTP/1.1\r\n", 0), 0u) << wire;
   EXPECT_NE(wire.find("Content-Type: application/x-www-form-urlencoded;charset=UTF-8\r\n"), std::string::npos);
   EXPECT_EQ(bodyOf(c), "id=3&name=001");

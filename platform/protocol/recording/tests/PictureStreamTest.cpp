@@ -19,14 +19,14 @@ using cfl::testing::bodyOf;
 using cfl::testing::xmlReply;
 using cfl::testing::decodeText;
 
-std::string request(const char* operation, const std::string& body, int32_t contentLength = -1) {
+std::string pictureRequest(const char* operation, const std::string& body, int32_t contentLength = -1) {
   if (contentLength < 0) contentLength = static_cast<int32_t>(body.size());
   return std::string("POST http://h:1/") + operation + " HTTP/1.1\r\nContent-Length: " +
          std::to_string(contentLength) + "\r\nCFL_Asynch:operation=" + operation +
          "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
 }
 
-int32_t whole(const std::string& bytes) { return static_cast<int32_t>(bytes.size()); }
+int32_t pictureWhole(const std::string& bytes) { return static_cast<int32_t>(bytes.size()); }
 
 class PictureStream : public ::testing::Test {
  protected:
@@ -49,8 +49,8 @@ TEST_F(PictureStream, StorageServerBodies) {
   EXPECT_NE(wire.find("Content-Type: text/xml\r\n"), std::string::npos);
   EXPECT_NE(wire.find("CFL_Asynch:operation=getEssInfo&"), std::string::npos);
   CFLGetEssInfoRequest back;
-  EXPECT_EQ(decodeText(back, wire), whole(wire));
-  EXPECT_EQ(decodeText(back, request("getEssInfo", "<body></body>")), -1);
+  EXPECT_EQ(decodeText(back, wire), pictureWhole(wire));
+  EXPECT_EQ(decodeText(back, pictureRequest("getEssInfo", "<body></body>")), -1);
 
   CFLEssInfoNotifyRequest notify;
   notify.operation = 2;
@@ -61,7 +61,7 @@ TEST_F(PictureStream, StorageServerBodies) {
 
   CFLGetMdsInfoResponse mds;
   std::string bytes = xmlReply("getMdsInfo", "<useless></useless>");
-  EXPECT_EQ(decodeText(mds, bytes), whole(bytes));
+  EXPECT_EQ(decodeText(mds, bytes), pictureWhole(bytes));
   EXPECT_STREQ(mds.clientname, "");
   CFLGetMdsInfoResponse noUseless;
   EXPECT_EQ(decodeText(noUseless, xmlReply("getMdsInfo", "<clientname>c</clientname><password>p</password>")), -1);
@@ -90,20 +90,20 @@ TEST_F(PictureStream, PictureBodies) {
   EXPECT_EQ(snap.encode(), -1);
 
   CFLFunDeletePicInfoRequest del;
-  std::string bytes = request("funDeletePicInfo", "startTime=100&endtime=200&starttime=5");
-  EXPECT_EQ(decodeText(del, bytes), whole(bytes));
+  std::string bytes = pictureRequest("funDeletePicInfo", "startTime=100&endtime=200&starttime=5");
+  EXPECT_EQ(decodeText(del, bytes), pictureWhole(bytes));
   EXPECT_EQ(del.startTime, 100u);
   EXPECT_EQ(del.endtime, 200u);
 
   CFLCUDownLoadPicFileRequest download;
-  bytes = request("cuDownLoadPicFile", "id=abcdefghijabcdefghijabcdefghijabcdefghij");
-  EXPECT_EQ(decodeText(download, bytes), whole(bytes));
+  bytes = pictureRequest("cuDownLoadPicFile", "id=abcdefghijabcdefghijabcdefghijabcdefghij");
+  EXPECT_EQ(decodeText(download, bytes), pictureWhole(bytes));
   EXPECT_EQ(std::string(download.id), "abcdefghijabcdefghijabcdefghija");
 
   CFLCUSnapBakRequest notice;
-  EXPECT_EQ(decodeText(notice, request("cuSnapPicBak", std::string(50, 'j'), 100)), -2);
-  bytes = request("cuSnapPicBak", std::string(8192, 'j'), 20000);
-  EXPECT_EQ(decodeText(notice, bytes), whole(bytes));
+  EXPECT_EQ(decodeText(notice, pictureRequest("cuSnapPicBak", std::string(50, 'j'), 100)), -2);
+  bytes = pictureRequest("cuSnapPicBak", std::string(8192, 'j'), 20000);
+  EXPECT_EQ(decodeText(notice, bytes), pictureWhole(bytes));
 }
 
 TEST_F(PictureStream, StreamBodies) {
@@ -112,13 +112,13 @@ TEST_F(PictureStream, StreamBodies) {
   ASSERT_EQ(type.encode(), 0);
   EXPECT_EQ(bodyOf(type), "id=d7");
   CFLCUGetDeviceStreamTypeRequest longId;
-  std::string bytes = request("cuGetDeviceStreamType", "id=" + std::string(80, 'i'));
-  EXPECT_EQ(decodeText(longId, bytes), whole(bytes));
+  std::string bytes = pictureRequest("cuGetDeviceStreamType", "id=" + std::string(80, 'i'));
+  EXPECT_EQ(decodeText(longId, bytes), pictureWhole(bytes));
   EXPECT_EQ(std::string(longId.id), std::string(63, 'i'));
 
   CFLCUGetDeviceStreamTypeResponse reply;
   bytes = xmlReply("cuGetDeviceStreamType", "<streamtype>2</streamtype>");
-  EXPECT_EQ(decodeText(reply, bytes), whole(bytes));
+  EXPECT_EQ(decodeText(reply, bytes), pictureWhole(bytes));
   EXPECT_EQ(reply.streamtype, 2u);
   bytes = xmlReply("cuGetDeviceStreamType", "<streamtype></streamtype>");
   EXPECT_EQ(decodeText(reply, bytes), -1) << "a number element without its number does not read";

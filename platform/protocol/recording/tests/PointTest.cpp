@@ -19,7 +19,7 @@ namespace {
 using cfl::testing::bodyOf;
 using cfl::testing::decodeText;
 
-std::string reply(const char* operation, const std::string& body, int32_t contentLength = -1) {
+std::string pointReply(const char* operation, const std::string& body, int32_t contentLength = -1) {
   if (contentLength < 0) contentLength = static_cast<int32_t>(body.size());
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(contentLength) + "\r\nCFL_Asynch:operation=" +
          operation + "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
@@ -59,12 +59,12 @@ TEST_F(Points, BinaryRecordsWholeOnlyAndBounded) {
   };
   for (const auto& c : cases) {
     CFLCUQueryPointResponse r;
-    std::string bytes = reply("cuQueryPoint", c.body);
+    std::string bytes = pointReply("cuQueryPoint", c.body);
     EXPECT_EQ(decodeText(r, bytes), static_cast<int32_t>(bytes.size()));
     EXPECT_EQ(r.count, c.count);
   }
   CFLCUQueryPointResponse two;
-  std::string bytes = reply("cuQueryPoint", record(3, "gate") + record(5, "door"));
+  std::string bytes = pointReply("cuQueryPoint", record(3, "gate") + record(5, "door"));
   ASSERT_GT(decodeText(two, bytes), 0);
   EXPECT_EQ(two.points[0].Code, 3u);
   EXPECT_STREQ(two.points[0].Name, "gate");
@@ -77,21 +77,21 @@ TEST_F(Points, BinaryRecordsWholeOnlyAndBounded) {
   std::string many;
   for (int i = 0; i < 200; ++i) many += record(static_cast<uint8_t>(i), "p");
   CFLCUQueryPointResponse big;
-  bytes = reply("cuQueryPoint", many.substr(0, 8192), static_cast<int32_t>(many.size()));
+  bytes = pointReply("cuQueryPoint", many.substr(0, 8192), static_cast<int32_t>(many.size()));
   EXPECT_GT(decodeText(big, bytes), 0);
   EXPECT_EQ(big.count, 128u);
   // A body that ends inside a record is no list.
   CFLCUQueryPointResponse cut;
-  EXPECT_EQ(decodeText(cut, reply("cuQueryPoint", record(3, "gate") + std::string(4, 'x'))), -1);
+  EXPECT_EQ(decodeText(cut, pointReply("cuQueryPoint", record(3, "gate") + std::string(4, 'x'))), -1);
   CFLCUQueryPointResponse waiting;
-  EXPECT_EQ(decodeText(waiting, reply("cuQueryPoint", record(1, "a"), 72)), -2);
+  EXPECT_EQ(decodeText(waiting, pointReply("cuQueryPoint", record(1, "a"), 72)), -2);
 }
 
 TEST_F(Points, JsonList) {
   CFLCUQueryPointExResponse r;
-  std::string bytes = reply("cuQueryPointEx",
-                            "{\"params\":{\"QueryPointList\":[{\"Code\":4,\"Name\":\"gate\",\"WatchPoint\":1,"
-                            "\"LeisureTime\":30,\"Enable\":1},{\"Code\":\"7\",\"Name\":\"" + std::string(40, 'n') + "\"}]}}");
+  std::string bytes = pointReply("cuQueryPointEx",
+                                 "{\"params\":{\"QueryPointList\":[{\"Code\":4,\"Name\":\"gate\",\"WatchPoint\":1,"
+                                 "\"LeisureTime\":30,\"Enable\":1},{\"Code\":\"7\",\"Name\":\"" + std::string(40, 'n') + "\"}]}}");
   EXPECT_EQ(decodeText(r, bytes), static_cast<int32_t>(bytes.size()));
   ASSERT_EQ(r.count, 2u);
   EXPECT_EQ(r.points[0].Code, 4u);
@@ -105,7 +105,7 @@ TEST_F(Points, JsonList) {
   for (const char* body : {"{\"params\":{\"QueryPointList\":null}}", "{\"params\":{\"QueryPointList\":[]}}",
                            "{\"params\":{}}", "{}", "{\"params\":null}"}) {
     CFLCUQueryPointExResponse empty;
-    bytes = reply("cuQueryPointEx", body);
+    bytes = pointReply("cuQueryPointEx", body);
     EXPECT_EQ(decodeText(empty, bytes), static_cast<int32_t>(bytes.size())) << body;
     EXPECT_EQ(empty.count, 0u);
   }
@@ -120,11 +120,11 @@ TEST_F(Points, JsonList) {
                            "{\"params\":{\"QueryPointList\":[{\"Code\":1,\"LeisureTime\":1.5}]}}",
                            "{\"params\":{\"QueryPointList\":[{\"Code\":1,\"Name\":2}]}}"}) {
     CFLCUQueryPointExResponse unread;
-    EXPECT_EQ(decodeText(unread, reply("cuQueryPointEx", body)), -1) << body;
+    EXPECT_EQ(decodeText(unread, pointReply("cuQueryPointEx", body)), -1) << body;
     EXPECT_EQ(unread.count, 0u);
   }
   CFLCUQueryPointExResponse bad;
-  EXPECT_EQ(decodeText(bad, reply("cuQueryPointEx", "not json")), -1);
+  EXPECT_EQ(decodeText(bad, pointReply("cuQueryPointEx", "not json")), -1);
 
   CFLCUQueryPointExResponse none;
   ASSERT_EQ(none.encode(), 0);

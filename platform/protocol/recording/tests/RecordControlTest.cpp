@@ -19,24 +19,24 @@ namespace {
 using cfl::testing::bodyOf;
 using cfl::testing::decodeText;
 
-std::string request(const char* operation, const std::string& body, int32_t contentLength = -1) {
+std::string controlRequest(const char* operation, const std::string& body, int32_t contentLength = -1) {
   if (contentLength < 0) contentLength = static_cast<int32_t>(body.size());
   return std::string("POST http://h:1/") + operation + " HTTP/1.1\r\nContent-Length: " +
          std::to_string(contentLength) + "\r\nCFL_Asynch:operation=" + operation +
          "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
 }
 
-std::string reply(const char* operation, const std::string& body, int32_t contentLength = -1) {
+std::string controlReply(const char* operation, const std::string& body, int32_t contentLength = -1) {
   if (contentLength < 0) contentLength = static_cast<int32_t>(body.size());
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(contentLength) + "\r\nCFL_Asynch:operation=" +
          operation + "&session=1&sequence=9&unit=OP_CLIENT&id=2\r\n\r\n" + body;
 }
 
-std::string xmlReply(const std::string& elements) {
+std::string controlXmlReply(const std::string& elements) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<body>" + elements + "</body>\n";
 }
 
-int32_t whole(const std::string& bytes) { return static_cast<int32_t>(bytes.size()); }
+int32_t controlWhole(const std::string& bytes) { return static_cast<int32_t>(bytes.size()); }
 
 class RecordControl : public ::testing::Test {
  protected:
@@ -86,42 +86,42 @@ TEST_F(RecordControl, RequestBodies) {
 
 TEST_F(RecordControl, RequestReadsKeepWidthsAndKeys) {
   CFLUpdatePlanStorageRequest upd;
-  std::string bytes = request("funUpdateStoragePlan", "weekday=" + std::string(20, 'w') + "&startTime=9&");
-  EXPECT_EQ(decodeText(upd, bytes), whole(bytes));
+  std::string bytes = controlRequest("funUpdateStoragePlan", "weekday=" + std::string(20, 'w') + "&startTime=9&");
+  EXPECT_EQ(decodeText(upd, bytes), controlWhole(bytes));
   EXPECT_EQ(std::string(upd.weekday), std::string(13, 'w'));
   EXPECT_EQ(upd.startTime, 9u);
 
   CFLStopRecordRequest stop;
-  bytes = request("stopRecord", "_isRepair=257&id=9223372036854775807");
-  EXPECT_EQ(decodeText(stop, bytes), whole(bytes));
+  bytes = controlRequest("stopRecord", "_isRepair=257&id=9223372036854775807");
+  EXPECT_EQ(decodeText(stop, bytes), controlWhole(bytes));
   EXPECT_EQ(stop._isRepair, 1u);
   EXPECT_EQ(stop.id, 9223372036854775807ull);
 
   CFLAddRecordPlanRequest add;
-  bytes = request("recordPlanAdd", "devport=65537");
-  EXPECT_EQ(decodeText(add, bytes), whole(bytes));
+  bytes = controlRequest("recordPlanAdd", "devport=65537");
+  EXPECT_EQ(decodeText(add, bytes), controlWhole(bytes));
   EXPECT_EQ(add.devport, 1u);
 
   CFLCUStopRecordRequest cuStop;
-  bytes = request("cuStopRecord", "streamtype=2");
-  EXPECT_EQ(decodeText(cuStop, bytes), whole(bytes));
+  bytes = controlRequest("cuStopRecord", "streamtype=2");
+  EXPECT_EQ(decodeText(cuStop, bytes), controlWhole(bytes));
   EXPECT_EQ(cuStop.streamType, 1u);
 
   CFLCUQueryFTPConfigRequest ftp;
-  bytes = request("queryFTPConfig", "other=1");
-  EXPECT_EQ(decodeText(ftp, bytes), whole(bytes));
+  bytes = controlRequest("queryFTPConfig", "other=1");
+  EXPECT_EQ(decodeText(ftp, bytes), controlWhole(bytes));
   EXPECT_EQ(ftp.picType, 0u);
   // A body still on its way is not taken.
-  EXPECT_EQ(decodeText(ftp, request("queryFTPConfig", "picType=1", 40)), -1);
+  EXPECT_EQ(decodeText(ftp, controlRequest("queryFTPConfig", "picType=1", 40)), -1);
 }
 
 TEST_F(RecordControl, FtpReplyWaitsForItsBodyAndRefusesACutUrl) {
   CFLCUQueryFTPConfigResponse r;
-  EXPECT_EQ(decodeText(r, reply("queryFTPConfig", std::string(40, 'a'), 100)), -2);
+  EXPECT_EQ(decodeText(r, controlReply("queryFTPConfig", std::string(40, 'a'), 100)), -2);
 
   CFLCUQueryFTPConfigResponse full;
-  std::string bytes = reply("queryFTPConfig", "url=ftp://h/p&username=u&userpsw=p&picType=6");
-  EXPECT_EQ(decodeText(full, bytes), whole(bytes));
+  std::string bytes = controlReply("queryFTPConfig", "url=ftp://h/p&username=u&userpsw=p&picType=6");
+  EXPECT_EQ(decodeText(full, bytes), controlWhole(bytes));
   EXPECT_STREQ(full.url, "ftp://h/p");
   EXPECT_STREQ(full.username, "u");
   EXPECT_STREQ(full.userpsw, "p");
@@ -157,16 +157,16 @@ TEST_F(RecordControl, ReplyRequiredElements) {
   };
   for (const Case& c : cases) {
     dsl::DRef<CFLMessage> m(c.make());
-    std::string bytes = reply("x", xmlReply(c.elements));
-    EXPECT_EQ(decodeText(*m, bytes), c.ok ? whole(bytes) : -1) << c.what;
+    std::string bytes = controlReply("x", controlXmlReply(c.elements));
+    EXPECT_EQ(decodeText(*m, bytes), c.ok ? controlWhole(bytes) : -1) << c.what;
   }
 
   CFLStartRecordResponse start;
-  std::string bytes = reply("startRecord", xmlReply("<id>8</id><type>1</type><cameraid>c</cameraid>"));
-  EXPECT_EQ(decodeText(start, bytes), whole(bytes));
+  std::string bytes = controlReply("startRecord", controlXmlReply("<id>8</id><type>1</type><cameraid>c</cameraid>"));
+  EXPECT_EQ(decodeText(start, bytes), controlWhole(bytes));
   CFLStartRecordResponse noType;
   noType.alarmTime = 4;
-  bytes = reply("startRecord", xmlReply("<id>8</id><cameraid>c</cameraid><alarmTime>5</alarmTime>"));
+  bytes = controlReply("startRecord", controlXmlReply("<id>8</id><cameraid>c</cameraid><alarmTime>5</alarmTime>"));
   EXPECT_EQ(decodeText(noType, bytes), -1);
   EXPECT_EQ(noType.id, 8u);           // read before the missing element
   EXPECT_STREQ(noType.cameraid, "");  // not read after it

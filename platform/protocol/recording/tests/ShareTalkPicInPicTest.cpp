@@ -327,7 +327,7 @@ TEST_F(ShareTalk, EachClassAppliesItsCompletenessCheck) {
 }
 
 namespace {
-std::set<std::string> lossesIn(SeedMode mode) {
+std::set<std::string> shareLossesIn(SeedMode mode) {
   std::set<std::string> lost;
   CFL_SHARE_TALK_GROUPS(CFL_SEEDED_ROW)
   return lost;
@@ -336,7 +336,7 @@ std::set<std::string> lossesIn(SeedMode mode) {
 
 TEST_F(ShareTalk, SeededRoundTripLosesNothing) {
   for (SeedMode mode : {SeedMode::Zero, SeedMode::Low, SeedMode::High}) {
-    const std::set<std::string> lost = lossesIn(mode);
+    const std::set<std::string> lost = shareLossesIn(mode);
     EXPECT_TRUE(lost.empty()) << cfl::testing::seedModeName(mode) << ": " << *lost.begin();
   }
 }
