@@ -74,24 +74,32 @@ int DMessageQueue::Start() {
   return 0;
 }
 
-void DMessageQueue::SignalStop() {
+void DMessageQueue::SignalStop() { SignalStopOfRun(); }
+
+uint64_t DMessageQueue::SignalStopOfRun() {
+  uint64_t run = 0;
   {
     std::lock_guard<std::mutex> lk(shared_->mutex);
     shared_->running = false;
+    run = shared_->run;
   }
   shared_->cond.NotifyAll();
   shared_->handled.NotifyAll();
+  return run;
 }
 
 void DMessageQueue::Stop() { StopWorkers(true); }
 
 void DMessageQueue::StopWorkers(bool join) {
-  SignalStop();
+  const uint64_t stopped = SignalStopOfRun();
   if (!join) return;
   std::vector<std::thread> threads;
   {
     std::lock_guard<std::mutex> wl(workersMutex_);
-    threads.swap(workers_);
+    // A Start that came between the signal and here has already joined the
+    // stopped run's workers; the workers now held are the new run's.
+    std::lock_guard<std::mutex> lk(shared_->mutex);
+    if (shared_->run == stopped) threads.swap(workers_);
   }
   for (auto& t : threads) {
     if (!t.joinable()) continue;

@@ -107,6 +107,8 @@ class DMessageQueue : public virtual DRefObj {
   };
   static void WorkerLoop(std::shared_ptr<Shared> shared, DMessageQueue* owner, std::string name, uint64_t run);
   int Enqueue(DMessage* msg, bool pastLimit);
+  // Stops the current run; the run it stopped.
+  uint64_t SignalStopOfRun();
   void StopWorkers(bool join);
 
   std::shared_ptr<Shared> shared_;

@@ -95,9 +95,10 @@ TEST(DMessageQueueTest, AStopEndsThoughTheQueueIsStartedAgainBeforeItsWorkerSawI
     stopped = true;
   });
   ASSERT_TRUE(Eventually([&] { return !q->IsRunning(); })) << "the stop was signalled";
-  // The start returns at once when the stop has already taken the workers
-  // (the road under test); else it joins the stopped worker, which needs its
-  // handler released: the guard lets it go then.
+  // The start returns at once when the stop has already taken the workers;
+  // else it joins the stopped worker, which needs its handler released (the
+  // guard lets it go then), and the stop must leave the new run's workers
+  // alone. Either way the stop ends and the new run serves.
   std::atomic<bool> started{false};
   std::thread starter([&] {
     EXPECT_EQ(q->Start(), 0);
