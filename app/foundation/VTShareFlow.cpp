@@ -4,6 +4,7 @@
 #include "app/foundation/Singleton.h"
 #include "app/foundation/VTSinaShareEditViewController.h"
 #include "kit/foundation/Dispatch.h"
+#include "kit/foundation/Intent.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/net/HttpSession.h"
@@ -95,6 +96,10 @@ std::optional<kit::Value> VTShareFlow::requestShareContentWithType(const std::st
 void VTShareFlow::hideOverlays() { ProgressOverlay::hideAllOn(screen_->view().get(), true); }
 
 void VTShareFlow::share(Channel channel) {
+  // Asking for the share text is what the tap sent: until its reply has been
+  // handled, a later click of the same double click is the same intent, even
+  // when the reply (a failure at once) came between the clicks.
+  if (auto intent = kit::Intent::current()) intent->markSent();
   ProgressOverlay::showOn(screen_->view().get(), true);
   const std::string way = VTShareView::wayForIndex(channel == Channel::Wechat   ? VTShareView::kWechat
                                                    : channel == Channel::Circle ? VTShareView::kCircle
@@ -108,16 +113,19 @@ void VTShareFlow::share(Channel channel) {
     return handleReply(channel, reply);
   }
   std::weak_ptr<VTShareFlow> weak = weak_from_this();
+  auto reply = std::make_shared<std::optional<kit::Value>>();
+  // The reply is handled within the tap's act, which it holds until then.
+  auto handle = kit::Intent::carry([weak, reply, channel] {
+    auto flow = weak.lock();
+    if (!flow) return;
+    flow->hideOverlays();
+    flow->handleReply(channel, *reply);
+  });
   // The screen's fields are read here, on the main thread.
-  kit::globalQueue().async([weak, url = shareTextURL(), type = type_, way, channel,
+  kit::globalQueue().async([reply, handle, url = shareTextURL(), type = type_, way,
                             extra = extraFields_ ? extraFields_() : kit::net::Fields{}] {
-    auto reply = fetchShareText(url, type, way, extra);
-    kit::mainQueue().async([weak, reply, channel] {
-      auto flow = weak.lock();
-      if (!flow) return;
-      flow->hideOverlays();
-      flow->handleReply(channel, reply);
-    });
+    *reply = fetchShareText(url, type, way, extra);
+    kit::mainQueue().async(handle);
   });
 }
 

@@ -67,5 +67,68 @@ TEST_F(VenueSmsShareTest, TheComposerOpensWithARedBarAndSendingIsReportedAsShare
   EXPECT_EQ(ComposeService::shared().outbox[0].body, "来近店练琴 http://v.test/s/12");
 }
 
+// A double click on the SMS choice asks for the share text once, whatever
+// the answer's speed: both clicks come before a late answer, or a refusal
+// (or a failure at once) lands between them.
+TEST_F(VenueSmsShareTest, ADoubleClickOnTheSmsChoiceAsksForTheShareTextOnce) {
+  struct Row {
+    const char* name;
+    int status;          // the stand-in's answer to the share text's request
+    bool answerBetween;  // it lands between the clicks (else after both)
+  };
+  const Row rows[] = {
+      {"a late answer, both clicks before it", 200, false},
+      {"a refusal landing between the clicks", 500, true},
+      {"an answer landing between the clicks", 200, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    show(std::make_shared<NeighbourStandInViewController>("root", kit::Value::object({})));
+    auto venue = std::make_shared<VTClassRoomViewController>();
+    venue->SchoolId = "12";
+    venue->ComeFromStr = "MainView";
+    venue->schoolDetail = std::make_shared<VTSchoolDetail>();
+    venue->schoolDetail->sid = "12";
+    venue->schoolDetail->name = "近店";
+    nav->pushViewController(venue, false);
+    driver.finishAnimations();
+    const auto asked = [&] { return api.requests("/api_v6/common_api.php", "getShare").size(); };
+    const size_t before = asked();
+    ASSERT_TRUE(api.rule("/api_v6/common_api.php", "getShare",
+                         kit::Value::object({{"mode", "status"},
+                                             {"status", row.status},
+                                             {"delay_ms", row.answerBetween ? 0 : 1500},
+                                             {"times", 2},
+                                             {"body", R"({"code":"1","msg":"","data":{"content":"来近店练琴"}})"}})));
+    ASSERT_TRUE(driver.tap(venue->rightCustomButton)) << tree();
+    driver.finishAnimations();
+    auto panel = driver.find<VTShareView>(venue->view().get());
+    ASSERT_TRUE(panel) << tree();
+    auto sms = driver.findByTag(VTShareView::kSms, panel.get());
+    ASSERT_TRUE(sms) << tree();
+    const auto settled = [&] {
+      auto busy = ProgressOverlay::overlayFor(venue->view().get());
+      return !busy || busy->mode == ProgressOverlayMode::Text;
+    };
+    if (row.answerBetween) {
+      const Point at = sms->convertPointTo(sms->bounds().center(), nullptr);
+      Window* window = sms->window();
+      ASSERT_TRUE(driver.tap(sms)) << tree();
+      waitFor([&] { return asked() == before + 1 && settled(); });
+      // The second click of the double click, on the choice if it is still
+      // there (an alert or the composer may cover it by now).
+      window->sendTap(at, 2);
+    } else {
+      ASSERT_TRUE(driver.doubleTap(sms.get())) << tree();
+    }
+    driver.finishAnimations();
+    waitFor(settled);
+    EXPECT_EQ(asked(), before + 1);
+    if (venue->presentedViewController()) venue->dismissViewControllerAnimated(false);
+    driver.finishAnimations();
+    ASSERT_TRUE(api.control(kit::Value::object({{"rules", kit::Value::array()}})));
+  }
+}
+
 }  // namespace
 }  // namespace app::hometesting
