@@ -38,6 +38,9 @@ int DMessageQueue::Start() {
   {
     std::lock_guard<std::mutex> lk(shared_->mutex);
     if (shared_->running) return 0;
+    // A queue being destroyed never runs again: its destructor's stop would
+    // not see the new run's workers.
+    if (shared_->destroyed) return -1;
   }
   // Workers of an earlier run that were only signalled are collected first
   // (while the flag is still clear, so that they end).
@@ -91,23 +94,33 @@ uint64_t DMessageQueue::SignalStopOfRun() {
 void DMessageQueue::Stop() { StopWorkers(true); }
 
 void DMessageQueue::StopWorkers(bool join) {
-  const uint64_t stopped = SignalStopOfRun();
+  uint64_t stopped = SignalStopOfRun();
   if (!join) return;
-  std::vector<std::thread> threads;
-  {
-    std::lock_guard<std::mutex> wl(workersMutex_);
-    // A Start that came between the signal and here has already joined the
-    // stopped run's workers; the workers now held are the new run's.
-    std::lock_guard<std::mutex> lk(shared_->mutex);
-    if (shared_->run == stopped) threads.swap(workers_);
-  }
-  for (auto& t : threads) {
-    if (!t.joinable()) continue;
-    if (t.get_id() == std::this_thread::get_id()) {
-      t.detach();  // stopped from its own handler: it ends after the handler returns
-    } else {
-      t.join();
+  for (;;) {
+    std::vector<std::thread> threads;
+    bool restarted = false;
+    {
+      std::lock_guard<std::mutex> wl(workersMutex_);
+      std::lock_guard<std::mutex> lk(shared_->mutex);
+      restarted = shared_->run != stopped;
+      if (!restarted) threads.swap(workers_);
     }
+    if (restarted) {
+      // A Start came between the signal and here: it joined the stopped
+      // run's workers itself, and its own run is stopped now in turn, so
+      // that no run goes on once the stop has returned.
+      stopped = SignalStopOfRun();
+      continue;
+    }
+    for (auto& t : threads) {
+      if (!t.joinable()) continue;
+      if (t.get_id() == std::this_thread::get_id()) {
+        t.detach();  // stopped from its own handler: it ends after the handler returns
+      } else {
+        t.join();
+      }
+    }
+    return;
   }
 }
 

@@ -55,7 +55,7 @@ class DMessageQueue : public virtual DRefObj {
   void SetWorkerCount(int workers);
 
   // Creates the workers and marks the queue running; 0 (also when it already
-  // runs), -1 when no worker could be started.
+  // runs), -1 when no worker could be started or the queue is being destroyed.
   virtual int Start();
   // Clears the running flag and wakes every worker.
   virtual void SignalStop();

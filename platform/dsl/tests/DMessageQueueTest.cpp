@@ -114,6 +114,45 @@ TEST(DMessageQueueTest, AStopEndsThoughTheQueueIsStartedAgainBeforeItsWorkerSawI
   stopper.join();
 }
 
+// A handler that starts its queue again while the queue is being stopped for
+// its destruction: the destruction still ends, with no run going on.
+class RestartingQueue : public dsl::DMessageQueue {
+ public:
+  RestartingQueue(std::atomic<bool>& release, std::atomic<int>& started)
+      : dsl::DMessageQueue(10, 1), release_(release), started_(started) {}
+  ~RestartingQueue() override { Stop(); }
+
+ protected:
+  void OnMessage(dsl::DMessage*) override {
+    while (!release_.load()) std::this_thread::yield();
+    started_ = Start();
+  }
+
+ private:
+  std::atomic<bool>& release_;
+  std::atomic<int>& started_;
+};
+
+TEST(DMessageQueueTest, AQueueStartedAgainFromAHandlerDuringItsDestructionStillEnds) {
+  std::atomic<bool> release{false};
+  std::atomic<int> started{99};
+  dsl::DRef<RestartingQueue> q(new RestartingQueue(release, started));
+  ASSERT_EQ(q->Start(), 0);
+  ASSERT_EQ(q->PostMessage(dsl::MakeRef<Msg>(1, 1).get()), 0);
+  ASSERT_TRUE(Eventually([&] { return q->GetQueueSize() == 0; })) << "the worker is in its handler";
+  std::atomic<bool> destroyed{false};
+  std::thread destroyer([&] {
+    q = nullptr;
+    destroyed = true;
+  });
+  // The handler goes on once the destruction has begun (or the guard passed).
+  Eventually([&] { return destroyed.load(); }, std::chrono::milliseconds(300));
+  release = true;
+  EXPECT_TRUE(Eventually([&] { return destroyed.load(); })) << "the destruction ended";
+  destroyer.join();
+  EXPECT_NE(started.load(), 99) << "the handler ran its start";
+}
+
 TEST(DMessageQueueTest, DestructionReleasesUnhandledMessages) {
   gMessagesAlive = 0;
   {
