@@ -25,18 +25,24 @@ class VenueSmsShareTest : public HomeScreenTest {
     ComposeService::shared().canSendText = true;
   }
   ~VenueSmsShareTest() override { ComposeService::shared().reset(); }
+
+  // The venue's screen, pushed over a root screen.
+  std::shared_ptr<VTClassRoomViewController> pushVenue() {
+    show(std::make_shared<NeighbourStandInViewController>("root", kit::Value::object({})));
+    auto venue = std::make_shared<VTClassRoomViewController>();
+    venue->SchoolId = "12";
+    venue->ComeFromStr = "MainView";
+    venue->schoolDetail = std::make_shared<VTSchoolDetail>();
+    venue->schoolDetail->sid = "12";
+    venue->schoolDetail->name = "近店";
+    nav->pushViewController(venue, false);
+    driver.finishAnimations();
+    return venue;
+  }
 };
 
 TEST_F(VenueSmsShareTest, TheComposerOpensWithARedBarAndSendingIsReportedAsShared) {
-  show(std::make_shared<NeighbourStandInViewController>("root", kit::Value::object({})));
-  auto venue = std::make_shared<VTClassRoomViewController>();
-  venue->SchoolId = "12";
-  venue->ComeFromStr = "MainView";
-  venue->schoolDetail = std::make_shared<VTSchoolDetail>();
-  venue->schoolDetail->sid = "12";
-  venue->schoolDetail->name = "近店";
-  nav->pushViewController(venue, false);
-  driver.finishAnimations();
+  auto venue = pushVenue();
   ASSERT_TRUE(api.reply("/api_v6/common_api.php", "getShare",
                         R"({"code":"1","msg":"","data":{"title":"近店","content":"来近店练琴 http://v.test/s/12","url":"http://v.test/s/12","picurl":""}})"));
 
@@ -83,15 +89,7 @@ TEST_F(VenueSmsShareTest, ADoubleClickOnTheSmsChoiceAsksForTheShareTextOnce) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    show(std::make_shared<NeighbourStandInViewController>("root", kit::Value::object({})));
-    auto venue = std::make_shared<VTClassRoomViewController>();
-    venue->SchoolId = "12";
-    venue->ComeFromStr = "MainView";
-    venue->schoolDetail = std::make_shared<VTSchoolDetail>();
-    venue->schoolDetail->sid = "12";
-    venue->schoolDetail->name = "近店";
-    nav->pushViewController(venue, false);
-    driver.finishAnimations();
+    auto venue = pushVenue();
     const auto asked = [&] { return api.requests("/api_v6/common_api.php", "getShare").size(); };
     const size_t before = asked();
     ASSERT_TRUE(api.rule("/api_v6/common_api.php", "getShare",
