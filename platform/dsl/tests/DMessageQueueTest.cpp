@@ -134,23 +134,32 @@ class RestartingQueue : public dsl::DMessageQueue {
 };
 
 TEST(DMessageQueueTest, AQueueStartedAgainFromAHandlerDuringItsDestructionStillEnds) {
-  std::atomic<bool> release{false};
-  std::atomic<int> started{99};
-  dsl::DRef<RestartingQueue> q(new RestartingQueue(release, started));
+  // Shared with the destroying thread, which a hung destruction leaves behind.
+  struct State {
+    std::atomic<bool> release{false};
+    std::atomic<int> started{99};
+    std::atomic<bool> destroyed{false};
+  };
+  auto state = std::make_shared<State>();
+  dsl::DRef<RestartingQueue> q(new RestartingQueue(state->release, state->started));
   ASSERT_EQ(q->Start(), 0);
   ASSERT_EQ(q->PostMessage(dsl::MakeRef<Msg>(1, 1).get()), 0);
   ASSERT_TRUE(Eventually([&] { return q->GetQueueSize() == 0; })) << "the worker is in its handler";
-  std::atomic<bool> destroyed{false};
-  std::thread destroyer([&] {
+  std::thread destroyer([state, q = std::move(q)]() mutable {
     q = nullptr;
-    destroyed = true;
+    state->destroyed = true;
   });
   // The handler goes on once the destruction has begun (or the guard passed).
-  Eventually([&] { return destroyed.load(); }, std::chrono::milliseconds(300));
-  release = true;
-  EXPECT_TRUE(Eventually([&] { return destroyed.load(); })) << "the destruction ended";
-  destroyer.join();
-  EXPECT_NE(started.load(), 99) << "the handler ran its start";
+  Eventually([&] { return state->destroyed.load(); }, std::chrono::milliseconds(300));
+  state->release = true;
+  const bool ended = Eventually([&] { return state->destroyed.load(); });
+  EXPECT_TRUE(ended) << "the destruction ended";
+  if (ended) {
+    destroyer.join();
+  } else {
+    destroyer.detach();  // the failure ends the test instead of hanging it
+  }
+  EXPECT_NE(state->started.load(), 99) << "the handler ran its start";
 }
 
 TEST(DMessageQueueTest, DestructionReleasesUnhandledMessages) {
