@@ -19,6 +19,7 @@
 #include "app/liveview/VSHudPrecess.h"
 #include "app/liveview/ZUDezuVivozu.h"
 #include "kit/foundation/Dispatch.h"
+#include "kit/foundation/Intent.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Settings.h"
 #include "kit/net/HttpSession.h"
@@ -594,12 +595,20 @@ void VTCompanyDetailViewController::share(ShareChannel channel) {
   static const char* const kWays[] = {"2", "3", "4", "1"};
   const std::string base = Singleton::shareSingleton().requestHttpURL + "api_v6/";
   std::weak_ptr<VTCompanyDetailViewController> weak = sharedAs<VTCompanyDetailViewController>();
-  kit::globalQueue().async([weak, base, channel, query = shareQuery(kWays[static_cast<int>(channel)])] {
-    auto reply = requestShareContent(base, query);
-    onMain(weak, [reply, channel](VTCompanyDetailViewController& self) {
-      ProgressOverlay::hideAllOn(self.view().get(), true);
-      self.shareReply(channel, reply);
-    });
+  // Asking for the share text is what the tap sent, and its reply is handled
+  // within the tap's act: the second click of a double click is the same
+  // intent even when the reply came between the clicks.
+  if (auto intent = kit::Intent::current()) intent->markSent();
+  auto reply = std::make_shared<std::optional<kit::Value>>();
+  auto handle = kit::Intent::carry([weak, reply, channel] {
+    auto self = weak.lock();
+    if (!self) return;
+    ProgressOverlay::hideAllOn(self->view().get(), true);
+    self->shareReply(channel, *reply);
+  });
+  kit::globalQueue().async([reply, handle, base, query = shareQuery(kWays[static_cast<int>(channel)])] {
+    *reply = requestShareContent(base, query);
+    kit::mainQueue().async(handle);
   });
 }
 
